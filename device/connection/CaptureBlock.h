@@ -1,22 +1,16 @@
 #pragma once
 // What a video block read delivers besides the pixels: the status bits of
-// GetBlock and the 32-byte trailer each card writes behind its data.
+// GetBlock (public header) and the 32-byte trailer each card writes behind
+// its data.
 #include <cstdint>
 
-constexpr unsigned CAPTURE_STATUS_LINK_FLAG0 = 0x1;
-constexpr unsigned CAPTURE_STATUS_LINK_FLAG1 = 0x2;
-constexpr unsigned CAPTURE_STATUS_BUFFER_FULL = 0x4;
-constexpr unsigned CAPTURE_STATUS_SIZE_CHANGED = 0x8;
-constexpr unsigned CAPTURE_STATUS_STREAM_FLAG = 0x10;
-constexpr unsigned CAPTURE_STATUS_NO_BLOCK = 0x20000000u;
-constexpr unsigned CAPTURE_STATUS_BUSY = 0x40000000u;
-constexpr unsigned CAPTURE_STATUS_HALTED = 0x80000000u;
+#include "trvapi32_props.h"
 
 // The last bytes of one card's DMA read. Bits 0-17 of the first word are
 // the frame information; the card's other bits and bytes pass through.
 struct CaptureCardTrailer {
-    static constexpr int kSize = 32;
-    static constexpr uint32_t kFrameInfoMask = 0x3FFFF;
+    static constexpr int kSize = CAPTURE_TRAILER_SIZE;
+    static constexpr uint32_t kFrameInfoMask = CAPTURE_TRAILER_FRAME_INFO_MASK;
 
     static uint32_t FirstWord(const uint8_t* trailer)
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "trvapi32_props.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,14 +32,6 @@ struct DeviceCapabilities {
 
     void Encode(uint8_t* out) const;
     static DeviceCapabilities Decode(const uint8_t* in);
-};
-
-enum : uint8_t {
-    DEVICE_TYPE_NONE = 0,
-    DEVICE_TYPE_LVDS = 2,
-    DEVICE_TYPE_HDMI_DVI = 3,
-    DEVICE_TYPE_DP = 4,
-    DEVICE_TYPE_BRIDGE = 255,
 };
 
 // Identity and capabilities a card function's vital product data describes.

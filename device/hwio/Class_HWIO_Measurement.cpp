@@ -121,9 +121,9 @@ void HWIO_ARB::Start(const CaptureRequest& request, const FrameStoreParams& para
     HWIO::Write(ARB_SEQ_LEN, (uint32_t(request.skip) & 0x1FF) | ((uint32_t(request.sequence) & 0x1FF) << 9));
     uint32_t command;
     switch (request.mode) {
-    case CAPTURE_MODE_SINGLE_3: command = 0x30; break;
-    case CAPTURE_MODE_SINGLE_4: command = 0x40; break;
-    case CAPTURE_MODE_SINGLE_5: command = 0x50; break;
+    case CAPTURE_MODE_SINGLE_A: command = 0x30; break;
+    case CAPTURE_MODE_SINGLE_B: command = 0x40; break;
+    case CAPTURE_MODE_SINGLE_C: command = 0x50; break;
     default: command = 0x10; break;
     }
     HWIO::Write(ARB_CNTRL1, command);

@@ -1,4 +1,5 @@
 #pragma once
+#include "trvapi32_props.h"
 #include <cstdint>
 
 // Records exchanged between a card's hardware object and the capture
@@ -46,13 +47,6 @@ struct FrameGeometry {
     int32_t interlaced = 0;
 };
 
-enum CaptureMode : int32_t {
-    CAPTURE_MODE_CONTINUOUS = 1,
-    CAPTURE_MODE_SINGLE_3 = 3,
-    CAPTURE_MODE_SINGLE_4 = 4,
-    CAPTURE_MODE_SINGLE_5 = 5,
-};
-
 struct CaptureRequest {
     int32_t mode = CAPTURE_MODE_CONTINUOUS;
     int32_t skip = 0;
@@ -79,25 +73,6 @@ struct FrameStoreLayout {
     uint32_t slots = 0;
 };
 FrameStoreLayout ComputeFrameStoreLayout(const FrameStoreParams& params);
-
-enum PixelFormat : int32_t {
-    PIXEL_FORMAT_RGB24 = 1,
-    PIXEL_FORMAT_RGB24_SWAP = 2,
-    PIXEL_FORMAT_RGB32 = 3,
-    PIXEL_FORMAT_RGB32_SWAP = 4,
-    PIXEL_FORMAT_RGB48 = 5,
-    PIXEL_FORMAT_RGB48_SWAP = 6,
-    PIXEL_FORMAT_RGB64 = 9,
-    PIXEL_FORMAT_RGB64_SWAP = 10,
-    PIXEL_FORMAT_PACKED30_SWAP = 15,
-    PIXEL_FORMAT_PACKED30 = 16,
-    PIXEL_FORMAT_MONO8 = 17,
-    PIXEL_FORMAT_MONO16 = 20,
-    PIXEL_FORMAT_PAIR8_A = 22,
-    PIXEL_FORMAT_PAIR8_B = 23,
-    PIXEL_FORMAT_PAIR16_A = 28,
-    PIXEL_FORMAT_PAIR16_B = 30,
-};
 
 // What a pixel format programs: the data formatter bits, the CRC mask limit
 // and whether components are 16 bits wide. False for a code the card lacks.

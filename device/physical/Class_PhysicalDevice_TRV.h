@@ -1,4 +1,5 @@
 #pragma once
+#include "trvapi32_props.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,21 +10,6 @@
 #include "device/system/DeviceModel.h"
 
 class Hardware_TRV;
-
-enum CardInfoId {
-    CARD_INFO_REPROBE = -1,
-    CARD_INFO_DEVICE_TYPE = 0,
-    CARD_INFO_PRODUCT_NAME = 1,
-    CARD_INFO_SERIAL = 2,
-    CARD_INFO_DEVICE_NAME = 3,
-    CARD_INFO_FPGA_VERSION = 4,
-    CARD_INFO_FIRMWARE_VERSION = 5,
-    CARD_INFO_VERSION_OK = 6,
-    CARD_INFO_EXPECTED_FPGA_VERSION = 7,
-    CARD_INFO_DP_8 = 8,
-    CARD_INFO_DP_9 = 9,
-    CARD_INFO_DP_10 = 10,
-};
 
 // One capture card: binds the card function's system device to the card's
 // register-level hardware object while the card is open, answers the card

@@ -1,7 +1,7 @@
 // The flat EC_ functions: a null handle gives the fixed result, and no
 // exception ever reaches the host.
 #include "edid/api/ECPrimary.h"
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 
 #include <new>
 

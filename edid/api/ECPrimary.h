@@ -1,6 +1,6 @@
 #pragma once
 #include "edid/api/ECWindow.h"
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 #include "edid/core/ECBlockCodec.h"
 #include "edid/core/ECCollection.h"
 

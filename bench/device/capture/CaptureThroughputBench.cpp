@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/connection/PropertyIds.h"
-#include "device/hwio/HardwareRecords.h"
+#include "trvapi32_props.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
 #include "sim/core/Bench.h"

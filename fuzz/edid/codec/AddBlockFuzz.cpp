@@ -1,7 +1,7 @@
 // EC_AddBlock with any bytes and length, on the standard codecs and on the
 // toy codec, followed by reading every block back.
 #include "edid/api/ECPrimary.h"
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 
 #include "ToyCodec.h"
 

@@ -1,6 +1,6 @@
 /* A plain C host of the shared codec library: the header is C, the library
  * exports the EC_ functions and they behave through it as documented. */
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 #include "edid/api/ECPrimary.h"
 #include "edid/api/ECWindow.h"
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 
 #include "FakeWindow.h"
 #include "ToyCodec.h"

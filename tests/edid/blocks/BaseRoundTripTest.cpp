@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "edid/api/eccodec.h"
+#include "eccodec.h"
 
 namespace {
 
