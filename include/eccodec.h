@@ -15,22 +15,22 @@ typedef struct ECCodec* EC_HANDLE;
 typedef void (*ECOwnerCallback)(void* owner, int code, int value, const char* text);
 
 /* Codes (code & EC_NOTIFY_MASK). */
-#define EC_NOTIFY_MESSAGE 0x100    /* value: EC_MSG_* bits, text: the message */
+#define EC_NOTIFY_MESSAGE    0x100 /* value: EC_MSG_* bits, text: the message */
 #define EC_NOTIFY_WRITE_EDID 0x200 /* value: block count, text: NULL */
-#define EC_NOTIFY_READ_EDID 0x400  /* value: 0, text: NULL */
-#define EC_NOTIFY_MASK 0x700
+#define EC_NOTIFY_READ_EDID  0x400 /* value: 0, text: NULL */
+#define EC_NOTIFY_MASK       0x700
 
 /* Severity bits of a message's value. */
 #define EC_MSG_INFORMATION 0x10
-#define EC_MSG_WARNING 0x20
-#define EC_MSG_ERROR 0x40
-#define EC_MSG_SHOW 0x80 /* show the text to the user at once */
+#define EC_MSG_WARNING     0x20
+#define EC_MSG_ERROR       0x40
+#define EC_MSG_SHOW        0x80 /* show the text to the user at once */
 
 /* View flags of EC_SetViewFlags. */
 #define EC_VIEW_WRITE_BUTTON 0x1
-#define EC_VIEW_READ_BUTTON 0x2
-#define EC_VIEW_SHOW 0x20000000
-#define EC_VIEW_HIDE 0x40000000
+#define EC_VIEW_READ_BUTTON  0x2
+#define EC_VIEW_SHOW         0x20000000
+#define EC_VIEW_HIDE         0x40000000
 
 /* Bit 31 of flags asks for the codec window. */
 EC_HANDLE EC_Create(int flags);

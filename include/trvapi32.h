@@ -22,25 +22,25 @@ extern "C" {
 #endif
 
 /* Input types */
-#define INPUT_TYPE_DVI      0
-#define INPUT_TYPE_DLVDS    1
-#define INPUT_TYPE_DP       2
-#define INPUT_TYPE_HDMI     3
-#define INPUT_TYPE_QLVDS    4
-#define INPUT_TYPE_OLVDS    5
-#define INPUT_TYPE_SLVDS    6
-#define INPUT_TYPE_D2LVDS   7
-#define INPUT_TYPE_Q2LVDS   8
+#define INPUT_TYPE_DVI    0
+#define INPUT_TYPE_DLVDS  1
+#define INPUT_TYPE_DP     2
+#define INPUT_TYPE_HDMI   3
+#define INPUT_TYPE_QLVDS  4
+#define INPUT_TYPE_OLVDS  5
+#define INPUT_TYPE_SLVDS  6
+#define INPUT_TYPE_D2LVDS 7
+#define INPUT_TYPE_Q2LVDS 8
 
 /* Source types */
-#define SOURCE_TYPE_VIDEO      0
-#define SOURCE_TYPE_AUDIO      1
-#define SOURCE_TYPE_EVENT_LOG  2
+#define SOURCE_TYPE_VIDEO     0
+#define SOURCE_TYPE_AUDIO     1
+#define SOURCE_TYPE_EVENT_LOG 2
 
 /* API card types beyond the card device types 2 (LVDS), 3 (HDMI/DVI) and
  * 4 (DisplayPort): LVDS arrays of two and of four cards. */
-#define CARD_TYPE_LVDS_ARRAY2  5
-#define CARD_TYPE_LVDS_ARRAY4  6
+#define CARD_TYPE_LVDS_ARRAY2 5
+#define CARD_TYPE_LVDS_ARRAY4 6
 
 /* Current family */
 TRVAPI_EXPORT int GetDLLVersion(int* major, int* minor, int* build);
@@ -67,7 +67,8 @@ TRVAPI_EXPORT int TRVAPI_HPD_Pulse(void* handle, int milliseconds);
 TRVAPI_EXPORT int TRVAPI_HPD_High(void* handle);
 TRVAPI_EXPORT int TRVAPI_HPD_Low(void* handle);
 TRVAPI_EXPORT int TRVAPI_VerboseError(int code, char* buffer);
-TRVAPI_EXPORT int TRVAPI_CompareFrame(void* handle, int width, int height, const void* frameA, const void* frameB, void* diff);
+TRVAPI_EXPORT int TRVAPI_CompareFrame(void* handle, int width, int height, const void* frameA, const void* frameB,
+                                      void* diff);
 TRVAPI_EXPORT int TRVAPI_TestStatus(int a, int b);
 
 /* Older family: a card array appears as a master card with slave cards. */

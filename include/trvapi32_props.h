@@ -19,9 +19,9 @@
 /* Card information ids of TRVAPI_Device_GetCardInfo. */
 #define CARD_INFO_REPROBE               (-1)
 #define CARD_INFO_DEVICE_TYPE           0
-#define CARD_INFO_PRODUCT_NAME          1  /* text, 20 bytes */
-#define CARD_INFO_SERIAL                2  /* text, 20 bytes */
-#define CARD_INFO_DEVICE_NAME           3  /* text, 260 bytes */
+#define CARD_INFO_PRODUCT_NAME          1 /* text, 20 bytes */
+#define CARD_INFO_SERIAL                2 /* text, 20 bytes */
+#define CARD_INFO_DEVICE_NAME           3 /* text, 260 bytes */
 #define CARD_INFO_FPGA_VERSION          4
 #define CARD_INFO_FIRMWARE_VERSION      5
 #define CARD_INFO_VERSION_OK            6

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
+#  - the format check of every C and C++ source;
 #  - build/asan: all code and tests with AddressSanitizer + UndefinedBehaviorSanitizer, run by ctest;
 #  - build/fuzz: the libFuzzer targets (clang), each run briefly over its seeds;
 #  - build/release: the benchmarks, built and given one short smoke run each.
@@ -9,6 +10,9 @@ cd "$root"
 scripts/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$root/build/.ccache}
+
+# Every C and C++ source follows .clang-format (scripts/format.sh fixes it).
+scripts/format.sh --check
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DTRV_TESTS=ON
 cmake --build build/asan -j"$jobs"

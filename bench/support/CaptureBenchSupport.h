@@ -20,9 +20,10 @@ inline std::string CaptureBenchJson(int cards)
     if (cards == 1)
         return R"({ "clock": "fast", "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101",
                     "inputs": { "hdmi": { "mode": "1920x1080p60" } } } ] })";
-    std::string json = std::string(R"({ "clock": "fast", "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A",
+    std::string json =
+        std::string(R"({ "clock": "fast", "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A",
         "inputs": { "lvds": { "mode": "1920x1080p60", "depth": 8, "split": ")") +
-                       (cards == 2 ? "pixels" : "pairs") + R"(" } } })";
+        (cards == 2 ? "pixels" : "pairs") + R"(" } } })";
     for (int i = 1; i < cards; ++i)
         json += R"(, { "model": "lvds", "serial": "L001S030)" + std::to_string(i + 1) + R"(", "array": "A" })";
     return json + " ] }";

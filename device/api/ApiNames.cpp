@@ -24,5 +24,11 @@ const char* Lookup(const char* const (&table)[N], int index)
 
 }  // namespace
 
-const char* InputTypeName(int inputType) { return Lookup(kInputNames, inputType); }
-const char* SourceTypeName(int sourceType) { return Lookup(kSourceNames, sourceType); }
+const char* InputTypeName(int inputType)
+{
+    return Lookup(kInputNames, inputType);
+}
+const char* SourceTypeName(int sourceType)
+{
+    return Lookup(kSourceNames, sourceType);
+}

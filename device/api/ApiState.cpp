@@ -18,7 +18,10 @@ Mutex& ApiMutex()
 
 }  // namespace
 
-SystemManager* CurrentManager() noexcept { return g_manager.load(std::memory_order_acquire); }
+SystemManager* CurrentManager() noexcept
+{
+    return g_manager.load(std::memory_order_acquire);
+}
 
 int ApiInitialize() noexcept
 {

@@ -63,8 +63,14 @@ int GetDLLVersion(int* major, int* minor, int* build)
     return ERR_NONE;
 }
 
-int TRVAPI_Initialize(void) { return ApiInitialize(); }
-void TRVAPI_Uninitialize(void) { ApiUninitialize(); }
+int TRVAPI_Initialize(void)
+{
+    return ApiInitialize();
+}
+void TRVAPI_Uninitialize(void)
+{
+    ApiUninitialize();
+}
 
 int TRVAPI_Device_Enum(int card, int* cardType)
 {
@@ -96,8 +102,14 @@ int TRVAPI_Device_EnumSources(int card, int input, int source, int* sourceType)
     return ManagerCall([&](SystemManager& m) { return m.GetSourceType(card, input, source, sourceType); });
 }
 
-int TRVAPI_Device_GetInputName(int inputType, char* buffer) { return CopyName(InputTypeName(inputType), buffer); }
-int TRVAPI_Device_GetSourceName(int sourceType, char* buffer) { return CopyName(SourceTypeName(sourceType), buffer); }
+int TRVAPI_Device_GetInputName(int inputType, char* buffer)
+{
+    return CopyName(InputTypeName(inputType), buffer);
+}
+int TRVAPI_Device_GetSourceName(int sourceType, char* buffer)
+{
+    return CopyName(SourceTypeName(sourceType), buffer);
+}
 
 int TRVAPI_Device_GetSourceHandle(int card, int input, int source, void** handle)
 {
@@ -176,10 +188,19 @@ int TRVAPI_CompareFrame(void* handle, int width, int height, const void* frameA,
     return HandleCall(handle, [&](SourceConnection& c) { return c.CompareFrame(width, height, frameA, frameB, diff); });
 }
 
-int TRVAPI_TestStatus(int, int) { return ERR_NOT_SUPPORTED; }
+int TRVAPI_TestStatus(int, int)
+{
+    return ERR_NOT_SUPPORTED;
+}
 
-int TRVInitialize(void) { return TRVAPI_Initialize(); }
-void TRVUninitialize(void) { TRVAPI_Uninitialize(); }
+int TRVInitialize(void)
+{
+    return TRVAPI_Initialize();
+}
+void TRVUninitialize(void)
+{
+    TRVAPI_Uninitialize();
+}
 
 int TRVDevice_Enum(int card)
 {
@@ -213,7 +234,10 @@ int TRVDevice_GetSlaveInfo(int card, int slave, int infoId, int size, void* buff
     return TRVAPI_Device_GetCardInfo(card, subCard, infoId, size, buffer);
 }
 
-int TRVDevice_EnumInputs(int card, int input, int* inputType) { return TRVAPI_Device_EnumInputs(card, input, inputType); }
+int TRVDevice_EnumInputs(int card, int input, int* inputType)
+{
+    return TRVAPI_Device_EnumInputs(card, input, inputType);
+}
 
 int TRVDevice_EnumSources(int card, int input, int source, int* sourceType)
 {
@@ -225,23 +249,41 @@ int TRVDevice_GetSourceHandle(int card, int input, int source, void** handle)
     return TRVAPI_Device_GetSourceHandle(card, input, source, handle);
 }
 
-int TRVDevice_ReleaseSourceHandle(void** handle) { return TRVAPI_Device_ReleaseSourceHandle(handle); }
-int TRVProperty_Update(void* handle, int group) { return TRVAPI_Property_Update(handle, group); }
-int TRVProperty_Commit(void* handle, int group) { return TRVAPI_Property_Commit(handle, group); }
-int TRVProperty_Get(void* handle, int id, int size, void* buffer) { return TRVAPI_Property_Get(handle, id, size, buffer); }
+int TRVDevice_ReleaseSourceHandle(void** handle)
+{
+    return TRVAPI_Device_ReleaseSourceHandle(handle);
+}
+int TRVProperty_Update(void* handle, int group)
+{
+    return TRVAPI_Property_Update(handle, group);
+}
+int TRVProperty_Commit(void* handle, int group)
+{
+    return TRVAPI_Property_Commit(handle, group);
+}
+int TRVProperty_Get(void* handle, int id, int size, void* buffer)
+{
+    return TRVAPI_Property_Get(handle, id, size, buffer);
+}
 
 int TRVProperty_Set(void* handle, int id, int size, const void* buffer)
 {
     return TRVAPI_Property_Set(handle, id, size, buffer);
 }
 
-int TRVCapture_Start(void* handle) { return TRVAPI_Capture_Start(handle); }
+int TRVCapture_Start(void* handle)
+{
+    return TRVAPI_Capture_Start(handle);
+}
 
 int TRVCapture_GetBlock(void* handle, int, int size, void* buffer, int* frameInfo, int* status, int, int)
 {
     return TRVAPI_Capture_GetBlock(handle, size, buffer, status, frameInfo);
 }
 
-int TRVCapture_Stop(void* handle) { return TRVAPI_Capture_Stop(handle); }
+int TRVCapture_Stop(void* handle)
+{
+    return TRVAPI_Capture_Stop(handle);
+}
 
 }  // extern "C"

@@ -17,5 +17,8 @@ struct CaptureCardTrailer {
         return uint32_t(trailer[0]) | uint32_t(trailer[1]) << 8 | uint32_t(trailer[2]) << 16 |
                uint32_t(trailer[3]) << 24;
     }
-    static int32_t FrameInfo(const uint8_t* trailer) { return static_cast<int32_t>(FirstWord(trailer) & kFrameInfoMask); }
+    static int32_t FrameInfo(const uint8_t* trailer)
+    {
+        return static_cast<int32_t>(FirstWord(trailer) & kFrameInfoMask);
+    }
 };

@@ -70,14 +70,38 @@ int Connection_TRV::StopCapture()
     return result;
 }
 
-int Connection_TRV::HpdPulse(int) { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::HpdHigh() { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::HpdLow() { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::CompareFrame(int, int, const void*, const void*, void*) { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::StartCaptureImpl() { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::GetBlockImpl(int, void*, int*, int*) { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::StopCaptureImpl() { return ERR_NOT_SUPPORTED; }
-int Connection_TRV::GroupIo(int, bool) { return ERR_INVALID_PROPERTY_GROUP; }
+int Connection_TRV::HpdPulse(int)
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::HpdHigh()
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::HpdLow()
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::CompareFrame(int, int, const void*, const void*, void*)
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::StartCaptureImpl()
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::GetBlockImpl(int, void*, int*, int*)
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::StopCaptureImpl()
+{
+    return ERR_NOT_SUPPORTED;
+}
+int Connection_TRV::GroupIo(int, bool)
+{
+    return ERR_INVALID_PROPERTY_GROUP;
+}
 
 int Connection_TRV::PropertyIo(int id, int size, void* buffer, int mode)
 {

@@ -23,21 +23,20 @@ int Connection_TRV04_EventLog::GroupIo(int group, bool commit)
     return Connection_TRV::GroupIo(group, commit);
 }
 
-int Connection_TRV04_EventLog::TransferProperty(const PropertyDescriptor& property, int size, void* buffer,
-                                                int mode)
+int Connection_TRV04_EventLog::TransferProperty(const PropertyDescriptor& property, int size, void* buffer, int mode)
 {
     switch (property.id) {
-    case PROP_BLOCK_SIZE:
-        WritePropertyValue(property, buffer, 0, kBlockSize);
-        return 0;
-    case PROP_SIGNAL_PRESENT: {
-        VideoCardPort* port = Card(0).VideoPort();
-        if (!port)
-            throw EException(ERR_DEVICE_NOT_OPEN);
-        WritePropertyValue(property, buffer, 0, port->IsLocked() ? 1 : 0);
-        return 0;
-    }
-    default:
-        return Connection_TRV::TransferProperty(property, size, buffer, mode);
+        case PROP_BLOCK_SIZE:
+            WritePropertyValue(property, buffer, 0, kBlockSize);
+            return 0;
+        case PROP_SIGNAL_PRESENT: {
+            VideoCardPort* port = Card(0).VideoPort();
+            if (!port)
+                throw EException(ERR_DEVICE_NOT_OPEN);
+            WritePropertyValue(property, buffer, 0, port->IsLocked() ? 1 : 0);
+            return 0;
+        }
+        default:
+            return Connection_TRV::TransferProperty(property, size, buffer, mode);
     }
 }

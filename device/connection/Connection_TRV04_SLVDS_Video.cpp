@@ -81,8 +81,7 @@ int Connection_TRV04_SLVDS_Video::UpdateMap()
     return 0;
 }
 
-int Connection_TRV04_SLVDS_Video::TransferProperty(const PropertyDescriptor& property, int size, void* buffer,
-                                                   int mode)
+int Connection_TRV04_SLVDS_Video::TransferProperty(const PropertyDescriptor& property, int size, void* buffer, int mode)
 {
     const int id = property.id;
     if (id == PROP_LINK_BITS_PER_COLOR) {
@@ -113,8 +112,8 @@ int Connection_TRV04_SLVDS_Video::AssembleBlock(void* dest, int cardCount, Captu
         return Connection_TRV04_Video::AssembleBlock(dest, cardCount, threads);
     const FrameGeometry& g = Geometry();
     if (cardCount == 2)
-        return MergeTwoStreams(MergeMode(), g.bytesPerPixel, threads[0]->Data(), threads[1]->Data(), dest,
-                               g.fieldWidth, g.fieldHeight);
+        return MergeTwoStreams(MergeMode(), g.bytesPerPixel, threads[0]->Data(), threads[1]->Data(), dest, g.fieldWidth,
+                               g.fieldHeight);
     if (cardCount == 4)
         return MergeFourStreams(MergeMode(), g.bytesPerPixel, threads[0]->Data(), threads[1]->Data(),
                                 threads[2]->Data(), threads[3]->Data(), dest, g.fieldWidth, g.fieldHeight);

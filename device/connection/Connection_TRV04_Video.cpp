@@ -26,14 +26,22 @@ struct TimingField {
     int32_t VideoTiming::*field;
 };
 constexpr TimingField kTimingFields[] = {
-    {PROP_TIMING_PIXEL_CLOCK, &VideoTiming::pixelClock},   {PROP_TIMING_HSYNC_WIDTH, &VideoTiming::hSyncWidth},
-    {PROP_TIMING_HFRONT_PORCH, &VideoTiming::hFrontPorch}, {PROP_TIMING_HBACK_PORCH, &VideoTiming::hBackPorch},
-    {PROP_TIMING_HACTIVE, &VideoTiming::hActive},          {PROP_TIMING_HTOTAL, &VideoTiming::hTotal},
-    {PROP_TIMING_VSYNC_WIDTH, &VideoTiming::vSyncWidth},   {PROP_TIMING_VFRONT_PORCH, &VideoTiming::vFrontPorch},
-    {PROP_TIMING_VBACK_PORCH, &VideoTiming::vBackPorch},   {PROP_TIMING_VACTIVE, &VideoTiming::vActive},
-    {PROP_TIMING_VTOTAL, &VideoTiming::vTotal},            {PROP_TIMING_INTERLACED, &VideoTiming::interlaced},
-    {PROP_TIMING_FRAME_RATE, &VideoTiming::frameRate},     {PROP_TIMING_HSYNC_POSITIVE, &VideoTiming::hSyncPositive},
-    {PROP_TIMING_VSYNC_POSITIVE, &VideoTiming::vSyncPositive}, {PROP_SYNC_STATUS_BIT7, &VideoTiming::syncStatusBit7},
+    {PROP_TIMING_PIXEL_CLOCK, &VideoTiming::pixelClock},
+    {PROP_TIMING_HSYNC_WIDTH, &VideoTiming::hSyncWidth},
+    {PROP_TIMING_HFRONT_PORCH, &VideoTiming::hFrontPorch},
+    {PROP_TIMING_HBACK_PORCH, &VideoTiming::hBackPorch},
+    {PROP_TIMING_HACTIVE, &VideoTiming::hActive},
+    {PROP_TIMING_HTOTAL, &VideoTiming::hTotal},
+    {PROP_TIMING_VSYNC_WIDTH, &VideoTiming::vSyncWidth},
+    {PROP_TIMING_VFRONT_PORCH, &VideoTiming::vFrontPorch},
+    {PROP_TIMING_VBACK_PORCH, &VideoTiming::vBackPorch},
+    {PROP_TIMING_VACTIVE, &VideoTiming::vActive},
+    {PROP_TIMING_VTOTAL, &VideoTiming::vTotal},
+    {PROP_TIMING_INTERLACED, &VideoTiming::interlaced},
+    {PROP_TIMING_FRAME_RATE, &VideoTiming::frameRate},
+    {PROP_TIMING_HSYNC_POSITIVE, &VideoTiming::hSyncPositive},
+    {PROP_TIMING_VSYNC_POSITIVE, &VideoTiming::vSyncPositive},
+    {PROP_SYNC_STATUS_BIT7, &VideoTiming::syncStatusBit7},
 };
 // Horizontal values that add up over the cards; the front porch stays card 0's.
 constexpr int kScaledTimingIds[] = {PROP_TIMING_PIXEL_CLOCK, PROP_TIMING_HSYNC_WIDTH, PROP_TIMING_HBACK_PORCH,
@@ -153,20 +161,20 @@ int Connection_TRV04_Video::CompareFrame(int width, int height, const void* fram
 int Connection_TRV04_Video::GroupIo(int group, bool commit)
 {
     switch (group) {
-    case PROP_GROUP_TIMING:
-        return commit ? 0 : UpdateTiming();
-    case PROP_GROUP_FORMAT:
-        return commit ? CommitFormat() : UpdateFormat();
-    case PROP_GROUP_CRC:
-        return commit ? CommitCrc() : UpdateCrc();
-    case PROP_GROUP_FRAME_CRC:
-        return commit ? 0 : UpdateFrameCrc();
-    case PROP_GROUP_LINK_STATUS:
-        return commit ? 0 : UpdateLinkStatus();
-    case PROP_GROUP_COMPARE:
-        return commit ? CommitCompare() : UpdateCompare();
-    default:
-        return Connection_TRV::GroupIo(group, commit);
+        case PROP_GROUP_TIMING:
+            return commit ? 0 : UpdateTiming();
+        case PROP_GROUP_FORMAT:
+            return commit ? CommitFormat() : UpdateFormat();
+        case PROP_GROUP_CRC:
+            return commit ? CommitCrc() : UpdateCrc();
+        case PROP_GROUP_FRAME_CRC:
+            return commit ? 0 : UpdateFrameCrc();
+        case PROP_GROUP_LINK_STATUS:
+            return commit ? 0 : UpdateLinkStatus();
+        case PROP_GROUP_COMPARE:
+            return commit ? CommitCompare() : UpdateCompare();
+        default:
+            return Connection_TRV::GroupIo(group, commit);
     }
 }
 
@@ -198,12 +206,10 @@ int Connection_TRV04_Video::UpdateTiming()
 int Connection_TRV04_Video::CommitFormat()
 {
     MutexRequest lock(&formatLock_);
-    const CaptureFormat format{static_cast<int32_t>(Values().Get(PROP_CROP_ENABLE)),
-                              static_cast<int32_t>(Values().Get(PROP_CROP_WIDTH)),
-                              static_cast<int32_t>(Values().Get(PROP_CROP_HEIGHT)),
-                              static_cast<int32_t>(Values().Get(PROP_CROP_LEFT)),
-                              static_cast<int32_t>(Values().Get(PROP_CROP_TOP)),
-                              static_cast<int32_t>(Values().Get(PROP_PIXEL_FORMAT))};
+    const CaptureFormat format{
+        static_cast<int32_t>(Values().Get(PROP_CROP_ENABLE)), static_cast<int32_t>(Values().Get(PROP_CROP_WIDTH)),
+        static_cast<int32_t>(Values().Get(PROP_CROP_HEIGHT)), static_cast<int32_t>(Values().Get(PROP_CROP_LEFT)),
+        static_cast<int32_t>(Values().Get(PROP_CROP_TOP)),    static_cast<int32_t>(Values().Get(PROP_PIXEL_FORMAT))};
     const int cards = CardCount();
     for (int i = 0; i < cards; ++i) {
         int result = Port(i).SetPixelFormat(format);
@@ -244,8 +250,7 @@ int Connection_TRV04_Video::CommitCrc()
     const int cards = CardCount();
     for (int i = 0; i < cards; ++i) {
         Port(i).CrcSetMasks(mask(PROP_CRC_MASK_R), mask(PROP_CRC_MASK_G), mask(PROP_CRC_MASK_B));
-        Port(i).CrcSetTargets(target(PROP_CRC_TARGET_R, i), target(PROP_CRC_TARGET_G, i),
-                              target(PROP_CRC_TARGET_B, i));
+        Port(i).CrcSetTargets(target(PROP_CRC_TARGET_R, i), target(PROP_CRC_TARGET_G, i), target(PROP_CRC_TARGET_B, i));
     }
     const int result = UpdateCrc();
     if (result < 0)
@@ -379,53 +384,61 @@ int Connection_TRV04_Video::ReadAtOnce(int id, int32_t* value)
 {
     const int cards = CardCount();
     switch (id) {
-    case PROP_FRAME_MEMORY:
-        *value = Port(0).GetMemorySize();
-        return 0;
-    case PROP_BUFFER_CAPACITY:
-    case PROP_BUFFER_FILL:
-        if (!Port(0).VideoActive())
-            return ERR_CAPTURE_NOT_STARTED;
-        *value = id == PROP_BUFFER_CAPACITY ? Port(0).GetLastSlot() : Port(0).GetFillLevel();
-        return 0;
-    case PROP_SIGNAL_PRESENT:
-        *value = AllLocked() ? 1 : 0;
-        return 0;
-    case PROP_SYNC_VALID:
-    case PROP_SYNC_STATUS_BIT1_CLEAR: {
-        const int bit = id == PROP_SYNC_VALID ? 0 : 1;
-        int32_t all = 1;
-        for (int i = 0; i < cards; ++i)
-            all &= Port(i).SyncStatusBitClear(bit) ? 1 : 0;
-        *value = all;
-        return 0;
-    }
-    case PROP_SYNC_STATUS_BIT3_CLEAR:
-    case PROP_SYNC_STATUS_BIT4_CLEAR: {
-        const int bit = id == PROP_SYNC_STATUS_BIT3_CLEAR ? 3 : 4;
-        int32_t any = 0;
-        for (int i = 0; i < cards; ++i)
-            any |= Port(i).SyncStatusBitClear(bit) ? 1 : 0;
-        *value = any;
-        return 0;
-    }
-    case PROP_BYTES_PER_PIXEL:
-        *value = BytesPerPixel(static_cast<int>(Values().Get(PROP_PIXEL_FORMAT)));
-        return 0;
-    case PROP_EDID_BLOCK_COUNT:
-        return EdidBlockCount(value);
-    case PROP_LINK_BITS_PER_COLOR:
-        // LVDS: the colour depth of the bit map in use.
-        switch (Values().Get(PROP_LVDS_MAP_MODE)) {
-        case LVDS_MAP_6BIT: *value = 6; break;
-        case LVDS_MAP_JEITA_8:
-        case LVDS_MAP_VESA_8: *value = 8; break;
-        case LVDS_MAP_CUSTOM: *value = static_cast<int32_t>(Values().Get(PROP_LVDS_COLOR_DEPTH)); break;
-        default: *value = 10; break;
+        case PROP_FRAME_MEMORY:
+            *value = Port(0).GetMemorySize();
+            return 0;
+        case PROP_BUFFER_CAPACITY:
+        case PROP_BUFFER_FILL:
+            if (!Port(0).VideoActive())
+                return ERR_CAPTURE_NOT_STARTED;
+            *value = id == PROP_BUFFER_CAPACITY ? Port(0).GetLastSlot() : Port(0).GetFillLevel();
+            return 0;
+        case PROP_SIGNAL_PRESENT:
+            *value = AllLocked() ? 1 : 0;
+            return 0;
+        case PROP_SYNC_VALID:
+        case PROP_SYNC_STATUS_BIT1_CLEAR: {
+            const int bit = id == PROP_SYNC_VALID ? 0 : 1;
+            int32_t all = 1;
+            for (int i = 0; i < cards; ++i)
+                all &= Port(i).SyncStatusBitClear(bit) ? 1 : 0;
+            *value = all;
+            return 0;
         }
-        return 0;
-    default:
-        return ERR_INVALID_PROPERTY;
+        case PROP_SYNC_STATUS_BIT3_CLEAR:
+        case PROP_SYNC_STATUS_BIT4_CLEAR: {
+            const int bit = id == PROP_SYNC_STATUS_BIT3_CLEAR ? 3 : 4;
+            int32_t any = 0;
+            for (int i = 0; i < cards; ++i)
+                any |= Port(i).SyncStatusBitClear(bit) ? 1 : 0;
+            *value = any;
+            return 0;
+        }
+        case PROP_BYTES_PER_PIXEL:
+            *value = BytesPerPixel(static_cast<int>(Values().Get(PROP_PIXEL_FORMAT)));
+            return 0;
+        case PROP_EDID_BLOCK_COUNT:
+            return EdidBlockCount(value);
+        case PROP_LINK_BITS_PER_COLOR:
+            // LVDS: the colour depth of the bit map in use.
+            switch (Values().Get(PROP_LVDS_MAP_MODE)) {
+                case LVDS_MAP_6BIT:
+                    *value = 6;
+                    break;
+                case LVDS_MAP_JEITA_8:
+                case LVDS_MAP_VESA_8:
+                    *value = 8;
+                    break;
+                case LVDS_MAP_CUSTOM:
+                    *value = static_cast<int32_t>(Values().Get(PROP_LVDS_COLOR_DEPTH));
+                    break;
+                default:
+                    *value = 10;
+                    break;
+            }
+            return 0;
+        default:
+            return ERR_INVALID_PROPERTY;
     }
 }
 
@@ -445,24 +458,24 @@ int Connection_TRV04_Video::TransferProperty(const PropertyDescriptor& property,
             return Port(0).ReadProcessorBlock(frame.selector, property.size, static_cast<uint8_t*>(buffer));
     const int cards = CardCount();
     switch (id) {
-    case PROP_CRC_ARM:
-        for (int i = 0; i < cards; ++i)
-            Port(i).CrcArm();
-        return 0;
-    case PROP_CRC_ENABLE: {
-        const bool enable = ReadPropertyValue(property, buffer, 0) != 0;
-        for (int i = 0; i < cards; ++i)
-            Port(i).CrcSetEnable(enable);
-        return 0;
-    }
-    case PROP_COMPARE_RESET: {
-        MutexRequest lock(&compareLock_);
-        runningStatistics_ = {};
-        Values().ClearGroup(PROP_GROUP_COMPARE);
-        return 0;
-    }
-    default:
-        break;
+        case PROP_CRC_ARM:
+            for (int i = 0; i < cards; ++i)
+                Port(i).CrcArm();
+            return 0;
+        case PROP_CRC_ENABLE: {
+            const bool enable = ReadPropertyValue(property, buffer, 0) != 0;
+            for (int i = 0; i < cards; ++i)
+                Port(i).CrcSetEnable(enable);
+            return 0;
+        }
+        case PROP_COMPARE_RESET: {
+            MutexRequest lock(&compareLock_);
+            runningStatistics_ = {};
+            Values().ClearGroup(PROP_GROUP_COMPARE);
+            return 0;
+        }
+        default:
+            break;
     }
     // The LVDS input controls act through the LVDS connections.
     if (mode != PROP_MODE_GET)

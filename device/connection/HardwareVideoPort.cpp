@@ -80,10 +80,14 @@ bool HardwareVideoPort::IsLocked()
 bool HardwareVideoPort::SyncStatusBitClear(int bit)
 {
     switch (bit) {
-    case 0: return hardware_.sync.StatusBit0Clear();
-    case 1: return hardware_.sync.StatusBit1Clear();
-    case 3: return hardware_.sync.StatusBit3Clear();
-    default: return hardware_.sync.StatusBit4Clear();
+        case 0:
+            return hardware_.sync.StatusBit0Clear();
+        case 1:
+            return hardware_.sync.StatusBit1Clear();
+        case 3:
+            return hardware_.sync.StatusBit3Clear();
+        default:
+            return hardware_.sync.StatusBit4Clear();
     }
 }
 

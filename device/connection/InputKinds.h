@@ -6,7 +6,10 @@ constexpr bool IsDigitalInput(int inputType)
 {
     return inputType == INPUT_TYPE_DVI || inputType == INPUT_TYPE_HDMI || inputType == INPUT_TYPE_DP;
 }
-constexpr bool IsTmdsInput(int inputType) { return inputType == INPUT_TYPE_DVI || inputType == INPUT_TYPE_HDMI; }
+constexpr bool IsTmdsInput(int inputType)
+{
+    return inputType == INPUT_TYPE_DVI || inputType == INPUT_TYPE_HDMI;
+}
 // LVDS inputs spread over two or four cards.
 constexpr bool IsLvdsArrayInput(int inputType)
 {
@@ -22,13 +25,13 @@ constexpr bool IsLvdsInput(int inputType)
 constexpr int InputCardCount(int inputType)
 {
     switch (inputType) {
-    case INPUT_TYPE_QLVDS:
-    case INPUT_TYPE_D2LVDS:
-        return 2;
-    case INPUT_TYPE_OLVDS:
-    case INPUT_TYPE_Q2LVDS:
-        return 4;
-    default:
-        return 1;
+        case INPUT_TYPE_QLVDS:
+        case INPUT_TYPE_D2LVDS:
+            return 2;
+        case INPUT_TYPE_OLVDS:
+        case INPUT_TYPE_Q2LVDS:
+            return 4;
+        default:
+            return 1;
     }
 }

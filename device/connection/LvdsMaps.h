@@ -10,9 +10,18 @@ constexpr int kLvdsCells = 35;
 using LvdsMap = std::array<int32_t, kLvdsCells>;
 
 namespace lvds_cells {
-constexpr int32_t R(int bit) { return LVDS_CELL_RED + bit; }
-constexpr int32_t G(int bit) { return LVDS_CELL_GREEN + bit; }
-constexpr int32_t B(int bit) { return LVDS_CELL_BLUE + bit; }
+constexpr int32_t R(int bit)
+{
+    return LVDS_CELL_RED + bit;
+}
+constexpr int32_t G(int bit)
+{
+    return LVDS_CELL_GREEN + bit;
+}
+constexpr int32_t B(int bit)
+{
+    return LVDS_CELL_BLUE + bit;
+}
 constexpr int32_t HS = LVDS_CELL_HS, VS = LVDS_CELL_VS, DE = LVDS_CELL_DE, NO = LVDS_CELL_UNUSED;
 }  // namespace lvds_cells
 

@@ -6,10 +6,19 @@
 
 namespace {
 
-constexpr PropertyCheck Answer(int result) { return {true, result}; }
-constexpr PropertyCheck Proceed() { return {false, 0}; }
+constexpr PropertyCheck Answer(int result)
+{
+    return {true, result};
+}
+constexpr PropertyCheck Proceed()
+{
+    return {false, 0};
+}
 
-int ValueWidth(const PropertyDescriptor& property) { return property.size == 8 ? 8 : 4; }
+int ValueWidth(const PropertyDescriptor& property)
+{
+    return property.size == 8 ? 8 : 4;
+}
 
 }  // namespace
 
@@ -23,16 +32,16 @@ int TransferCount(const PropertyDescriptor& property, int size, int cardCount) n
 bool ValueAllowed(const PropertyDescriptor& property, int64_t value) noexcept
 {
     switch (property.rule) {
-    case ValueRule::Boolean:
-        return value == 0 || value == 1;
-    case ValueRule::NonZero:
-        return value != 0;
-    case ValueRule::OneOf:
-        return std::find(property.allowed.begin(), property.allowed.end(), value) != property.allowed.end();
-    case ValueRule::Any:
-    case ValueRule::Low16:
-    case ValueRule::Action:
-        break;
+        case ValueRule::Boolean:
+            return value == 0 || value == 1;
+        case ValueRule::NonZero:
+            return value != 0;
+        case ValueRule::OneOf:
+            return std::find(property.allowed.begin(), property.allowed.end(), value) != property.allowed.end();
+        case ValueRule::Any:
+        case ValueRule::Low16:
+        case ValueRule::Action:
+            break;
     }
     return true;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct PropertyCheck {
-    bool done;   // `result` is the call's answer; nothing is transferred
+    bool done;  // `result` is the call's answer; nothing is transferred
     int result;
 };
 

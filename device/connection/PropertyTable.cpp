@@ -8,10 +8,12 @@ struct PixelFormatSize {
 };
 
 constexpr PixelFormatSize kPixelFormatSizes[] = {
-    {PIXEL_FORMAT_RGB24, 3},    {PIXEL_FORMAT_RGB24_SWAP, 3},    {PIXEL_FORMAT_RGB32, 4},  {PIXEL_FORMAT_RGB32_SWAP, 4},
-    {PIXEL_FORMAT_RGB48, 6},    {PIXEL_FORMAT_RGB48_SWAP, 6},    {PIXEL_FORMAT_RGB64, 8},  {PIXEL_FORMAT_RGB64_SWAP, 8},
-    {PIXEL_FORMAT_PACKED30_SWAP, 4}, {PIXEL_FORMAT_PACKED30, 4}, {PIXEL_FORMAT_MONO8, 1},  {PIXEL_FORMAT_MONO16, 2},
-    {PIXEL_FORMAT_PAIR8_A, 2},  {PIXEL_FORMAT_PAIR8_B, 2},       {PIXEL_FORMAT_PAIR16_A, 4}, {PIXEL_FORMAT_PAIR16_B, 4},
+    {PIXEL_FORMAT_RGB24, 3},      {PIXEL_FORMAT_RGB24_SWAP, 3}, {PIXEL_FORMAT_RGB32, 4},
+    {PIXEL_FORMAT_RGB32_SWAP, 4}, {PIXEL_FORMAT_RGB48, 6},      {PIXEL_FORMAT_RGB48_SWAP, 6},
+    {PIXEL_FORMAT_RGB64, 8},      {PIXEL_FORMAT_RGB64_SWAP, 8}, {PIXEL_FORMAT_PACKED30_SWAP, 4},
+    {PIXEL_FORMAT_PACKED30, 4},   {PIXEL_FORMAT_MONO8, 1},      {PIXEL_FORMAT_MONO16, 2},
+    {PIXEL_FORMAT_PAIR8_A, 2},    {PIXEL_FORMAT_PAIR8_B, 2},    {PIXEL_FORMAT_PAIR16_A, 4},
+    {PIXEL_FORMAT_PAIR16_B, 4},
 };
 
 constexpr bool UniqueIds(PropertyTable table)
@@ -29,12 +31,11 @@ static_assert(UniqueIds(kLvdsVideoProperties));
 static_assert(UniqueIds(kAudioProperties));
 static_assert(UniqueIds(kEventLogProperties));
 
-
 // Every property id of the public header is served by some table; the rows
 // name their ids through the same header, so the two cannot drift apart.
-constexpr PropertyTable kAllTables[] = {kBaseProperties,        kVideoProperties,          kDigitalVideoProperties,
-                                        kTmdsVideoProperties,   kLvdsVideoProperties,      kLvdsArrayVideoProperties,
-                                        kAudioProperties,       kEventLogProperties};
+constexpr PropertyTable kAllTables[] = {kBaseProperties,      kVideoProperties,     kDigitalVideoProperties,
+                                        kTmdsVideoProperties, kLvdsVideoProperties, kLvdsArrayVideoProperties,
+                                        kAudioProperties,     kEventLogProperties};
 constexpr int kPublicPropertyIds[] = {
     PROP_FRAME_MEMORY,
     PROP_BUFFER_CAPACITY,

@@ -17,11 +17,11 @@ enum class PropertyTiming : uint8_t { Group, AtOnce, AtStart, AtRead };
 
 enum class ValueRule : uint8_t {
     Any,
-    Boolean,   // exactly 0 or 1
+    Boolean,  // exactly 0 or 1
     NonZero,
-    OneOf,     // one of `allowed`
-    Low16,     // any value; only the low 16 bits are kept
-    Action,    // write-only trigger: size and buffer are not looked at
+    OneOf,   // one of `allowed`
+    Low16,   // any value; only the low 16 bits are kept
+    Action,  // write-only trigger: size and buffer are not looked at
 };
 
 struct PropertyDescriptor {
@@ -63,8 +63,9 @@ constexpr PropertyDescriptor WriteNow(int id, ValueRule rule)
 {
     return {.id = id, .access = PropertyAccess::WriteOnly, .size = rule == ValueRule::Action ? 0 : 4, .rule = rule};
 }
-constexpr PropertyDescriptor Setting(int id, PropertyTiming timing, int group, int64_t def, ValueRule rule = ValueRule::Any,
-                                     std::span<const int> allowed = {}, bool perCard = false)
+constexpr PropertyDescriptor Setting(int id, PropertyTiming timing, int group, int64_t def,
+                                     ValueRule rule = ValueRule::Any, std::span<const int> allowed = {},
+                                     bool perCard = false)
 {
     return {.id = id,
             .access = PropertyAccess::WriteOnly,
@@ -82,14 +83,14 @@ constexpr PropertyDescriptor GroupSetting(int id, int group, int64_t def, ValueR
 }
 
 inline constexpr std::array<int, 16> kPixelFormats = {
-    PIXEL_FORMAT_RGB24,    PIXEL_FORMAT_RGB24_SWAP, PIXEL_FORMAT_RGB32,    PIXEL_FORMAT_RGB32_SWAP,
-    PIXEL_FORMAT_RGB48,    PIXEL_FORMAT_RGB48_SWAP, PIXEL_FORMAT_RGB64,    PIXEL_FORMAT_RGB64_SWAP,
-    PIXEL_FORMAT_PACKED30_SWAP, PIXEL_FORMAT_PACKED30, PIXEL_FORMAT_MONO8, PIXEL_FORMAT_MONO16,
-    PIXEL_FORMAT_PAIR8_A,  PIXEL_FORMAT_PAIR8_B,    PIXEL_FORMAT_PAIR16_A, PIXEL_FORMAT_PAIR16_B};
+    PIXEL_FORMAT_RGB24,         PIXEL_FORMAT_RGB24_SWAP, PIXEL_FORMAT_RGB32,    PIXEL_FORMAT_RGB32_SWAP,
+    PIXEL_FORMAT_RGB48,         PIXEL_FORMAT_RGB48_SWAP, PIXEL_FORMAT_RGB64,    PIXEL_FORMAT_RGB64_SWAP,
+    PIXEL_FORMAT_PACKED30_SWAP, PIXEL_FORMAT_PACKED30,   PIXEL_FORMAT_MONO8,    PIXEL_FORMAT_MONO16,
+    PIXEL_FORMAT_PAIR8_A,       PIXEL_FORMAT_PAIR8_B,    PIXEL_FORMAT_PAIR16_A, PIXEL_FORMAT_PAIR16_B};
 inline constexpr std::array<int, 4> kCaptureModes = {CAPTURE_MODE_CONTINUOUS, CAPTURE_MODE_SINGLE_A,
                                                      CAPTURE_MODE_SINGLE_B, CAPTURE_MODE_SINGLE_C};
 inline constexpr std::array<int, 2> kOneOrTwo = {1, 2};
-inline constexpr std::array<int, 6> kLvdsMapModes = {LVDS_MAP_CUSTOM,  LVDS_MAP_6BIT,   LVDS_MAP_JEITA_8,
+inline constexpr std::array<int, 6> kLvdsMapModes = {LVDS_MAP_CUSTOM,   LVDS_MAP_6BIT,   LVDS_MAP_JEITA_8,
                                                      LVDS_MAP_JEITA_10, LVDS_MAP_VESA_8, LVDS_MAP_VESA_10};
 inline constexpr std::array<int, 4> kColorDepths = {6, 8, 10, 12};
 
@@ -105,52 +106,89 @@ inline constexpr std::array kVideoProperties = [] {
     constexpr int G10 = PROP_GROUP_FRAME_CRC, G12 = PROP_GROUP_LINK_STATUS, G13 = PROP_GROUP_COMPARE;
     constexpr PropertyTiming kStart = PropertyTiming::AtStart, kRead = PropertyTiming::AtRead;
     return std::array{
-        ReadNow(PROP_FRAME_MEMORY), ReadNow(PROP_BUFFER_CAPACITY), ReadNow(PROP_BUFFER_FILL),
+        ReadNow(PROP_FRAME_MEMORY),
+        ReadNow(PROP_BUFFER_CAPACITY),
+        ReadNow(PROP_BUFFER_FILL),
         ReadNow(PROP_SIGNAL_PRESENT),
-        Measured(PROP_TIMING_PIXEL_CLOCK, G2), Measured(PROP_TIMING_HSYNC_WIDTH, G2),
-        Measured(PROP_TIMING_HFRONT_PORCH, G2), Measured(PROP_TIMING_HBACK_PORCH, G2),
-        Measured(PROP_TIMING_HACTIVE, G2), Measured(PROP_TIMING_HTOTAL, G2), Measured(PROP_TIMING_VSYNC_WIDTH, G2),
-        Measured(PROP_TIMING_VFRONT_PORCH, G2), Measured(PROP_TIMING_VBACK_PORCH, G2),
-        Measured(PROP_TIMING_VACTIVE, G2), Measured(PROP_TIMING_VTOTAL, G2), Measured(PROP_TIMING_INTERLACED, G2),
+        Measured(PROP_TIMING_PIXEL_CLOCK, G2),
+        Measured(PROP_TIMING_HSYNC_WIDTH, G2),
+        Measured(PROP_TIMING_HFRONT_PORCH, G2),
+        Measured(PROP_TIMING_HBACK_PORCH, G2),
+        Measured(PROP_TIMING_HACTIVE, G2),
+        Measured(PROP_TIMING_HTOTAL, G2),
+        Measured(PROP_TIMING_VSYNC_WIDTH, G2),
+        Measured(PROP_TIMING_VFRONT_PORCH, G2),
+        Measured(PROP_TIMING_VBACK_PORCH, G2),
+        Measured(PROP_TIMING_VACTIVE, G2),
+        Measured(PROP_TIMING_VTOTAL, G2),
+        Measured(PROP_TIMING_INTERLACED, G2),
         Measured(PROP_TIMING_FRAME_RATE, G2),
-        ReadNow(PROP_SYNC_VALID), ReadNow(PROP_SYNC_STATUS_BIT1_CLEAR), ReadNow(PROP_SYNC_STATUS_BIT3_CLEAR),
+        ReadNow(PROP_SYNC_VALID),
+        ReadNow(PROP_SYNC_STATUS_BIT1_CLEAR),
+        ReadNow(PROP_SYNC_STATUS_BIT3_CLEAR),
         ReadNow(PROP_SYNC_STATUS_BIT4_CLEAR),
-        Measured(PROP_TIMING_HSYNC_POSITIVE, G2), Measured(PROP_TIMING_VSYNC_POSITIVE, G2),
+        Measured(PROP_TIMING_HSYNC_POSITIVE, G2),
+        Measured(PROP_TIMING_VSYNC_POSITIVE, G2),
         Measured(PROP_SYNC_STATUS_BIT7, G2),
-        Measured(PROP_BLOCK_SIZE, G3), Measured(PROP_FRAME_WIDTH, G3), Measured(PROP_FRAME_HEIGHT, G3),
+        Measured(PROP_BLOCK_SIZE, G3),
+        Measured(PROP_FRAME_WIDTH, G3),
+        Measured(PROP_FRAME_HEIGHT, G3),
         ReadNow(PROP_BYTES_PER_PIXEL),
         GroupSetting(PROP_PIXEL_FORMAT, G3, PIXEL_FORMAT_RGB24, ValueRule::OneOf, kPixelFormats),
-        PropertyDescriptor{.id = PROP_CROP_ENABLE, .access = PropertyAccess::ReadWrite,
-                           .timing = PropertyTiming::Group, .group = G3, .rule = ValueRule::Boolean},
-        GroupSetting(PROP_CROP_WIDTH, G3, 0, ValueRule::NonZero), GroupSetting(PROP_CROP_HEIGHT, G3, 0, ValueRule::NonZero),
-        GroupSetting(PROP_CROP_LEFT, G3, 0), GroupSetting(PROP_CROP_TOP, G3, 0),
+        PropertyDescriptor{.id = PROP_CROP_ENABLE,
+                           .access = PropertyAccess::ReadWrite,
+                           .timing = PropertyTiming::Group,
+                           .group = G3,
+                           .rule = ValueRule::Boolean},
+        GroupSetting(PROP_CROP_WIDTH, G3, 0, ValueRule::NonZero),
+        GroupSetting(PROP_CROP_HEIGHT, G3, 0, ValueRule::NonZero),
+        GroupSetting(PROP_CROP_LEFT, G3, 0),
+        GroupSetting(PROP_CROP_TOP, G3, 0),
         Setting(PROP_CAPTURE_MODE, kStart, 0, CAPTURE_MODE_CONTINUOUS, ValueRule::OneOf, kCaptureModes),
         Setting(PROP_CAPTURE_SEQUENCE, kStart, 0, 1, ValueRule::NonZero),
         Setting(PROP_CAPTURE_SKIP, kStart, 0, 0, ValueRule::Low16),
         Setting(PROP_FIELD_MERGE, kRead, 0, 1, ValueRule::Boolean),
-        Measured(PROP_CRC_ERRORS_R, G5), Measured(PROP_CRC_ERRORS_G, G5), Measured(PROP_CRC_ERRORS_B, G5),
-        Measured(PROP_CRC_ERRORS_TOTAL, G5), Measured(PROP_CRC_FRAME_COUNT, G5),
-        WriteNow(PROP_CRC_ARM, ValueRule::Action), WriteNow(PROP_CRC_ENABLE, ValueRule::Boolean),
+        Measured(PROP_CRC_ERRORS_R, G5),
+        Measured(PROP_CRC_ERRORS_G, G5),
+        Measured(PROP_CRC_ERRORS_B, G5),
+        Measured(PROP_CRC_ERRORS_TOTAL, G5),
+        Measured(PROP_CRC_FRAME_COUNT, G5),
+        WriteNow(PROP_CRC_ARM, ValueRule::Action),
+        WriteNow(PROP_CRC_ENABLE, ValueRule::Boolean),
         GroupSetting(PROP_CRC_MASK_R, G5, 0xFFF0, ValueRule::Low16),
         GroupSetting(PROP_CRC_MASK_G, G5, 0xFFF0, ValueRule::Low16),
         GroupSetting(PROP_CRC_MASK_B, G5, 0xFFF0, ValueRule::Low16),
         Setting(PROP_CRC_TARGET_R, PropertyTiming::Group, G5, 0, ValueRule::Any, {}, true),
         Setting(PROP_CRC_TARGET_G, PropertyTiming::Group, G5, 0, ValueRule::Any, {}, true),
         Setting(PROP_CRC_TARGET_B, PropertyTiming::Group, G5, 0, ValueRule::Any, {}, true),
-        MeasuredPerCard(PROP_FRAME_CRC_R, G10), MeasuredPerCard(PROP_FRAME_CRC_G, G10),
+        MeasuredPerCard(PROP_FRAME_CRC_R, G10),
+        MeasuredPerCard(PROP_FRAME_CRC_G, G10),
         MeasuredPerCard(PROP_FRAME_CRC_B, G10),
-        Measured(PROP_LINK_INTERLACED, G12), Measured(PROP_LINK_FRAME_RATE, G12),
-        Measured(PROP_LINK_COLOR_FORMAT, G12), Measured(PROP_LINK_BITS_PER_COLOR, G12),
-        Measured(PROP_LINK_AV_MUTE, G12), Measured(PROP_LINK_PIXEL_CLOCK, G12), Measured(PROP_LINK_WIDTH, G12),
-        Measured(PROP_LINK_HEIGHT, G12), Measured(PROP_LINK_VIDEO_VALID, G12), Measured(PROP_LINK_3D_FORMAT, G12),
-        Measured(PROP_COMPARE_BITS_R, G13), Measured(PROP_COMPARE_BITS_G, G13), Measured(PROP_COMPARE_BITS_B, G13),
-        Measured(PROP_COMPARE_PIXELS_R, G13, 8), Measured(PROP_COMPARE_PIXELS_G, G13, 8),
-        Measured(PROP_COMPARE_PIXELS_B, G13, 8), Measured(PROP_COMPARE_PIXELS_TOTAL, G13, 8),
-        Measured(PROP_COMPARE_FRAMES_FAILED, G13), Measured(PROP_COMPARE_FRAMES_R, G13),
-        Measured(PROP_COMPARE_FRAMES_G, G13), Measured(PROP_COMPARE_FRAMES_B, G13),
+        Measured(PROP_LINK_INTERLACED, G12),
+        Measured(PROP_LINK_FRAME_RATE, G12),
+        Measured(PROP_LINK_COLOR_FORMAT, G12),
+        Measured(PROP_LINK_BITS_PER_COLOR, G12),
+        Measured(PROP_LINK_AV_MUTE, G12),
+        Measured(PROP_LINK_PIXEL_CLOCK, G12),
+        Measured(PROP_LINK_WIDTH, G12),
+        Measured(PROP_LINK_HEIGHT, G12),
+        Measured(PROP_LINK_VIDEO_VALID, G12),
+        Measured(PROP_LINK_3D_FORMAT, G12),
+        Measured(PROP_COMPARE_BITS_R, G13),
+        Measured(PROP_COMPARE_BITS_G, G13),
+        Measured(PROP_COMPARE_BITS_B, G13),
+        Measured(PROP_COMPARE_PIXELS_R, G13, 8),
+        Measured(PROP_COMPARE_PIXELS_G, G13, 8),
+        Measured(PROP_COMPARE_PIXELS_B, G13, 8),
+        Measured(PROP_COMPARE_PIXELS_TOTAL, G13, 8),
+        Measured(PROP_COMPARE_FRAMES_FAILED, G13),
+        Measured(PROP_COMPARE_FRAMES_R, G13),
+        Measured(PROP_COMPARE_FRAMES_G, G13),
+        Measured(PROP_COMPARE_FRAMES_B, G13),
         GroupSetting(PROP_COMPARE_CHANNEL_ORDER, G13, 1, ValueRule::OneOf, kOneOrTwo),
         GroupSetting(PROP_COMPARE_OPERATION, G13, 1, ValueRule::OneOf, kOneOrTwo),
-        GroupSetting(PROP_COMPARE_MASK_R, G13, 0xFFF0), GroupSetting(PROP_COMPARE_MASK_G, G13, 0xFFF0),
+        GroupSetting(PROP_COMPARE_MASK_R, G13, 0xFFF0),
+        GroupSetting(PROP_COMPARE_MASK_G, G13, 0xFFF0),
         GroupSetting(PROP_COMPARE_MASK_B, G13, 0xFFF0),
         WriteNow(PROP_COMPARE_RESET, ValueRule::Action),
     };
@@ -158,11 +196,11 @@ inline constexpr std::array kVideoProperties = [] {
 
 // DisplayPort, DVI and HDMI video.
 inline constexpr std::array kDigitalVideoProperties = {
-    property_rows::ReadNow(PROP_EDID_BLOCK_COUNT),
-    property_rows::ReadWriteNow(PROP_EDID_BLOCK_0, 128), property_rows::ReadWriteNow(PROP_EDID_BLOCK_1, 128),
-    property_rows::ReadWriteNow(PROP_EDID_BLOCK_2, 128), property_rows::ReadWriteNow(PROP_EDID_BLOCK_3, 128),
-    property_rows::ReadNow(PROP_INFOFRAME_AVI, 17), property_rows::ReadNow(PROP_INFOFRAME_SPD, 29),
-    property_rows::ReadNow(PROP_INFOFRAME_MPEG, 14), property_rows::ReadNow(PROP_INFOFRAME_VENDOR, 32),
+    property_rows::ReadNow(PROP_EDID_BLOCK_COUNT),       property_rows::ReadWriteNow(PROP_EDID_BLOCK_0, 128),
+    property_rows::ReadWriteNow(PROP_EDID_BLOCK_1, 128), property_rows::ReadWriteNow(PROP_EDID_BLOCK_2, 128),
+    property_rows::ReadWriteNow(PROP_EDID_BLOCK_3, 128), property_rows::ReadNow(PROP_INFOFRAME_AVI, 17),
+    property_rows::ReadNow(PROP_INFOFRAME_SPD, 29),      property_rows::ReadNow(PROP_INFOFRAME_MPEG, 14),
+    property_rows::ReadNow(PROP_INFOFRAME_VENDOR, 32),
 };
 
 // DVI and HDMI video only.

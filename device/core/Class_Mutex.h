@@ -28,7 +28,11 @@ public:
 
     // A negative time waits without limit, as INFINITE did.
     virtual bool Lock(int milliseconds) { return mutex_.lockFor(milliseconds); }
-    virtual bool LockForever() { mutex_.lock(); return true; }
+    virtual bool LockForever()
+    {
+        mutex_.lock();
+        return true;
+    }
     virtual void Unlock() { mutex_.unlock(); }
 
 private:

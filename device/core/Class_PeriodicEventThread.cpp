@@ -27,7 +27,8 @@ void PeriodicEventThread::Run()
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(stopMutex_);
-            stopSignal_.wait_for(lock, std::chrono::milliseconds(periodMs_), [this] { return thread_.stopRequested(); });
+            stopSignal_.wait_for(lock, std::chrono::milliseconds(periodMs_),
+                                 [this] { return thread_.stopRequested(); });
         }
         // The owner may be tearing down what the method touches.
         if (thread_.stopRequested())

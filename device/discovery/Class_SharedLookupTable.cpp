@@ -28,8 +28,8 @@ bool LookupTableEntry::Decode(const uint8_t* in, LookupTableEntry* out)
         }
         e.name.push_back(c);
     }
-    if (e.used && (!terminated || e.name.empty() || e.recordSize <= 0 ||
-                   e.recordSize > SharedLookupTable::kMaxRecordSize))
+    if (e.used &&
+        (!terminated || e.name.empty() || e.recordSize <= 0 || e.recordSize > SharedLookupTable::kMaxRecordSize))
         return false;
     *out = std::move(e);
     return true;

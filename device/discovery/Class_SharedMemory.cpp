@@ -10,12 +10,12 @@
 SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize) : name_(name), dataSize_(dataSize)
 {
     switch (region_.open(trv::ipc::PosixName(name), size_t(dataSize) + 4)) {
-    case trv::ipc::SharedRegion::Result::Ok:
-        break;
-    case trv::ipc::SharedRegion::Result::SizeMismatch:
-        throw EException(ERR_NOT_SUPPORTED);
-    default:
-        throw EException(ERR_GENERIC);
+        case trv::ipc::SharedRegion::Result::Ok:
+            break;
+        case trv::ipc::SharedRegion::Result::SizeMismatch:
+            throw EException(ERR_NOT_SUPPORTED);
+        default:
+            throw EException(ERR_GENERIC);
     }
     if (region_.creator()) {
         std::memset(region_.data(), 0, size_t(dataSize) + 4);

@@ -21,4 +21,7 @@ bool SharedMutex::LockForever()
     return r == trv::ipc::NamedMutex::LockResult::Acquired || r == trv::ipc::NamedMutex::LockResult::Abandoned;
 }
 
-void SharedMutex::Unlock() { mutex_.unlock(); }
+void SharedMutex::Unlock()
+{
+    mutex_.unlock();
+}

@@ -12,7 +12,10 @@ namespace {
 
 // A claim whose owner process has ended is void: the card would otherwise stay
 // lost until every process that knows it has ended.
-bool ProcessGone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+bool ProcessGone(pid_t pid)
+{
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 }  // namespace
 

@@ -48,7 +48,19 @@ int SystemDevice::Release()
     return 0;
 }
 
-int SystemDevice::Reset() { return ERR_NOT_SUPPORTED; }
-int SystemDevice::DmaRead(void*, int) { return ERR_NOT_SUPPORTED; }
-int SystemDevice::UpdateFirmware(const char*) { return ERR_NOT_SUPPORTED; }
-int SystemDevice::Probe() { return 0; }
+int SystemDevice::Reset()
+{
+    return ERR_NOT_SUPPORTED;
+}
+int SystemDevice::DmaRead(void*, int)
+{
+    return ERR_NOT_SUPPORTED;
+}
+int SystemDevice::UpdateFirmware(const char*)
+{
+    return ERR_NOT_SUPPORTED;
+}
+int SystemDevice::Probe()
+{
+    return 0;
+}

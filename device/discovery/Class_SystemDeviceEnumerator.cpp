@@ -5,7 +5,10 @@
 
 namespace {
 
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Widen(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
 
 std::string Narrow(const std::u16string& s)
 {
@@ -18,7 +21,8 @@ std::string Narrow(const std::u16string& s)
 }  // namespace
 
 SystemDeviceEnumerator::SystemDeviceEnumerator(const std::string& backendName, Callback callback)
-    : sharedTable_(std::make_unique<SharedLookupTable>("DeviceLookupTable." + backendName)), callback_(std::move(callback))
+    : sharedTable_(std::make_unique<SharedLookupTable>("DeviceLookupTable." + backendName)),
+      callback_(std::move(callback))
 {
 }
 
@@ -102,11 +106,18 @@ bool SystemDeviceEnumerator_Plx::FindDevice(int index, std::unique_ptr<SystemDev
     std::string name = "PlxDevice" + std::to_string(deviceCount_);
     std::unique_ptr<SystemDevice> device;
     switch (key.plxChip()) {
-    case 0: device = std::make_unique<SystemDevice_PlxShadow>(name, key); break;
-    case 0x8111: device = std::make_unique<SystemDevice_Plx8111>(name, key); break;
-    case 0x8311:
-    case 0x9056: device = std::make_unique<SystemDevice_Plx8311>(name, key); break;
-    default: return true;
+        case 0:
+            device = std::make_unique<SystemDevice_PlxShadow>(name, key);
+            break;
+        case 0x8111:
+            device = std::make_unique<SystemDevice_Plx8111>(name, key);
+            break;
+        case 0x8311:
+        case 0x9056:
+            device = std::make_unique<SystemDevice_Plx8311>(name, key);
+            break;
+        default:
+            return true;
     }
     if (device->Probe() < 0)
         return true;  // the name is used again by the next function
@@ -126,10 +137,13 @@ std::unique_ptr<SystemDevice> SystemDeviceEnumerator_Plx::CreateFromShared(const
         chip = probe.Key().plxChip();
     }
     switch (chip) {
-    case 0x8111: return std::make_unique<SystemDevice_Plx8111>(name, recordSize);
-    case 0x8311:
-    case 0x9056: return std::make_unique<SystemDevice_Plx8311>(name, recordSize);
-    default: return nullptr;
+        case 0x8111:
+            return std::make_unique<SystemDevice_Plx8111>(name, recordSize);
+        case 0x8311:
+        case 0x9056:
+            return std::make_unique<SystemDevice_Plx8311>(name, recordSize);
+        default:
+            return nullptr;
     }
 }
 

@@ -117,10 +117,19 @@ int SystemDevice_PlxSeries::UnmapAndRelease(std::shared_ptr<RegisterWindow>* win
 
 // --- SystemDevice_Plx8111 ---
 
-int SystemDevice_Plx8111::Claim() { return ClaimAndMap(0, &bar0); }
-int SystemDevice_Plx8111::Release() { return UnmapAndRelease(&bar0); }
+int SystemDevice_Plx8111::Claim()
+{
+    return ClaimAndMap(0, &bar0);
+}
+int SystemDevice_Plx8111::Release()
+{
+    return UnmapAndRelease(&bar0);
+}
 
-int SystemDevice_Plx8111::Reset() { return ResetFunction(); }
+int SystemDevice_Plx8111::Reset()
+{
+    return ResetFunction();
+}
 
 int SystemDevice_Plx8111::Probe()
 {
@@ -148,19 +157,31 @@ int SystemDevice_Plx8111::UpdateFirmware(const char* packagePath)
         return ERR_FILE_NOT_FOUND;
     int dtid;
     switch (record.deviceType) {
-    case DEVICE_TYPE_LVDS: dtid = 4; break;
-    case DEVICE_TYPE_HDMI_DVI: dtid = 5; break;
-    case DEVICE_TYPE_DP: dtid = 3; break;
-    default: return ERR_GENERIC;
+        case DEVICE_TYPE_LVDS:
+            dtid = 4;
+            break;
+        case DEVICE_TYPE_HDMI_DVI:
+            dtid = 5;
+            break;
+        case DEVICE_TYPE_DP:
+            dtid = 3;
+            break;
+        default:
+            return ERR_GENERIC;
     }
     // The described command line, as an argument vector: no shell and no
     // quoting, so a path with spaces or quotes reaches the updater whole.
     std::vector<std::string> args = {updater,
-                                     "-bus", std::to_string(key_.bus()),
-                                     "-slot", std::to_string(key_.slot()),
-                                     "-func", std::to_string(key_.function()),
-                                     "-f", packagePath,
-                                     "-dtid", std::to_string(dtid)};
+                                     "-bus",
+                                     std::to_string(key_.bus()),
+                                     "-slot",
+                                     std::to_string(key_.slot()),
+                                     "-func",
+                                     std::to_string(key_.function()),
+                                     "-f",
+                                     packagePath,
+                                     "-dtid",
+                                     std::to_string(dtid)};
     pid_t pid = 0;
     if (trv::SpawnProcess(updater, args, &pid) != 0)
         return ERR_EXECUTABLE_NOT_FOUND;
@@ -169,10 +190,19 @@ int SystemDevice_Plx8111::UpdateFirmware(const char* packagePath)
 
 // --- SystemDevice_Plx8311 ---
 
-int SystemDevice_Plx8311::Claim() { return ClaimAndMap(2, &bar2); }
-int SystemDevice_Plx8311::Release() { return UnmapAndRelease(&bar2); }
+int SystemDevice_Plx8311::Claim()
+{
+    return ClaimAndMap(2, &bar2);
+}
+int SystemDevice_Plx8311::Release()
+{
+    return UnmapAndRelease(&bar2);
+}
 
-int SystemDevice_Plx8311::Reset() { return ResetFunction(); }
+int SystemDevice_Plx8311::Reset()
+{
+    return ResetFunction();
+}
 
 int SystemDevice_Plx8311::Probe()
 {
@@ -206,10 +236,18 @@ int SystemDevice_Plx8311::Probe()
     capabilities.maxPixelClock = info.maxPixelClock;
 
     switch (key_.deviceId()) {
-    case 0x3272: record.deviceType = DEVICE_TYPE_LVDS; break;
-    case 0x3273: record.deviceType = DEVICE_TYPE_DP; break;
-    case 0x3275: record.deviceType = DEVICE_TYPE_HDMI_DVI; break;
-    default: record.deviceType = DEVICE_TYPE_NONE; break;
+        case 0x3272:
+            record.deviceType = DEVICE_TYPE_LVDS;
+            break;
+        case 0x3273:
+            record.deviceType = DEVICE_TYPE_DP;
+            break;
+        case 0x3275:
+            record.deviceType = DEVICE_TYPE_HDMI_DVI;
+            break;
+        default:
+            record.deviceType = DEVICE_TYPE_NONE;
+            break;
     }
     record.deviceName.fill(0);
     std::snprintf(record.deviceName.data(), record.deviceName.size(), "Plx8311_v%d%d-%d", 6, 40, key_.driverNumber());

@@ -104,12 +104,24 @@ bool ParseVpd(const uint8_t* vpd, VpdInfo* out)
             return false;
     }
     switch (memoryCode) {
-    case '2': info.memorySize = 512; break;
-    case '3': info.memorySize = 1024; break;
-    case '4': info.memorySize = 2048; break;
-    case '5': info.memorySize = 4096; break;
-    case '6': info.memorySize = 8192; break;
-    default: info.memorySize = 256; break;
+        case '2':
+            info.memorySize = 512;
+            break;
+        case '3':
+            info.memorySize = 1024;
+            break;
+        case '4':
+            info.memorySize = 2048;
+            break;
+        case '5':
+            info.memorySize = 4096;
+            break;
+        case '6':
+            info.memorySize = 8192;
+            break;
+        default:
+            info.memorySize = 256;
+            break;
     }
     info.maxPixelClock = clockFlag == '1' ? 165000000u : 0u;
     *out = std::move(info);

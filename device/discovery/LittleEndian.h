@@ -16,7 +16,10 @@ inline void Put32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline void Put16(uint8_t* p, uint16_t v)
 {
     p[0] = uint8_t(v);

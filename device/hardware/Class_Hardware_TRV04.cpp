@@ -9,8 +9,14 @@ Hardware_TRV04_DP::Hardware_TRV04_DP(SystemDevice* device)
 
 Hardware_TRV04_KSTO::Hardware_TRV04_KSTO(SystemDevice* device) : Hardware_TRV(device), vidIn(windowBase) {}
 
-Class_I2C_Device_24C_Series* Hardware_TRV04_KSTO::HdmiEdidEeprom() { return Detect(true, hdmiEeprom_); }
-Class_I2C_Device_24C_Series* Hardware_TRV04_KSTO::DviEdidEeprom() { return Detect(false, dviEeprom_); }
+Class_I2C_Device_24C_Series* Hardware_TRV04_KSTO::HdmiEdidEeprom()
+{
+    return Detect(true, hdmiEeprom_);
+}
+Class_I2C_Device_24C_Series* Hardware_TRV04_KSTO::DviEdidEeprom()
+{
+    return Detect(false, dviEeprom_);
+}
 
 Class_I2C_Device_24C_Series* Hardware_TRV04_KSTO::Detect(bool hdmi, std::unique_ptr<Class_I2C_Device_24C_Series>& slot)
 {

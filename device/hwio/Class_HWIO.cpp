@@ -82,7 +82,10 @@ static_assert(sizeof kNamedRegisters / sizeof kNamedRegisters[0] == 63);
 
 }  // namespace
 
-HWIO::HWIO(std::shared_ptr<RegisterWindow> window_, uint32_t blockOffset) : window(std::move(window_)), base(blockOffset) {}
+HWIO::HWIO(std::shared_ptr<RegisterWindow> window_, uint32_t blockOffset)
+    : window(std::move(window_)), base(blockOffset)
+{
+}
 
 void HWIO::DumpRegisters(uint32_t groupMask, int maxChars, char* dest)
 {

@@ -25,7 +25,10 @@ HWIO_ARB::HWIO_ARB(std::shared_ptr<RegisterWindow> window) : HWIO(std::move(wind
     Write(ARB_CNTRL1, kStop);
 }
 
-void HWIO_ARB::Stop() { Write(ARB_CNTRL1, kStop); }
+void HWIO_ARB::Stop()
+{
+    Write(ARB_CNTRL1, kStop);
+}
 
 void HWIO_ARB::Latch()
 {
@@ -48,11 +51,16 @@ int HWIO_ARB::GetMemorySize()
 {
     MutexRequest lock(&mutex);
     switch (Read(ARB_CFG1)) {
-    case 0: return 256;
-    case 1: return 1024;
-    case 2: return 2048;
-    case 3: return 4096;
-    default: return 0;
+        case 0:
+            return 256;
+        case 1:
+            return 1024;
+        case 2:
+            return 2048;
+        case 3:
+            return 4096;
+        default:
+            return 0;
     }
 }
 

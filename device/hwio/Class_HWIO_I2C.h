@@ -18,7 +18,9 @@ public:
     static constexpr uint32_t kStatusStopDone = 0x50;
 
     HWIO_I2C(std::shared_ptr<RegisterWindow> window, uint32_t blockOffset, int busNumber)
-        : HWIO(std::move(window), blockOffset), busNumber(busNumber) {}
+        : HWIO(std::move(window), blockOffset), busNumber(busNumber)
+    {
+    }
 
     void Reset();
     int Enable();

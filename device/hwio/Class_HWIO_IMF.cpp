@@ -28,7 +28,7 @@ bool HWIO_IMF::Measure()
         copy = 1;
         trv::SleepMs(10);
     }
-    for (int reads = 0; !(copy & 1); ) {
+    for (int reads = 0; !(copy & 1);) {
         if (reads == 10)
             return false;
         copy = Read(IMF_BOUNDARY_STATUS);
@@ -40,7 +40,7 @@ bool HWIO_IMF::Measure()
         copy = 2;
         trv::SleepMs(10);
     }
-    for (int reads = 0; !(copy & 2); ) {
+    for (int reads = 0; !(copy & 2);) {
         if (reads == 10)
             return false;
         copy = Read(IMF_BOUNDARY_STATUS);

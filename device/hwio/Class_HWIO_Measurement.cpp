@@ -93,9 +93,8 @@ bool HWIO_IMF::ComputeTiming(VideoTiming& t, int pixelsPerClock)
         t.vFrontPorch -= 2;
     }
     const uint32_t clock = uint32_t(t.pixelClock), hTotal = uint32_t(t.hTotal), vTotal = uint32_t(t.vTotal);
-    t.frameRate = (hTotal == 0 || vTotal == 0)
-                      ? 0
-                      : static_cast<int32_t>(static_cast<double>(clock) / hTotal / vTotal * 1000.0);
+    t.frameRate =
+        (hTotal == 0 || vTotal == 0) ? 0 : static_cast<int32_t>(static_cast<double>(clock) / hTotal / vTotal * 1000.0);
     return true;
 }
 
@@ -121,10 +120,18 @@ void HWIO_ARB::Start(const CaptureRequest& request, const FrameStoreParams& para
     HWIO::Write(ARB_SEQ_LEN, (uint32_t(request.skip) & 0x1FF) | ((uint32_t(request.sequence) & 0x1FF) << 9));
     uint32_t command;
     switch (request.mode) {
-    case CAPTURE_MODE_SINGLE_A: command = 0x30; break;
-    case CAPTURE_MODE_SINGLE_B: command = 0x40; break;
-    case CAPTURE_MODE_SINGLE_C: command = 0x50; break;
-    default: command = 0x10; break;
+        case CAPTURE_MODE_SINGLE_A:
+            command = 0x30;
+            break;
+        case CAPTURE_MODE_SINGLE_B:
+            command = 0x40;
+            break;
+        case CAPTURE_MODE_SINGLE_C:
+            command = 0x50;
+            break;
+        default:
+            command = 0x10;
+            break;
     }
     HWIO::Write(ARB_CNTRL1, command);
     WaitIdle();

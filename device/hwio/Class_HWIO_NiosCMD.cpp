@@ -15,7 +15,10 @@ uint32_t GetU32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void PutU32(uint8_t* p, uint32_t v)
 {
@@ -179,11 +182,20 @@ LinkStatus DecodeLinkStatus(const uint8_t r[17])
     l.link3dFormat = 0;
     if (format & (1u << 5)) {
         switch (r[16]) {
-        case 0: l.link3dFormat = 1; break;  // frame packing
-        case 6: l.link3dFormat = 2; break;  // top and bottom
-        case 8: l.link3dFormat = 3; break;  // side by side, half
-        case 3: l.link3dFormat = 4; break;  // side by side, full
-        default: break;
+            case 0:
+                l.link3dFormat = 1;
+                break;  // frame packing
+            case 6:
+                l.link3dFormat = 2;
+                break;  // top and bottom
+            case 8:
+                l.link3dFormat = 3;
+                break;  // side by side, half
+            case 3:
+                l.link3dFormat = 4;
+                break;  // side by side, full
+            default:
+                break;
         }
     }
     return l;

@@ -28,7 +28,9 @@ public:
 class Class_I2C_Device_24C_Series : public Class_I2C_Device {
 public:
     Class_I2C_Device_24C_Series(HWIO_I2C* bus, HWIO_IRQ* requestBits, int blockCount)
-        : Class_I2C_Device(bus, requestBits), BlockCount(blockCount) {}
+        : Class_I2C_Device(bus, requestBits), BlockCount(blockCount)
+    {
+    }
     virtual int WriteBlock(int block, const uint8_t* data) = 0;
     virtual int ReadBlock(int block, uint8_t* buffer) = 0;
 
@@ -45,7 +47,9 @@ public:
 
 class Class_I2C_Device_CAT24C208 final : public Class_I2C_Device_24C_Series {
 public:
-    Class_I2C_Device_CAT24C208(HWIO_I2C* bus, HWIO_IRQ* requestBits) : Class_I2C_Device_24C_Series(bus, requestBits, 4) {}
+    Class_I2C_Device_CAT24C208(HWIO_I2C* bus, HWIO_IRQ* requestBits) : Class_I2C_Device_24C_Series(bus, requestBits, 4)
+    {
+    }
     // Blocks 0 to 3 (block b in segment b / 2 at offset 128 * (b & 1)).
     int WriteBlock(int block, const uint8_t* data) override;
     int ReadBlock(int block, uint8_t* buffer) override;

@@ -10,21 +10,17 @@ namespace trv::kernels {
 
 using CompareXorFn = CompareBlockResult (*)(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                             const uint8_t byteMasks[3]);
-using CompareSubtractFn = CompareBlockResult (*)(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                                 size_t n);
+using CompareSubtractFn = CompareBlockResult (*)(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n);
 
 CompareBlockResult CompareXorBlockReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                             const uint8_t byteMasks[3]);
-CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                                 size_t n);
+CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n);
 CompareBlockResult CompareXorBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                        const uint8_t byteMasks[3]);
-CompareBlockResult CompareSubtractBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                            size_t n);
+CompareBlockResult CompareSubtractBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n);
 CompareBlockResult CompareXorBlockAvx2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                        const uint8_t byteMasks[3]);
-CompareBlockResult CompareSubtractBlockAvx2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                            size_t n);
+CompareBlockResult CompareSubtractBlockAvx2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n);
 
 // Adds the per-byte counts and OR values of the last pixels (those a vector
 // loop leaves over) to result, by the same rules as the vector loop.
@@ -39,12 +35,12 @@ struct CompareBlockVariant {
 };
 
 inline constexpr CompareBlockVariant kCompareReference{"reference", AlwaysAvailable, CompareXorBlockReference,
-                                                      CompareSubtractBlockReference};
+                                                       CompareSubtractBlockReference};
 inline constexpr CompareBlockVariant kCompareSse2{"sse2", AlwaysAvailable, CompareXorBlockSse2,
-                                                 CompareSubtractBlockSse2};
+                                                  CompareSubtractBlockSse2};
 inline constexpr CompareBlockVariant kCompareAvx2{"avx2", CpuHasAvx2, CompareXorBlockAvx2, CompareSubtractBlockAvx2};
 
 inline constexpr std::array<CompareBlockVariant, 3> kCompareBlockVariants{kCompareReference, kCompareSse2,
                                                                           kCompareAvx2};
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -30,7 +30,7 @@ TRV_AVX2 inline __m256i Difference(__m256i a, __m256i b, __m256i mask)
 
 template <bool Subtract>
 TRV_AVX2 CompareBlockResult Compare(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
-                               const uint8_t byteMasks[3])
+                                    const uint8_t byteMasks[3])
 {
     alignas(kWidth) uint8_t pattern[kGroupBytes];
     for (size_t i = 0; i < kGroupBytes; ++i)
@@ -81,19 +81,19 @@ TRV_AVX2 CompareBlockResult Compare(const uint8_t* frameA, const uint8_t* frameB
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TRV_AVX2 CompareBlockResult CompareXorBlockAvx2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
-                                       const uint8_t byteMasks[3])
+                                                const uint8_t byteMasks[3])
 {
     return Compare<false>(frameA, frameB, diff, n, byteMasks);
 }
 
 TRV_AVX2 CompareBlockResult CompareSubtractBlockAvx2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                            size_t n)
+                                                     size_t n)
 {
     const uint8_t none[3] = {};
     return Compare<true>(frameA, frameB, diff, n, none);
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

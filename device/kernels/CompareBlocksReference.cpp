@@ -32,8 +32,7 @@ CompareBlockResult CompareXorBlockReference(const uint8_t* frameA, const uint8_t
     return result;
 }
 
-CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                                 size_t n)
+CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n)
 {
     const uint8_t none[3] = {};
     CompareBlockResult result{};
@@ -41,4 +40,4 @@ CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const ui
     return result;
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -9,7 +9,6 @@
 
 #include "device/kernels/CompareBlockKernels.h"
 
-
 namespace trv::kernels {
 namespace {
 
@@ -29,7 +28,7 @@ inline __m128i Difference(__m128i a, __m128i b, __m128i mask)
 
 template <bool Subtract>
 CompareBlockResult Compare(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
-                               const uint8_t byteMasks[3])
+                           const uint8_t byteMasks[3])
 {
     alignas(kWidth) uint8_t pattern[kGroupBytes];
     for (size_t i = 0; i < kGroupBytes; ++i)
@@ -80,7 +79,7 @@ CompareBlockResult Compare(const uint8_t* frameA, const uint8_t* frameB, uint8_t
     return result;
 }
 
-} // namespace
+}  // namespace
 
 CompareBlockResult CompareXorBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                        const uint8_t byteMasks[3])
@@ -88,11 +87,10 @@ CompareBlockResult CompareXorBlockSse2(const uint8_t* frameA, const uint8_t* fra
     return Compare<false>(frameA, frameB, diff, n, byteMasks);
 }
 
-CompareBlockResult CompareSubtractBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff,
-                                            size_t n)
+CompareBlockResult CompareSubtractBlockSse2(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n)
 {
     const uint8_t none[3] = {};
     return Compare<true>(frameA, frameB, diff, n, none);
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -15,4 +15,4 @@ bool CpuHasAvx2()
 #endif
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -6,6 +6,9 @@ namespace trv::kernels {
 bool CpuHasAvx2();
 
 // For kernel variants that run everywhere.
-inline bool AlwaysAvailable() { return true; }
+inline bool AlwaysAvailable()
+{
+    return true;
+}
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -7,8 +7,8 @@
 
 namespace trv::kernels {
 
-void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest,
-                          size_t lineBytes, size_t lines)
+void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
+                          size_t lines)
 {
     for (size_t line = 0; line < lines; ++line) {
         for (size_t i = 0; i < lineBytes; ++i)
@@ -18,8 +18,8 @@ void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField,
     }
 }
 
-void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest,
-                     size_t lineBytes, size_t lines)
+void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
+                     size_t lines)
 {
     // Lines are long and contiguous: the library copy beats any hand loop,
     // whatever the alignment of the fields.
@@ -33,7 +33,7 @@ void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint
     }
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels
 
 int MergeFields(const void* firstField, const void* secondField, void* dest, int lineBytes, int lines)
 {
@@ -44,8 +44,8 @@ int MergeFields(const void* firstField, const void* secondField, void* dest, int
         return ERR_INVALID_PARAMETER;
     if (firstField == nullptr || secondField == nullptr || dest == nullptr)
         return ERR_ACCESS_VIOLATION;
-    trv::kernels::MergeFieldsFast(static_cast<const uint8_t*>(firstField),
-                                  static_cast<const uint8_t*>(secondField), static_cast<uint8_t*>(dest),
-                                  static_cast<size_t>(lineBytes), static_cast<size_t>(lines));
+    trv::kernels::MergeFieldsFast(static_cast<const uint8_t*>(firstField), static_cast<const uint8_t*>(secondField),
+                                  static_cast<uint8_t*>(dest), static_cast<size_t>(lineBytes),
+                                  static_cast<size_t>(lines));
     return ERR_NONE;
 }

@@ -13,9 +13,9 @@ namespace trv::kernels {
 
 // The weaving itself, on checked arguments. The reference copies byte by byte;
 // the fast version copies whole lines.
-void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest,
-                          size_t lineBytes, size_t lines);
-void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest,
-                     size_t lineBytes, size_t lines);
+void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
+                          size_t lines);
+void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
+                     size_t lines);
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

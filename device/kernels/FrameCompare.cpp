@@ -16,11 +16,14 @@ const trv::kernels::CompareBlockVariant& BestVariant()
 
 // Component (0 R, 1 G, 2 B) of byte k of a pixel for each channel order.
 constexpr int kComponentOfByte[2][3] = {
-    {0, 1, 2}, // channel order 1: R, G, B
-    {2, 1, 0}, // channel order 2: B, G, R
+    {0, 1, 2},  // channel order 1: R, G, B
+    {2, 1, 0},  // channel order 2: B, G, R
 };
 
-bool ValidChannelOrder(int32_t channelOrder) { return channelOrder == 1 || channelOrder == 2; }
+bool ValidChannelOrder(int32_t channelOrder)
+{
+    return channelOrder == 1 || channelOrder == 2;
+}
 
 // The pixel count of a frame, or -1 when the sizes make no frame. A product
 // that overflows 32 bits would make the count meaningless.
@@ -73,9 +76,12 @@ int CheckOperation(const CompareSettings& settings, int width, int height, const
     return ERR_NONE;
 }
 
-uint8_t HighByte(int32_t mask) { return static_cast<uint8_t>((static_cast<uint32_t>(mask) >> 8) & 0xFF); }
+uint8_t HighByte(int32_t mask)
+{
+    return static_cast<uint8_t>((static_cast<uint32_t>(mask) >> 8) & 0xFF);
+}
 
-} // namespace
+}  // namespace
 
 CompareBlockResult CompareXorBlock(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                    const uint8_t byteMasks[3])
@@ -105,8 +111,8 @@ int CompareFrameXor(const CompareSettings& settings, int width, int height, cons
     return ERR_NONE;
 }
 
-int CompareFrameSubtract(const CompareSettings& settings, int width, int height, const void* frameA,
-                         const void* frameB, void* diff, CompareStatistics& statistics)
+int CompareFrameSubtract(const CompareSettings& settings, int width, int height, const void* frameA, const void* frameB,
+                         void* diff, CompareStatistics& statistics)
 {
     int64_t n = 0;
     if (const int rc = CheckOperation(settings, width, height, frameA, frameB, diff, n); rc != ERR_NONE)
@@ -130,8 +136,11 @@ int CompareFrames(const CompareSettings& settings, int width, int height, const 
     if (settings.maskR == 0 && settings.maskG == 0 && settings.maskB == 0)
         return ERR_NONE;
     switch (settings.operation) {
-    case 1: return CompareFrameXor(settings, width, height, frameA, frameB, diff, statistics);
-    case 2: return CompareFrameSubtract(settings, width, height, frameA, frameB, diff, statistics);
-    default: return ERR_INVALID_PARAMETER;
+        case 1:
+            return CompareFrameXor(settings, width, height, frameA, frameB, diff, statistics);
+        case 2:
+            return CompareFrameSubtract(settings, width, height, frameA, frameB, diff, statistics);
+        default:
+            return ERR_INVALID_PARAMETER;
     }
 }

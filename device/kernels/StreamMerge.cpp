@@ -14,7 +14,7 @@ StreamMergeFn BestStreamMerge()
     return best;
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels
 
 namespace {
 
@@ -24,8 +24,8 @@ bool ValidPixelSize(int bytesPerPixel)
 }
 
 // Checks the arguments shared by both merges and runs the interleave.
-int MergeStreams(uint32_t mode, int bytesPerPixel, const void* const* streams, int streamCount, void* dest,
-                 int width, int lines)
+int MergeStreams(uint32_t mode, int bytesPerPixel, const void* const* streams, int streamCount, void* dest, int width,
+                 int lines)
 {
     if (mode != MERGE_MODE_SINGLE && mode != MERGE_MODE_PAIRS)
         return ERR_INVALID_PARAMETER;
@@ -58,17 +58,17 @@ int MergeStreams(uint32_t mode, int bytesPerPixel, const void* const* streams, i
     return ERR_NONE;
 }
 
-} // namespace
+}  // namespace
 
-int MergeTwoStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const void* stream1, void* dest,
-                    int width, int lines)
+int MergeTwoStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const void* stream1, void* dest, int width,
+                    int lines)
 {
     const void* streams[2] = {stream0, stream1};
     return MergeStreams(mode, bytesPerPixel, streams, 2, dest, width, lines);
 }
 
-int MergeFourStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const void* stream1,
-                     const void* stream2, const void* stream3, void* dest, int width, int lines)
+int MergeFourStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const void* stream1, const void* stream2,
+                     const void* stream3, void* dest, int width, int lines)
 {
     const void* streams[4] = {stream0, stream1, stream2, stream3};
     return MergeStreams(mode, bytesPerPixel, streams, 4, dest, width, lines);

@@ -19,7 +19,10 @@ namespace {
 constexpr int kVector = 32;
 constexpr int kLane = 16;
 
-constexpr int Gcd(int a, int b) { return b == 0 ? a : Gcd(b, a % b); }
+constexpr int Gcd(int a, int b)
+{
+    return b == 0 ? a : Gcd(b, a % b);
+}
 
 // Output bytes of one group: a whole number of vectors and of unit rounds, and
 // at least one full lane load's worth of every stream, so that no load of a
@@ -34,11 +37,11 @@ constexpr int GroupBytes(int unit, int streams)
 }
 
 struct LanePart {
-    bool used = false;    // some byte of this lane comes from the stream
-    bool inPlace = false; // those bytes sit where the load puts them: a mask does
-    bool full = false;    // every byte of the lane comes from the stream
-    int offset = 0;       // load offset within the group's bytes of the stream
-    uint8_t control[kLane] = {}; // shuffle control, 0x80 for other streams' bytes
+    bool used = false;            // some byte of this lane comes from the stream
+    bool inPlace = false;         // those bytes sit where the load puts them: a mask does
+    bool full = false;            // every byte of the lane comes from the stream
+    int offset = 0;               // load offset within the group's bytes of the stream
+    uint8_t control[kLane] = {};  // shuffle control, 0x80 for other streams' bytes
 };
 
 template <int Unit, int Streams>
@@ -165,7 +168,10 @@ TRV_AVX2 inline __m256i Part(const uint8_t* const* src)
     }
 }
 
-TRV_AVX2 inline __m256i OrAll(__m256i a) { return a; }
+TRV_AVX2 inline __m256i OrAll(__m256i a)
+{
+    return a;
+}
 
 template <class... Rest>
 TRV_AVX2 inline __m256i OrAll(__m256i a, Rest... rest)
@@ -210,17 +216,24 @@ template <int Streams>
 MergeFn ForUnit(int unitBytes)
 {
     switch (unitBytes) {
-    case 3: return MergeUnits<3, Streams>;
-    case 4: return MergeUnits<4, Streams>;
-    case 6: return MergeUnits<6, Streams>;
-    case 8: return MergeUnits<8, Streams>;
-    case 12: return MergeUnits<12, Streams>;
-    case 16: return MergeUnits<16, Streams>;
-    default: return nullptr;
+        case 3:
+            return MergeUnits<3, Streams>;
+        case 4:
+            return MergeUnits<4, Streams>;
+        case 6:
+            return MergeUnits<6, Streams>;
+        case 8:
+            return MergeUnits<8, Streams>;
+        case 12:
+            return MergeUnits<12, Streams>;
+        case 16:
+            return MergeUnits<16, Streams>;
+        default:
+            return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
 void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
@@ -231,4 +244,4 @@ void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBy
         MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

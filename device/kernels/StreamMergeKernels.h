@@ -13,12 +13,9 @@ namespace trv::kernels {
 using StreamMergeFn = void (*)(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
                                size_t units);
 
-void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
-                           size_t units);
-void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
-                          size_t units);
-void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
-                      size_t units);
+void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
+void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
+void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
 
 struct StreamMergeVariant {
     const char* name;
@@ -35,4 +32,4 @@ inline constexpr std::array<StreamMergeVariant, 3> kStreamMergeVariants{{
 // The fastest variant this processor runs.
 StreamMergeFn BestStreamMerge();
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -2,8 +2,7 @@
 
 namespace trv::kernels {
 
-void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
-                           size_t units)
+void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
     const size_t unit = static_cast<size_t>(unitBytes);
     for (size_t k = 0; k < units; ++k)
@@ -12,4 +11,4 @@ void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int u
                 *dest++ = streams[s][k * unit + b];
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -25,20 +25,26 @@ template <int Streams>
 void MergeUnitsOf(int unitBytes, const uint8_t* const* streams, uint8_t* dest, size_t units)
 {
     switch (unitBytes) {
-    case 3: return MergeUnits<3, Streams>(streams, dest, units);
-    case 4: return MergeUnits<4, Streams>(streams, dest, units);
-    case 6: return MergeUnits<6, Streams>(streams, dest, units);
-    case 8: return MergeUnits<8, Streams>(streams, dest, units);
-    case 12: return MergeUnits<12, Streams>(streams, dest, units);
-    case 16: return MergeUnits<16, Streams>(streams, dest, units);
-    default: return MergeStreamsReference(streams, Streams, unitBytes, dest, units);
+        case 3:
+            return MergeUnits<3, Streams>(streams, dest, units);
+        case 4:
+            return MergeUnits<4, Streams>(streams, dest, units);
+        case 6:
+            return MergeUnits<6, Streams>(streams, dest, units);
+        case 8:
+            return MergeUnits<8, Streams>(streams, dest, units);
+        case 12:
+            return MergeUnits<12, Streams>(streams, dest, units);
+        case 16:
+            return MergeUnits<16, Streams>(streams, dest, units);
+        default:
+            return MergeStreamsReference(streams, Streams, unitBytes, dest, units);
     }
 }
 
-} // namespace
+}  // namespace
 
-void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest,
-                          size_t units)
+void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
     if (streamCount == 2)
         MergeUnitsOf<2>(unitBytes, streams, dest, units);
@@ -48,4 +54,4 @@ void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int un
         MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
 }
 
-} // namespace trv::kernels
+}  // namespace trv::kernels

@@ -48,20 +48,33 @@ int PhysicalDevice_TRV::GetInfo(int id, int size, void* out)
 {
     const DeviceRecord& r = systemDevice_->record;
     switch (id) {
-    case CARD_INFO_REPROBE: return systemDevice_->Probe();
-    case CARD_INFO_DEVICE_TYPE: return PutInt(r.deviceType, size, out);
-    case CARD_INFO_PRODUCT_NAME: return PutText(r.productName.data(), size, out);
-    case CARD_INFO_SERIAL: return PutText(r.serial.data(), size, out);
-    case CARD_INFO_DEVICE_NAME: return PutText(r.deviceName.data(), size, out);
-    case CARD_INFO_FPGA_VERSION: return PutInt(r.fpgaVersion, size, out);
-    case CARD_INFO_FIRMWARE_VERSION: return PutInt(r.firmwareVersion, size, out);
-    case CARD_INFO_VERSION_OK: return PutInt(CheckFpgaVersion() ? 1 : 0, size, out);
-    case CARD_INFO_EXPECTED_FPGA_VERSION: return PutInt(expectedFpgaVersion_, size, out);
-    default: return GetModelInfo(id, size, out);
+        case CARD_INFO_REPROBE:
+            return systemDevice_->Probe();
+        case CARD_INFO_DEVICE_TYPE:
+            return PutInt(r.deviceType, size, out);
+        case CARD_INFO_PRODUCT_NAME:
+            return PutText(r.productName.data(), size, out);
+        case CARD_INFO_SERIAL:
+            return PutText(r.serial.data(), size, out);
+        case CARD_INFO_DEVICE_NAME:
+            return PutText(r.deviceName.data(), size, out);
+        case CARD_INFO_FPGA_VERSION:
+            return PutInt(r.fpgaVersion, size, out);
+        case CARD_INFO_FIRMWARE_VERSION:
+            return PutInt(r.firmwareVersion, size, out);
+        case CARD_INFO_VERSION_OK:
+            return PutInt(CheckFpgaVersion() ? 1 : 0, size, out);
+        case CARD_INFO_EXPECTED_FPGA_VERSION:
+            return PutInt(expectedFpgaVersion_, size, out);
+        default:
+            return GetModelInfo(id, size, out);
     }
 }
 
-int PhysicalDevice_TRV::GetModelInfo(int, int, void*) { return ERR_INVALID_PARAMETER; }
+int PhysicalDevice_TRV::GetModelInfo(int, int, void*)
+{
+    return ERR_INVALID_PARAMETER;
+}
 
 bool PhysicalDevice_TRV::CheckFpgaVersion()
 {
@@ -93,7 +106,8 @@ int PhysicalDevice_TRV::Open()
         systemDevice_->Release();
         return rc;
     }
-    pollThread_ = std::make_unique<PeriodicEventThread>(100, [this] { Poll(); }, "CardPoll");
+    pollThread_ = std::make_unique<PeriodicEventThread>(
+        100, [this] { Poll(); }, "CardPoll");
     pollThread_->Start();
     open_ = true;
     return 0;
@@ -151,4 +165,7 @@ int PhysicalDevice_TRV::EndFirmwareUpdate()
     return systemDevice_->Release();
 }
 
-void PhysicalDevice_TRV::DestroyHardware(std::unique_ptr<Hardware_TRV>* hardware) { hardware->reset(); }
+void PhysicalDevice_TRV::DestroyHardware(std::unique_ptr<Hardware_TRV>* hardware)
+{
+    hardware->reset();
+}

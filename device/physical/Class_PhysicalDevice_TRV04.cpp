@@ -10,15 +10,22 @@ int PhysicalDevice_TRV04_DP::CreateHardware(std::unique_ptr<Hardware_TRV>* out)
     return 0;
 }
 
-void PhysicalDevice_TRV04_DP::SettleAfterReset() { trv::SleepMs(kSettleMs); }
+void PhysicalDevice_TRV04_DP::SettleAfterReset()
+{
+    trv::SleepMs(kSettleMs);
+}
 
 int PhysicalDevice_TRV04_DP::GetModelInfo(int id, int size, void* out)
 {
     switch (id) {
-    case CARD_INFO_DP_8: return 0;
-    case CARD_INFO_DP_9: return PutInt(1, size, out);
-    case CARD_INFO_DP_10: return PutInt(0, size, out);
-    default: return ERR_INVALID_PARAMETER;
+        case CARD_INFO_DP_8:
+            return 0;
+        case CARD_INFO_DP_9:
+            return PutInt(1, size, out);
+        case CARD_INFO_DP_10:
+            return PutInt(0, size, out);
+        default:
+            return ERR_INVALID_PARAMETER;
     }
 }
 
@@ -28,7 +35,10 @@ int PhysicalDevice_TRV04_KSTO::CreateHardware(std::unique_ptr<Hardware_TRV>* out
     return 0;
 }
 
-void PhysicalDevice_TRV04_KSTO::SettleAfterReset() { trv::SleepMs(kSettleMs); }
+void PhysicalDevice_TRV04_KSTO::SettleAfterReset()
+{
+    trv::SleepMs(kSettleMs);
+}
 
 int PhysicalDevice_TRV04_LVDS::CreateHardware(std::unique_ptr<Hardware_TRV>* out)
 {
@@ -36,4 +46,7 @@ int PhysicalDevice_TRV04_LVDS::CreateHardware(std::unique_ptr<Hardware_TRV>* out
     return 0;
 }
 
-void PhysicalDevice_TRV04_LVDS::SettleAfterReset() { trv::SleepMs(kSettleMs); }
+void PhysicalDevice_TRV04_LVDS::SettleAfterReset()
+{
+    trv::SleepMs(kSettleMs);
+}

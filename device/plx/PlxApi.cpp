@@ -19,7 +19,10 @@ Registry& TheRegistry()
     return registry;
 }
 
-PlxOpenDevice* OpenOf(PlxDeviceObject* device) { return device ? device->open.get() : nullptr; }
+PlxOpenDevice* OpenOf(PlxDeviceObject* device)
+{
+    return device ? device->open.get() : nullptr;
+}
 
 }  // namespace
 
@@ -151,7 +154,8 @@ PlxStatus PlxPci_DmaSetProperties(PlxDeviceObject* device, uint8_t channel, cons
     return props ? open->DmaSetProperties(channel, *props) : ApiNullParam;
 }
 
-PlxStatus PlxPci_DmaTransferUserBuffer(PlxDeviceObject* device, uint8_t channel, const PlxDmaParams* params, uint64_t timeoutMs)
+PlxStatus PlxPci_DmaTransferUserBuffer(PlxDeviceObject* device, uint8_t channel, const PlxDmaParams* params,
+                                       uint64_t timeoutMs)
 {
     PlxOpenDevice* open = OpenOf(device);
     if (!open)

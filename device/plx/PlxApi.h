@@ -25,5 +25,6 @@ uint32_t PlxPci_VpdRead(PlxDeviceObject* device, uint16_t offset, PlxStatus* sta
 PlxStatus PlxPci_DmaChannelOpen(PlxDeviceObject* device, uint8_t channel, void* reserved);
 PlxStatus PlxPci_DmaGetProperties(PlxDeviceObject* device, uint8_t channel, PlxDmaProperties* props);
 PlxStatus PlxPci_DmaSetProperties(PlxDeviceObject* device, uint8_t channel, const PlxDmaProperties* props);
-PlxStatus PlxPci_DmaTransferUserBuffer(PlxDeviceObject* device, uint8_t channel, const PlxDmaParams* params, uint64_t timeoutMs);
+PlxStatus PlxPci_DmaTransferUserBuffer(PlxDeviceObject* device, uint8_t channel, const PlxDmaParams* params,
+                                       uint64_t timeoutMs);
 PlxStatus PlxPci_DmaChannelClose(PlxDeviceObject* device, uint8_t channel);

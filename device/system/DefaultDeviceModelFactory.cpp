@@ -13,9 +13,12 @@ public:
     {
         auto callback = [onFound](SystemDevice* device) { return onFound(*device); };
         switch (index) {
-        case 0: return std::make_unique<SystemDeviceEnumerator_Plx>(callback);
-        case 1: return std::make_unique<SystemDeviceEnumerator_Jungo>(callback);
-        default: return nullptr;
+            case 0:
+                return std::make_unique<SystemDeviceEnumerator_Plx>(callback);
+            case 1:
+                return std::make_unique<SystemDeviceEnumerator_Jungo>(callback);
+            default:
+                return nullptr;
         }
     }
 
@@ -25,10 +28,14 @@ public:
         if (device == nullptr)
             return nullptr;
         switch (device->record.deviceType) {
-        case DEVICE_TYPE_LVDS: return std::make_unique<PhysicalDevice_TRV04_LVDS>(device);
-        case DEVICE_TYPE_HDMI_DVI: return std::make_unique<PhysicalDevice_TRV04_KSTO>(device);
-        case DEVICE_TYPE_DP: return std::make_unique<PhysicalDevice_TRV04_DP>(device);
-        default: return nullptr;
+            case DEVICE_TYPE_LVDS:
+                return std::make_unique<PhysicalDevice_TRV04_LVDS>(device);
+            case DEVICE_TYPE_HDMI_DVI:
+                return std::make_unique<PhysicalDevice_TRV04_KSTO>(device);
+            case DEVICE_TYPE_DP:
+                return std::make_unique<PhysicalDevice_TRV04_DP>(device);
+            default:
+                return nullptr;
         }
     }
 

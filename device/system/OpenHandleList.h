@@ -22,7 +22,10 @@ public:
     // A call in flight on one handle.
     class Use {
     public:
-        Use(Use&& other) noexcept : list_(other.list_), key_(other.key_), source_(other.source_) { other.list_ = nullptr; }
+        Use(Use&& other) noexcept : list_(other.list_), key_(other.key_), source_(other.source_)
+        {
+            other.list_ = nullptr;
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         Use& operator=(Use&&) = delete;

@@ -5,7 +5,10 @@
 
 namespace {
 
-bool IsCardType(int type) { return type == 2 || type == 3 || type == 4; }
+bool IsCardType(int type)
+{
+    return type == 2 || type == 3 || type == 4;
+}
 
 char RoleOf(const CardDevice& card)
 {

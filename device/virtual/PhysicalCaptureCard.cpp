@@ -10,11 +10,26 @@ PhysicalCaptureCard::PhysicalCaptureCard(PhysicalDevice_TRV& card) : card_(card)
 
 PhysicalCaptureCard::~PhysicalCaptureCard() = default;
 
-int PhysicalCaptureCard::DeviceType() const { return card_.DeviceType(); }
-std::string PhysicalCaptureCard::SerialNumber() const { return card_.SerialNumber(); }
-int PhysicalCaptureCard::GetInfo(int infoId, int size, void* buffer) { return card_.GetInfo(infoId, size, buffer); }
-bool PhysicalCaptureCard::CheckFpgaVersion() { return card_.CheckFpgaVersion(); }
-int PhysicalCaptureCard::Open() { return card_.Open(); }
+int PhysicalCaptureCard::DeviceType() const
+{
+    return card_.DeviceType();
+}
+std::string PhysicalCaptureCard::SerialNumber() const
+{
+    return card_.SerialNumber();
+}
+int PhysicalCaptureCard::GetInfo(int infoId, int size, void* buffer)
+{
+    return card_.GetInfo(infoId, size, buffer);
+}
+bool PhysicalCaptureCard::CheckFpgaVersion()
+{
+    return card_.CheckFpgaVersion();
+}
+int PhysicalCaptureCard::Open()
+{
+    return card_.Open();
+}
 
 int PhysicalCaptureCard::Close()
 {

@@ -16,8 +16,7 @@ public:
 protected:
     int CreateConnection() override
     {
-        std::unique_ptr<Connection_TRV> connection =
-            CreateConnection_TRV04(InputKind, SourceKind, &Input().Device());
+        std::unique_ptr<Connection_TRV> connection = CreateConnection_TRV04(InputKind, SourceKind, &Input().Device());
         if (!connection)
             return ERR_NOT_SUPPORTED;
         Connection_TRV& made = *connection;

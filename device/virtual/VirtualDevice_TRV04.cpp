@@ -53,15 +53,15 @@ void VirtualDevice_TRV04_LVDS_CA::CreateInputs()
 std::unique_ptr<VirtualDevice_TRV> CreateVirtualDevice_TRV04(int deviceType, CardRole role)
 {
     switch (deviceType) {
-    case kTypeDisplayPort:
-        return std::make_unique<VirtualDevice_TRV04_DP>();
-    case kTypeHdmiDvi:
-        return std::make_unique<VirtualDevice_TRV04_KSTO>();
-    case kTypeLvds:
-        if (role == CARD_ROLE_MASTER)
-            return std::make_unique<VirtualDevice_TRV04_LVDS_CA>();
-        return std::make_unique<VirtualDevice_TRV04_LVDS>();
-    default:
-        return nullptr;
+        case kTypeDisplayPort:
+            return std::make_unique<VirtualDevice_TRV04_DP>();
+        case kTypeHdmiDvi:
+            return std::make_unique<VirtualDevice_TRV04_KSTO>();
+        case kTypeLvds:
+            if (role == CARD_ROLE_MASTER)
+                return std::make_unique<VirtualDevice_TRV04_LVDS_CA>();
+            return std::make_unique<VirtualDevice_TRV04_LVDS>();
+        default:
+            return nullptr;
     }
 }

@@ -26,7 +26,7 @@ void GuardVoid(F&& body) noexcept
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -121,4 +121,4 @@ int EC_GetBlockCount(EC_HANDLE handle, int* count)
     return 1;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -15,7 +15,7 @@ int HexValue(char c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void ECHexDumpParser::Feed(const char* text, size_t length)
 {

@@ -10,7 +10,7 @@ namespace {
 
 std::atomic<ECWindowFactory> g_windowFactory{nullptr};
 
-} // namespace
+}  // namespace
 
 void ECSetWindowFactory(ECWindowFactory factory)
 {
@@ -39,8 +39,8 @@ void ECPrimary::Build(ECRecogniserList recognisers)
 {
     const ECMessageSink sink = ECMessageSink::Bind<&ECPrimary::OnCodecMessage>(this);
     if (Window) {
-        Collection = std::make_unique<ECCollection>(Window->TreeView(), Window->BlockListDialog(),
-                                                    Window->LogList(), sink, std::move(recognisers));
+        Collection = std::make_unique<ECCollection>(Window->TreeView(), Window->BlockListDialog(), Window->LogList(),
+                                                    sink, std::move(recognisers));
         Window->SetCollection(Collection.get());
         Window->OnLoadBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::LoadBlocksFromFile>(this);
         Window->OnSaveBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::SaveBlocksToFile>(this);
@@ -136,25 +136,25 @@ void ECPrimary::OnCodecMessage(int level, const std::string& text)
     if (!OwnerCallback)
         return;
     switch (level) {
-    case EC_LEVEL_ERROR:
-        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_ERROR, ("Error: " + text).c_str());
-        break;
-    case EC_LEVEL_WARNING:
-        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_WARNING, ("Warning: " + text).c_str());
-        break;
-    case EC_LEVEL_INFORMATION:
-        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_INFORMATION, ("Information: " + text).c_str());
-        break;
-    case EC_LEVEL_BEGIN_UPDATE:
-        if (Window)
-            Window->BeginTreeUpdate();
-        break;
-    case EC_LEVEL_END_UPDATE:
-        if (Window)
-            Window->EndTreeUpdate();
-        break;
-    default:
-        break;
+        case EC_LEVEL_ERROR:
+            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_ERROR, ("Error: " + text).c_str());
+            break;
+        case EC_LEVEL_WARNING:
+            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_WARNING, ("Warning: " + text).c_str());
+            break;
+        case EC_LEVEL_INFORMATION:
+            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_INFORMATION, ("Information: " + text).c_str());
+            break;
+        case EC_LEVEL_BEGIN_UPDATE:
+            if (Window)
+                Window->BeginTreeUpdate();
+            break;
+        case EC_LEVEL_END_UPDATE:
+            if (Window)
+                Window->EndTreeUpdate();
+            break;
+        default:
+            break;
     }
 }
 
@@ -167,7 +167,6 @@ void ECPrimary::ShowBox(bool error, const std::string& text)
         Window->Prompts().ShowMessage(box, text);
     } else if (OwnerCallback) {
         // Without a window the owner is the only one who can show it.
-        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_SHOW | (error ? EC_MSG_ERROR : EC_MSG_WARNING),
-                      text.c_str());
+        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_SHOW | (error ? EC_MSG_ERROR : EC_MSG_WARNING), text.c_str());
     }
 }

@@ -86,7 +86,7 @@ bool WritePiece(int fd, const std::string& piece)
     return WriteAll(fd, piece.data(), piece.size());
 }
 
-} // namespace
+}  // namespace
 
 int ECPrimary::ParseHexDump(uint8_t* out, const char* text, size_t length)
 {
@@ -203,8 +203,7 @@ void ECPrimary::SaveBlocksToFile(const std::string& name)
 {
     // Written beside the target and renamed over it, so a failed save
     // leaves the old file as it was.
-    const std::string temp =
-        name + ECFormat(".%d-%u.tmp", static_cast<int>(::getpid()), g_tempCounter.fetch_add(1));
+    const std::string temp = name + ECFormat(".%d-%u.tmp", static_cast<int>(::getpid()), g_tempCounter.fetch_add(1));
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
         ShowBox(true, "Unable to create save file");

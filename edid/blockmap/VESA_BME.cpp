@@ -32,7 +32,7 @@ constexpr TagName kTagNames[] = {
     {0xFF, "Extension defined by the display manufacturer"},
 };
 
-} // namespace
+}  // namespace
 
 const ECBlockCodec* IsVesaBmeBlock(const uint8_t* bytes, int length)
 {
@@ -47,12 +47,11 @@ void ReleaseVesaBme(ECHelper* codec)
 VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : BlockIndex(index)
 {
     const std::string indexText = ECFormat("%i", index);
-    BlockEntry = ECEntry::NewChild(tree, parent,
-                                   CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY,
-                                                   "Block " + indexText + " [VESA BME]",
-                                                   ECDecoder::Bind<&VESA_BME::DecodeHeader>(this), ECEncoder(), "",
-                                                   indexText),
-                                   0, bytes);
+    BlockEntry = ECEntry::NewChild(
+        tree, parent,
+        CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, "Block " + indexText + " [VESA BME]",
+                        ECDecoder::Bind<&VESA_BME::DecodeHeader>(this), ECEncoder(), "", indexText),
+        0, bytes);
     if (!Maps())
         Message("VESA Block Map Extension block index should be either 1 or 128", EC_LEVEL_WARNING);
     ECEntry* checksum = ECEntry::NewChild(
@@ -65,11 +64,11 @@ VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* 
     pattern += BlockEntry->GetPath();
     pattern += "/Block map*";
     checksum->AddDependency(pattern);
-    ECEntry* map = new ECEntry(
-        tree, BlockEntry,
-        CreateEntryInfo(ECT_KIND_LABEL | ECT_RETHINK_ON_DEPEND | ECT_READ_ONLY | ECT_SHOW_DETAILS, "Block map",
-                        ECDecoder::Of<&DecodeZero>(this), ECEncoder(), "", ""),
-        0, bytes, ECRethink::Bind<&VESA_BME::Encode>(this));
+    ECEntry* map =
+        new ECEntry(tree, BlockEntry,
+                    CreateEntryInfo(ECT_KIND_LABEL | ECT_RETHINK_ON_DEPEND | ECT_READ_ONLY | ECT_SHOW_DETAILS,
+                                    "Block map", ECDecoder::Of<&DecodeZero>(this), ECEncoder(), "", ""),
+                    0, bytes, ECRethink::Bind<&VESA_BME::Encode>(this));
     if (!Maps())
         return;
     for (int k = 1; k <= 126; ++k)

@@ -20,11 +20,16 @@ struct TagName {
     const char* Name;
 };
 constexpr TagName kTagNames[] = {
-    {0xFF, "Display product serial number"}, {0xFE, "Alphanumeric data string"},
-    {0xFD, "Display range limits"},          {0xFC, "Display product name"},
-    {0xFB, "Color Point data"},              {0xFA, "Standard Timing identifications"},
-    {0xF9, "Display color management"},      {0xF8, "CVT 3byte timing codes"},
-    {0xF7, "Established timings III"},       {0x10, "Dummy"},
+    {0xFF, "Display product serial number"},
+    {0xFE, "Alphanumeric data string"},
+    {0xFD, "Display range limits"},
+    {0xFC, "Display product name"},
+    {0xFB, "Color Point data"},
+    {0xFA, "Standard Timing identifications"},
+    {0xF9, "Display color management"},
+    {0xF8, "CVT 3byte timing codes"},
+    {0xF7, "Established timings III"},
+    {0x10, "Dummy"},
 };
 
 // The 18-byte image each type list item writes.
@@ -60,20 +65,19 @@ double TenBitFraction(unsigned c)
     return std::floor(c / 1024.0 * 1000.0 + 0.5) * 0.001;
 }
 
-const ECFieldRow kReserved3{ECT_KIND_COMPUTED, "RESERVED Byte 3", 2, 0, "", "", Dec<&DD::DecodeReservedByte>,
+const ECFieldRow kReserved3{ECT_KIND_COMPUTED,           "RESERVED Byte 3", 2, 0, "", "", Dec<&DD::DecodeReservedByte>,
                             Enc<&DD::EncodeReservedByte>};
-const ECFieldRow kReserved5{ECT_KIND_COMPUTED, "RESERVED Byte 5", 4, 0, "", "", Dec<&DD::DecodeReservedByte>,
+const ECFieldRow kReserved5{ECT_KIND_COMPUTED,           "RESERVED Byte 5", 4, 0, "", "", Dec<&DD::DecodeReservedByte>,
                             Enc<&DD::EncodeReservedByte>};
 
-} // namespace
+}  // namespace
 
 const char* const DisplayDescriptor::kTypeList =
     "Detailed Timing Descriptor\r\nDisplay product serial number\r\nAlphanumeric data string\r\nDisplay range "
     "limits\r\nDisplay product name\r\nColor Point data\r\nStandard Timing identifications\r\nDisplay color "
     "management\r\nCVT 3byte timing codes\r\nEstablished timings III\r\nDummy";
 
-DisplayDescriptor::DisplayDescriptor(ECTreeView* tree, ECEntry* parent, int32_t revision, int position,
-                                     uint8_t* bytes)
+DisplayDescriptor::DisplayDescriptor(ECTreeView* tree, ECEntry* parent, int32_t revision, int position, uint8_t* bytes)
     : TreeView(tree), Revision(revision), Bytes(bytes)
 {
     Create(parent, position);
@@ -88,7 +92,13 @@ DisplayDescriptor::DisplayDescriptor(ECTreeView* tree, ECEntry* parent, int posi
 void DisplayDescriptor::Create(ECEntry* parent, int position)
 {
     const ECFieldRow type{ECT_KIND_SELECTION | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                          "", 0, 0, kTypeList, "", Dec<&DD::DecodeType>, Enc<&DD::EncodeType>};
+                          "",
+                          0,
+                          0,
+                          kTypeList,
+                          "",
+                          Dec<&DD::DecodeType>,
+                          Enc<&DD::EncodeType>};
     const std::string name = ECFormat("Descriptor %i", position);
     ECFieldRow named = type;
     named.Name = name.c_str();
@@ -118,24 +128,24 @@ void DisplayDescriptor::BuildTree(ECEntry& entry)
         return;
     }
     switch (Bytes[3]) {
-    case 0xFF:
-    case 0xFE:
-    case 0xFC:
-        BuildTextFields(entry);
-        break;
-    case 0xFD:
-        AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
-        BuildRangeLimits(entry);
-        break;
-    case 0xFB:
-        BuildColorPoint(entry);
-        break;
-    case 0xFA:
-        BuildStandardTimings(entry);
-        break;
-    default:
-        AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
-        break;
+        case 0xFF:
+        case 0xFE:
+        case 0xFC:
+            BuildTextFields(entry);
+            break;
+        case 0xFD:
+            AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
+            BuildRangeLimits(entry);
+            break;
+        case 0xFB:
+            BuildColorPoint(entry);
+            break;
+        case 0xFA:
+            BuildStandardTimings(entry);
+            break;
+        default:
+            AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
+            break;
     }
 }
 
@@ -187,14 +197,13 @@ void DisplayDescriptor::EncodeReservedByte(int32_t, uint8_t* d, EntryInfo&, cons
 
 void DisplayDescriptor::BuildTextFields(ECEntry& type)
 {
-    const char* name = Bytes[3] == 0xFF ? "Display product serial number"
+    const char* name = Bytes[3] == 0xFF   ? "Display product serial number"
                        : Bytes[3] == 0xFE ? "Alphanumeric data string"
                                           : "Display product name";
     AddFieldRow(TreeView, &type, this, Bytes, kReserved3);
     AddFieldRow(TreeView, &type, this, Bytes, kReserved5);
     AddFieldRow(TreeView, &type, this, Bytes,
-                ECFieldRow{ECT_KIND_TEXT, name, 0, 0, "", "12 chars max.", Dec<&DD::DecodeText>,
-                           Enc<&DD::EncodeText>});
+                ECFieldRow{ECT_KIND_TEXT, name, 0, 0, "", "12 chars max.", Dec<&DD::DecodeText>, Enc<&DD::EncodeText>});
 }
 
 ECVariant DisplayDescriptor::DecodeText(int32_t, uint8_t* d, EntryInfo&)
@@ -246,11 +255,11 @@ void DisplayDescriptor::BuildColorPoint(ECEntry& type)
     };
     for (const ECFieldRow& row : rows)
         AddFieldRow(TreeView, &type, this, Bytes, row);
-    AddFieldRowWithRethink(TreeView, &type, this, Bytes,
-                           ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Second White point definition", 0,
-                                      0, "Defined\r\nUndefined", "", Dec<&DD::DecodeSecondWhite>,
-                                      Enc<&DD::EncodeSecondWhite>},
-                           ECRethink::Bind<&DD::BuildSecondWhitePoint>(this));
+    AddFieldRowWithRethink(
+        TreeView, &type, this, Bytes,
+        ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Second White point definition", 0, 0,
+                   "Defined\r\nUndefined", "", Dec<&DD::DecodeSecondWhite>, Enc<&DD::EncodeSecondWhite>},
+        ECRethink::Bind<&DD::BuildSecondWhitePoint>(this));
 }
 
 void DisplayDescriptor::BuildSecondWhitePoint(ECEntry& entry)
@@ -314,7 +323,7 @@ bool CoordinateBits(double x, unsigned& c)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void DisplayDescriptor::EncodeWhiteX(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)
 {
@@ -398,11 +407,11 @@ void DisplayDescriptor::BuildStandardTimings(ECEntry& type)
     AddFieldRow(TreeView, &type, this, Bytes, kReserved3);
     for (int i = 0; i < 6; ++i) {
         const std::string name = ECFormat("Timing %i", i + 9);
-        AddFieldRowWithRethink(TreeView, &type, this, Bytes,
-                               ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(),
-                                          5 + 2 * i, 0, "Defined\r\nUndefined", "", Dec<&DD::DecodeTimingUse>,
-                                          Enc<&DD::EncodeTimingUse>},
-                               ECRethink::Bind<&DD::BuildStandardTiming>(this));
+        AddFieldRowWithRethink(
+            TreeView, &type, this, Bytes,
+            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(), 5 + 2 * i, 0,
+                       "Defined\r\nUndefined", "", Dec<&DD::DecodeTimingUse>, Enc<&DD::EncodeTimingUse>},
+            ECRethink::Bind<&DD::BuildStandardTiming>(this));
     }
     AddFieldRow(TreeView, &type, this, Bytes, kReserved5);
     AddFieldRow(TreeView, &type, this, Bytes,
@@ -418,15 +427,14 @@ void DisplayDescriptor::BuildStandardTiming(ECEntry& entry)
         return;
     const int offset = static_cast<int>(b - Bytes);
     const ECFieldRow rows[] = {
-        {ECT_KIND_INTEGER, "X-Resolution", offset, 0, "", StandardTimingField::kXHint,
-         Dec<&DD::DecodeXResolution>, Enc<&DD::EncodeXResolution>},
+        {ECT_KIND_INTEGER, "X-Resolution", offset, 0, "", StandardTimingField::kXHint, Dec<&DD::DecodeXResolution>,
+         Enc<&DD::EncodeXResolution>},
         {ECT_KIND_INTEGER | ECT_READ_ONLY, "Y-Resolution", offset, 0, "", "Determined with aspect ratio",
          Dec<&DD::DecodeYResolution>, nullptr},
         {ECT_KIND_SELECTION, "Aspect ratio", offset + 1, 0, StandardTimingField::kAspectList, "",
          Dec<&DD::DecodeAspect>, Enc<&DD::EncodeAspect>},
         {ECT_KIND_INTEGER, "Refresh rate", offset + 1, 0, "", StandardTimingField::kRefreshHint,
-         Dec<&DD::DecodeRefresh>,
-         Enc<&DD::EncodeRefresh>},
+         Dec<&DD::DecodeRefresh>, Enc<&DD::EncodeRefresh>},
     };
     for (const ECFieldRow& row : rows)
         AddFieldRow(TreeView, &entry, this, Bytes, row);

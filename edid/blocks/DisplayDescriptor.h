@@ -137,7 +137,7 @@ private:
 
     ECTreeView* TreeView = nullptr;
     int32_t Revision = kNoRevisionLimit;
-    ECEntry* Entry = nullptr; // owned: the subtree's root
+    ECEntry* Entry = nullptr;  // owned: the subtree's root
     ECApplied Applied;
     uint8_t* Bytes = nullptr;
 };

@@ -78,19 +78,18 @@ constexpr unsigned Mask(unsigned width)
 template <int I>
 ECFieldRow SplitRow()
 {
-    return ECFieldRow{ECT_KIND_INTEGER,       kSplitFields[I].Name,   0, 0, "", kSplitFields[I].Hint,
+    return ECFieldRow{ECT_KIND_INTEGER,         kSplitFields[I].Name,    0, 0, "", kSplitFields[I].Hint,
                       Dec<&DD::DecodeSplit<I>>, Enc<&DD::EncodeSplit<I>>};
 }
 
 template <int I>
 ECFieldRow SyncRow(uint32_t flags = 0)
 {
-    return ECFieldRow{ECT_KIND_SELECTION | flags,        kSyncBits[I].Name, 0, 0, kSyncBits[I].List,
-                      kSyncBits[I].Hint,                 Dec<&DD::DecodeSyncBit<I>>,
-                      Enc<&DD::EncodeSyncBit<I>>};
+    return ECFieldRow{ECT_KIND_SELECTION | flags, kSyncBits[I].Name,         0, 0, kSyncBits[I].List, kSyncBits[I].Hint,
+                      Dec<&DD::DecodeSyncBit<I>>, Enc<&DD::EncodeSyncBit<I>>};
 }
 
-} // namespace
+}  // namespace
 
 template <int I>
 ECVariant DisplayDescriptor::DecodeSplit(int32_t, uint8_t* d, EntryInfo&)
@@ -115,8 +114,8 @@ void DisplayDescriptor::EncodeSplit(int32_t, uint8_t* d, EntryInfo&, const ECVar
     d[f.LowByte] = static_cast<uint8_t>((d[f.LowByte] & ~lowMask) | ((v & Mask(f.LowWidth)) << f.LowShift));
     if (f.HighWidth) {
         const unsigned highMask = Mask(f.HighWidth) << f.HighShift;
-        d[f.HighByte] =
-            static_cast<uint8_t>((d[f.HighByte] & ~highMask) | (((v >> f.LowWidth) & Mask(f.HighWidth)) << f.HighShift));
+        d[f.HighByte] = static_cast<uint8_t>((d[f.HighByte] & ~highMask) |
+                                             (((v >> f.LowWidth) & Mask(f.HighWidth)) << f.HighShift));
     }
 }
 
@@ -139,8 +138,8 @@ void DisplayDescriptor::BuildDetailedTiming(ECEntry& type)
     AddFieldRow(TreeView, &type, this, Bytes,
                 ECFieldRow{ECT_KIND_INTEGER, "Pixel Clock", 0, 0, "", "10 - 655350 kHz", Dec<&DD::DecodePixelClock>,
                            Enc<&DD::EncodePixelClock>});
-    const ECFieldRow splits[] = {SplitRow<0>(), SplitRow<1>(), SplitRow<2>(), SplitRow<3>(),
-                                 SplitRow<4>(), SplitRow<5>(), SplitRow<6>(), SplitRow<7>(),
+    const ECFieldRow splits[] = {SplitRow<0>(), SplitRow<1>(), SplitRow<2>(),  SplitRow<3>(),
+                                 SplitRow<4>(), SplitRow<5>(), SplitRow<6>(),  SplitRow<7>(),
                                  SplitRow<8>(), SplitRow<9>(), SplitRow<10>(), SplitRow<11>()};
     for (const ECFieldRow& row : splits)
         AddFieldRow(TreeView, &type, this, Bytes, row);

@@ -19,7 +19,7 @@ void AddRows(ECQuickConfigMenu& menu, int submenu, const std::vector<QuickConfig
     }
 }
 
-} // namespace
+}  // namespace
 
 void DisplayDescriptor::FillQuickConfig(ECQuickConfigMenu& menu, ECApplied applied)
 {
@@ -30,7 +30,8 @@ void DisplayDescriptor::FillQuickConfig(ECQuickConfigMenu& menu, ECApplied appli
     menu.Clear();
     const int vesa = menu.AddSubmenu("VESA Timings");
     const int cea = menu.AddSubmenu("CEA Timings");
-    AddRows(menu, vesa, VesaQuickConfigTimings(), ECClosure<void(int)>::Bind<&DisplayDescriptor::ApplyVesaTiming>(this));
+    AddRows(menu, vesa, VesaQuickConfigTimings(),
+            ECClosure<void(int)>::Bind<&DisplayDescriptor::ApplyVesaTiming>(this));
     AddRows(menu, cea, CeaQuickConfigTimings(), ECClosure<void(int)>::Bind<&DisplayDescriptor::ApplyCeaTiming>(this));
 }
 

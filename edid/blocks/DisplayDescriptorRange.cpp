@@ -36,7 +36,7 @@ bool OffsetMode(int i, uint8_t b4)
     return (i % 2 == 0) ? code == 3 : code >= 2;
 }
 
-} // namespace
+}  // namespace
 
 void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
 {
@@ -44,9 +44,8 @@ void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
                                     ECFieldRow{ECT_KIND_SELECTION, "Vertical range limit offsets", 0, 0, kOffsetList,
                                                "", Dec<&DD::DecodeOffsets<0>>, Enc<&DD::EncodeOffsets<0>>});
     ECEntry* hOffsets = AddFieldRow(TreeView, &type, this, Bytes,
-                                    ECFieldRow{ECT_KIND_SELECTION, "Horizontal range limit offsets", 0, 0,
-                                               kOffsetList, "", Dec<&DD::DecodeOffsets<2>>,
-                                               Enc<&DD::EncodeOffsets<2>>});
+                                    ECFieldRow{ECT_KIND_SELECTION, "Horizontal range limit offsets", 0, 0, kOffsetList,
+                                               "", Dec<&DD::DecodeOffsets<2>>, Enc<&DD::EncodeOffsets<2>>});
     const ECFieldRow rates[4] = {
         {ECT_KIND_INTEGER | ECT_COMPARE_CACHED, kRateNames[0], 0, 0, "", "", Dec<&DD::DecodeRate<0>>,
          Enc<&DD::EncodeRate<0>>},
@@ -62,8 +61,8 @@ void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
         rate->AddDependency((i < 2 ? vOffsets : hOffsets)->GetPath());
     }
     AddFieldRow(TreeView, &type, this, Bytes,
-                ECFieldRow{ECT_KIND_INTEGER, "Maximum pixel clock", 0, 0, "", "10 - 2550MHz",
-                           Dec<&DD::DecodeMaxClock>, Enc<&DD::EncodeMaxClock>});
+                ECFieldRow{ECT_KIND_INTEGER, "Maximum pixel clock", 0, 0, "", "10 - 2550MHz", Dec<&DD::DecodeMaxClock>,
+                           Enc<&DD::EncodeMaxClock>});
     AddFieldRowWithRethink(TreeView, &type, this, Bytes,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Video Timing support", 0, 0,
                                       "Default GTF Supported\r\nRange limits only\r\nSecondary GTF supported\r\nCVT "
@@ -101,8 +100,8 @@ void DisplayDescriptor::BuildTimingSupport(ECEntry& entry)
              Enc<&DD::EncodeCvtVersion>},
             {ECT_KIND_REAL, "Max pixel clock, HI-res", 0, 0, "%.2f", "10 - 2550 MHz, 0.25MHz resolution",
              Dec<&DD::DecodeHiResClock>, Enc<&DD::EncodeHiResClock>},
-            {ECT_KIND_INTEGER, "Maximum active pixels, horizontal", 0, 0, "", "0=Unlimited",
-             Dec<&DD::DecodeMaxActive>, Enc<&DD::EncodeMaxActive>},
+            {ECT_KIND_INTEGER, "Maximum active pixels, horizontal", 0, 0, "", "0=Unlimited", Dec<&DD::DecodeMaxActive>,
+             Enc<&DD::EncodeMaxActive>},
             {ECT_KIND_BIT, "4:3 AR", 14, 7, " Supported", "", kDecodeBit, kEncodeBit},
             {ECT_KIND_BIT, "16:9 AR", 14, 6, " Supported", "", kDecodeBit, kEncodeBit},
             {ECT_KIND_BIT, "16:10 AR", 14, 5, " Supported", "", kDecodeBit, kEncodeBit},

@@ -9,8 +9,8 @@ ECEntry* AddFieldRow(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* by
     return ECEntry::NewChild(tree, parent, std::move(info), row.Param, bytes ? bytes + row.Byte : nullptr);
 }
 
-ECEntry* AddFieldRowWithRethink(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* bytes,
-                                const ECFieldRow& row, ECRethink rethink)
+ECEntry* AddFieldRowWithRethink(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* bytes, const ECFieldRow& row,
+                                ECRethink rethink)
 {
     auto info = ECHelper::CreateEntryInfo(row.Flags, row.Name, ECDecoder(row.Decode, row.Decode ? codec : nullptr),
                                           ECEncoder(row.Encode, row.Encode ? codec : nullptr), row.Hint, row.List);
@@ -52,7 +52,7 @@ std::string ECTextToBytes(const std::string& text)
             size_t k = 1;
             for (; k < n && i + k < text.size() && (static_cast<uint8_t>(text[i + k]) & 0xC0) == 0x80; ++k)
                 cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-            if (k != n) // not UTF-8 after all: the byte is the character
+            if (k != n)  // not UTF-8 after all: the byte is the character
                 cp = c, n = 1;
         }
         out += static_cast<char>(cp & 0xFF);

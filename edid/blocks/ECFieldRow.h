@@ -12,7 +12,7 @@ class ECTreeView;
 struct ECFieldRow {
     uint32_t Flags;
     const char* Name;
-    int Byte; // offset of the entry's Data from the bytes given to AddFieldRow
+    int Byte;  // offset of the entry's Data from the bytes given to AddFieldRow
     int32_t Param;
     const char* List;
     const char* Hint;
@@ -25,8 +25,8 @@ ECEntry* AddFieldRow(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* by
 
 // The same with a rethink closure; the rethink runs once at once, so the
 // entry's children follow it.
-ECEntry* AddFieldRowWithRethink(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* bytes,
-                                const ECFieldRow& row, ECRethink rethink);
+ECEntry* AddFieldRowWithRethink(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* bytes, const ECFieldRow& row,
+                                ECRethink rethink);
 
 // Text of 8-bit field bytes (one character per byte, Latin-1) and back.
 std::string ECBytesToText(const uint8_t* bytes, size_t count);

@@ -53,12 +53,12 @@ std::array<uint8_t, 18> DtdImage(const TimingRow& t)
     d[8] = static_cast<uint8_t>(t.HFront & 0xFF);
     d[9] = static_cast<uint8_t>(t.HSync & 0xFF);
     d[10] = static_cast<uint8_t>(((t.VFront & 0x0F) << 4) | (t.VSync & 0x0F));
-    d[11] = static_cast<uint8_t>(((t.HFront >> 8) << 6) | ((t.HSync >> 8) << 4) | ((t.VFront >> 4) << 2) |
-                                 (t.VSync >> 4));
+    d[11] =
+        static_cast<uint8_t>(((t.HFront >> 8) << 6) | ((t.HSync >> 8) << 4) | ((t.VFront >> 4) << 2) | (t.VSync >> 4));
     d[15] = t.HBorder;
     d[16] = t.VBorder;
-    d[17] = static_cast<uint8_t>((t.Interlaced ? 0x80 : 0) | 0x18 | (t.VPositive ? 0x04 : 0) |
-                                 (t.HPositive ? 0x02 : 0));
+    d[17] =
+        static_cast<uint8_t>((t.Interlaced ? 0x80 : 0) | 0x18 | (t.VPositive ? 0x04 : 0) | (t.HPositive ? 0x02 : 0));
     return d;
 }
 
@@ -73,8 +73,9 @@ TimingRow CvtReducedBlanking(const CvtRbRow& r)
     const unsigned hTotal = r.HActive + 160u;
     const double mhz = r.Refresh * double(vbi + r.VActive) * hTotal / 1000000.0;
     const uint32_t khz = static_cast<uint32_t>(std::floor(mhz / 0.25)) * 250u;
-    return TimingRow{r.Name, khz, r.HActive, 48, 32, 80, r.VActive, 3, r.VSync,
-                     static_cast<uint16_t>(vbi - 3u - r.VSync), true, false, false, 0, 0};
+    return TimingRow{r.Name, khz,       r.HActive, 48,      32,
+                     80,     r.VActive, 3,         r.VSync, static_cast<uint16_t>(vbi - 3u - r.VSync),
+                     true,   false,     false,     0,       0};
 }
 
 // --- VESA ---------------------------------------------------------------------
@@ -142,17 +143,17 @@ constexpr TimingRow kVesaTimings[] = {
 };
 
 constexpr CvtRbRow kVesaCvtRb[] = {
-    {"800x600 120Hz CVT RB", 800, 600, 120, 4},       {"1024x768 120Hz CVT RB", 1024, 768, 120, 4},
-    {"1280x768 60Hz CVT RB", 1280, 768, 60, 7},       {"1280x768 120Hz CVT RB", 1280, 768, 120, 7},
-    {"1280x800 60Hz CVT RB", 1280, 800, 60, 6},       {"1280x800 120Hz CVT RB", 1280, 800, 120, 6},
-    {"1280x960 120Hz CVT RB", 1280, 960, 120, 4},     {"1280x1024 120Hz CVT RB", 1280, 1024, 120, 7},
-    {"1360x768 120Hz CVT RB", 1360, 768, 120, 5},     {"1400x1050 60Hz CVT RB", 1400, 1050, 60, 4},
-    {"1400x1050 120Hz CVT RB", 1400, 1050, 120, 4},   {"1440x900 60Hz CVT RB", 1440, 900, 60, 6},
-    {"1440x900 120Hz CVT RB", 1440, 900, 120, 6},     {"1600x1200 120Hz CVT RB", 1600, 1200, 120, 4},
-    {"1680x1050 60Hz CVT RB", 1680, 1050, 60, 6},     {"1680x1050 120Hz CVT RB", 1680, 1050, 120, 6},
-    {"1792x1344 120Hz CVT RB", 1792, 1344, 120, 4},   {"1856x1392 120Hz CVT RB", 1856, 1392, 120, 4},
-    {"1920x1200 60Hz CVT RB", 1920, 1200, 60, 6},     {"1920x1200 120Hz CVT RB", 1920, 1200, 120, 6},
-    {"1920x1440 120Hz CVT RB", 1920, 1440, 120, 4},   {"2560x1600 60Hz CVT RB", 2560, 1600, 60, 6},
+    {"800x600 120Hz CVT RB", 800, 600, 120, 4},     {"1024x768 120Hz CVT RB", 1024, 768, 120, 4},
+    {"1280x768 60Hz CVT RB", 1280, 768, 60, 7},     {"1280x768 120Hz CVT RB", 1280, 768, 120, 7},
+    {"1280x800 60Hz CVT RB", 1280, 800, 60, 6},     {"1280x800 120Hz CVT RB", 1280, 800, 120, 6},
+    {"1280x960 120Hz CVT RB", 1280, 960, 120, 4},   {"1280x1024 120Hz CVT RB", 1280, 1024, 120, 7},
+    {"1360x768 120Hz CVT RB", 1360, 768, 120, 5},   {"1400x1050 60Hz CVT RB", 1400, 1050, 60, 4},
+    {"1400x1050 120Hz CVT RB", 1400, 1050, 120, 4}, {"1440x900 60Hz CVT RB", 1440, 900, 60, 6},
+    {"1440x900 120Hz CVT RB", 1440, 900, 120, 6},   {"1600x1200 120Hz CVT RB", 1600, 1200, 120, 4},
+    {"1680x1050 60Hz CVT RB", 1680, 1050, 60, 6},   {"1680x1050 120Hz CVT RB", 1680, 1050, 120, 6},
+    {"1792x1344 120Hz CVT RB", 1792, 1344, 120, 4}, {"1856x1392 120Hz CVT RB", 1856, 1392, 120, 4},
+    {"1920x1200 60Hz CVT RB", 1920, 1200, 60, 6},   {"1920x1200 120Hz CVT RB", 1920, 1200, 120, 6},
+    {"1920x1440 120Hz CVT RB", 1920, 1440, 120, 4}, {"2560x1600 60Hz CVT RB", 2560, 1600, 60, 6},
 };
 
 const ImageRow kVesaImages[] = {
@@ -234,7 +235,8 @@ constexpr TimingRow kCeaTimings[] = {
 };
 
 const ImageRow kCeaImages[] = {
-    {"640X480P 59.94HZ/60HZ", {0xD5, 0x09, 0x80, 0xA0, 0x20, 0xE0, 0x2D, 0x10, 0x10, 0x60, 0xA2, 0x00, 0, 0, 0, 0, 0, 0x18}},
+    {"640X480P 59.94HZ/60HZ",
+     {0xD5, 0x09, 0x80, 0xA0, 0x20, 0xE0, 0x2D, 0x10, 0x10, 0x60, 0xA2, 0x00, 0, 0, 0, 0, 0, 0x18}},
     {"720(1440)X240P 59.94HZ/60HZ ",
      {0x8C, 0x0A, 0xA0, 0x14, 0x51, 0xF0, 0x16, 0x00, 0x26, 0x7C, 0x43, 0x00, 0, 0, 0, 0, 0, 0x18}},
     {"720(1440)X240P 59.94HZ/60HZ ",
@@ -249,8 +251,10 @@ struct Repeat {
     int Timing;
 };
 constexpr Repeat kCeaRepeats[] = {
-    {"720(1440)X480I 119.88/120HZ ", 15}, {"720(1440)X480I 239.76/240HZ ", 16},
-    {"720(1440)X576I 100HZ B", 19},      {"720(1440)X576I 200HZ B", 20},
+    {"720(1440)X480I 119.88/120HZ ", 15},
+    {"720(1440)X480I 239.76/240HZ ", 16},
+    {"720(1440)X576I 100HZ B", 19},
+    {"720(1440)X576I 200HZ B", 20},
 };
 
 enum class CeaKind { Timing, Image, Repeat };
@@ -259,19 +263,16 @@ struct CeaRow {
     int Index;
 };
 constexpr CeaRow kCeaOrder[49] = {
-    {CeaKind::Image, 0},   {CeaKind::Timing, 0},  {CeaKind::Timing, 1},  {CeaKind::Timing, 2},
-    {CeaKind::Timing, 3},  {CeaKind::Timing, 4},  {CeaKind::Timing, 5},  {CeaKind::Timing, 6},
-    {CeaKind::Timing, 7},  {CeaKind::Timing, 8},  {CeaKind::Timing, 9},  {CeaKind::Image, 1},
-    {CeaKind::Image, 2},   {CeaKind::Timing, 10}, {CeaKind::Timing, 11}, {CeaKind::Timing, 12},
-    {CeaKind::Timing, 13}, {CeaKind::Timing, 14}, {CeaKind::Timing, 15}, {CeaKind::Repeat, 0},
-    {CeaKind::Timing, 16}, {CeaKind::Repeat, 1},  {CeaKind::Timing, 17}, {CeaKind::Timing, 18},
-    {CeaKind::Timing, 19}, {CeaKind::Repeat, 2},  {CeaKind::Timing, 20}, {CeaKind::Repeat, 3},
-    {CeaKind::Timing, 21}, {CeaKind::Timing, 22}, {CeaKind::Timing, 23}, {CeaKind::Timing, 24},
-    {CeaKind::Timing, 25}, {CeaKind::Image, 3},   {CeaKind::Timing, 26}, {CeaKind::Timing, 27},
-    {CeaKind::Timing, 28}, {CeaKind::Timing, 29}, {CeaKind::Timing, 30}, {CeaKind::Timing, 31},
-    {CeaKind::Timing, 32}, {CeaKind::Timing, 33}, {CeaKind::Timing, 34}, {CeaKind::Timing, 35},
-    {CeaKind::Timing, 36}, {CeaKind::Timing, 37}, {CeaKind::Timing, 38}, {CeaKind::Timing, 39},
-    {CeaKind::Timing, 40},
+    {CeaKind::Image, 0},   {CeaKind::Timing, 0},  {CeaKind::Timing, 1},  {CeaKind::Timing, 2},  {CeaKind::Timing, 3},
+    {CeaKind::Timing, 4},  {CeaKind::Timing, 5},  {CeaKind::Timing, 6},  {CeaKind::Timing, 7},  {CeaKind::Timing, 8},
+    {CeaKind::Timing, 9},  {CeaKind::Image, 1},   {CeaKind::Image, 2},   {CeaKind::Timing, 10}, {CeaKind::Timing, 11},
+    {CeaKind::Timing, 12}, {CeaKind::Timing, 13}, {CeaKind::Timing, 14}, {CeaKind::Timing, 15}, {CeaKind::Repeat, 0},
+    {CeaKind::Timing, 16}, {CeaKind::Repeat, 1},  {CeaKind::Timing, 17}, {CeaKind::Timing, 18}, {CeaKind::Timing, 19},
+    {CeaKind::Repeat, 2},  {CeaKind::Timing, 20}, {CeaKind::Repeat, 3},  {CeaKind::Timing, 21}, {CeaKind::Timing, 22},
+    {CeaKind::Timing, 23}, {CeaKind::Timing, 24}, {CeaKind::Timing, 25}, {CeaKind::Image, 3},   {CeaKind::Timing, 26},
+    {CeaKind::Timing, 27}, {CeaKind::Timing, 28}, {CeaKind::Timing, 29}, {CeaKind::Timing, 30}, {CeaKind::Timing, 31},
+    {CeaKind::Timing, 32}, {CeaKind::Timing, 33}, {CeaKind::Timing, 34}, {CeaKind::Timing, 35}, {CeaKind::Timing, 36},
+    {CeaKind::Timing, 37}, {CeaKind::Timing, 38}, {CeaKind::Timing, 39}, {CeaKind::Timing, 40},
 };
 
 std::vector<QuickConfigTiming> BuildVesa()
@@ -279,15 +280,15 @@ std::vector<QuickConfigTiming> BuildVesa()
     std::vector<QuickConfigTiming> rows;
     for (const Row& r : kVesaOrder) {
         switch (r.K) {
-        case Kind::Timing:
-            rows.push_back({kVesaTimings[r.Index].Name, DtdImage(kVesaTimings[r.Index])});
-            break;
-        case Kind::CvtRb:
-            rows.push_back({kVesaCvtRb[r.Index].Name, DtdImage(CvtReducedBlanking(kVesaCvtRb[r.Index]))});
-            break;
-        case Kind::Image:
-            rows.push_back({kVesaImages[r.Index].Name, kVesaImages[r.Index].Image});
-            break;
+            case Kind::Timing:
+                rows.push_back({kVesaTimings[r.Index].Name, DtdImage(kVesaTimings[r.Index])});
+                break;
+            case Kind::CvtRb:
+                rows.push_back({kVesaCvtRb[r.Index].Name, DtdImage(CvtReducedBlanking(kVesaCvtRb[r.Index]))});
+                break;
+            case Kind::Image:
+                rows.push_back({kVesaImages[r.Index].Name, kVesaImages[r.Index].Image});
+                break;
         }
     }
     return rows;
@@ -298,21 +299,21 @@ std::vector<QuickConfigTiming> BuildCea()
     std::vector<QuickConfigTiming> rows;
     for (const CeaRow& r : kCeaOrder) {
         switch (r.K) {
-        case CeaKind::Timing:
-            rows.push_back({kCeaTimings[r.Index].Name, DtdImage(kCeaTimings[r.Index])});
-            break;
-        case CeaKind::Image:
-            rows.push_back({kCeaImages[r.Index].Name, kCeaImages[r.Index].Image});
-            break;
-        case CeaKind::Repeat:
-            rows.push_back({kCeaRepeats[r.Index].Name, DtdImage(kCeaTimings[kCeaRepeats[r.Index].Timing])});
-            break;
+            case CeaKind::Timing:
+                rows.push_back({kCeaTimings[r.Index].Name, DtdImage(kCeaTimings[r.Index])});
+                break;
+            case CeaKind::Image:
+                rows.push_back({kCeaImages[r.Index].Name, kCeaImages[r.Index].Image});
+                break;
+            case CeaKind::Repeat:
+                rows.push_back({kCeaRepeats[r.Index].Name, DtdImage(kCeaTimings[kCeaRepeats[r.Index].Timing])});
+                break;
         }
     }
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<QuickConfigTiming>& VesaQuickConfigTimings()
 {

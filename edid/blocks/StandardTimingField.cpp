@@ -8,7 +8,7 @@ namespace StandardTimingField {
 namespace {
 const char* const kAspectNames[4] = {"16:10", "4:3", "5:4", "16:9"};
 constexpr double kAspectFactors[4] = {0.625, 0.75, 0.8, 0.5625};
-} // namespace
+}  // namespace
 
 bool IsUnused(const uint8_t* pair)
 {
@@ -63,4 +63,4 @@ void EncodeRefresh(ECHelper& codec, uint8_t* second, const ECVariant& value)
     second[0] = static_cast<uint8_t>((second[0] & 0xC0) | (value.Int - 60));
 }
 
-} // namespace StandardTimingField
+}  // namespace StandardTimingField

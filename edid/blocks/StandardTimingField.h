@@ -25,4 +25,4 @@ void EncodeAspect(uint8_t* second, const ECVariant& value);
 ECVariant DecodeRefresh(const uint8_t* second);
 void EncodeRefresh(ECHelper& codec, uint8_t* second, const ECVariant& value);
 
-} // namespace StandardTimingField
+}  // namespace StandardTimingField

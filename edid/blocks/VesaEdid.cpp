@@ -36,12 +36,12 @@ ECVariant TextOnly(const std::string& text)
 // Where the two low bits of the coordinate whose high bits are in byte p live.
 void LowBits(int32_t p, int& byte, int& shift)
 {
-    const int i = p - 27; // 0..7: red x, red y, green x, green y, blue x, blue y, white x, white y
+    const int i = p - 27;  // 0..7: red x, red y, green x, green y, blue x, blue y, white x, white y
     byte = i < 4 ? 25 : 26;
     shift = 6 - 2 * (i % 4);
 }
 
-} // namespace
+}  // namespace
 
 const ECBlockCodec* IsVesaEdidBlock(const uint8_t* bytes, int length)
 {
@@ -60,15 +60,15 @@ VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* 
     const std::string name = ECFormat("Block %i [VESA EDID]", index);
     const std::string key = ECFormat("%i", index);
     Block = AddFieldRow(tree, root, this, bytes,
-                        ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
-                                   "", Dec<&VE::DecodeHeader>, nullptr});
+                        ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(), "",
+                                   Dec<&VE::DecodeHeader>, nullptr});
     if (index != 0)
         Message("VESA E-EDID block 0 is not at index 0", EC_LEVEL_WARNING);
 
-    ECEntry* checksum = AddFieldRow(tree, Block, this, bytes,
-                                    ECFieldRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND, "Checksum", 0, 0, "", "",
-                                               ECDecoder::FunctionCode<&DecodeChecksum>(),
-                                               ECEncoder::FunctionCode<&EncodeChecksum>()});
+    ECEntry* checksum =
+        AddFieldRow(tree, Block, this, bytes,
+                    ECFieldRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND, "Checksum", 0, 0, "", "",
+                               ECDecoder::FunctionCode<&DecodeChecksum>(), ECEncoder::FunctionCode<&EncodeChecksum>()});
     // Starts with "*", so it reaches every field below "Version".
     std::string pattern("*");
     pattern += Block->GetPath();
@@ -77,8 +77,8 @@ VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* 
 
     AddFieldRowWithRethink(tree, Block, this, bytes,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Version", 0, 0,
-                                      "V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", "V1.0 - V1.4",
-                                      Dec<&VE::DecodeVersion>, Enc<&VE::EncodeVersion>},
+                                      "V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", "V1.0 - V1.4", Dec<&VE::DecodeVersion>,
+                                      Enc<&VE::EncodeVersion>},
                            ECRethink::Bind<&VE::BuildTree>(this));
 }
 
@@ -137,8 +137,8 @@ void VESA_EDID::BuildTree(ECEntry& version)
     }
 
     ECEntry* ext = AddFieldRow(TreeView, &version, this, B,
-                               ECFieldRow{ECT_KIND_INTEGER | ECT_REENCODE_ON_DEPEND | ECT_READ_ONLY,
-                                          "Extension flag", 0, 0, "", "Number of blocks following Base EDID",
+                               ECFieldRow{ECT_KIND_INTEGER | ECT_REENCODE_ON_DEPEND | ECT_READ_ONLY, "Extension flag",
+                                          0, 0, "", "Number of blocks following Base EDID",
                                           Dec<&VE::DecodeExtensionFlag>, Enc<&VE::EncodeExtensionFlag>});
     ext->AddDependency(":/Blocks in collection");
     const ECFieldRow group{ECT_KIND_GROUP | ECT_READ_ONLY, "", 0, 0, "", "", nullptr, nullptr};
@@ -167,8 +167,8 @@ void VESA_EDID::BuildTree(ECEntry& version)
                                ECRethink::Bind<&VE::BuildManufactureDate>(this));
     } else {
         AddFieldRow(TreeView, vendor, this, B,
-                    ECFieldRow{ECT_KIND_INTEGER, "Week of manufacture", 0, 0, "", "1-54, 0=Unset",
-                               Dec<&VE::DecodeWeek>, Enc<&VE::EncodeWeek>});
+                    ECFieldRow{ECT_KIND_INTEGER, "Week of manufacture", 0, 0, "", "1-54, 0=Unset", Dec<&VE::DecodeWeek>,
+                               Enc<&VE::EncodeWeek>});
         AddFieldRow(TreeView, vendor, this, B,
                     ECFieldRow{ECT_KIND_INTEGER, "Year of manufacture", 0, 0, "", "1990-2245", Dec<&VE::DecodeYear>,
                                Enc<&VE::EncodeYear>});
@@ -209,8 +209,8 @@ void VESA_EDID::BuildManufactureDate(ECEntry& entry)
                 ECFieldRow{ECT_KIND_INTEGER, "Week of manufacture", 0, 0, "", "1-54, 0=Unset", Dec<&VE::DecodeWeek>,
                            Enc<&VE::EncodeWeek>});
     AddFieldRow(TreeView, &entry, this, B,
-                ECFieldRow{ECT_KIND_INTEGER, "Year of manufacture", 0, 0, "", "2006-2245",
-                           Dec<&VE::DecodeYearFrom2006>, Enc<&VE::EncodeYearFrom2006>});
+                ECFieldRow{ECT_KIND_INTEGER, "Year of manufacture", 0, 0, "", "2006-2245", Dec<&VE::DecodeYearFrom2006>,
+                           Enc<&VE::EncodeYearFrom2006>});
 }
 
 ECVariant VESA_EDID::DecodeHeader(int32_t, uint8_t*, EntryInfo&)
@@ -263,8 +263,7 @@ void VESA_EDID::EncodeManufacturer(int32_t, uint8_t* d, EntryInfo&, const ECVari
     for (size_t i = 0; ok && i < 3; ++i)
         ok = static_cast<uint8_t>(t[i]) >= 0x40 && static_cast<uint8_t>(t[i]) <= 0x5F;
     if (!ok) {
-        Message("Manufacturer name - Max 3 chars, allowed chars A-Z, '@', '[', ']', '\\', '^', '_'.",
-                EC_LEVEL_ERROR);
+        Message("Manufacturer name - Max 3 chars, allowed chars A-Z, '@', '[', ']', '\\', '^', '_'.", EC_LEVEL_ERROR);
         return;
     }
     const unsigned c1 = static_cast<uint8_t>(t[0]) - 0x40u;

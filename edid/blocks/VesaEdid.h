@@ -97,7 +97,7 @@ private:
 
     std::array<std::unique_ptr<DisplayDescriptor>, 4> Descriptors;
     ECTreeView* TreeView = nullptr;
-    ECEntry* Block = nullptr; // owned: the block's subtree
+    ECEntry* Block = nullptr;  // owned: the block's subtree
     uint8_t* B = nullptr;
 };
 

@@ -35,8 +35,9 @@ const char* const kColorEncodings[4] = {"RGB 4:4:4", "RGB 4:4:4 + yCrCb 4:4:4", 
                                         "RGB 4:4:4 + yCrCb 4:4:4 + yCrCb 4:2:2"};
 constexpr const char* kColorTypeList =
     "Monochrome\r\nRGB Color display\r\nNon-RGB color display\r\nColor type unspecified";
-constexpr const char* kColorEncodingList = "RGB 4:4:4\r\nRGB 4:4:4 + yCrCb 4:4:4\r\nRGB 4:4:4 + yCrCb "
-                                           "4:2:2\r\nRGB 4:4:4 + yCrCb 4:4:4 + yCrCb 4:2:2";
+constexpr const char* kColorEncodingList =
+    "RGB 4:4:4\r\nRGB 4:4:4 + yCrCb 4:4:4\r\nRGB 4:4:4 + yCrCb "
+    "4:2:2\r\nRGB 4:4:4 + yCrCb 4:4:4 + yCrCb 4:2:2";
 
 struct NamedRatio {
     uint8_t Value;
@@ -51,25 +52,25 @@ void SetBits(uint8_t& byte, unsigned mask, unsigned shift, unsigned value)
     byte = static_cast<uint8_t>((byte & ~mask) | ((value << shift) & mask));
 }
 
-} // namespace
+}  // namespace
 
 void VESA_EDID::BuildDisplayParameters(ECEntry& parent, int r)
 {
-    AddFieldRowWithRethink(TreeView, &parent, this, B,
-                           ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                                      "Video Signal Interface", 0, r,
-                                      "Analog video signal interface\r\nDigital video signal interface", "",
-                                      Dec<&VE::DecodeSignalInterface>, Enc<&VE::EncodeSignalInterface>},
-                           ECRethink::Bind<&VE::BuildSignalInterface>(this));
+    AddFieldRowWithRethink(
+        TreeView, &parent, this, B,
+        ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Video Signal Interface", 0, r,
+                   "Analog video signal interface\r\nDigital video signal interface", "",
+                   Dec<&VE::DecodeSignalInterface>, Enc<&VE::EncodeSignalInterface>},
+        ECRethink::Bind<&VE::BuildSignalInterface>(this));
     AddFieldRowWithRethink(TreeView, &parent, this, B,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                                       r == 4 ? "Screen size or Aspect ratio" : "Screen size", 0, r,
                                       r == 4 ? "Undefined\r\nScreen Size\r\nAspect ratio" : "Undefined\r\nScreen Size",
                                       "", Dec<&VE::DecodeScreenSizeMode>, Enc<&VE::EncodeScreenSizeMode>},
                            ECRethink::Bind<&VE::BuildScreenSize>(this));
-    ECEntry* features = AddFieldRow(
-        TreeView, &parent, this, B,
-        ECFieldRow{ECT_KIND_GROUP | ECT_READ_ONLY | ECT_SHOW_DETAILS, "Feature Support", 0, 0, "", "", nullptr, nullptr});
+    ECEntry* features = AddFieldRow(TreeView, &parent, this, B,
+                                    ECFieldRow{ECT_KIND_GROUP | ECT_READ_ONLY | ECT_SHOW_DETAILS, "Feature Support", 0,
+                                               0, "", "", nullptr, nullptr});
     const ECFieldRow featureRows[] = {
         {ECT_KIND_REAL, "Display Transfer characteristics (Gamma)", 0, 0, "", "1.00 - 3.54", Dec<&VE::DecodeGamma>,
          Enc<&VE::EncodeGamma>},
@@ -80,9 +81,9 @@ void VESA_EDID::BuildDisplayParameters(ECEntry& parent, int r)
     for (const ECFieldRow& row : featureRows)
         AddFieldRow(TreeView, features, this, B, row);
     if (r == 4)
-        AddFieldRow(TreeView, &parent, this, B,
-                    ECFieldRow{ECT_KIND_SELECTION, "", 0, 0, "", "", Dec<&VE::DecodeColorFormat>,
-                               Enc<&VE::EncodeColorType>});
+        AddFieldRow(
+            TreeView, &parent, this, B,
+            ECFieldRow{ECT_KIND_SELECTION, "", 0, 0, "", "", Dec<&VE::DecodeColorFormat>, Enc<&VE::EncodeColorType>});
     else
         AddFieldRow(TreeView, &parent, this, B,
                     ECFieldRow{ECT_KIND_SELECTION, "Display Color Type", 0, 0, kColorTypeList, "",
@@ -90,12 +91,11 @@ void VESA_EDID::BuildDisplayParameters(ECEntry& parent, int r)
     AddFieldRow(TreeView, features, this, B,
                 ECFieldRow{ECT_KIND_BIT, "sRGB is the default color space", 24, 2, "", "", kDecodeBit, kEncodeBit});
     AddFieldRow(TreeView, features, this, B,
-                ECFieldRow{ECT_KIND_BIT, "Preferred timing includes native pixel format and refresh rates", 24, 1,
-                           "", "", kDecodeBit, kEncodeBit});
+                ECFieldRow{ECT_KIND_BIT, "Preferred timing includes native pixel format and refresh rates", 24, 1, "",
+                           "", kDecodeBit, kEncodeBit});
     if (r == 4)
         AddFieldRow(TreeView, features, this, B,
-                    ECFieldRow{ECT_KIND_BIT, "Display is continuous frequency", 24, 0, "", "", kDecodeBit,
-                               kEncodeBit});
+                    ECFieldRow{ECT_KIND_BIT, "Display is continuous frequency", 24, 0, "", "", kDecodeBit, kEncodeBit});
     else
         AddFieldRow(TreeView, features, this, B,
                     ECFieldRow{ECT_KIND_BIT, "Default GTF", 24, 0, " supported", "", kDecodeBit, kEncodeBit});
@@ -118,8 +118,7 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
              kEncodeBit},
             {ECT_KIND_BIT, "Composite Sync Signal on Green video", 20, 1, " supported", "Yes / No", kDecodeBit,
              kEncodeBit},
-            {ECT_KIND_BIT, "Serration on the Vertical Sync", 20, 0, " supported", "Yes / No", kDecodeBit,
-             kEncodeBit},
+            {ECT_KIND_BIT, "Serration on the Vertical Sync", 20, 0, " supported", "Yes / No", kDecodeBit, kEncodeBit},
         };
         for (const ECFieldRow& row : rows)
             AddFieldRow(TreeView, &entry, this, B, row);
@@ -142,10 +141,10 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
     }
     AddFieldRow(TreeView, &entry, this, B,
                 ECFieldRow{ECT_KIND_BIT, "VESA DFP 1.x", 20, 0, " compatible", "", kDecodeBit, kEncodeBit});
-    AddFieldRow(TreeView, &entry, this, B,
-                ECFieldRow{ECT_KIND_COMPUTED, "Reserved bits", 20, 0x7E, "", "",
-                           ECDecoder::FunctionCode<&DecodeReservedBits>(),
-                           ECEncoder::FunctionCode<&EncodeClearBits>()});
+    AddFieldRow(
+        TreeView, &entry, this, B,
+        ECFieldRow{ECT_KIND_COMPUTED, "Reserved bits", 20, 0x7E, "", "", ECDecoder::FunctionCode<&DecodeReservedBits>(),
+                   ECEncoder::FunctionCode<&EncodeClearBits>()});
 }
 
 void VESA_EDID::BuildScreenSize(ECEntry& entry)
@@ -155,10 +154,10 @@ void VESA_EDID::BuildScreenSize(ECEntry& entry)
         return;
     if (B[21] != 0 && B[22] != 0) {
         for (int byte : {21, 22}) {
-            ECEntry* e = AddFieldRow(TreeView, &entry, this, B,
-                                     ECFieldRow{ECT_KIND_INTEGER,
-                                                byte == 21 ? "Horizontal screen size" : "Vertical screen size", byte,
-                                                0, "", "1-255 cm", Dec<&VE::DecodeScreenCm>, Enc<&VE::EncodeScreenCm>});
+            ECEntry* e =
+                AddFieldRow(TreeView, &entry, this, B,
+                            ECFieldRow{ECT_KIND_INTEGER, byte == 21 ? "Horizontal screen size" : "Vertical screen size",
+                                       byte, 0, "", "1-255 cm", Dec<&VE::DecodeScreenCm>, Enc<&VE::EncodeScreenCm>});
             e->GetInfo().Suffix = " cm";
         }
         return;
@@ -239,20 +238,20 @@ ECVariant VESA_EDID::DecodeScreenSizeMode(int32_t r, uint8_t* d, EntryInfo&)
 void VESA_EDID::EncodeScreenSizeMode(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)
 {
     switch (value.Int) {
-    case 0:
-        d[21] = 0x00;
-        d[22] = 0x00;
-        break;
-    case 1:
-        d[21] = 0x2E;
-        d[22] = 0x25;
-        break;
-    case 2:
-        d[21] = 0x4F;
-        d[22] = 0x00;
-        break;
-    default:
-        break;
+        case 0:
+            d[21] = 0x00;
+            d[22] = 0x00;
+            break;
+        case 1:
+            d[21] = 0x2E;
+            d[22] = 0x25;
+            break;
+        case 2:
+            d[21] = 0x4F;
+            d[22] = 0x00;
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,13 +15,11 @@ template <auto M>
 constexpr ECEncoder::Code Enc = ECEncoder::MethodCode<M, VE>();
 
 // Bit names from bit 7 down to bit 0.
-const char* const kEstablishedI[8] = {"720 x 400 @ 70Hz", "720 x 400 @ 88Hz", "640 x 480 @ 60Hz",
-                                      "640 x 480 @ 67Hz", "640 x 480 @ 72Hz", "640 x 480 @ 75Hz",
-                                      "800 x 600 @ 56Hz", "800 x 600 @ 60Hz"};
-const char* const kEstablishedII[8] = {"800 x 600 @ 72Hz",  "800 x 600 @ 75Hz",
-                                       "832 x 624 @ 75Hz",  "1024 x 768 @ 87Hz (Interlaced)",
-                                       "1024 x 768 @ 60Hz", "1024 x 768 @ 70Hz",
-                                       "1024 x 768 @ 75Hz", "1280 x 1024 @ 75Hz"};
+const char* const kEstablishedI[8] = {"720 x 400 @ 70Hz", "720 x 400 @ 88Hz", "640 x 480 @ 60Hz", "640 x 480 @ 67Hz",
+                                      "640 x 480 @ 72Hz", "640 x 480 @ 75Hz", "800 x 600 @ 56Hz", "800 x 600 @ 60Hz"};
+const char* const kEstablishedII[8] = {
+    "800 x 600 @ 72Hz",  "800 x 600 @ 75Hz",  "832 x 624 @ 75Hz",  "1024 x 768 @ 87Hz (Interlaced)",
+    "1024 x 768 @ 60Hz", "1024 x 768 @ 70Hz", "1024 x 768 @ 75Hz", "1280 x 1024 @ 75Hz"};
 const char* const kManufacturer[8] = {"1152 x 870 @ 75Hz", "RESERVED 6", "RESERVED 5", "RESERVED 4",
                                       "RESERVED 3",        "RESERVED 2", "RESERVED 1", "RESERVED 0"};
 
@@ -38,7 +36,7 @@ void AddBits(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* b, int byt
                                ECDecoder::FunctionCode<&DecodeBit>(), ECEncoder::FunctionCode<&EncodeBit>()});
 }
 
-} // namespace
+}  // namespace
 
 void VESA_EDID::BuildTimingSections(ECEntry& version, int)
 {
@@ -50,11 +48,11 @@ void VESA_EDID::BuildTimingSections(ECEntry& version, int)
     ECEntry* standard = AddFieldRow(TreeView, &version, this, B, GroupRow("Standard Timings"));
     for (int i = 0; i < 8; ++i) {
         const std::string name = ECFormat("Timing %i", i);
-        AddFieldRowWithRethink(TreeView, standard, this, B,
-                               ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(),
-                                          38 + 2 * i, 0, "Defined\r\nUndefined", "", Dec<&VE::DecodeStandardTiming>,
-                                          Enc<&VE::EncodeStandardTiming>},
-                               ECRethink::Bind<&VE::BuildStandardTiming>(this));
+        AddFieldRowWithRethink(
+            TreeView, standard, this, B,
+            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(), 38 + 2 * i, 0,
+                       "Defined\r\nUndefined", "", Dec<&VE::DecodeStandardTiming>, Enc<&VE::EncodeStandardTiming>},
+            ECRethink::Bind<&VE::BuildStandardTiming>(this));
     }
 }
 

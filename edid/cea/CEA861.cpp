@@ -62,10 +62,8 @@ const CeaRow kFlagRows[] = {
     {ECT_KIND_BIT, "Sink Underscans IT video", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "",
      " by default", 3, 7},
     {ECT_KIND_BIT, "Basic audio", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 6},
-    {ECT_KIND_BIT, "YCbCr (4:4:4)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3,
-     5},
-    {ECT_KIND_BIT, "YCbCr (4:2:2)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3,
-     4},
+    {ECT_KIND_BIT, "YCbCr (4:4:4)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 5},
+    {ECT_KIND_BIT, "YCbCr (4:2:2)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 4},
     {ECT_KIND_INTEGER, "Native DTD's in entire E-EDID", &CeaDecode<&CEA861::DecodeNativeCount>,
      &CeaEncode<&CEA861::EncodeNativeCount>, "0 - 15", "", 0, 0},
 };
@@ -104,7 +102,7 @@ std::string StarPattern(const std::string& path, const char* tail)
     return pattern;
 }
 
-} // namespace
+}  // namespace
 
 const ECBlockCodec* IsCEA861Block(const uint8_t* bytes, int length)
 {
@@ -133,8 +131,8 @@ int SaveBlock(const uint8_t* image, uint8_t* bytes, int position)
     return position + 18;
 }
 
-ECEntry* CEA861::AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base,
-                          int32_t param, ECRethink rethink)
+ECEntry* CEA861::AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base, int32_t param,
+                          ECRethink rethink)
 {
     auto info = CreateEntryInfo(row.flags, name, row.decode ? ECDecoder(row.decode, this) : ECDecoder(),
                                 row.encode ? ECEncoder(row.encode, this) : ECEncoder(), row.hint ? row.hint : "",
@@ -153,11 +151,11 @@ ECEntry* CEA861::Add(ECEntry* parent, const CeaRow& row, uint8_t* base, ECRethin
 CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : Tree(tree), B(bytes)
 {
     const std::string indexText = ECFormat("%d", index);
-    BlockEntry = new ECEntry(tree, parent,
-                             CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY,
-                                             "Block " + indexText + " [CEA 861]",
-                                             ECDecoder::Bind<&CEA861::DecodeHeader>(this), ECEncoder(), "", indexText),
-                             0, bytes, ECRethink::Bind<&CEA861::NoRethink>(this));
+    BlockEntry =
+        new ECEntry(tree, parent,
+                    CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, "Block " + indexText + " [CEA 861]",
+                                    ECDecoder::Bind<&CEA861::DecodeHeader>(this), ECEncoder(), "", indexText),
+                    0, bytes, ECRethink::Bind<&CEA861::NoRethink>(this));
     if (index == 0)
         Message("CEA-861 block at index 0", EC_LEVEL_WARNING);
 
@@ -259,9 +257,10 @@ void CEA861::ScanDataBlocks()
             return;
         }
         if (DataBlockCount == kMaxDataBlocks) {
-            Message("Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder "
-                    "halted",
-                    EC_LEVEL_ERROR);
+            Message(
+                "Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder "
+                "halted",
+                EC_LEVEL_ERROR);
             return;
         }
         if (length == 0) {

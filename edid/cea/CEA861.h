@@ -16,7 +16,7 @@ struct CeaRow {
     ECEncoder::Code encode;
     const char* hint;
     const char* list;
-    int byte; // offset of the entry's data from the image or block start
+    int byte;  // offset of the entry's data from the image or block start
     int32_t param;
 };
 
@@ -263,5 +263,5 @@ void CeaPlainEncode(void*, int32_t param, uint8_t* data, EntryInfo& info, const 
 
 // One raw byte of a data block or payload, as every block shows bytes it has
 // no field for.
-inline const CeaRow kCeaDataByteRow{ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeDataByte>,
-                                    &CeaEncode<&CEA861::EncodeDataByte>, "", "", 0, 7};
+inline const CeaRow kCeaDataByteRow{
+    ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeDataByte>, &CeaEncode<&CEA861::EncodeDataByte>, "", "", 0, 7};

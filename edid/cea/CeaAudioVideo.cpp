@@ -50,32 +50,32 @@ const CeaRow kPcmRows[] = {
     {ECT_KIND_BIT, "24 bits per sample", kBit, kBitRepack, "", " supported", 2, 2},
     {ECT_KIND_BIT, "20 bits per sample", kBit, kBitRepack, "", " supported", 2, 1},
     {ECT_KIND_BIT, "16 bits per sample", kBit, kBitRepack, "", " supported", 2, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>,
-     &CeaEncode<&CEA861::EncodeSadReserved>, "", "", 0, ReservedMasks(0xF8)},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
+     "", "", 0, ReservedMasks(0xF8)},
 };
 const CeaRow kBitrateRows[] = {
     {ECT_KIND_INTEGER, "Max. Bitrate", &CeaDecode<&CEA861::DecodeBitrate>, &CeaEncode<&CEA861::EncodeBitrate>,
      "0-2040 kHz", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>,
-     &CeaEncode<&CEA861::EncodeSadReserved>, "", "", 0, ReservedMasks(0)},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
+     "", "", 0, ReservedMasks(0)},
 };
 const CeaRow kFormatValueRows[] = {
     {ECT_KIND_INTEGER, "Audio format dependent value", &CeaDecode<&CEA861::DecodeFormatValue>,
      &CeaEncode<&CEA861::EncodeFormatValue>, "0-255", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>,
-     &CeaEncode<&CEA861::EncodeSadReserved>, "", "", 0, ReservedMasks(0)},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
+     "", "", 0, ReservedMasks(0)},
 };
 const CeaRow kWmaRows[] = {
-    {ECT_KIND_INTEGER, "WMPA Pro profile", &CeaDecode<&CEA861::DecodeWmaProfile>,
-     &CeaEncode<&CEA861::EncodeWmaProfile>, "0-7", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>,
-     &CeaEncode<&CEA861::EncodeSadReserved>, "", "", 0, ReservedMasks(0xF8)},
+    {ECT_KIND_INTEGER, "WMPA Pro profile", &CeaDecode<&CEA861::DecodeWmaProfile>, &CeaEncode<&CEA861::EncodeWmaProfile>,
+     "0-7", "", 0, 0},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
+     "", "", 0, ReservedMasks(0xF8)},
 };
 const CeaRow kExtendedRows[] = {
     {ECT_KIND_SELECTION, "Extended audio format", &CeaDecode<&CEA861::DecodeExtendedAudio>,
      &CeaEncode<&CEA861::EncodeExtendedAudio>, "", kExtendedAudioList, 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>,
-     &CeaEncode<&CEA861::EncodeSadReserved>, "", "", 0, ReservedMasks(0x07)},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
+     "", "", 0, ReservedMasks(0x07)},
 };
 
 const CeaRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
@@ -89,8 +89,8 @@ const CeaRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAI
 const CeaRow kSvdGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", nullptr, nullptr, "", "", 0, 0};
 const CeaRow kSvdRows[] = {
     {ECT_KIND_BIT, "Native mode", kBit, kBitRepack, "", "", 0, 7},
-    {ECT_KIND_SELECTION, "Video mode", &CeaDecode<&CEA861::DecodeVideoMode>, &CeaEncode<&CEA861::EncodeVideoMode>,
-     "", kVicNameList, 0, 0},
+    {ECT_KIND_SELECTION, "Video mode", &CeaDecode<&CEA861::DecodeVideoMode>, &CeaEncode<&CEA861::EncodeVideoMode>, "",
+     kVicNameList, 0, 0},
 };
 
 const CeaRow kSpeakerRows[] = {
@@ -137,7 +137,7 @@ void SetLength(uint8_t* image, int length)
     image[0] = static_cast<uint8_t>((image[0] & 0xE0) | length);
 }
 
-} // namespace
+}  // namespace
 
 void CEA861::BuildDataBlockPayload(ECEntry& entry)
 {
@@ -145,29 +145,29 @@ void CEA861::BuildDataBlockPayload(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     switch (image[0] >> 5) {
-    case 1:
-        BuildShortAudioDescriptors(
-            *Add(&entry, kSadCountRow, image, ECRethink::Bind<&CEA861::BuildShortAudioDescriptors>(this)));
-        break;
-    case 2:
-        BuildShortVideoDescriptors(
-            *Add(&entry, kSvdCountRow, image, ECRethink::Bind<&CEA861::BuildShortVideoDescriptors>(this)));
-        break;
-    case 3:
-        BuildVendorPayload(*Add(&entry, kVendorKindRow, image, ECRethink::Bind<&CEA861::BuildVendorPayload>(this)));
-        break;
-    case 4:
-        for (const CeaRow& row : kSpeakerRows)
-            Add(&entry, row, image);
-        break;
-    case 5:
-        BuildVesaDtcBytes(*Add(&entry, kDtcLengthRow, image, ECRethink::Bind<&CEA861::BuildVesaDtcBytes>(this)));
-        break;
-    case 7:
-        BuildExtendedDataBlock(entry);
-        break;
-    default:
-        break;
+        case 1:
+            BuildShortAudioDescriptors(
+                *Add(&entry, kSadCountRow, image, ECRethink::Bind<&CEA861::BuildShortAudioDescriptors>(this)));
+            break;
+        case 2:
+            BuildShortVideoDescriptors(
+                *Add(&entry, kSvdCountRow, image, ECRethink::Bind<&CEA861::BuildShortVideoDescriptors>(this)));
+            break;
+        case 3:
+            BuildVendorPayload(*Add(&entry, kVendorKindRow, image, ECRethink::Bind<&CEA861::BuildVendorPayload>(this)));
+            break;
+        case 4:
+            for (const CeaRow& row : kSpeakerRows)
+                Add(&entry, row, image);
+            break;
+        case 5:
+            BuildVesaDtcBytes(*Add(&entry, kDtcLengthRow, image, ECRethink::Bind<&CEA861::BuildVesaDtcBytes>(this)));
+            break;
+        case 7:
+            BuildExtendedDataBlock(entry);
+            break;
+        default:
+            break;
     }
 }
 

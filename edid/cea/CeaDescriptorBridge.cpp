@@ -15,10 +15,9 @@ private:
     DisplayDescriptor descriptor_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<CeaDescriptor> CreateCeaDescriptor(ECTreeView* tree, ECEntry* parent, int position,
-                                                   uint8_t* image)
+std::unique_ptr<CeaDescriptor> CreateCeaDescriptor(ECTreeView* tree, ECEntry* parent, int position, uint8_t* image)
 {
     return std::make_unique<CeaDisplayDescriptor>(tree, parent, position, image);
 }

@@ -14,5 +14,4 @@ public:
 };
 
 // Creates the descriptor subtree for slot `position` under `parent`.
-std::unique_ptr<CeaDescriptor> CreateCeaDescriptor(ECTreeView* tree, ECEntry* parent, int position,
-                                                   uint8_t* image);
+std::unique_ptr<CeaDescriptor> CreateCeaDescriptor(ECTreeView* tree, ECEntry* parent, int position, uint8_t* image);

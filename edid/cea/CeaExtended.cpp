@@ -67,16 +67,16 @@ const CeaRow kRawSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAIL
 const char* RawSizeName(unsigned tag)
 {
     switch (tag) {
-    case 3:
-        return "[Not supported] VESA Video Data Block size";
-    case 4:
-        return "[Not supported] HDMI Video Data Block size";
-    case 16:
-        return "[Not supported] CEA Misc audio";
-    case 18:
-        return "[Not supported] HDMI Audio data block";
-    default:
-        return "[Not supported] Reserved data block size";
+        case 3:
+            return "[Not supported] VESA Video Data Block size";
+        case 4:
+            return "[Not supported] HDMI Video Data Block size";
+        case 16:
+            return "[Not supported] CEA Misc audio";
+        case 18:
+            return "[Not supported] HDMI Audio data block";
+        default:
+            return "[Not supported] Reserved data block size";
     }
 }
 
@@ -85,7 +85,7 @@ int Length(const uint8_t* image)
     return image[0] & 0x1F;
 }
 
-} // namespace
+}  // namespace
 
 void CEA861::BuildExtendedDataBlock(ECEntry& entry)
 {
@@ -98,8 +98,8 @@ void CEA861::BuildExtendedDataBlock(ECEntry& entry)
             Add(&entry, row, image);
     } else if (tag == 1 || tag == 17) {
         Add(&entry, kVendorIdRow, image);
-        BuildExtendedVendorPayloadBytes(*Add(&entry, kVendorSizeRow, image,
-                                             ECRethink::Bind<&CEA861::BuildExtendedVendorPayloadBytes>(this)));
+        BuildExtendedVendorPayloadBytes(
+            *Add(&entry, kVendorSizeRow, image, ECRethink::Bind<&CEA861::BuildExtendedVendorPayloadBytes>(this)));
     } else if (tag == 2) {
         BuildVddi(entry);
     } else if (tag == 5) {
@@ -160,7 +160,7 @@ int MaskShift(int32_t mask)
     return shift;
 }
 
-} // namespace
+}  // namespace
 
 ECVariant CEA861::DecodeScanBehaviour(int32_t param, uint8_t* data, EntryInfo&)
 {

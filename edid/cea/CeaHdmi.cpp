@@ -76,7 +76,8 @@ const HdmiRow kVsdbRows[] = {
     {{ECT_KIND_COMPUTED, "Reserved bits, offset 6", kReserved, kClearRepack, "", "", 6, 6}, 6, nullptr},
     {{ECT_KIND_INTEGER, "Max TMDS Clock rate", &CeaDecode<&CEA861::DecodeTmds>, &CeaEncode<&CEA861::EncodeTmds>,
       "5 - 1275MHz", "", 0, 0},
-     7, nullptr},
+     7,
+     nullptr},
     {{ECT_KIND_BIT, "Content type 'Graphics (text)'", kBit, kBitRepack, "", " supported", 8, 0}, 8, nullptr},
     {{ECT_KIND_BIT, "Content type 'Photo'", kBit, kBitRepack, "", " supported", 8, 1}, 8, nullptr},
     {{ECT_KIND_BIT, "Content type 'Cinema'", kBit, kBitRepack, "", " supported", 8, 2}, 8, nullptr},
@@ -84,24 +85,26 @@ const HdmiRow kVsdbRows[] = {
     {{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Latency fields",
       &CeaDecode<&CEA861::DecodeLatencyKind>, &CeaEncode<&CEA861::EncodeLatencyKind>, "",
       "No latency fields\r\n2 Latency fields present\r\n4 Latency fields present", 0, 0},
-     8, &LatencyRethink},
+     8,
+     &LatencyRethink},
     {{ECT_KIND_BIT | ECT_RETHINK_ON_SET, "HDMI Video present", &CeaDecode<&CEA861::DecodeHdmiVideoPresent>,
       &CeaEncode<&CEA861::EncodeHdmiVideoPresent>, "", "", 0, 0},
-     8, &VideoRethink},
+     8,
+     &VideoRethink},
     {{ECT_KIND_COMPUTED, "Reserved bits, offset 8", kReserved, kClearRepack, "", "", 8, 16}, 8, nullptr},
 };
 
-const CeaRow kLatencyRow{ECT_KIND_INTEGER,
-                         "",
-                         &CeaDecode<&CEA861::DecodeLatency>,
-                         &CeaEncode<&CEA861::EncodeLatency>,
-                         "0-500 ms",
-                         "",
-                         0,
-                         0};
+const CeaRow kLatencyRow{
+    ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeLatency>, &CeaEncode<&CEA861::EncodeLatency>, "0-500 ms", "", 0, 0};
 
-const CeaRow k3dPresentRow{ECT_KIND_BIT, "3D_present", &CeaDecode<&CEA861::Decode3dPresent>,
-                           &CeaEncode<&CEA861::Encode3dPresent>, "", " present", 0, 0};
+const CeaRow k3dPresentRow{ECT_KIND_BIT,
+                           "3D_present",
+                           &CeaDecode<&CEA861::Decode3dPresent>,
+                           &CeaEncode<&CEA861::Encode3dPresent>,
+                           "",
+                           " present",
+                           0,
+                           0};
 const CeaRow k3dMultiRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
                          "3D_Multi_preset",
                          &CeaDecode<&CEA861::Decode3dMulti>,
@@ -111,15 +114,16 @@ const CeaRow k3dMultiRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
                          "present",
                          0,
                          0};
-const CeaRow kImageSizeRow{ECT_KIND_SELECTION,
-                           "Image_size",
-                           &CeaDecode<&CEA861::DecodeImageSize>,
-                           &CeaEncode<&CEA861::EncodeImageSize>,
-                           "",
-                           "No additional Info\r\nCorrect aspect, size not guaranteed\r\nCorrect size rounded to nearest "
-                           "1cm\r\nCorrect size divided by 5 cm, rounded to nearest 5cm",
-                           0,
-                           0};
+const CeaRow kImageSizeRow{
+    ECT_KIND_SELECTION,
+    "Image_size",
+    &CeaDecode<&CEA861::DecodeImageSize>,
+    &CeaEncode<&CEA861::EncodeImageSize>,
+    "",
+    "No additional Info\r\nCorrect aspect, size not guaranteed\r\nCorrect size rounded to nearest "
+    "1cm\r\nCorrect size divided by 5 cm, rounded to nearest 5cm",
+    0,
+    0};
 const CeaRow kVicLenRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET,
                         "HDMI_VIC_LEN",
                         &CeaDecode<&CEA861::DecodeVicLen>,
@@ -144,15 +148,15 @@ const CeaRow kVideoReservedRow{ECT_KIND_COMPUTED,
                                "",
                                0,
                                0};
-const CeaRow kMaskBitRow{ECT_KIND_BIT, "", &CeaDecode<&CEA861::Decode3dMask>, &CeaEncode<&CEA861::Encode3dMask>,
-                         "", " 3D enabled", 0, 0};
+const CeaRow kMaskBitRow{
+    ECT_KIND_BIT, "", &CeaDecode<&CEA861::Decode3dMask>, &CeaEncode<&CEA861::Encode3dMask>, "", " 3D enabled", 0, 0};
 const CeaRow kAllBitRows[] = {
     {ECT_KIND_BIT, "Frame Packing 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>, "",
      " supported", 0, 0},
-    {ECT_KIND_BIT, "Top and Bottom 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>,
-     "", " supported", 0, 6},
-    {ECT_KIND_BIT, "Side-by-Side (half) 3D format", &CeaDecode<&CEA861::Decode3dAll>,
-     &CeaEncode<&CEA861::Encode3dAll>, "", " supported", 0, 8},
+    {ECT_KIND_BIT, "Top and Bottom 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>, "",
+     " supported", 0, 6},
+    {ECT_KIND_BIT, "Side-by-Side (half) 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>,
+     "", " supported", 0, 8},
     {ECT_KIND_COMPUTED, "Reserved (3D format)", &CeaDecode<&CEA861::Decode3dAllReserved>,
      &CeaEncode<&CEA861::Encode3dAllReserved>, "", "", 0, 0},
 };
@@ -211,7 +215,7 @@ ECVariant NoText(int32_t v)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 void CEA861::BuildVendorPayload(ECEntry& entry)
 {
@@ -283,8 +287,7 @@ void CEA861::BuildHdmiVideo(ECEntry& entry)
     Build3dStructureAll(*Add(&entry, k3dMultiRow, image, ECRethink::Bind<&CEA861::Build3dStructureAll>(this)));
     Add(&entry, kImageSizeRow, image);
     BuildHdmiVics(*Add(&entry, kVicLenRow, image, ECRethink::Bind<&CEA861::BuildHdmiVics>(this)));
-    BuildAdditional3dInfo(
-        *Add(&entry, kAdditional3dRow, image, ECRethink::Bind<&CEA861::BuildAdditional3dInfo>(this)));
+    BuildAdditional3dInfo(*Add(&entry, kAdditional3dRow, image, ECRethink::Bind<&CEA861::BuildAdditional3dInfo>(this)));
     Add(&entry, kVideoReservedRow, image);
 }
 
@@ -660,7 +663,8 @@ void CEA861::EncodeAdditional3d(int32_t, uint8_t* image, EntryInfo&, const ECVar
         pos += (image[pos] & 0x08) ? 2 : 1;
     }
     if (!fits || newLength < start - 1) {
-        Message(ECFormat("Structural sanity test: Length %d is invalid for this structure.", value.Int), EC_LEVEL_ERROR);
+        Message(ECFormat("Structural sanity test: Length %d is invalid for this structure.", value.Int),
+                EC_LEVEL_ERROR);
         return;
     }
     if (newLength > 31) {
@@ -822,14 +826,14 @@ ECVariant CEA861::Decode3dStructure(int32_t param, uint8_t* image, EntryInfo&)
         return ECVariant::OfText("");
     }
     switch (image[pos] & 0x0F) {
-    case 0:
-        return NoText(0);
-    case 6:
-        return NoText(1);
-    case 8:
-        return NoText(2);
-    default:
-        return ECVariant::OfText("Invalid");
+        case 0:
+            return NoText(0);
+        case 6:
+            return NoText(1);
+        case 8:
+            return NoText(2);
+        default:
+            return ECVariant::OfText("Invalid");
     }
 }
 

@@ -9,12 +9,12 @@ int HdmiVideoOffset(const uint8_t* image)
     if (Length(image) < 8)
         return -1;
     switch (image[8] >> 6) {
-    case 0:
-        return 9;
-    case 3:
-        return 13;
-    default:
-        return 11;
+        case 0:
+            return 9;
+        case 3:
+            return 13;
+        default:
+            return 11;
     }
 }
 
@@ -103,4 +103,4 @@ int Resize(uint8_t* image, int start, int oldSize, int newSize)
     return newLength;
 }
 
-} // namespace hdmi
+}  // namespace hdmi

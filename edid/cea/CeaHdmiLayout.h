@@ -35,4 +35,4 @@ int Resize(uint8_t* image, int start, int oldSize, int newSize);
 // The L that Resize would give (may exceed 31), or -1 when start is beyond the block.
 int ResizedLength(const uint8_t* image, int start, int oldSize, int newSize);
 
-} // namespace hdmi
+}  // namespace hdmi

@@ -40,13 +40,21 @@ struct DefaultImage {
 
 // Items 0 to 9 of the type list; item 10 writes kDefaultVddiImage.
 constexpr DefaultImage kDefaultImages[10] = {
-    {1, {0x23, 0}}, {1, {0x41, 0}}, {1, {0x63, 0}}, {1, {0x83, 0}}, {1, {0xA0, 0}},
+    {1, {0x23, 0}},
+    {1, {0x41, 0}},
+    {1, {0x63, 0}},
+    {1, {0x83, 0}},
+    {1, {0xA0, 0}},
     // The two fixed layouts have no length field of their own, so they start
     // with their payload bytes; otherwise their edits could never be packed.
-    {3, {0xE2, 0x00, 0x00}}, {2, {0xE1, 0x01}}, {4, {0xE3, 0x05, 0x00, 0x00}}, {2, {0xE1, 0x10}}, {2, {0xE1, 0x11}},
+    {3, {0xE2, 0x00, 0x00}},
+    {2, {0xE1, 0x01}},
+    {4, {0xE3, 0x05, 0x00, 0x00}},
+    {2, {0xE1, 0x10}},
+    {2, {0xE1, 0x11}},
 };
 
-} // namespace
+}  // namespace
 
 const char* CeaDataBlockTypeName(const uint8_t* image)
 {
@@ -56,10 +64,11 @@ const char* CeaDataBlockTypeName(const uint8_t* image)
     return kTagNames[tag];
 }
 
-const char* const kCeaTypeList = "Audio\r\nVideo\r\nVendor specific\r\nSpeaker allocation\r\nVESA DTC\r\n"
-                                 "Video capability\r\nVendor specific video\r\nColorimetry\r\nCEA Misc. audio\r\n"
-                                 "Vendor specific audio\r\n"
-                                 "RESERVED (VESA Video Display Device Information data block)";
+const char* const kCeaTypeList =
+    "Audio\r\nVideo\r\nVendor specific\r\nSpeaker allocation\r\nVESA DTC\r\n"
+    "Video capability\r\nVendor specific video\r\nColorimetry\r\nCEA Misc. audio\r\n"
+    "Vendor specific audio\r\n"
+    "RESERVED (VESA Video Display Device Information data block)";
 
 bool CeaWriteDefaultImage(int item, uint8_t* image)
 {
@@ -104,10 +113,12 @@ const char* const kVicNameList =
     "1280x720p 29.97Hz/30Hz 16:9\r\n1920x1080p 119.88/120Hz 16:9\r\n1920x1080p 100Hz 16:9\r\n";
 
 // HDMI VIC 0 is reserved; the list keeps it so an item index is the VIC.
-const char* const kHdmiVicNameList = "Reserved\r\n3840x2160p 29.97Hz/30Hz 16:9\r\n3840x2160p 25Hz 16:9\r\n"
-                                     "3840x2160p 23.98Hz/24Hz 16:9\r\n4096x2160p 24Hz 256:135";
+const char* const kHdmiVicNameList =
+    "Reserved\r\n3840x2160p 29.97Hz/30Hz 16:9\r\n3840x2160p 25Hz 16:9\r\n"
+    "3840x2160p 23.98Hz/24Hz 16:9\r\n4096x2160p 24Hz 256:135";
 
-const char* const kAudioFormatList = "PCM\r\nAC-3\r\nMPEG-1\r\nMP3\r\nMPEG2\r\nAAC LC\r\nDTS\r\nATRAC\r\nDSD\r\n"
-                                     "E-AC-3\r\nDTS-HD\r\nMLP\r\nDST\r\nWMA Pro\r\nExtended";
+const char* const kAudioFormatList =
+    "PCM\r\nAC-3\r\nMPEG-1\r\nMP3\r\nMPEG2\r\nAAC LC\r\nDTS\r\nATRAC\r\nDSD\r\n"
+    "E-AC-3\r\nDTS-HD\r\nMLP\r\nDST\r\nWMA Pro\r\nExtended";
 
 const char* const kExtendedAudioList = "HE-AAC\r\nHE-AACv2\r\nMPEG Surround";

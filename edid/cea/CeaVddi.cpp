@@ -14,8 +14,9 @@ constexpr auto kBitRepack = &CeaEncode<&CEA861::EncodeBitRepack>;
 constexpr auto kMasked = &CeaDecode<&CEA861::DecodeVddiField>;
 constexpr auto kMaskedSet = &CeaEncode<&CEA861::EncodeVddiField>;
 
-constexpr const char* kInterfaceList = "Analog\r\nLVDS\r\nRSDS\r\nDVI-D\r\nDVI-I (Analog)\r\nDVI-I (Digital)\r\nHDMI-A\r\n"
-                                       "HDMI-B\r\nMDDI\r\nDisplay Port\r\nIEEE-1394\r\nM1 (Analog)\r\nM1 (Digital)";
+constexpr const char* kInterfaceList =
+    "Analog\r\nLVDS\r\nRSDS\r\nDVI-D\r\nDVI-I (Analog)\r\nDVI-I (Digital)\r\nHDMI-A\r\n"
+    "HDMI-B\r\nMDDI\r\nDisplay Port\r\nIEEE-1394\r\nM1 (Analog)\r\nM1 (Digital)";
 // The low nibble of byte 2 each interface item writes.
 constexpr uint8_t kInterfaceNibble[13] = {0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 1};
 constexpr const char* kSubpixelList =
@@ -40,8 +41,8 @@ constexpr VddiBits kBits[] = {
     {4, 0xFF, "None supported\r\nHDCP\r\nDTCP\r\nDPCP (DisplayPort)", 3, "0-3"},
     {5, 0xFC, nullptr, 63, "0-63MHz"},
     {12, 0xC0, "Landscape\r\nPortrait\r\nNot fixed\r\nUndefined", 3, "0-3"},
-    {12, 0x30, "No rotation\r\n90 degrees clockwise\r\n90 degrees counterclockwise\r\n90 degrees either direction",
-     3, "0-3"},
+    {12, 0x30, "No rotation\r\n90 degrees clockwise\r\n90 degrees counterclockwise\r\n90 degrees either direction", 3,
+     "0-3"},
     {12, 0x0C, "Upper left corner\r\nUpper right corner\r\nLower left corner\r\nLower right corner", 3, "0-3"},
     {12, 0x03, "Not defined\r\nScan along long axis\r\nScan along short axis", 2, "0-2"},
     {13, 0xFF, kSubpixelList, 12, "0-12"},
@@ -59,8 +60,22 @@ constexpr VddiBits kBits[] = {
     {31, 0x0F, nullptr, 15, "0-15%"},
 };
 enum : int32_t {
-    kProtection, kMinClock, kOrientation, kRotation, kZeroPixel, kScan, kSubpixel, kConversion, kDeviation,
-    kFramerate, kInterfaceDepth, kDisplayDepth, kResponseDirection, kResponseTime, kHOverscan, kVOverscan
+    kProtection,
+    kMinClock,
+    kOrientation,
+    kRotation,
+    kZeroPixel,
+    kScan,
+    kSubpixel,
+    kConversion,
+    kDeviation,
+    kFramerate,
+    kInterfaceDepth,
+    kDisplayDepth,
+    kResponseDirection,
+    kResponseTime,
+    kHOverscan,
+    kVOverscan
 };
 
 constexpr uint32_t kSel = ECT_KIND_SELECTION;
@@ -75,16 +90,16 @@ const CeaRow kInterfaceRow{kSel | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                            0,
                            0};
 const CeaRow kHeadRows[] = {
-    {ECT_KIND_TEXT, "Version", &CeaDecode<&CEA861::DecodeVddiVersion>, &CeaEncode<&CEA861::EncodeVddiVersion>, "",
-     "", 0, 0},
+    {ECT_KIND_TEXT, "Version", &CeaDecode<&CEA861::DecodeVddiVersion>, &CeaEncode<&CEA861::EncodeVddiVersion>, "", "",
+     0, 0},
     {kSel, "Content protection support", kMasked, kMaskedSet, "", kBits[kProtection].list, 0, kProtection},
     {kInt, "Minimum lane/channel clock frequency", kMasked, kMaskedSet, "0-63MHz", "", 0, kMinClock},
     {kInt, "Maximum lane/channel clock frequency", &CeaDecode<&CEA861::DecodeMaxClock>,
      &CeaEncode<&CEA861::EncodeMaxClock>, "0-1023MHz", "", 0, 0},
-    {kInt, "Native horizontal resolution", &CeaDecode<&CEA861::DecodeResolution>,
-     &CeaEncode<&CEA861::EncodeResolution>, "0-65535", "", 7, 0},
-    {kInt, "Native Vertical resolution", &CeaDecode<&CEA861::DecodeResolution>,
-     &CeaEncode<&CEA861::EncodeResolution>, "0-65535", "", 9, 0},
+    {kInt, "Native horizontal resolution", &CeaDecode<&CEA861::DecodeResolution>, &CeaEncode<&CEA861::EncodeResolution>,
+     "0-65535", "", 7, 0},
+    {kInt, "Native Vertical resolution", &CeaDecode<&CEA861::DecodeResolution>, &CeaEncode<&CEA861::EncodeResolution>,
+     "0-65535", "", 9, 0},
     {ECT_KIND_TEXT, "Aspect Ratio", &CeaDecode<&CEA861::DecodeAspect>, &CeaEncode<&CEA861::EncodeAspect>,
      "1:1 -> 3.54:1", "", 0, 0},
     {kSel, "Default orientation", kMasked, kMaskedSet, "", kBits[kOrientation].list, 0, kOrientation},
@@ -115,8 +130,8 @@ const CeaRow kAudioRows[] = {
      &CeaEncode<&CEA861::EncodeClearBitsRepack>, "", "", 17, 0x1F},
 };
 const CeaRow kTailRows[] = {
-    {kInt, "Audio delay", &CeaDecode<&CEA861::DecodeAudioDelay>, &CeaEncode<&CEA861::EncodeAudioDelay>,
-     "-254 - 254ms", "", 0, 0},
+    {kInt, "Audio delay", &CeaDecode<&CEA861::DecodeAudioDelay>, &CeaEncode<&CEA861::EncodeAudioDelay>, "-254 - 254ms",
+     "", 0, 0},
     {kSel, "Framerate conversion", kMasked, kMaskedSet, "", kBits[kConversion].list, 0, kConversion},
     {kInt, "Framerate deviation", kMasked, kMaskedSet, "0-63 FPS", "", 0, kDeviation},
     {kInt, "Native framerate", kMasked, kMaskedSet, "0-255 FPS", "", 0, kFramerate},
@@ -132,8 +147,7 @@ const CeaRow kPrimaryCountRow{kInt | ECT_RETHINK_ON_SET,
                               0,
                               0};
 const CeaRow kEndRows[] = {
-    {kSel, "Response time direction", kMasked, kMaskedSet, "", kBits[kResponseDirection].list, 0,
-     kResponseDirection},
+    {kSel, "Response time direction", kMasked, kMaskedSet, "", kBits[kResponseDirection].list, 0, kResponseDirection},
     {kInt, "Response time", kMasked, kMaskedSet, "ms", "", 0, kResponseTime},
     {kInt, "Horizontal overscan", kMasked, kMaskedSet, "0-15%", "", 0, kHOverscan},
     {kInt, "Vertical overscan", kMasked, kMaskedSet, "0-15%", "", 0, kVOverscan},
@@ -155,14 +169,8 @@ const CeaRow kLanesRow{ECT_KIND_SELECTION_TEXT,
                        "",
                        2,
                        0x0F};
-const CeaRow kCoordinateRow{ECT_KIND_REAL,
-                            "",
-                            &CeaDecode<&CEA861::DecodeCoordinate>,
-                            &CeaEncode<&CEA861::EncodeCoordinate>,
-                            "0-1",
-                            "",
-                            0,
-                            0};
+const CeaRow kCoordinateRow{
+    ECT_KIND_REAL, "", &CeaDecode<&CEA861::DecodeCoordinate>, &CeaEncode<&CEA861::EncodeCoordinate>, "0-1", "", 0, 0};
 const CeaRow kPrimaryReservedRow{ECT_KIND_COMPUTED,
                                  "Reserved bits",
                                  &CeaDecode<&CEA861::DecodePrimaryReserved>,
@@ -206,7 +214,7 @@ void AbsentMasks(int n, uint8_t masks[8])
 {
     for (int i = 0; i < 8; ++i)
         masks[i] = 0;
-    masks[1] = 0xF0; // byte 23: primary 6 low bits
+    masks[1] = 0xF0;  // byte 23: primary 6 low bits
     if (n == 3)
         masks[1] = 0;
     if (n <= 2) {
@@ -222,7 +230,7 @@ void AbsentMasks(int n, uint8_t masks[8])
     }
 }
 
-} // namespace
+}  // namespace
 
 void CEA861::BuildVddi(ECEntry& entry)
 {
@@ -250,25 +258,25 @@ void CEA861::BuildInterfaceSubfield(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     switch (image[2] >> 4) {
-    case 0:
-        Add(&entry, kAnalogRow, image);
-        break;
-    case 1:
-    case 2:
-        AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List =
-            "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15";
-        break;
-    case 3:
-    case 5:
-    case 8:
-    case 12:
-        AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2";
-        break;
-    case 9:
-        AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2\r\n4";
-        break;
-    default:
-        break;
+        case 0:
+            Add(&entry, kAnalogRow, image);
+            break;
+        case 1:
+        case 2:
+            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List =
+                "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15";
+            break;
+        case 3:
+        case 5:
+        case 8:
+        case 12:
+            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2";
+            break;
+        case 9:
+            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2\r\n4";
+            break;
+        default:
+            break;
     }
 }
 
@@ -473,7 +481,7 @@ void CEA861::EncodePrimaryCount(int32_t, uint8_t* image, EntryInfo&, const ECVar
     }
     uint8_t masks[8];
     AbsentMasks(n, masks);
-    masks[1] = static_cast<uint8_t>(masks[1] & 0xF0); // bits 3-2 stay for their own repair
+    masks[1] = static_cast<uint8_t>(masks[1] & 0xF0);  // bits 3-2 stay for their own repair
     for (int i = 0; i < 8; ++i)
         image[22 + i] = static_cast<uint8_t>(image[22 + i] & ~masks[i]);
     image[23] = static_cast<uint8_t>((image[23] & 0xFC) | n);

@@ -16,7 +16,7 @@ std::atomic<int> g_versionMajor{0};
 std::atomic<int> g_versionMinor{0};
 std::atomic<int> g_versionBuild{0};
 
-} // namespace
+}  // namespace
 
 void ECSetPublishedCodecVersion(int major, int minor, int build)
 {
@@ -43,16 +43,14 @@ ECCollection::ECCollection(ECTreeView* tree, ECBlockListDialog* dialog, ECLogLis
 void ECCollection::CreateEntries()
 {
     const int number = ++g_collectionCounter;
-    auto rootInfo = ECHelper::CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY,
-                                              ECFormat("Collection %d", number),
-                                              ECDecoder::Bind<&ECCollection::DescribeCodec>(this), ECEncoder(), "",
-                                              ":");
+    auto rootInfo =
+        ECHelper::CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, ECFormat("Collection %d", number),
+                                  ECDecoder::Bind<&ECCollection::DescribeCodec>(this), ECEncoder(), "", ":");
     Root = std::make_unique<ECEntry>(TreeView, nullptr, std::move(rootInfo), 0, nullptr,
                                      ECRethink::Bind<&ECCollection::NoRethink>(this));
-    auto countInfo = ECHelper::CreateEntryInfo(ECT_KIND_ACTION, "Blocks in collection",
-                                               ECDecoder::Bind<&ECCollection::DecodeBlockCount>(this),
-                                               ECEncoder::Bind<&ECCollection::EditBlockList>(this),
-                                               "Click set to change config", "");
+    auto countInfo = ECHelper::CreateEntryInfo(
+        ECT_KIND_ACTION, "Blocks in collection", ECDecoder::Bind<&ECCollection::DecodeBlockCount>(this),
+        ECEncoder::Bind<&ECCollection::EditBlockList>(this), "Click set to change config", "");
     BlockCountEntry = ECEntry::NewChild(TreeView, Root.get(), std::move(countInfo), 0, nullptr);
 }
 
@@ -117,20 +115,20 @@ void ECCollection::OnMessage(int level, const std::string& text)
     std::string prefix;
     bool add = true;
     switch (level) {
-    case EC_LEVEL_ERROR:
-        prefix = "Error: ";
-        break;
-    case EC_LEVEL_WARNING:
-        prefix = "Warning: ";
-        break;
-    case EC_LEVEL_INFORMATION:
-        prefix = "Information: ";
-        break;
-    case EC_LEVEL_PLAIN:
-        break;
-    default:
-        add = false;
-        break;
+        case EC_LEVEL_ERROR:
+            prefix = "Error: ";
+            break;
+        case EC_LEVEL_WARNING:
+            prefix = "Warning: ";
+            break;
+        case EC_LEVEL_INFORMATION:
+            prefix = "Information: ";
+            break;
+        case EC_LEVEL_PLAIN:
+            break;
+        default:
+            add = false;
+            break;
     }
     if (add) {
         std::vector<std::string> lines = ECSplitLines(prefix + text);
@@ -167,6 +165,4 @@ void ECCollection::EditBlockList(int32_t, uint8_t*, EntryInfo&, const ECVariant&
         BlockListDialog->Run(*this);
 }
 
-void ECCollection::NoRethink(ECEntry&)
-{
-}
+void ECCollection::NoRethink(ECEntry&) {}

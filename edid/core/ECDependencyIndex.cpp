@@ -31,17 +31,16 @@ void ECDependencyIndex::Remove(const std::string& pattern, uint64_t seq)
     ++version_;
     const std::string start = LiteralStart(pattern);
     if (start.empty()) {
-        floating_.erase(std::remove_if(floating_.begin(), floating_.end(),
-                                       [seq](const Floating& f) { return f.Rec.Seq == seq; }),
-                        floating_.end());
+        floating_.erase(
+            std::remove_if(floating_.begin(), floating_.end(), [seq](const Floating& f) { return f.Rec.Seq == seq; }),
+            floating_.end());
         return;
     }
     auto it = byStart_.find(start);
     if (it == byStart_.end())
         return;
     auto& list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [seq](const Record& r) { return r.Seq == seq; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [seq](const Record& r) { return r.Seq == seq; }), list.end());
     if (list.empty())
         byStart_.erase(it);
 }
@@ -70,8 +69,7 @@ std::vector<ECDependencyIndex::Record> ECDependencyIndex::Collect(const std::str
             break;
         start += path[len];
     }
-    std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) {
-        return a.Seq != b.Seq ? a.Seq < b.Seq : a.Pattern < b.Pattern;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Record& a, const Record& b) { return a.Seq != b.Seq ? a.Seq < b.Seq : a.Pattern < b.Pattern; });
     return out;
 }

@@ -13,8 +13,8 @@ class ECEntry;
 class ECDependencyIndex {
 public:
     struct Record {
-        uint64_t Seq;     // the entry's place in creation order
-        uint32_t Pattern; // index into the entry's dependency list
+        uint64_t Seq;      // the entry's place in creation order
+        uint32_t Pattern;  // index into the entry's dependency list
         ECEntry* Entry;
     };
 

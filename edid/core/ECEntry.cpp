@@ -21,8 +21,7 @@ ECEntry::ECEntry(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> i
     Init(tree, parent, std::move(info), param, data);
 }
 
-void ECEntry::Init(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> info, int32_t param,
-                   uint8_t* data)
+void ECEntry::Init(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> info, int32_t param, uint8_t* data)
 {
     Param = param;
     Data = data;
@@ -155,14 +154,15 @@ bool SubtreeHasRethinkOnDepend(const ECEntry* e)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void DeleteChilds(ECEntry* entry)
 {
     for (int i = 0; i < entry->GetChildCount(); ++i)
         if (SubtreeHasRethinkOnDepend(entry->GetChild(i)))
-            throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node subject for deletion on "
-                              "codec tree change");
+            throw ECException(
+                "DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node subject for deletion on "
+                "codec tree change");
     while (entry->HasChildren())
         delete entry->Children->front();
     entry->Children.reset();

@@ -122,7 +122,6 @@ public:
     struct ChainCursor;
 
 private:
-
     void Init(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> info, int32_t param, uint8_t* data);
     void AddToEncodeChain(ECEntry* member);
     void RemEncodeChain(ECEntry* member);

@@ -29,8 +29,7 @@ private:
     ECEntry::ChainCursor* c_;
 };
 
-
-} // namespace
+}  // namespace
 
 std::string ECEntry::GetPath() const
 {
@@ -168,8 +167,9 @@ void ECEntry::PropagateChange(ECEntry* origin)
     while (!queue.empty()) {
         if (++iterations > kMaxPropagationIterations) {
             if (!root->Message.IsEmpty())
-                root->Message(EC_LEVEL_ERROR, "Dependency iteration count has exceeded 1000 iterations! Probable "
-                                              "cause is looped dependency.");
+                root->Message(EC_LEVEL_ERROR,
+                              "Dependency iteration count has exceeded 1000 iterations! Probable "
+                              "cause is looped dependency.");
             break;
         }
         const std::string cur = queue.front();

@@ -11,8 +11,7 @@ ECVariant ECEntry::GetValue()
 std::string ECEntry::GetIntText()
 {
     ECVariant v = GetValue();
-    if (Info->Flags & 0x8)
-        {
+    if (Info->Flags & 0x8) {
         const std::string format = "%s0x" + Info->List + "%s";
         return ECFormatRuntime(format.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
     }
@@ -49,23 +48,23 @@ std::string ECEntry::GetSelectionText()
 std::string ECEntry::GetKindText()
 {
     switch (GetKind()) {
-    case ECT_KIND_INTEGER:
-    case ECT_KIND_HEX:
-        return GetIntText();
-    case ECT_KIND_REAL:
-        return GetRealText();
-    case ECT_KIND_BIT:
-        return GetBitText();
-    case ECT_KIND_TEXT:
-    case ECT_KIND_SELECTION:
-    case ECT_KIND_COMPUTED:
-    case ECT_KIND_SELECTION_TEXT:
-    case ECT_KIND_ACTION:
-        return GetSelectionText();
-    case ECT_KIND_GROUP:
-        return GetValue().Text;
-    default:
-        return std::string();
+        case ECT_KIND_INTEGER:
+        case ECT_KIND_HEX:
+            return GetIntText();
+        case ECT_KIND_REAL:
+            return GetRealText();
+        case ECT_KIND_BIT:
+            return GetBitText();
+        case ECT_KIND_TEXT:
+        case ECT_KIND_SELECTION:
+        case ECT_KIND_COMPUTED:
+        case ECT_KIND_SELECTION_TEXT:
+        case ECT_KIND_ACTION:
+            return GetSelectionText();
+        case ECT_KIND_GROUP:
+            return GetValue().Text;
+        default:
+            return std::string();
     }
 }
 

@@ -49,7 +49,7 @@ std::string FormatV(const char* format, va_list args)
     return std::string(big.data(), static_cast<size_t>(n));
 }
 
-} // namespace
+}  // namespace
 
 std::string ECFormat(const char* format, ...)
 {

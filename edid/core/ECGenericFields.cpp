@@ -18,7 +18,7 @@ unsigned SumBytes(const uint8_t* data, int count)
     return sum;
 }
 
-} // namespace
+}  // namespace
 
 ECVariant DecodeZero(int32_t, uint8_t*, EntryInfo&)
 {

@@ -9,8 +9,7 @@ void ECHelper::GetName(char* buffer, int size)
 }
 
 std::unique_ptr<EntryInfo> ECHelper::CreateEntryInfo(uint32_t flags, const std::string& name, ECDecoder decode,
-                                                     ECEncoder encode, const std::string& hint,
-                                                     const std::string& list)
+                                                     ECEncoder encode, const std::string& hint, const std::string& list)
 {
     auto info = std::make_unique<EntryInfo>();
     info->Decode = decode;

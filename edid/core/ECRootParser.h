@@ -36,7 +36,7 @@ private:
     std::unique_ptr<uint8_t[]> Bytes;
     std::unique_ptr<uint8_t[]> SnapshotBytes;
     int Length = 0;
-    ECHelper* Codec = nullptr; // owned; destroyed through Release
+    ECHelper* Codec = nullptr;  // owned; destroyed through Release
     ECEntry* RootEntry = nullptr;
     void (*Release)(ECHelper*) = nullptr;
 };

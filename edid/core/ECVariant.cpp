@@ -18,7 +18,7 @@ int32_t TruncateToInt(double x)
     return static_cast<int32_t>(x);
 }
 
-} // namespace
+}  // namespace
 
 void ECVariant::SetInt(int32_t v)
 {

@@ -33,7 +33,7 @@ bool ShowsValue(const ECEntry& e)
     return kind != ECT_KIND_LABEL && kind != ECT_KIND_GROUP && kind <= ECT_KIND_ACTION;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -23,12 +23,9 @@ constexpr const char* kUnsavedWork =
 
 }  // namespace
 
-GenericThread::GenericThread(std::string name, GenericThreadParams params, bool createSuspended,
-                             GuiDispatcher* gui, UiPrompts* prompts)
-    : name_(std::move(name)),
-      params_(std::move(params)),
-      gui_(gui ? gui : CurrentGuiDispatcher()),
-      prompts_(prompts)
+GenericThread::GenericThread(std::string name, GenericThreadParams params, bool createSuspended, GuiDispatcher* gui,
+                             UiPrompts* prompts)
+    : name_(std::move(name)), params_(std::move(params)), gui_(gui ? gui : CurrentGuiDispatcher()), prompts_(prompts)
 {
     if (!gui_)
         throw std::logic_error("No GUI dispatcher for worker thread '" + name_ + "'");
@@ -61,9 +58,15 @@ void GenericThread::Start()
         thread_ = std::thread([this] { Execute(); });
 }
 
-void GenericThread::Terminate() noexcept { terminated_.store(true); }
+void GenericThread::Terminate() noexcept
+{
+    terminated_.store(true);
+}
 
-bool GenericThread::Terminated() const noexcept { return terminated_.load(); }
+bool GenericThread::Terminated() const noexcept
+{
+    return terminated_.load();
+}
 
 bool GenericThread::Finished() const
 {
@@ -111,7 +114,10 @@ void GenericThread::Pause()
     throw std::runtime_error(text);
 }
 
-void GenericThread::Resume() { pause_.unlock(); }
+void GenericThread::Resume()
+{
+    pause_.unlock();
+}
 
 void GenericThread::SetState(uint64_t mask, uint64_t value)
 {
@@ -261,8 +267,7 @@ void GenericThread::ReportUnexpectedExit()
 void GenericThread::ReportHaltTimeout()
 {
     AskTerminate("A worker thread ('" + name_ +
-                 "') was halted but not resumed within allowed timeout. Thread forcibly terminated." +
-                 kUnsavedWork);
+                 "') was halted but not resumed within allowed timeout. Thread forcibly terminated." + kUnsavedWork);
 }
 
 void GenericThread::RunInGui(const std::function<void()>& fn) noexcept

@@ -19,9 +19,9 @@ class UiPrompts;
 
 // What an owner fills to create its worker.
 struct GenericThreadParams {
-    int32_t sleepMs = 0;               // pause after each step; 0 for none
-    bool freeOnTerminate = false;      // the thread object deletes itself when its body ends
-    bool oneShotAfterStep = false;     // the after-step callback is cleared once it has run
+    int32_t sleepMs = 0;            // pause after each step; 0 for none
+    bool freeOnTerminate = false;   // the thread object deletes itself when its body ends
+    bool oneShotAfterStep = false;  // the after-step callback is cleared once it has run
     int32_t stepParam = 0;
     // (iteration, step parameter) -> false ends the loop.
     std::function<bool(int32_t, int32_t)> step;
@@ -44,8 +44,8 @@ struct GenericThreadTimeouts {
 class GenericThread final {
 public:
     // gui and prompts default to the process-wide ones; a GUI dispatcher must exist.
-    GenericThread(std::string name, GenericThreadParams params, bool createSuspended,
-                  GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
+    GenericThread(std::string name, GenericThreadParams params, bool createSuspended, GuiDispatcher* gui = nullptr,
+                  UiPrompts* prompts = nullptr);
     // Terminates a running body and waits for it.
     ~GenericThread();
     GenericThread(const GenericThread&) = delete;

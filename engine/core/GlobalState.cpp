@@ -81,9 +81,15 @@ int GlobalState::Current() const
     return -1;
 }
 
-std::string GlobalState::LongName(int id) const { return lineOf(longNames_, id); }
+std::string GlobalState::LongName(int id) const
+{
+    return lineOf(longNames_, id);
+}
 
-std::string GlobalState::ShortName(int id) const { return lineOf(shortNames_, id); }
+std::string GlobalState::ShortName(int id) const
+{
+    return lineOf(shortNames_, id);
+}
 
 void GlobalState::AddListener(GlobalStateCallback callback, void* data)
 {
@@ -93,18 +99,16 @@ void GlobalState::AddListener(GlobalStateCallback callback, void* data)
 
 void GlobalState::RemoveListener(GlobalStateCallback callback, void* data)
 {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const GlobalStateListener& l) {
-        return l.callback == callback && l.data == data;
-    });
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const GlobalStateListener& l) { return l.callback == callback && l.data == data; });
     if (it != listeners_.end())
         listeners_.erase(it);
 }
 
 bool GlobalState::isRegistered(GlobalStateCallback callback, void* data) const
 {
-    return std::any_of(listeners_.begin(), listeners_.end(), [&](const GlobalStateListener& l) {
-        return l.callback == callback && l.data == data;
-    });
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [&](const GlobalStateListener& l) { return l.callback == callback && l.data == data; });
 }
 
 void GlobalState::notify()

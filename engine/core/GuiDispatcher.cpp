@@ -20,7 +20,13 @@ void GuiDispatcher::serveUntil(const std::function<bool()>& done)
     }
 }
 
-GuiDispatcher* SetGuiDispatcher(GuiDispatcher* dispatcher) noexcept { return g_dispatcher.exchange(dispatcher); }
-GuiDispatcher* CurrentGuiDispatcher() noexcept { return g_dispatcher.load(); }
+GuiDispatcher* SetGuiDispatcher(GuiDispatcher* dispatcher) noexcept
+{
+    return g_dispatcher.exchange(dispatcher);
+}
+GuiDispatcher* CurrentGuiDispatcher() noexcept
+{
+    return g_dispatcher.load();
+}
 
 }  // namespace trv

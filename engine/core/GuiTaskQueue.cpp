@@ -5,7 +5,10 @@
 
 namespace trv {
 
-GuiTaskQueue::~GuiTaskQueue() { close(); }
+GuiTaskQueue::~GuiTaskQueue()
+{
+    close();
+}
 
 void GuiTaskQueue::enqueue(Task task)
 {
@@ -18,7 +21,10 @@ void GuiTaskQueue::enqueue(Task task)
     queued_.notify_all();
 }
 
-void GuiTaskQueue::post(std::function<void()> fn) { enqueue(Task{std::move(fn), nullptr}); }
+void GuiTaskQueue::post(std::function<void()> fn)
+{
+    enqueue(Task{std::move(fn), nullptr});
+}
 
 void GuiTaskQueue::runAndWait(std::function<void()> fn)
 {

@@ -26,7 +26,10 @@ void LoopGuiDispatcher::loop()
     queue_.runPending();
 }
 
-bool LoopGuiDispatcher::isGuiThread() const { return loopThread_.load() == std::this_thread::get_id(); }
+bool LoopGuiDispatcher::isGuiThread() const
+{
+    return loopThread_.load() == std::this_thread::get_id();
+}
 
 void LoopGuiDispatcher::invokeSync(std::function<void()> fn)
 {
@@ -36,7 +39,10 @@ void LoopGuiDispatcher::invokeSync(std::function<void()> fn)
         queue_.runAndWait(std::move(fn));
 }
 
-void LoopGuiDispatcher::post(std::function<void()> fn) { queue_.post(std::move(fn)); }
+void LoopGuiDispatcher::post(std::function<void()> fn)
+{
+    queue_.post(std::move(fn));
+}
 
 int LoopGuiDispatcher::processPending()
 {

@@ -7,9 +7,15 @@ namespace trv {
 
 ManualGuiDispatcher::ManualGuiDispatcher() : guiThread_(std::this_thread::get_id()) {}
 
-ManualGuiDispatcher::~ManualGuiDispatcher() { queue_.close(); }
+ManualGuiDispatcher::~ManualGuiDispatcher()
+{
+    queue_.close();
+}
 
-bool ManualGuiDispatcher::isGuiThread() const { return guiThread_.load() == std::this_thread::get_id(); }
+bool ManualGuiDispatcher::isGuiThread() const
+{
+    return guiThread_.load() == std::this_thread::get_id();
+}
 
 void ManualGuiDispatcher::invokeSync(std::function<void()> fn)
 {
@@ -19,7 +25,10 @@ void ManualGuiDispatcher::invokeSync(std::function<void()> fn)
         queue_.runAndWait(std::move(fn));
 }
 
-void ManualGuiDispatcher::post(std::function<void()> fn) { queue_.post(std::move(fn)); }
+void ManualGuiDispatcher::post(std::function<void()> fn)
+{
+    queue_.post(std::move(fn));
+}
 
 int ManualGuiDispatcher::processPending()
 {
@@ -38,10 +47,19 @@ void ManualGuiDispatcher::serveUntil(const std::function<bool()>& done)
     }
 }
 
-void ManualGuiDispatcher::adoptCurrentThread() noexcept { guiThread_.store(std::this_thread::get_id()); }
+void ManualGuiDispatcher::adoptCurrentThread() noexcept
+{
+    guiThread_.store(std::this_thread::get_id());
+}
 
-bool ManualGuiDispatcher::waitForPending(std::chrono::milliseconds max) { return queue_.waitForTask(max); }
+bool ManualGuiDispatcher::waitForPending(std::chrono::milliseconds max)
+{
+    return queue_.waitForTask(max);
+}
 
-std::size_t ManualGuiDispatcher::pendingCount() const { return queue_.size(); }
+std::size_t ManualGuiDispatcher::pendingCount() const
+{
+    return queue_.size();
+}
 
 }  // namespace trv

@@ -9,7 +9,13 @@ std::atomic<UiPrompts*> g_prompts{nullptr};
 
 }  // namespace
 
-UiPrompts* SetUiPrompts(UiPrompts* prompts) noexcept { return g_prompts.exchange(prompts); }
-UiPrompts* CurrentUiPrompts() noexcept { return g_prompts.load(); }
+UiPrompts* SetUiPrompts(UiPrompts* prompts) noexcept
+{
+    return g_prompts.exchange(prompts);
+}
+UiPrompts* CurrentUiPrompts() noexcept
+{
+    return g_prompts.load();
+}
 
 }  // namespace trv

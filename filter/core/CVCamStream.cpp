@@ -19,7 +19,8 @@ constexpr int32_t kSampleBuffers = 3;
 // A zeroed frame: the stream shows black until the producer delivers.
 std::unique_ptr<uint32_t[]> NewFrame(int32_t width, int32_t height)
 {
-    return std::unique_ptr<uint32_t[]>(new uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]());
+    return std::unique_ptr<uint32_t[]>(
+        new uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]());
 }
 
 }  // namespace
@@ -43,7 +44,10 @@ void CVCamStream::LockVideo()
     producersWaiting_.fetch_sub(1);
 }
 
-void CVCamStream::UnlockVideo() { videoLock_.unlock(); }
+void CVCamStream::UnlockVideo()
+{
+    videoLock_.unlock();
+}
 
 int32_t CVCamStream::GetVideoWidth()
 {
@@ -76,7 +80,10 @@ void CVCamStream::SwapVideoPtr()
     UnlockVideo();
 }
 
-void CVCamStream::SetVideoFlip(uint8_t flip) { flip_.store(flip); }
+void CVCamStream::SetVideoFlip(uint8_t flip)
+{
+    flip_.store(flip);
+}
 
 HRESULT CVCamStream::SetFormat(const MediaType& type)
 {
@@ -146,7 +153,10 @@ HRESULT CVCamStream::GetStreamCaps(int /*index*/, MediaType* type, VideoStreamCo
     return S_OK;
 }
 
-HRESULT CVCamStream::Set(const Guid&, uint32_t, const void*, uint32_t, const void*, uint32_t) { return E_NOTIMPL; }
+HRESULT CVCamStream::Set(const Guid&, uint32_t, const void*, uint32_t, const void*, uint32_t)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT CVCamStream::Get(const Guid& set, uint32_t id, const void*, uint32_t, void* data, uint32_t dataSize,
                          uint32_t* returned)
@@ -278,8 +288,8 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
     // Read under the video lock: the size changes together with the buffers.
     const std::size_t width = static_cast<std::size_t>(currentWidth_.load());
     const std::size_t height = static_cast<std::size_t>(currentHeight_.load());
-    MRV_TRACE(this, "CVCamStream::FillBuffer", kFiltersFile, "lDataLen = %d - Resolution req = %d",
-              static_cast<int>(n), static_cast<int>(width * height));
+    MRV_TRACE(this, "CVCamStream::FillBuffer", kFiltersFile, "lDataLen = %d - Resolution req = %d", static_cast<int>(n),
+              static_cast<int>(width * height));
     if (n == 0)
         return S_OK;
     const uint32_t* front = front_.get();

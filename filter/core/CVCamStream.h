@@ -44,8 +44,8 @@ public:
     HRESULT GetStreamCaps(int index, MediaType* type, VideoStreamConfigCaps* caps) override;
 
     // PinPropertySet
-    HRESULT Set(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize,
-                const void* data, uint32_t dataSize) override;
+    HRESULT Set(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize, const void* data,
+                uint32_t dataSize) override;
     HRESULT Get(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize, void* data,
                 uint32_t dataSize, uint32_t* returned) override;
     HRESULT QuerySupported(const Guid& set, uint32_t id, uint32_t* support) override;

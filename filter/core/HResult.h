@@ -18,6 +18,9 @@ inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT E_PROP_ID_UNSUPPORTED = static_cast<HRESULT>(0x80070490u);
 inline constexpr HRESULT E_PROP_SET_UNSUPPORTED = static_cast<HRESULT>(0x80070492u);
 
-inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 }  // namespace trv::filter

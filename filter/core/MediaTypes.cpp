@@ -111,7 +111,8 @@ VideoInfoHeader ParseVideoInfoHeader(const uint8_t* bytes)
 
 uint32_t BitmapSize(const BitmapInfoHeader& header)
 {
-    const uint64_t rowBytes = ((static_cast<uint64_t>(static_cast<uint32_t>(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
+    const uint64_t rowBytes =
+        ((static_cast<uint64_t>(static_cast<uint32_t>(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
     const uint64_t rows = static_cast<uint64_t>(std::llabs(static_cast<long long>(header.biHeight)));
     return static_cast<uint32_t>(rowBytes * rows);
 }

@@ -44,10 +44,10 @@ protected:
 // The pin-category property set of the source's output.
 class PinPropertySet {
 public:
-    virtual HRESULT Set(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize,
-                        const void* data, uint32_t dataSize) = 0;
-    virtual HRESULT Get(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize,
-                        void* data, uint32_t dataSize, uint32_t* returned) = 0;
+    virtual HRESULT Set(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize, const void* data,
+                        uint32_t dataSize) = 0;
+    virtual HRESULT Get(const Guid& set, uint32_t id, const void* instanceData, uint32_t instanceSize, void* data,
+                        uint32_t dataSize, uint32_t* returned) = 0;
     virtual HRESULT QuerySupported(const Guid& set, uint32_t id, uint32_t* support) = 0;
 
 protected:

@@ -21,10 +21,10 @@ constexpr const char* kFiltersFile = ".\\Filters";
 
 enum { PROP_0, PROP_INTERFACES };
 
-GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
-    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/x-raw, format = (string) BGRx, width = (int) [ 1, 16384 ], "
-                    "height = (int) [ 1, 16384 ], framerate = (fraction) [ 0/1, MAX ]"));
+GstStaticPadTemplate src_template =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
+                            GST_STATIC_CAPS("video/x-raw, format = (string) BGRx, width = (int) [ 1, 16384 ], "
+                                            "height = (int) [ 1, 16384 ], framerate = (fraction) [ 0/1, MAX ]"));
 
 // The caps that stand for a media type: BGRx is the memory order of 32-bit
 // RGB, and the frame time in 100 ns units gives the frame rate.
@@ -36,10 +36,9 @@ GstCaps* CapsFromMediaType(const MediaType& type)
     const int64_t g = std::gcd(num, den);
     num /= g;
     den /= g;
-    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, b.biWidth,
-                               "height", G_TYPE_INT, b.biHeight, "framerate", GST_TYPE_FRACTION,
-                               static_cast<gint>(num), static_cast<gint>(den), "pixel-aspect-ratio",
-                               GST_TYPE_FRACTION, 1, 1, nullptr);
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, b.biWidth, "height",
+                               G_TYPE_INT, b.biHeight, "framerate", GST_TYPE_FRACTION, static_cast<gint>(num),
+                               static_cast<gint>(den), "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
 }
 
 // The media type the caps describe, the rest taken from `base`; a type no
@@ -229,8 +228,10 @@ static void gst_mrv_ram_src_class_init(GstMrvRamSrcClass* klass)
     gst_element_class_set_static_metadata(element, "MRVRamSrc", "Source/Video",
                                           "Streams the frames a producer in the same process writes into its buffers",
                                           "Marovek");
-    gst_element_class_add_metadata(element, "class-id", trv::filter::GuidToString(trv::filter::CLSID_MRVRamSrc).c_str());
-    gst_element_class_add_metadata(element, "interface-id", trv::filter::GuidToString(trv::filter::IID_MRVRamShare).c_str());
+    gst_element_class_add_metadata(element, "class-id",
+                                   trv::filter::GuidToString(trv::filter::CLSID_MRVRamSrc).c_str());
+    gst_element_class_add_metadata(element, "interface-id",
+                                   trv::filter::GuidToString(trv::filter::IID_MRVRamShare).c_str());
     gst_element_class_add_static_pad_template(element, &src_template);
 
     base->get_caps = gst_mrv_ram_src_get_caps;
@@ -249,6 +250,5 @@ static gboolean plugin_init(GstPlugin* plugin)
 }
 
 #define PACKAGE "TRV"
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, mrvramsrc,
-                  "Frame source fed by a producer in the same process", plugin_init, "2.0", "Proprietary", PACKAGE,
-                  "TRV")
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, mrvramsrc, "Frame source fed by a producer in the same process",
+                  plugin_init, "2.0", "Proprietary", PACKAGE, "TRV")

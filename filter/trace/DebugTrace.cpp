@@ -26,16 +26,22 @@ std::string PosixName(const std::string& name)
 
 }  // namespace
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
-
-std::string DebugTrace::RingName(const std::string& name) { return PosixName("QTRC_" + name); }
-
-std::string DebugTrace::SemaphoreName(const std::string& name) { return PosixName("QTRCS_" + name); }
-
-DebugTrace::DebugTrace(uint8_t* view, sem_t* sem, uint32_t openTime)
-    : openTime_(openTime), view_(view), sem_(sem)
+uint32_t CurrentThreadId()
 {
+    return static_cast<uint32_t>(::gettid());
 }
+
+std::string DebugTrace::RingName(const std::string& name)
+{
+    return PosixName("QTRC_" + name);
+}
+
+std::string DebugTrace::SemaphoreName(const std::string& name)
+{
+    return PosixName("QTRCS_" + name);
+}
+
+DebugTrace::DebugTrace(uint8_t* view, sem_t* sem, uint32_t openTime) : openTime_(openTime), view_(view), sem_(sem) {}
 
 DebugTrace::~DebugTrace()
 {
@@ -52,8 +58,7 @@ std::unique_ptr<DebugTrace> DebugTrace::Open(const std::string& name)
         return nullptr;
     // The viewer made this object: a short one would fault us on access.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size < static_cast<off_t>(TraceLayout::kRingSize)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(TraceLayout::kRingSize)) {
         ::close(fd);
         return nullptr;
     }
@@ -121,8 +126,8 @@ uint8_t* DebugTrace::ReserveV(const char* format, va_list args)
     return rec;
 }
 
-void DebugTrace::Complete(uint8_t* record, uint32_t object, uint32_t threadId, uint32_t counter,
-                          uint16_t kind, const char* function, const char* file, uint32_t line)
+void DebugTrace::Complete(uint8_t* record, uint32_t object, uint32_t threadId, uint32_t counter, uint16_t kind,
+                          const char* function, const char* file, uint32_t line)
 {
     using namespace TraceLayout;
     if (!record)

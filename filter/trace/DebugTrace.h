@@ -33,8 +33,8 @@ public:
     uint8_t* Reserve(const char* format, ...) __attribute__((format(printf, 2, 3)));
     uint8_t* ReserveV(const char* format, va_list args);
 
-    void Complete(uint8_t* record, uint32_t object, uint32_t threadId, uint32_t counter,
-                  uint16_t kind, const char* function, const char* file, uint32_t line);
+    void Complete(uint8_t* record, uint32_t object, uint32_t threadId, uint32_t counter, uint16_t kind,
+                  const char* function, const char* file, uint32_t line);
 
     // Writes the end record; later reservations return nullptr. The ring stays
     // mapped until the object is destroyed, so a record reserved before Close

@@ -35,7 +35,10 @@ std::shared_ptr<DebugTrace> CurrentClient()
 
 }  // namespace
 
-bool Enabled() { return g_enabled.load(std::memory_order_relaxed); }
+bool Enabled()
+{
+    return g_enabled.load(std::memory_order_relaxed);
+}
 
 void Attach(const char* channel)
 {
@@ -62,8 +65,7 @@ void Detach()
         client->Close();
 }
 
-void Write(const void* object, const char* function, const char* file, uint32_t line,
-           const char* format, ...)
+void Write(const void* object, const char* function, const char* file, uint32_t line, const char* format, ...)
 {
     const uint32_t counter = TickCountMs();
     const uint32_t threadId = CurrentThreadId();

@@ -23,16 +23,16 @@ void Attach(const char* channel = kChannelName);
 // Closes and drops the current client, if any.
 void Detach();
 
-void Write(const void* object, const char* function, const char* file, uint32_t line,
-           const char* format, ...) __attribute__((format(printf, 5, 6)));
+void Write(const void* object, const char* function, const char* file, uint32_t line, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 }  // namespace TraceModule
 
 }  // namespace trv::filter
 
 // A trace point: costs one flag test while no viewer is attached.
-#define MRV_TRACE(object, function, file, ...)                                                  \
-    do {                                                                                        \
-        if (::trv::filter::TraceModule::Enabled())                                              \
+#define MRV_TRACE(object, function, file, ...)                                                      \
+    do {                                                                                            \
+        if (::trv::filter::TraceModule::Enabled())                                                  \
             ::trv::filter::TraceModule::Write((object), (function), (file), __LINE__, __VA_ARGS__); \
     } while (0)

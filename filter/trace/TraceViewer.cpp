@@ -80,8 +80,7 @@ std::vector<TraceRecord> TraceViewer::Read(std::chrono::milliseconds timeout)
     for (;;) {
         // Take the counts first, then free slots: the writer never posts more
         // than there are free slots.
-        while (::sem_trywait(sem_) == 0) {
-        }
+        while (::sem_trywait(sem_) == 0) {}
         for (;;) {
             uint8_t* rec = view_ + static_cast<std::size_t>(readPosition_) * kRecordSize;
             if ((LoadFlags(rec) & kFlagComplete) == 0)

@@ -10,7 +10,10 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int)
+{
+    g_stop = 1;
+}
 
 }  // namespace
 
@@ -25,9 +28,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         while (!g_stop) {
             for (const auto& r : viewer.Read(std::chrono::milliseconds(200)))
-                std::printf("%3d k%u t%u tid %u obj %08x %s:%u %s | %s\n", r.slot, r.kind, r.time,
-                            r.threadId, r.object, r.file.c_str(), r.line, r.function.c_str(),
-                            r.text.c_str());
+                std::printf("%3d k%u t%u tid %u obj %08x %s:%u %s | %s\n", r.slot, r.kind, r.time, r.threadId, r.object,
+                            r.file.c_str(), r.line, r.function.c_str(), r.text.c_str());
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

@@ -10,8 +10,14 @@ std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
-Sleeper* SetSleeper(Sleeper* sleeper) noexcept { return g_sleeper.exchange(sleeper); }
-Clock* SetClock(Clock* clock) noexcept { return g_clock.exchange(clock); }
+Sleeper* SetSleeper(Sleeper* sleeper) noexcept
+{
+    return g_sleeper.exchange(sleeper);
+}
+Clock* SetClock(Clock* clock) noexcept
+{
+    return g_clock.exchange(clock);
+}
 
 void SleepMs(int ms)
 {
@@ -36,7 +42,10 @@ uint32_t TickCountMs()
     return static_cast<uint32_t>(ms);
 }
 
-void ManualTime::sleepFor(std::chrono::milliseconds ms) { advance(ms); }
+void ManualTime::sleepFor(std::chrono::milliseconds ms)
+{
+    advance(ms);
+}
 
 std::chrono::steady_clock::time_point ManualTime::now()
 {

@@ -32,9 +32,14 @@ uint32_t TickCountMs();
 // Installs a sleeper and clock for the lifetime of the scope.
 class ScopedTime {
 public:
-    ScopedTime(Sleeper* sleeper, Clock* clock) noexcept
-        : oldSleeper_(SetSleeper(sleeper)), oldClock_(SetClock(clock)) {}
-    ~ScopedTime() { SetSleeper(oldSleeper_); SetClock(oldClock_); }
+    ScopedTime(Sleeper* sleeper, Clock* clock) noexcept : oldSleeper_(SetSleeper(sleeper)), oldClock_(SetClock(clock))
+    {
+    }
+    ~ScopedTime()
+    {
+        SetSleeper(oldSleeper_);
+        SetClock(oldClock_);
+    }
     ScopedTime(const ScopedTime&) = delete;
     ScopedTime& operator=(const ScopedTime&) = delete;
 

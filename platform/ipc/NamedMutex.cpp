@@ -8,7 +8,10 @@
 namespace trv::ipc {
 namespace {
 
-pthread_mutex_t* MutexIn(SharedRegion& region) { return reinterpret_cast<pthread_mutex_t*>(region.data()); }
+pthread_mutex_t* MutexIn(SharedRegion& region)
+{
+    return reinterpret_cast<pthread_mutex_t*>(region.data());
+}
 
 }  // namespace
 
@@ -44,7 +47,7 @@ NamedMutex::LockResult NamedMutex::lock(int timeoutMs)
     if (timeoutMs < 0) {
         rc = pthread_mutex_lock(m);
     } else {
-        timespec deadline {};
+        timespec deadline{};
         clock_gettime(CLOCK_REALTIME, &deadline);
         deadline.tv_sec += timeoutMs / 1000;
         deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
@@ -55,15 +58,15 @@ NamedMutex::LockResult NamedMutex::lock(int timeoutMs)
         rc = pthread_mutex_timedlock(m, &deadline);
     }
     switch (rc) {
-    case 0:
-        return LockResult::Acquired;
-    case EOWNERDEAD:
-        pthread_mutex_consistent(m);
-        return LockResult::Abandoned;
-    case ETIMEDOUT:
-        return LockResult::TimedOut;
-    default:
-        return LockResult::Failed;
+        case 0:
+            return LockResult::Acquired;
+        case EOWNERDEAD:
+            pthread_mutex_consistent(m);
+            return LockResult::Abandoned;
+        case ETIMEDOUT:
+            return LockResult::TimedOut;
+        default:
+            return LockResult::Failed;
     }
 }
 

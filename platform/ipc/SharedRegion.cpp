@@ -46,7 +46,10 @@ bool StillNamed(int fd, const std::string& posixName)
 
 }  // namespace
 
-SharedRegion::~SharedRegion() { close(); }
+SharedRegion::~SharedRegion()
+{
+    close();
+}
 
 SharedRegion::Result SharedRegion::open(const std::string& posixName, size_t size)
 {

@@ -14,9 +14,9 @@ int SpawnProcess(const std::string& path, const std::vector<std::string>& args, 
                  const std::vector<int>& inheritFds = {});
 
 struct ProcessExit {
-    bool exited = false;   // ended by exit(); false when a signal ended it
-    int exitCode = -1;     // 0..255 when exited
-    int signal = 0;        // the signal that ended it otherwise
+    bool exited = false;  // ended by exit(); false when a signal ended it
+    int exitCode = -1;    // 0..255 when exited
+    int signal = 0;       // the signal that ended it otherwise
     bool success() const { return exited && exitCode == 0; }
 };
 

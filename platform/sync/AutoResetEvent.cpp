@@ -46,7 +46,8 @@ WaitResult AutoResetEvent::wait(int milliseconds)
 
 bool WaitForAll(const std::vector<AutoResetEvent*>& events, int milliseconds, std::vector<bool>* seen)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
     if (seen)
         seen->assign(events.size(), false);
     for (size_t i = 0; i < events.size(); ++i) {
@@ -54,7 +55,8 @@ bool WaitForAll(const std::vector<AutoResetEvent*>& events, int milliseconds, st
         for (;;) {
             int left = -1;
             if (milliseconds >= 0) {
-                auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                auto rest =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 left = rest.count() > 0 ? static_cast<int>(rest.count()) : 0;
             }
             WaitResult r = event->wait(left);

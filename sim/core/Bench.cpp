@@ -42,9 +42,12 @@ bool Matches(const PlxDeviceKey& want, const PlxDeviceKey& have)
 std::shared_ptr<SimClock> ClockFor(ClockMode mode)
 {
     switch (mode) {
-    case ClockMode::Fast: return SimClock::Fast();
-    case ClockMode::Manual: return SimClock::Manual();
-    case ClockMode::Realtime: break;
+        case ClockMode::Fast:
+            return SimClock::Fast();
+        case ClockMode::Manual:
+            return SimClock::Manual();
+        case ClockMode::Realtime:
+            break;
     }
     return SimClock::Realtime();
 }
@@ -63,7 +66,8 @@ std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions optio
         auto state = std::shared_ptr<StateFile>(
             StateFile::Open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
         if (!state->error().empty())
-            std::fprintf(stderr, "card model: %s; card %s keeps its state in memory only\n", state->error().c_str(), name.c_str());
+            std::fprintf(stderr, "card model: %s; card %s keeps its state in memory only\n", state->error().c_str(),
+                         name.c_str());
         bench->cards_.push_back(std::make_shared<SimCard>(c, static_cast<int>(i), bench->clock_, state));
     }
     for (auto& card : bench->cards_)

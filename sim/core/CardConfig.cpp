@@ -30,13 +30,23 @@ const ModelRow& RowOf(CardModel m)
     return kModels[0];
 }
 
-[[noreturn]] void Fail(const std::string& field, const std::string& what) { throw ConfigError(field + ": " + what); }
+[[noreturn]] void Fail(const std::string& field, const std::string& what)
+{
+    throw ConfigError(field + ": " + what);
+}
 
-std::string TypeName(const nlohmann::json& j) { return j.type_name(); }
+std::string TypeName(const nlohmann::json& j)
+{
+    return j.type_name();
+}
 
-std::string Join(const std::string& field, const char* key) { return field.empty() ? std::string(key) : field + "." + key; }
+std::string Join(const std::string& field, const char* key)
+{
+    return field.empty() ? std::string(key) : field + "." + key;
+}
 
-const nlohmann::json* Member(const nlohmann::json& obj, const char* key) {
+const nlohmann::json* Member(const nlohmann::json& obj, const char* key)
+{
     auto it = obj.find(key);
     return it == obj.end() ? nullptr : &*it;
 }
@@ -51,7 +61,8 @@ std::string GetString(const nlohmann::json& obj, const char* key, const std::str
     return v->get<std::string>();
 }
 
-uint64_t GetUnsigned(const nlohmann::json& obj, const char* key, const std::string& field, uint64_t fallback, uint64_t max)
+uint64_t GetUnsigned(const nlohmann::json& obj, const char* key, const std::string& field, uint64_t fallback,
+                     uint64_t max)
 {
     const nlohmann::json* v = Member(obj, key);
     if (!v)
@@ -142,10 +153,16 @@ CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
         Fail(field + ".product", "longer than 60 characters");
     c.memoryMB = static_cast<uint32_t>(GetUnsigned(j, "memory", field, 4096, 8192));
     switch (c.memoryMB) {
-    case 256: case 512: case 1024: case 2048: case 4096: case 8192:
-        break;
-    default:
-        Fail(field + ".memory", std::to_string(c.memoryMB) + " MB is not a frame-store size (256, 512, 1024, 2048, 4096, 8192)");
+        case 256:
+        case 512:
+        case 1024:
+        case 2048:
+        case 4096:
+        case 8192:
+            break;
+        default:
+            Fail(field + ".memory",
+                 std::to_string(c.memoryMB) + " MB is not a frame-store size (256, 512, 1024, 2048, 4096, 8192)");
     }
     c.clock165 = GetBool(j, "clock165", field, true);
     std::string function = GetString(j, "function", field, "8311");
@@ -182,9 +199,15 @@ CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
 
 }  // namespace
 
-uint16_t CardConfig::deviceId() const { return RowOf(model).deviceId; }
+uint16_t CardConfig::deviceId() const
+{
+    return RowOf(model).deviceId;
+}
 
-uint32_t CardConfig::expectedFpgaVersion() const { return RowOf(model).fpgaVersion; }
+uint32_t CardConfig::expectedFpgaVersion() const
+{
+    return RowOf(model).fpgaVersion;
+}
 
 BenchConfig ParseBenchConfig(const std::string& jsonText)
 {
@@ -221,7 +244,8 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
         // A serial names the card's state file: two cards may not share one.
         for (size_t j = 0; j < i; ++j)
             if (!b.cards[i].serial.empty() && b.cards[j].serial == b.cards[i].serial)
-                Fail(field + ".serial", "\"" + b.cards[i].serial + "\" is already the serial of cards[" + std::to_string(j) + "]");
+                Fail(field + ".serial",
+                     "\"" + b.cards[i].serial + "\" is already the serial of cards[" + std::to_string(j) + "]");
     }
     return b;
 }

@@ -20,15 +20,15 @@ struct CardConfig {
     std::string product;
     uint32_t memoryMB = 4096;
     bool clock165 = true;
-    uint16_t chip = 0x8311;           // card function: 0x8311 or 0x9056
-    uint32_t fpgaVersion = 0;         // 0: the version the library expects of the model
+    uint16_t chip = 0x8311;    // card function: 0x8311 or 0x9056
+    uint32_t fpgaVersion = 0;  // 0: the version the library expects of the model
     uint32_t firmwareVersion = 0x00020001;
-    std::string array;                // cards of one array share a name
+    std::string array;  // cards of one array share a name
     EepromKind hdmiEeprom = EepromKind::Cat24C208;
     EepromKind dviEeprom = EepromKind::At24C04;
-    std::vector<uint8_t> vpd;         // empty: built from the fields above
-    uint32_t readyAfterResetMs = 0;   // the card's registers answer only this long after a reset
-    nlohmann::json raw;               // the card's whole entry, for further parts of the model
+    std::vector<uint8_t> vpd;        // empty: built from the fields above
+    uint32_t readyAfterResetMs = 0;  // the card's registers answer only this long after a reset
+    nlohmann::json raw;              // the card's whole entry, for further parts of the model
 
     uint16_t deviceId() const;
     uint32_t expectedFpgaVersion() const;
@@ -37,7 +37,7 @@ struct CardConfig {
 struct BenchConfig {
     std::vector<CardConfig> cards;
     ClockMode clock = ClockMode::Realtime;
-    bool serviceDriver = true;        // false: no shadow functions are listed
+    bool serviceDriver = true;  // false: no shadow functions are listed
     nlohmann::json raw;
 };
 

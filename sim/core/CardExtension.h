@@ -24,7 +24,10 @@ void ApplyCardExtensions(Bench& bench, SimCard& card, const nlohmann::json& card
 // Registers an extension from a static object in an extension library:
 //   static sim::CardExtensionRegistrar reg("jtag", [](auto& bench, auto& card, auto& cfg) { ... });
 struct CardExtensionRegistrar {
-    CardExtensionRegistrar(const std::string& name, CardExtension extension) { AddCardExtension(name, std::move(extension)); }
+    CardExtensionRegistrar(const std::string& name, CardExtension extension)
+    {
+        AddCardExtension(name, std::move(extension));
+    }
 };
 
 }  // namespace sim

@@ -11,9 +11,9 @@ namespace sim {
 // configuration; a video source model replaces it with one that follows the
 // signal (SimCard::setProcessorData).
 struct LinkStatusReport {
-    uint8_t flags = 0x03;       // bit 0 set: progressive; bit 1: video valid
-    uint8_t format = 0x04;      // bits 0-1 colour format, 2-3 depth code, 5 3D, 6 flag, 7 AV mute
-    uint16_t frameRate10 = 600; // 0.1 Hz
+    uint8_t flags = 0x03;        // bit 0 set: progressive; bit 1: video valid
+    uint8_t format = 0x04;       // bits 0-1 colour format, 2-3 depth code, 5 3D, 6 flag, 7 AV mute
+    uint16_t frameRate10 = 600;  // 0.1 Hz
     uint32_t pixelClockKHz = 148500;
     uint16_t width = 1920;
     uint16_t height = 1080;

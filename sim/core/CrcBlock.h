@@ -25,7 +25,9 @@ public:
     static constexpr uint32_t kFrameCount = 0x38;
 
     CrcBlock(std::shared_ptr<SimClock> clock, const InputSignal* signal)
-        : StorageBlock(kSize), clock_(std::move(clock)), signal_(signal) {}
+        : StorageBlock(kSize), clock_(std::move(clock)), signal_(signal)
+    {
+    }
 
     void setCrc(uint32_t r, uint32_t g, uint32_t b);
     void setCounters(uint32_t r, uint32_t g, uint32_t b, uint32_t t, uint32_t frames);

@@ -55,8 +55,8 @@ std::array<uint8_t, 128> BaseBlock(EdidKind kind, bool withExtension)
     b[10] = static_cast<uint8_t>(product);
     b[11] = static_cast<uint8_t>(product >> 8);
     // The serial number is in a descriptor, so the numeric one stays 0.
-    b[16] = 1;     // week
-    b[17] = 34;    // 2024
+    b[16] = 1;   // week
+    b[17] = 34;  // 2024
     b[18] = 1;
     // HDMI's vendor-specific block belongs with EDID 1.3.
     bool v14 = kind == EdidKind::DisplayPort;
@@ -66,11 +66,11 @@ std::array<uint8_t, 128> BaseBlock(EdidKind kind, bool withExtension)
     else if (kind == EdidKind::Hdmi)
         b[20] = 0x80;  // digital
     else
-        b[20] = 0xA5;  // digital, 8 bits per colour, DisplayPort
+        b[20] = 0xA5;                         // digital, 8 bits per colour, DisplayPort
     b[21] = kind == EdidKind::Dvi ? 30 : 60;  // cm, matching the preferred timing's image size
     b[22] = kind == EdidKind::Dvi ? 23 : 34;
-    b[23] = 120;       // gamma 2.2
-    b[24] = 0x0E;      // RGB 4:4:4 and YCbCr 4:4:4, sRGB, preferred timing is native
+    b[23] = 120;   // gamma 2.2
+    b[24] = 0x0E;  // RGB 4:4:4 and YCbCr 4:4:4, sRGB, preferred timing is native
     // sRGB chromaticity.
     static constexpr uint8_t chroma[10] = {0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54};
     std::memcpy(b.data() + 25, chroma, 10);
@@ -78,8 +78,10 @@ std::array<uint8_t, 128> BaseBlock(EdidKind kind, bool withExtension)
     b[36] = 0x08;  // 1024x768@60
     b[37] = 0x00;
     // Standard timings: 1280x1024@60, 1920x1080@60, rest unused.
-    b[38] = 0x81; b[39] = 0x80;
-    b[40] = 0xD1; b[41] = 0xC0;
+    b[38] = 0x81;
+    b[39] = 0x80;
+    b[40] = 0xD1;
+    b[41] = 0xC0;
     for (int i = 42; i < 54; ++i)
         b[i] = 0x01;
     std::memcpy(b.data() + 54, kind == EdidKind::Dvi ? kDtd1280x1024 : kDtd1080p, 18);

@@ -29,8 +29,8 @@ struct PciFaults {
     int vpdFails = 0;
     int dmaOpenFails = 0;
     int dmaPropertiesFail = 0;
-    int dmaTransferTimesOut = 0;   // waits the caller's time-out, then ApiWaitTimeout
-    int dmaCloseInProgress = 0;    // the close reports a transfer still running
+    int dmaTransferTimesOut = 0;  // waits the caller's time-out, then ApiWaitTimeout
+    int dmaCloseInProgress = 0;   // the close reports a transfer still running
 
     // Consumes one occurrence of a fault.
     static bool Take(int& count)

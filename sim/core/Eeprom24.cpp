@@ -22,7 +22,10 @@ void Eeprom24::load(const std::vector<uint8_t>& bytes)
     state_->write(StateFile::EepromOffset(slot_), image.data(), image.size());
 }
 
-bool Eeprom24::busy() const { return clock_->nowNs() < busyUntilNs_; }
+bool Eeprom24::busy() const
+{
+    return clock_->nowNs() < busyUntilNs_;
+}
 
 bool Eeprom24::beginMemoryAccess(uint32_t highBits, bool read)
 {
@@ -102,37 +105,37 @@ bool EepromCat24C208::respondsTo(uint8_t a) const
 bool EepromCat24C208::onAddress(uint8_t a)
 {
     switch (a) {
-    case 0x60:
-        target_ = Target::Segment;
-        return !busy();
-    case 0x62:
-        target_ = Target::ConfigWrite;
-        configByte_ = 0;
-        return true;
-    case 0x63:
-        target_ = Target::ConfigRead;
-        return true;
-    default:
-        target_ = Target::Memory;
-        return beginMemoryAccess(static_cast<uint32_t>(segment_ & 1) << 8, (a & 1) != 0);
+        case 0x60:
+            target_ = Target::Segment;
+            return !busy();
+        case 0x62:
+            target_ = Target::ConfigWrite;
+            configByte_ = 0;
+            return true;
+        case 0x63:
+            target_ = Target::ConfigRead;
+            return true;
+        default:
+            target_ = Target::Memory;
+            return beginMemoryAccess(static_cast<uint32_t>(segment_ & 1) << 8, (a & 1) != 0);
     }
 }
 
 bool EepromCat24C208::onWrite(uint8_t byte)
 {
     switch (target_) {
-    case Target::Segment:
-        segment_ = byte;
-        return true;
-    case Target::ConfigWrite:
-        // Byte 0 names the register (only register 0 exists), byte 1 is its value.
-        if (configByte_++ == 1)
-            config_ = byte;
-        return true;
-    case Target::ConfigRead:
-        return false;
-    case Target::Memory:
-        break;
+        case Target::Segment:
+            segment_ = byte;
+            return true;
+        case Target::ConfigWrite:
+            // Byte 0 names the register (only register 0 exists), byte 1 is its value.
+            if (configByte_++ == 1)
+                config_ = byte;
+            return true;
+        case Target::ConfigRead:
+            return false;
+        case Target::Memory:
+            break;
     }
     return Eeprom24::onWrite(byte);
 }

@@ -56,7 +56,9 @@ private:
 class EepromAt24C04 final : public Eeprom24 {
 public:
     EepromAt24C04(std::shared_ptr<StateFile> state, int slot, std::shared_ptr<SimClock> clock)
-        : Eeprom24(std::move(state), slot, std::move(clock), 512) {}
+        : Eeprom24(std::move(state), slot, std::move(clock), 512)
+    {
+    }
     int blockCount() const override { return 2; }
     bool respondsTo(uint8_t a) const override { return (a & 0xFC) == 0xA0; }
     bool onAddress(uint8_t a) override { return beginMemoryAccess((a & 0x02u) << 7, (a & 1) != 0); }
@@ -73,7 +75,9 @@ public:
     static constexpr uint8_t kHostWriteEnable = 0x08;
 
     EepromCat24C208(std::shared_ptr<StateFile> state, int slot, std::shared_ptr<SimClock> clock)
-        : Eeprom24(std::move(state), slot, std::move(clock), 512) {}
+        : Eeprom24(std::move(state), slot, std::move(clock), 512)
+    {
+    }
     int blockCount() const override { return 4; }
     uint8_t config() const { return config_; }
 

@@ -14,17 +14,17 @@ void EventFifoBlock::push(uint32_t word)
 uint32_t EventFifoBlock::read32(uint32_t offset)
 {
     switch (offset) {
-    case kLevel:
-        return static_cast<uint32_t>(words_.size());
-    case kData: {
-        if (words_.empty())
+        case kLevel:
+            return static_cast<uint32_t>(words_.size());
+        case kData: {
+            if (words_.empty())
+                return 0;
+            uint32_t w = words_.front();
+            words_.pop_front();
+            return w;
+        }
+        default:
             return 0;
-        uint32_t w = words_.front();
-        words_.pop_front();
-        return w;
-    }
-    default:
-        return 0;
     }
 }
 

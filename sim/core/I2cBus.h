@@ -11,10 +11,10 @@ namespace sim {
 
 // Faults a test can put on a bus.
 struct I2cFaults {
-    bool stuck = false;                 // the master never finishes a command
-    bool refuseStart = false;           // a start condition is never granted
-    std::set<uint8_t> nakAddresses;     // address bytes nobody acknowledges
-    int nakDataByte = -1;               // the n-th data byte written from now (0-based) is refused; -1 off
+    bool stuck = false;              // the master never finishes a command
+    bool refuseStart = false;        // a start condition is never granted
+    std::set<uint8_t> nakAddresses;  // address bytes nobody acknowledges
+    int nakDataByte = -1;            // the n-th data byte written from now (0-based) is refused; -1 off
 };
 
 // One I2C bus: the devices on it and the transaction in progress. A device

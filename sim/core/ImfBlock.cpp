@@ -23,22 +23,22 @@ bool ImfBlock::measured(int field)
 uint32_t ImfBlock::read32(uint32_t offset)
 {
     switch (offset) {
-    case kStatus:
-        return (StorageBlock::read32(offset) & ~1u) | (signal_->locked ? 1u : 0u);
-    case kClockValue:
-        return ClockCount(signal_->pixelClockHz);
-    case kStartEven:
-        return (static_cast<uint32_t>(signal_->vStartEven) << 16) | signal_->hStart;
-    case kEndEven:
-        return (static_cast<uint32_t>(signal_->vEndEven) << 16) | signal_->hEnd;
-    case kStartOdd:
-        return static_cast<uint32_t>(signal_->vStartOdd) << 16;
-    case kEndOdd:
-        return static_cast<uint32_t>(signal_->vEndOdd) << 16;
-    case kBoundaryStatus:
-        return (measured(0) ? 1u : 0u) | (measured(1) ? 2u : 0u) | (stale_[0] ? 4u : 0u) | (stale_[1] ? 8u : 0u);
-    default:
-        return StorageBlock::read32(offset);
+        case kStatus:
+            return (StorageBlock::read32(offset) & ~1u) | (signal_->locked ? 1u : 0u);
+        case kClockValue:
+            return ClockCount(signal_->pixelClockHz);
+        case kStartEven:
+            return (static_cast<uint32_t>(signal_->vStartEven) << 16) | signal_->hStart;
+        case kEndEven:
+            return (static_cast<uint32_t>(signal_->vEndEven) << 16) | signal_->hEnd;
+        case kStartOdd:
+            return static_cast<uint32_t>(signal_->vStartOdd) << 16;
+        case kEndOdd:
+            return static_cast<uint32_t>(signal_->vEndOdd) << 16;
+        case kBoundaryStatus:
+            return (measured(0) ? 1u : 0u) | (measured(1) ? 2u : 0u) | (stale_[0] ? 4u : 0u) | (stale_[1] ? 8u : 0u);
+        default:
+            return StorageBlock::read32(offset);
     }
 }
 

@@ -24,7 +24,9 @@ public:
     static constexpr uint32_t kBoundaryStatus = 0x50;
 
     ImfBlock(std::shared_ptr<SimClock> clock, const InputSignal* signal)
-        : StorageBlock(0xD4), clock_(std::move(clock)), signal_(signal) {}
+        : StorageBlock(0xD4), clock_(std::move(clock)), signal_(signal)
+    {
+    }
 
     // Clock counter value for a pixel clock: the inverse of the library's
     // count * 66000 / 65520 * 1000.

@@ -68,59 +68,61 @@ void MailboxBlock::handleRequest(uint32_t header)
     int length = static_cast<int>(header & 0xFF) - 4;
     uint8_t payload[252];
     std::memcpy(payload, &frames_[kRequestPayload / 4], sizeof payload);
-    uint32_t command = length >= 4 ? (payload[0] | (payload[1] << 8) | (payload[2] << 16) | (static_cast<uint32_t>(payload[3]) << 24)) : 0xFFFFFFFFu;
+    uint32_t command =
+        length >= 4 ? (payload[0] | (payload[1] << 8) | (payload[2] << 16) | (static_cast<uint32_t>(payload[3]) << 24))
+                    : 0xFFFFFFFFu;
     requests_.emplace_back(sequence, command);
 
     std::vector<uint8_t> reply;
     bool refuse = take(faults_.refuse);
     PutU32(reply, kStatusOk);
     switch (command) {
-    case 16: {
-        uint32_t fpga = 0, firmware = 0;
-        versions_(fpga, firmware);
-        PutU32(reply, fpga);
-        PutU32(reply, firmware);
-        break;
-    }
-    case 21:
-        if (length < 5)
-            refuse = true;
-        else
-            data_->setControl(payload[4]);
-        break;
-    case 22: {
-        AudioStatusReport a = data_->audioStatus();
-        reply.push_back(a.flags);
-        reply.push_back(a.channels);
-        reply.push_back(a.bitsPerSample);
-        reply.push_back(0);
-        PutU32(reply, a.sampleRate);
-        break;
-    }
-    case 23: {
-        std::vector<uint8_t> data;
-        if (length < 5 || !data_->packet(payload[4], data)) {
-            refuse = true;
+        case 16: {
+            uint32_t fpga = 0, firmware = 0;
+            versions_(fpga, firmware);
+            PutU32(reply, fpga);
+            PutU32(reply, firmware);
             break;
         }
-        reply.push_back(0);
-        reply.insert(reply.end(), data.begin(), data.end());
-        break;
-    }
-    case 24: {
-        LinkStatusReport l = data_->linkStatus();
-        reply.push_back(l.flags);
-        reply.push_back(l.format);
-        PutU16(reply, l.frameRate10);
-        PutU32(reply, l.pixelClockKHz);
-        PutU16(reply, l.width);
-        PutU16(reply, l.height);
-        reply.push_back(l.structure3d);
-        break;
-    }
-    default:
-        refuse = true;
-        break;
+        case 21:
+            if (length < 5)
+                refuse = true;
+            else
+                data_->setControl(payload[4]);
+            break;
+        case 22: {
+            AudioStatusReport a = data_->audioStatus();
+            reply.push_back(a.flags);
+            reply.push_back(a.channels);
+            reply.push_back(a.bitsPerSample);
+            reply.push_back(0);
+            PutU32(reply, a.sampleRate);
+            break;
+        }
+        case 23: {
+            std::vector<uint8_t> data;
+            if (length < 5 || !data_->packet(payload[4], data)) {
+                refuse = true;
+                break;
+            }
+            reply.push_back(0);
+            reply.insert(reply.end(), data.begin(), data.end());
+            break;
+        }
+        case 24: {
+            LinkStatusReport l = data_->linkStatus();
+            reply.push_back(l.flags);
+            reply.push_back(l.format);
+            PutU16(reply, l.frameRate10);
+            PutU32(reply, l.pixelClockKHz);
+            PutU16(reply, l.width);
+            PutU16(reply, l.height);
+            reply.push_back(l.structure3d);
+            break;
+        }
+        default:
+            refuse = true;
+            break;
     }
     if (refuse) {
         reply.assign(4, 0);

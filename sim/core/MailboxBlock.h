@@ -12,11 +12,11 @@ namespace sim {
 // Faults of the card processor. Counts: 0 off, n > 0 the next n requests,
 // -1 every request.
 struct MailboxFaults {
-    int silence = 0;         // no reply at all
-    int refuse = 0;          // reply status 2
-    int wrongLength = 0;     // reply header length off by lengthDelta
+    int silence = 0;      // no reply at all
+    int refuse = 0;       // reply status 2
+    int wrongLength = 0;  // reply header length off by lengthDelta
     int lengthDelta = -3;
-    int staleSequence = 0;   // reply carries the sequence number before the request's
+    int staleSequence = 0;  // reply carries the sequence number before the request's
     // Reply header reads that still show the previous header once a request
     // was written (the processor's latency).
     int replyDelayReads = 2;

@@ -12,7 +12,10 @@ namespace sim {
 // logged; after unmap or close the window reads all ones and drops writes.
 class SimWindow final : public RegisterWindow {
 public:
-    SimWindow(std::shared_ptr<SimCard> card, RegisterSpace& space, uint8_t bar) : card_(std::move(card)), space_(space), bar_(bar) {}
+    SimWindow(std::shared_ptr<SimCard> card, RegisterSpace& space, uint8_t bar)
+        : card_(std::move(card)), space_(space), bar_(bar)
+    {
+    }
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;
     uint32_t size() const override { return space_.size(); }

@@ -21,31 +21,46 @@ private:
 char MemoryCode(uint32_t mb)
 {
     switch (mb) {
-    case 512: return '2';
-    case 1024: return '3';
-    case 2048: return '4';
-    case 4096: return '5';
-    case 8192: return '6';
-    default: return '1';
+        case 512:
+            return '2';
+        case 1024:
+            return '3';
+        case 2048:
+            return '4';
+        case 4096:
+            return '5';
+        case 8192:
+            return '6';
+        default:
+            return '1';
     }
 }
 
 uint32_t ArbMemoryCode(uint32_t mb)
 {
     switch (mb) {
-    case 256: return 0;
-    case 1024: return 1;
-    case 2048: return 2;
-    case 4096: return 3;
-    default: return 4;  // sizes the arbiter has no code for
+        case 256:
+            return 0;
+        case 1024:
+            return 1;
+        case 2048:
+            return 2;
+        case 4096:
+            return 3;
+        default:
+            return 4;  // sizes the arbiter has no code for
     }
 }
 
 }  // namespace
 
 SimCard::SimCard(const CardConfig& spec, int index, std::shared_ptr<SimClock> clock, std::shared_ptr<StateFile> state)
-    : spec_(spec), index_(index), clock_(std::move(clock)), state_(std::move(state)),
-      jtag_(std::make_shared<DefaultJtagPinHandler>()), dma_(std::make_shared<ZeroDmaEngine>())
+    : spec_(spec),
+      index_(index),
+      clock_(std::move(clock)),
+      state_(std::move(state)),
+      jtag_(std::make_shared<DefaultJtagPinHandler>()),
+      dma_(std::make_shared<ZeroDmaEngine>())
 {
     buildVpd();
     buildBlocks();
@@ -182,9 +197,12 @@ void SimCard::buildBlocks()
 Eeprom24* SimCard::eeprom(EdidInput input) const
 {
     switch (input) {
-    case EdidInput::DisplayPort: return eeproms_[0].get();
-    case EdidInput::Hdmi: return eeproms_[1].get();
-    case EdidInput::Dvi: return eeproms_[2].get();
+        case EdidInput::DisplayPort:
+            return eeproms_[0].get();
+        case EdidInput::Hdmi:
+            return eeproms_[1].get();
+        case EdidInput::Dvi:
+            return eeproms_[2].get();
     }
     return nullptr;
 }
@@ -201,9 +219,15 @@ void SimCard::setJtagPinHandler(std::shared_ptr<JtagPinHandler> handler)
     jtag_ = handler ? std::move(handler) : std::make_shared<DefaultJtagPinHandler>();
 }
 
-uint32_t SimCard::fpgaVersion() const { return state_->readU32(StateFile::kFpgaVersionAt); }
+uint32_t SimCard::fpgaVersion() const
+{
+    return state_->readU32(StateFile::kFpgaVersionAt);
+}
 
-uint32_t SimCard::firmwareVersion() const { return state_->readU32(StateFile::kFirmwareVersionAt); }
+uint32_t SimCard::firmwareVersion() const
+{
+    return state_->readU32(StateFile::kFirmwareVersionAt);
+}
 
 void SimCard::setVersions(uint32_t fpga, uint32_t firmware)
 {

@@ -35,14 +35,14 @@ std::shared_ptr<SimClock> SimClock::Manual(trv::Clock* follow)
 int64_t SimClock::nowNs()
 {
     switch (mode_) {
-    case ClockMode::Realtime:
-        return NsOf(trv::Now()) - originNs_ + offsetNs_.load();
-    case ClockMode::Fast:
-        // Real time still passes (the library's own sleeps count), and every
-        // look moves time on by a step, so polling ends at once.
-        return NsOf(trv::Now()) - originNs_ + offsetNs_.fetch_add(stepNs_) + stepNs_;
-    case ClockMode::Manual:
-        break;
+        case ClockMode::Realtime:
+            return NsOf(trv::Now()) - originNs_ + offsetNs_.load();
+        case ClockMode::Fast:
+            // Real time still passes (the library's own sleeps count), and every
+            // look moves time on by a step, so polling ends at once.
+            return NsOf(trv::Now()) - originNs_ + offsetNs_.fetch_add(stepNs_) + stepNs_;
+        case ClockMode::Manual:
+            break;
     }
     int64_t base = follow_ ? NsOf(follow_->now()) - originNs_ : 0;
     return base + offsetNs_.load();

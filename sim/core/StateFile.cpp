@@ -37,7 +37,10 @@ bool MakeDirs(const std::string& dir)
     return true;
 }
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Errno(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -147,8 +150,7 @@ void StateFile::lock(bool exclusive) const
     struct flock fl {};
     fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;
-    while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
-    }
+    while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {}
 }
 
 void StateFile::unlock() const

@@ -5,15 +5,15 @@ namespace sim {
 bool SyncBlock::isCounter(uint32_t offset)
 {
     switch (offset) {
-    case kHUp:
-    case kHDown:
-    case kVUpEven:
-    case kVDownEven:
-    case kVUpOdd:
-    case kVDownOdd:
-        return true;
-    default:
-        return false;
+        case kHUp:
+        case kHDown:
+        case kVUpEven:
+        case kVDownEven:
+        case kVUpOdd:
+        case kVDownOdd:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -28,7 +28,8 @@ uint32_t SyncBlock::read32(uint32_t offset)
     if (isCounter(offset) && !latched_)
         latch();
     if (offset == kStatus)
-        return (signal_->syncFailure ? 1u : 0u) | (signal_->interlaced ? 0x20u : 0u) | (signal_->syncStatusExtra & 0x9Au);
+        return (signal_->syncFailure ? 1u : 0u) | (signal_->interlaced ? 0x20u : 0u) |
+               (signal_->syncStatusExtra & 0x9Au);
     return StorageBlock::read32(offset);
 }
 
@@ -51,15 +52,15 @@ void SyncBlock::write32(uint32_t offset, uint32_t value)
         return;
     }
     switch (offset) {
-    case kHUp:
-    case kHDown:
-    case kVUpEven:
-    case kVDownEven:
-    case kVUpOdd:
-    case kVDownOdd:
-        return;
-    default:
-        StorageBlock::write32(offset, value);
+        case kHUp:
+        case kHDown:
+        case kVUpEven:
+        case kVDownEven:
+        case kVUpOdd:
+        case kVDownOdd:
+            return;
+        default:
+            StorageBlock::write32(offset, value);
     }
 }
 

@@ -30,7 +30,9 @@ public:
     static constexpr uint32_t kMbus = 0x20;
 
     VidInBlock(std::shared_ptr<SimClock> clock, const InputSignal* signal)
-        : StorageBlock(0x1000), clock_(std::move(clock)), signal_(signal) {}
+        : StorageBlock(0x1000), clock_(std::move(clock)), signal_(signal)
+    {
+    }
 
     uint32_t cntr2() { return read32(kCntr2); }
     // Host paths to the EDID EEPROMs.

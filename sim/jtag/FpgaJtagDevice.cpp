@@ -34,28 +34,31 @@ void FpgaJtagDevice::Reset()
     }
 }
 
-void FpgaJtagDevice::CaptureIr() { ir_.LoadValue(fpga_ir::kIrCapture); }
+void FpgaJtagDevice::CaptureIr()
+{
+    ir_.LoadValue(fpga_ir::kIrCapture);
+}
 
 void FpgaJtagDevice::UpdateIr()
 {
     lastIr_ = static_cast<std::uint32_t>(ir_.Value());
     instruction_ = lastIr_;
     switch (instruction_) {
-    case fpga_ir::kPulseNconfig:
-    case fpga_ir::kProgram:
-    case fpga_ir::kStartup:
-    case fpga_ir::kCheckStatus:
-    case fpga_ir::kIdcode:
-    case fpga_ir::kUsercode:
-        break;
-    case fpga_ir::kFlashAddress:
-    case fpga_ir::kFlashRead:
-    case fpga_ir::kFlashWrite:
-        if (!flash_)
+        case fpga_ir::kPulseNconfig:
+        case fpga_ir::kProgram:
+        case fpga_ir::kStartup:
+        case fpga_ir::kCheckStatus:
+        case fpga_ir::kIdcode:
+        case fpga_ir::kUsercode:
+            break;
+        case fpga_ir::kFlashAddress:
+        case fpga_ir::kFlashRead:
+        case fpga_ir::kFlashWrite:
+            if (!flash_)
+                instruction_ = fpga_ir::kBypass;
+            break;
+        default:
             instruction_ = fpga_ir::kBypass;
-        break;
-    default:
-        instruction_ = fpga_ir::kBypass;
     }
     // A new instruction ends a PULSE_NCONFIG: the FPGA reloads from flash.
     if (pulseSeen_ && instruction_ != fpga_ir::kPulseNconfig) {
@@ -98,35 +101,35 @@ std::size_t FpgaJtagDevice::ConfDoneBit() const
 void FpgaJtagDevice::CaptureDr()
 {
     switch (instruction_) {
-    case fpga_ir::kIdcode:
-        dr_.Resize(32);
-        dr_.LoadValue(config_.idcode);
-        break;
-    case fpga_ir::kUsercode:
-        dr_.Resize(32);
-        dr_.LoadValue(config_.usercode);
-        break;
-    case fpga_ir::kCheckStatus:
-        dr_.Resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
-        if (ConfDoneBit() < dr_.Length())
-            dr_.Load(ConfDoneBit(), confDone_ ? 1 : 0);
-        break;
-    case fpga_ir::kProgram:
-        dr_.Resize(1);
-        BeginStream();
-        break;
-    case fpga_ir::kFlashAddress:
-        dr_.Resize(32);
-        dr_.LoadValue(flashAddress_);
-        break;
-    case fpga_ir::kFlashRead:
-    case fpga_ir::kFlashWrite:
-        dr_.Resize(8);
-        LoadFlashByte();
-        break;
-    default:
-        dr_.Resize(1);
-        dr_.LoadValue(0);
+        case fpga_ir::kIdcode:
+            dr_.Resize(32);
+            dr_.LoadValue(config_.idcode);
+            break;
+        case fpga_ir::kUsercode:
+            dr_.Resize(32);
+            dr_.LoadValue(config_.usercode);
+            break;
+        case fpga_ir::kCheckStatus:
+            dr_.Resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
+            if (ConfDoneBit() < dr_.Length())
+                dr_.Load(ConfDoneBit(), confDone_ ? 1 : 0);
+            break;
+        case fpga_ir::kProgram:
+            dr_.Resize(1);
+            BeginStream();
+            break;
+        case fpga_ir::kFlashAddress:
+            dr_.Resize(32);
+            dr_.LoadValue(flashAddress_);
+            break;
+        case fpga_ir::kFlashRead:
+        case fpga_ir::kFlashWrite:
+            dr_.Resize(8);
+            LoadFlashByte();
+            break;
+        default:
+            dr_.Resize(1);
+            dr_.LoadValue(0);
     }
 }
 
@@ -173,7 +176,10 @@ int FpgaJtagDevice::ShiftDr(int tdi)
     return out;
 }
 
-int FpgaJtagDevice::DrOut() const { return dr_.Out(); }
+int FpgaJtagDevice::DrOut() const
+{
+    return dr_.Out();
+}
 
 void FpgaJtagDevice::UpdateDr()
 {

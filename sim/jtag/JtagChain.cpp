@@ -50,32 +50,32 @@ void JtagChain::RisingEdge(int tms, int tdi)
 {
     ++risingEdges_;
     switch (state_) {
-    case TapState::CaptureIr:
-        for (auto& d : devices_)
-            d->CaptureIr();
-        break;
-    case TapState::ShiftIr: {
-        int bit = tdi;
-        for (auto& d : devices_)
-            bit = d->ShiftIr(bit);
-        break;
-    }
-    case TapState::CaptureDr:
-        for (auto& d : devices_)
-            d->CaptureDr();
-        break;
-    case TapState::ShiftDr: {
-        int bit = tdi;
-        for (auto& d : devices_)
-            bit = d->ShiftDr(bit);
-        break;
-    }
-    case TapState::RunTestIdle:
-        for (auto& d : devices_)
-            d->IdleClock();
-        break;
-    default:
-        break;
+        case TapState::CaptureIr:
+            for (auto& d : devices_)
+                d->CaptureIr();
+            break;
+        case TapState::ShiftIr: {
+            int bit = tdi;
+            for (auto& d : devices_)
+                bit = d->ShiftIr(bit);
+            break;
+        }
+        case TapState::CaptureDr:
+            for (auto& d : devices_)
+                d->CaptureDr();
+            break;
+        case TapState::ShiftDr: {
+            int bit = tdi;
+            for (auto& d : devices_)
+                bit = d->ShiftDr(bit);
+            break;
+        }
+        case TapState::RunTestIdle:
+            for (auto& d : devices_)
+                d->IdleClock();
+            break;
+        default:
+            break;
     }
     state_ = NextTapState(state_, tms);
     if (state_ == TapState::TestLogicReset)
@@ -86,16 +86,16 @@ void JtagChain::RisingEdge(int tms, int tdi)
 void JtagChain::FallingEdge()
 {
     switch (state_) {
-    case TapState::UpdateIr:
-        for (auto& d : devices_)
-            d->UpdateIr();
-        break;
-    case TapState::UpdateDr:
-        for (auto& d : devices_)
-            d->UpdateDr();
-        break;
-    default:
-        break;
+        case TapState::UpdateIr:
+            for (auto& d : devices_)
+                d->UpdateIr();
+            break;
+        case TapState::UpdateDr:
+            for (auto& d : devices_)
+                d->UpdateDr();
+            break;
+        default:
+            break;
     }
     if (state_ == TapState::ShiftIr)
         tdo_ = devices_.back()->IrOut();

@@ -14,7 +14,10 @@ public:
         head_ = 0;
     }
     std::size_t Length() const { return bits_.size(); }
-    void Load(std::size_t index, int bit) { bits_[(head_ + index) % bits_.size()] = static_cast<std::uint8_t>(bit & 1); }
+    void Load(std::size_t index, int bit)
+    {
+        bits_[(head_ + index) % bits_.size()] = static_cast<std::uint8_t>(bit & 1);
+    }
     int Bit(std::size_t index) const { return bits_[(head_ + index) % bits_.size()]; }
     void LoadValue(std::uint64_t value)
     {

@@ -6,7 +6,10 @@
 
 namespace sim {
 
-size_t AudioBlockBytes(uint32_t channelMask) { return 16 * (1024 * size_t(std::popcount(channelMask & 0xFFu)) + 8); }
+size_t AudioBlockBytes(uint32_t channelMask)
+{
+    return 16 * (1024 * size_t(std::popcount(channelMask & 0xFFu)) + 8);
+}
 
 int16_t ToneSample(const AudioSettings& a, int channel, uint64_t n)
 {

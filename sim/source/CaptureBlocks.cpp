@@ -15,10 +15,14 @@ constexpr uint32_t kAudioPowerOn = 0x0002;  // held, no channel
 uint32_t FrameStoreBlock::read32(uint32_t offset)
 {
     switch (offset) {
-    case kArbStatus: return capture_.arbStatus();
-    case kArbStored: return capture_.framesHeld();
-    case kArbConfig: return memoryCode_;
-    default: return StorageBlock::read32(offset);
+        case kArbStatus:
+            return capture_.arbStatus();
+        case kArbStored:
+            return capture_.framesHeld();
+        case kArbConfig:
+            return memoryCode_;
+        default:
+            return StorageBlock::read32(offset);
     }
 }
 

@@ -13,7 +13,10 @@ class CardCapture;
 // follow the source; ARB_CFG1 reads the memory size code.
 class FrameStoreBlock final : public StorageBlock {
 public:
-    FrameStoreBlock(CardCapture& capture, uint32_t memoryCode) : StorageBlock(0x2000), capture_(capture), memoryCode_(memoryCode) {}
+    FrameStoreBlock(CardCapture& capture, uint32_t memoryCode)
+        : StorageBlock(0x2000), capture_(capture), memoryCode_(memoryCode)
+    {
+    }
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;
     void reset() override;

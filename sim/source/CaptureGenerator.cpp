@@ -16,7 +16,10 @@ void Put32(uint8_t* out, uint32_t v)
 
 }  // namespace
 
-uint32_t CardWidth(uint32_t sourceWidth, int cards) { return cards > 1 ? sourceWidth / cards : sourceWidth; }
+uint32_t CardWidth(uint32_t sourceWidth, int cards)
+{
+    return cards > 1 ? sourceWidth / cards : sourceWidth;
+}
 
 uint32_t SourceColumn(uint32_t x, int card, int cards, ArraySplit split)
 {
@@ -28,7 +31,10 @@ uint32_t SourceColumn(uint32_t x, int card, int cards, ArraySplit split)
     return (x / 2) * 2 * n + card * 2 + (x & 1);
 }
 
-uint32_t SourceLine(const VideoSettings& v, uint32_t y, int field) { return v.mode.interlaced ? 2 * y + field : y; }
+uint32_t SourceLine(const VideoSettings& v, uint32_t y, int field)
+{
+    return v.mode.interlaced ? 2 * y + field : y;
+}
 
 Pixel12 CardPixel(const CardReadout& r, uint32_t x, uint32_t y)
 {
@@ -41,7 +47,10 @@ Pixel12 CardPixel(const CardReadout& r, uint32_t x, uint32_t y)
     return ReceiveLvds(r.receiver, TransmitLvds(map, r.video.depth, p));
 }
 
-size_t PayloadBytes(const CardReadout& r) { return size_t(BytesPerPixel(r.pixelFormat)) * r.width * r.lines; }
+size_t PayloadBytes(const CardReadout& r)
+{
+    return size_t(BytesPerPixel(r.pixelFormat)) * r.width * r.lines;
+}
 
 void GeneratePayload(const CardReadout& r, uint8_t* out)
 {
@@ -54,7 +63,8 @@ void GeneratePayload(const CardReadout& r, uint8_t* out)
         for (uint32_t x = 0; x < r.width; ++x) {
             const uint32_t sx = SourceColumn(r.x0 + x, r.card, r.cards, r.split);
             const Pixel12 p = SourcePixel(r.video, r.frame, sx, sy);
-            const Pixel12 out12 = map ? ReceiveLvds(r.receiver, TransmitLvds(*map, r.video.depth, p)) : TopAligned(p, r.video.depth);
+            const Pixel12 out12 =
+                map ? ReceiveLvds(r.receiver, TransmitLvds(*map, r.video.depth, p)) : TopAligned(p, r.video.depth);
             PackPixel(r.pixelFormat, out12, sx, out);
             out += bpp;
         }
@@ -125,7 +135,10 @@ uint32_t TrailerFrame(const uint8_t* trailer)
     return uint32_t(trailer[4]) | uint32_t(trailer[5]) << 8 | uint32_t(trailer[6]) << 16 | uint32_t(trailer[7]) << 24;
 }
 
-int TrailerField(const uint8_t* trailer) { return (trailer[2] >> 2) & 3; }
+int TrailerField(const uint8_t* trailer)
+{
+    return (trailer[2] >> 2) & 3;
+}
 
 std::vector<uint8_t> ExpectedDmaRead(const CardReadout& r)
 {

@@ -17,17 +17,17 @@ namespace sim {
 struct CardReadout {
     VideoSettings video;
     uint32_t frame = 0;
-    int field = 0;             // interlaced: 0 the even lines (first field), 1 the odd lines
+    int field = 0;  // interlaced: 0 the even lines (first field), 1 the odd lines
     int pixelFormat = 1;
     // Window in the card's own picture: first pixel and line (lines of one
     // field when interlaced) and its size.
     uint32_t x0 = 0, y0 = 0, width = 0, lines = 0;
-    int card = 0;              // position in the array, 0 the master
+    int card = 0;  // position in the array, 0 the master
     int cards = 1;
     ArraySplit split = ArraySplit::Pixels;
-    bool lvds = false;         // the mux below picks the colour bits
+    bool lvds = false;  // the mux below picks the colour bits
     LvdsReceiver receiver = LvdsReceiver::None();
-    uint32_t statusBits = 0;   // frame-store status bits 4-8 at the read
+    uint32_t statusBits = 0;  // frame-store status bits 4-8 at the read
 };
 
 constexpr size_t kTrailerBytes = 32;

@@ -22,7 +22,10 @@ bool SameSize(const VideoMode& a, const VideoMode& b)
     return a.hActive == b.hActive && a.frameLines() == b.frameLines() && a.interlaced == b.interlaced;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 void ReportLink(const SourceState& state, LinkStatusReport& link)
 {
@@ -33,13 +36,19 @@ void ReportLink(const SourceState& state, LinkStatusReport& link)
     link.pixelClockKHz = state.signal ? (state.overClockHz ? state.overClockHz : m.pixelClockHz) / 1000 : 0;
     const double total = double(m.hTotal()) * m.vTotal();
     // Interlaced modes report their field rate.
-    link.frameRate10 = total > 0 ? static_cast<uint16_t>(m.pixelClockHz * (m.interlaced ? 20.0 : 10.0) / total + 0.5) : 0;
+    link.frameRate10 =
+        total > 0 ? static_cast<uint16_t>(m.pixelClockHz * (m.interlaced ? 20.0 : 10.0) / total + 0.5) : 0;
 }
 
 }  // namespace
 
-CardCapture::CardCapture(SimCard& card, Inputs inputs, std::shared_ptr<CaptureGroup> group, int position, int pixelsPerClock)
-    : card_(card), inputs_(std::move(inputs)), group_(std::move(group)), position_(position), pixelsPerClock_(pixelsPerClock)
+CardCapture::CardCapture(SimCard& card, Inputs inputs, std::shared_ptr<CaptureGroup> group, int position,
+                         int pixelsPerClock)
+    : card_(card),
+      inputs_(std::move(inputs)),
+      group_(std::move(group)),
+      position_(position),
+      pixelsPerClock_(pixelsPerClock)
 {
 }
 
@@ -94,39 +103,39 @@ void CardCapture::arbCommand(uint32_t command)
 {
     sync();
     switch (command) {
-    case 1:
-        running_ = false;
-        break;
-    case 2:
-        if (running_) {
-            latched_ = latestCaptured();
+        case 1:
+            running_ = false;
+            break;
+        case 2:
+            if (running_) {
+                latched_ = latestCaptured();
+                reads_ = 0;
+                if (position_ == 0)
+                    group_->latchedFrame = latched_;
+            }
+            break;
+        case 0x10:
+        case 0x30:
+        case 0x40:
+        case 0x50: {
+            const int64_t t = now();
+            startMode_ = activeSource().stateAt(t).mode;
+            const int64_t period = VideoSource::FramePeriodNs(startMode_);
+            running_ = true;
+            everStarted_ = true;
+            mode_ = command >> 4;
+            startNs_ = t;
+            firstFrame_ = FloorDiv(t + period - 1, period);
+            step_ = (reg(kArbSeqLen) & 0x1FF) + 1;
+            latched_ = -1;
             reads_ = 0;
+            lastDelivered_ = -1;
             if (position_ == 0)
-                group_->latchedFrame = latched_;
+                group_->latchedFrame = -1;
+            break;
         }
-        break;
-    case 0x10:
-    case 0x30:
-    case 0x40:
-    case 0x50: {
-        const int64_t t = now();
-        startMode_ = activeSource().stateAt(t).mode;
-        const int64_t period = VideoSource::FramePeriodNs(startMode_);
-        running_ = true;
-        everStarted_ = true;
-        mode_ = command >> 4;
-        startNs_ = t;
-        firstFrame_ = FloorDiv(t + period - 1, period);
-        step_ = (reg(kArbSeqLen) & 0x1FF) + 1;
-        latched_ = -1;
-        reads_ = 0;
-        lastDelivered_ = -1;
-        if (position_ == 0)
-            group_->latchedFrame = -1;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -253,7 +262,8 @@ PlxStatus CardCapture::transfer(const PlxDmaParams& params)
     }
     int64_t frame = position_ == 0 ? latched_ : group_->latchedFrame.load();
     if (frame < 0)
-        frame = std::max<int64_t>(0, FloorDiv(now(), VideoSource::FramePeriodNs(activeSource().stateAt(now()).mode)) - 1);
+        frame =
+            std::max<int64_t>(0, FloorDiv(now(), VideoSource::FramePeriodNs(activeSource().stateAt(now()).mode)) - 1);
     const CardReadout r = readout(frame, reads_ % 2);
     cache_.generate(r, out, bytes);
     ++reads_;

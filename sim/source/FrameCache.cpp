@@ -21,8 +21,8 @@ uint32_t ShiftGranularity(int cards, ArraySplit split)
 bool SameVideo(const VideoSettings& a, const VideoSettings& b)
 {
     return a.mode.name == b.mode.name && a.mode.hActive == b.mode.hActive && a.mode.vActive == b.mode.vActive &&
-           a.mode.interlaced == b.mode.interlaced && a.color == b.color && a.depth == b.depth && a.pattern == b.pattern &&
-           a.motion == b.motion && a.lvdsMap == b.lvdsMap;
+           a.mode.interlaced == b.mode.interlaced && a.color == b.color && a.depth == b.depth &&
+           a.pattern == b.pattern && a.motion == b.motion && a.lvdsMap == b.lvdsMap;
 }
 
 bool SameReceiver(const LvdsReceiver& a, const LvdsReceiver& b)
@@ -34,9 +34,9 @@ bool SameReceiver(const LvdsReceiver& a, const LvdsReceiver& b)
 
 bool FrameCache::Base::sameSetup(const CardReadout& r) const
 {
-    return valid && SameVideo(r.video, key.video) && r.field == key.field && r.pixelFormat == key.pixelFormat && r.y0 == key.y0 &&
-           r.lines == key.lines && r.card == key.card && r.cards == key.cards && r.split == key.split && r.lvds == key.lvds &&
-           (!r.lvds || SameReceiver(r.receiver, key.receiver));
+    return valid && SameVideo(r.video, key.video) && r.field == key.field && r.pixelFormat == key.pixelFormat &&
+           r.y0 == key.y0 && r.lines == key.lines && r.card == key.card && r.cards == key.cards &&
+           r.split == key.split && r.lvds == key.lvds && (!r.lvds || SameReceiver(r.receiver, key.receiver));
 }
 
 void FrameCache::Base::build(const CardReadout& r)

@@ -29,8 +29,8 @@ std::vector<uint32_t> EventWords(uint8_t code, const std::vector<uint8_t>& data,
     return words;
 }
 
-std::vector<uint32_t> LinkEventWords(const std::vector<LinkEventConfig>& events, int64_t tickNs, int64_t fromNs, int64_t toNs,
-                                     size_t maxWords)
+std::vector<uint32_t> LinkEventWords(const std::vector<LinkEventConfig>& events, int64_t tickNs, int64_t fromNs,
+                                     int64_t toNs, size_t maxWords)
 {
     std::vector<uint32_t> out;
     if (toNs <= fromNs || tickNs <= 0 || maxWords == 0)
@@ -61,7 +61,8 @@ std::vector<uint32_t> LinkEventWords(const std::vector<LinkEventConfig>& events,
         if (out.size() >= maxWords)
             break;
         const uint64_t tick = static_cast<uint64_t>(o.timeNs / tickNs);
-        std::vector<uint32_t> w = o.spec ? EventWords(o.spec->code, o.spec->data, tick) : EventWords(kEventRollover, {}, 0);
+        std::vector<uint32_t> w =
+            o.spec ? EventWords(o.spec->code, o.spec->data, tick) : EventWords(kEventRollover, {}, 0);
         out.insert(out.end(), w.begin(), w.end());
     }
     if (out.size() > maxWords)

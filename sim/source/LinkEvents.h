@@ -21,7 +21,7 @@ std::vector<uint32_t> EventWords(uint8_t code, const std::vector<uint8_t>& data,
 // after fromNs up to and including toNs, in time order, with a rollover event
 // (0x44, length 4, time 0) whenever the 18-bit time wraps; at most maxWords
 // words (the rest of the interval is not generated).
-std::vector<uint32_t> LinkEventWords(const std::vector<LinkEventConfig>& events, int64_t tickNs, int64_t fromNs, int64_t toNs,
-                                     size_t maxWords);
+std::vector<uint32_t> LinkEventWords(const std::vector<LinkEventConfig>& events, int64_t tickNs, int64_t fromNs,
+                                     int64_t toNs, size_t maxWords);
 
 }  // namespace sim

@@ -4,9 +4,18 @@ namespace sim {
 namespace {
 
 constexpr int U = -1, HS = 0, VS = 1, DE = 2;
-constexpr int R(int n) { return 16 + n; }
-constexpr int G(int n) { return 32 + n; }
-constexpr int B(int n) { return 48 + n; }
+constexpr int R(int n)
+{
+    return 16 + n;
+}
+constexpr int G(int n)
+{
+    return 32 + n;
+}
+constexpr int B(int n)
+{
+    return 48 + n;
+}
 
 struct NamedMap {
     const char* name;
@@ -14,16 +23,21 @@ struct NamedMap {
 };
 
 constexpr NamedMap kMaps[] = {
-    {"6bit", {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1),
-              B(2), B(3), B(4), B(5), HS, VS, DE, U, U, U, U, U, U, U, U, U, U, U, U, U, U}},
-    {"jeita8", {R(2), R(3), R(4), R(5), R(6), R(7), G(2), G(3), G(4), G(5), G(6), G(7), B(2), B(3),
-                B(4), B(5), B(6), B(7), HS, VS, DE, R(0), R(1), G(0), G(1), B(0), B(1), U, U, U, U, U, U, U, U}},
-    {"jeita10", {R(4), R(5), R(6), R(7), R(8), R(9), G(4), G(5), G(6), G(7), G(8), G(9), B(4), B(5), B(6), B(7), B(8), B(9),
-                 HS, VS, DE, R(2), R(3), G(2), G(3), B(2), B(3), U, R(0), R(1), G(0), G(1), B(0), B(1), U}},
-    {"vesa8", {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1),
-               B(2), B(3), B(4), B(5), HS, VS, DE, R(6), R(7), G(6), G(7), B(6), B(7), U, U, U, U, U, U, U, U}},
-    {"vesa10", {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1), B(2), B(3), B(4), B(5),
-                HS, VS, DE, R(6), R(7), G(6), G(7), B(6), B(7), U, R(8), R(9), G(8), G(9), B(8), B(9), U}},
+    {"6bit",
+     {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1), B(2), B(3), B(4), B(5),
+      HS,   VS,   DE,   U,    U,    U,    U,    U,    U,    U,    U,    U,    U,    U,    U,    U,    U}},
+    {"jeita8",
+     {R(2), R(3), R(4), R(5), R(6), R(7), G(2), G(3), G(4), G(5), G(6), G(7), B(2), B(3), B(4), B(5), B(6), B(7),
+      HS,   VS,   DE,   R(0), R(1), G(0), G(1), B(0), B(1), U,    U,    U,    U,    U,    U,    U,    U}},
+    {"jeita10",
+     {R(4), R(5), R(6), R(7), R(8), R(9), G(4), G(5), G(6), G(7), G(8), G(9), B(4), B(5), B(6), B(7), B(8), B(9),
+      HS,   VS,   DE,   R(2), R(3), G(2), G(3), B(2), B(3), U,    R(0), R(1), G(0), G(1), B(0), B(1), U}},
+    {"vesa8",
+     {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1), B(2), B(3), B(4), B(5),
+      HS,   VS,   DE,   R(6), R(7), G(6), G(7), B(6), B(7), U,    U,    U,    U,    U,    U,    U,    U}},
+    {"vesa10",
+     {R(0), R(1), R(2), R(3), R(4), R(5), G(0), G(1), G(2), G(3), G(4), G(5), B(0), B(1), B(2), B(3), B(4), B(5),
+      HS,   VS,   DE,   R(6), R(7), G(6), G(7), B(6), B(7), U,    R(8), R(9), G(8), G(9), B(8), B(9), U}},
 };
 
 }  // namespace

@@ -27,8 +27,14 @@ void Put32(uint8_t* out, uint32_t v)
     Put16(out + 2, v >> 16);
 }
 
-uint8_t High8(uint16_t c) { return static_cast<uint8_t>(c >> 4); }
-uint16_t Wide(uint16_t c) { return static_cast<uint16_t>(c << 4); }
+uint8_t High8(uint16_t c)
+{
+    return static_cast<uint8_t>(c >> 4);
+}
+uint16_t Wide(uint16_t c)
+{
+    return static_cast<uint16_t>(c << 4);
+}
 
 }  // namespace
 
@@ -54,22 +60,54 @@ void PackPixel(int pixelFormat, const Pixel12& p, uint32_t sourceX, uint8_t* out
     const uint16_t a = p.c[0], g = p.c[1], b = p.c[2];
     const uint16_t chroma = (sourceX & 1) ? a : b;
     switch (pixelFormat) {
-    case 2: out[0] = High8(b), out[1] = High8(g), out[2] = High8(a); break;
-    case 3: out[0] = High8(a), out[1] = High8(g), out[2] = High8(b), out[3] = 0; break;
-    case 4: out[0] = High8(b), out[1] = High8(g), out[2] = High8(a), out[3] = 0; break;
-    case 5: Put16(out, Wide(a)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(b)); break;
-    case 6: Put16(out, Wide(b)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(a)); break;
-    case 9: Put16(out, Wide(a)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(b)), Put16(out + 6, 0); break;
-    case 10: Put16(out, Wide(b)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(a)), Put16(out + 6, 0); break;
-    case 15: Put32(out, uint32_t(b >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(a >> 2)); break;
-    case 16: Put32(out, uint32_t(a >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(b >> 2)); break;
-    case 17: out[0] = High8(g); break;
-    case 20: Put16(out, Wide(g)); break;
-    case 22: out[0] = High8(chroma), out[1] = High8(g); break;
-    case 23: out[0] = High8(g), out[1] = High8(chroma); break;
-    case 28: Put16(out, Wide(chroma)), Put16(out + 2, Wide(g)); break;
-    case 30: Put16(out, Wide(g)), Put16(out + 2, Wide(chroma)); break;
-    default: out[0] = High8(a), out[1] = High8(g), out[2] = High8(b); break;
+        case 2:
+            out[0] = High8(b), out[1] = High8(g), out[2] = High8(a);
+            break;
+        case 3:
+            out[0] = High8(a), out[1] = High8(g), out[2] = High8(b), out[3] = 0;
+            break;
+        case 4:
+            out[0] = High8(b), out[1] = High8(g), out[2] = High8(a), out[3] = 0;
+            break;
+        case 5:
+            Put16(out, Wide(a)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(b));
+            break;
+        case 6:
+            Put16(out, Wide(b)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(a));
+            break;
+        case 9:
+            Put16(out, Wide(a)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(b)), Put16(out + 6, 0);
+            break;
+        case 10:
+            Put16(out, Wide(b)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(a)), Put16(out + 6, 0);
+            break;
+        case 15:
+            Put32(out, uint32_t(b >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(a >> 2));
+            break;
+        case 16:
+            Put32(out, uint32_t(a >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(b >> 2));
+            break;
+        case 17:
+            out[0] = High8(g);
+            break;
+        case 20:
+            Put16(out, Wide(g));
+            break;
+        case 22:
+            out[0] = High8(chroma), out[1] = High8(g);
+            break;
+        case 23:
+            out[0] = High8(g), out[1] = High8(chroma);
+            break;
+        case 28:
+            Put16(out, Wide(chroma)), Put16(out + 2, Wide(g));
+            break;
+        case 30:
+            Put16(out, Wide(g)), Put16(out + 2, Wide(chroma));
+            break;
+        default:
+            out[0] = High8(a), out[1] = High8(g), out[2] = High8(b);
+            break;
     }
 }
 

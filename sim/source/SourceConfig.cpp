@@ -7,7 +7,10 @@
 namespace sim {
 namespace {
 
-[[noreturn]] void Fail(const std::string& field, const std::string& what) { throw ConfigError(field + ": " + what); }
+[[noreturn]] void Fail(const std::string& field, const std::string& what)
+{
+    throw ConfigError(field + ": " + what);
+}
 
 const nlohmann::json* Member(const nlohmann::json& j, const char* key)
 {
@@ -27,7 +30,8 @@ std::string String(const nlohmann::json& j, const char* key, const std::string& 
     return v->get<std::string>();
 }
 
-int64_t Integer(const nlohmann::json& j, const char* key, const std::string& field, int64_t fallback, int64_t lo, int64_t hi)
+int64_t Integer(const nlohmann::json& j, const char* key, const std::string& field, int64_t fallback, int64_t lo,
+                int64_t hi)
 {
     const nlohmann::json* v = Member(j, key);
     if (!v)
@@ -49,7 +53,8 @@ VideoMode Mode(const std::string& name, const std::string& field)
 }
 
 template <typename T, size_t N>
-T Choice(const nlohmann::json& j, const char* key, const std::string& field, T fallback, const std::pair<const char*, T> (&names)[N])
+T Choice(const nlohmann::json& j, const char* key, const std::string& field, T fallback,
+         const std::pair<const char*, T> (&names)[N])
 {
     const nlohmann::json* v = Member(j, key);
     if (!v)
@@ -75,7 +80,8 @@ constexpr std::pair<const char*, FaultKind> kFaults[] = {{"noSignal", FaultKind:
 
 // InfoFrames come only over HDMI and DisplayPort: the source's AVI
 // InfoFrame, as the card processor also reports it, once a second.
-std::vector<LinkEventConfig> DefaultEvents(const nlohmann::json& entry, const std::string& field, const std::string& input)
+std::vector<LinkEventConfig> DefaultEvents(const nlohmann::json& entry, const std::string& field,
+                                           const std::string& input)
 {
     if (input != "hdmi" && input != "dp")
         return {};
@@ -147,22 +153,26 @@ void ParseFaults(const nlohmann::json& list, const std::string& field, SourceSet
 std::vector<std::string> InputNames(CardModel model)
 {
     switch (model) {
-    case CardModel::HdmiDvi: return {"hdmi", "dvi"};
-    case CardModel::DisplayPort: return {"dp"};
-    case CardModel::Lvds: return {"lvds"};
+        case CardModel::HdmiDvi:
+            return {"hdmi", "dvi"};
+        case CardModel::DisplayPort:
+            return {"dp"};
+        case CardModel::Lvds:
+            return {"lvds"};
     }
     return {};
 }
 
-SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& field, CardModel model, const std::string& input,
-                                   const std::string& fallbackMode)
+SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& field, CardModel model,
+                                   const std::string& input, const std::string& fallbackMode)
 {
     static const nlohmann::json kEmpty = nlohmann::json::object();
     const nlohmann::json& j = in.is_null() ? kEmpty : in;
     if (!j.is_object())
         Fail(field, std::string("expected an object, found ") + j.type_name());
     SourceSettings s;
-    s.video.mode = Mode(String(j, "mode", field, fallbackMode.empty() ? "1920x1080p60" : fallbackMode), field + ".mode");
+    s.video.mode =
+        Mode(String(j, "mode", field, fallbackMode.empty() ? "1920x1080p60" : fallbackMode), field + ".mode");
     s.video.color = Choice(j, "color", field, ColorFormat::Rgb, kColors);
     const bool lvds = model == CardModel::Lvds;
     s.video.depth = static_cast<int>(Integer(j, "depth", field, lvds ? 10 : 8, 6, 12));

@@ -18,7 +18,7 @@ std::vector<std::string> InputNames(CardModel model);
 // `field` names the entry in messages, e.g. "cards[0].inputs.hdmi"; a bad
 // value throws ConfigError naming its field. `fallbackMode` is the mode the
 // card's timing was given when the input names none.
-SourceSettings ParseSourceSettings(const nlohmann::json& entry, const std::string& field, CardModel model, const std::string& input,
-                                   const std::string& fallbackMode);
+SourceSettings ParseSourceSettings(const nlohmann::json& entry, const std::string& field, CardModel model,
+                                   const std::string& input, const std::string& fallbackMode);
 
 }  // namespace sim

@@ -78,13 +78,16 @@ CardCapture::Inputs ParseInputs(const BenchConfig& spec, size_t index)
         nlohmann::json entry;
         if (raw.is_object() && raw.contains("inputs") && raw["inputs"].contains(name))
             entry = raw["inputs"][name];
-        inputs.emplace_back(name, std::make_shared<VideoSource>(
-                                      ParseSourceSettings(entry, field + ".inputs." + name, card.model, name, fallback)));
+        inputs.emplace_back(name, std::make_shared<VideoSource>(ParseSourceSettings(entry, field + ".inputs." + name,
+                                                                                    card.model, name, fallback)));
     }
     return inputs;
 }
 
-bool ConfiguresInputs(const CardConfig& card) { return card.raw.is_object() && card.raw.contains("inputs"); }
+bool ConfiguresInputs(const CardConfig& card)
+{
+    return card.raw.is_object() && card.raw.contains("inputs");
+}
 
 // The group of an array: the one its first attached card made, else new.
 std::shared_ptr<CaptureGroup> ArrayGroup(Bench& bench, const std::vector<size_t>& members)

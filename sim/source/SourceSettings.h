@@ -18,15 +18,15 @@ enum class ArraySplit { Pixels, Pairs };
 struct VideoSettings {
     VideoMode mode;
     ColorFormat color = ColorFormat::Rgb;
-    int depth = 8;            // bits per component: 6, 8, 10 or 12
+    int depth = 8;  // bits per component: 6, 8, 10 or 12
     TestPattern pattern = TestPattern::Bars;
-    int motion = 8;           // pixels per frame
+    int motion = 8;                  // pixels per frame
     std::string lvdsMap = "vesa10";  // transmitter's bit map on an LVDS link
 };
 
 struct AudioSettings {
     uint32_t rate = 48000;
-    int channels = 2;         // channels the source sends, 0 to 8
+    int channels = 2;  // channels the source sends, 0 to 8
 };
 
 // One kind of link event: first at atMs, then every everyMs (0: once).
@@ -44,8 +44,8 @@ struct FaultStep {
     FaultKind kind = FaultKind::NoSignal;
     int64_t atMs = 0;
     int64_t forMs = 0;
-    VideoMode mode;            // SizeChange: the new mode
-    uint32_t pixelClockHz = 0; // OverClock: the clock the card measures
+    VideoMode mode;             // SizeChange: the new mode
+    uint32_t pixelClockHz = 0;  // OverClock: the clock the card measures
 };
 
 struct SourceSettings {
@@ -54,8 +54,8 @@ struct SourceSettings {
     std::vector<LinkEventConfig> events;
     std::vector<FaultStep> faults;
     ArraySplit split = ArraySplit::Pixels;
-    int64_t tickNs = 1000;     // one tick of the 18-bit event time
-    int linkFlags = 0;         // bit 0 and bit 1: the input's two link flags
+    int64_t tickNs = 1000;  // one tick of the 18-bit event time
+    int linkFlags = 0;      // bit 0 and bit 1: the input's two link flags
 };
 
 }  // namespace sim

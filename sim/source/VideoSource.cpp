@@ -21,10 +21,18 @@ SourceState VideoSource::stateAt(int64_t nowNs) const
         if (!Active(f, nowNs))
             continue;
         switch (f.kind) {
-        case FaultKind::NoSignal: s.signal = false; break;
-        case FaultKind::SizeChange: s.mode = f.mode; break;
-        case FaultKind::OverClock: s.overClockHz = f.pixelClockHz; break;
-        case FaultKind::StoreFull: s.storeFull = true; break;
+            case FaultKind::NoSignal:
+                s.signal = false;
+                break;
+            case FaultKind::SizeChange:
+                s.mode = f.mode;
+                break;
+            case FaultKind::OverClock:
+                s.overClockHz = f.pixelClockHz;
+                break;
+            case FaultKind::StoreFull:
+                s.storeFull = true;
+                break;
         }
     }
     return s;

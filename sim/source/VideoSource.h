@@ -14,7 +14,8 @@ struct SourceState {
     bool storeFull = false;
     bool operator==(const SourceState& o) const
     {
-        return mode.name == o.mode.name && signal == o.signal && overClockHz == o.overClockHz && storeFull == o.storeFull;
+        return mode.name == o.mode.name && signal == o.signal && overClockHz == o.overClockHz &&
+               storeFull == o.storeFull;
     }
 };
 

@@ -37,7 +37,8 @@ void ApplyConfiguredMode(Bench&, SimCard& card, const nlohmann::json& config)
         return;
     std::optional<VideoMode> mode = FindVideoMode(name);
     if (!mode)
-        throw ConfigError("cards[" + std::to_string(card.index()) + "]." + field + ": unknown video mode \"" + name + "\"");
+        throw ConfigError("cards[" + std::to_string(card.index()) + "]." + field + ": unknown video mode \"" + name +
+                          "\"");
     int pixelsPerClock = card.spec().model == CardModel::DisplayPort ? 2 : 1;
     if (config.contains("pixelsPerClock")) {
         const nlohmann::json& ppc = config["pixelsPerClock"];

@@ -20,8 +20,8 @@ uint32_t Crc16(const std::string& bytes, uint16_t crc)
 
 std::array<uint32_t, 3> FrameCrcOf(const LinkSource& s, int cardIndex)
 {
-    const std::string key = s.mode.name + "/" + std::to_string(s.colorFormat) + "/" +
-                            std::to_string(s.depth) + "/" + std::to_string(cardIndex);
+    const std::string key = s.mode.name + "/" + std::to_string(s.colorFormat) + "/" + std::to_string(s.depth) + "/" +
+                            std::to_string(cardIndex);
     return {Crc16(key + "R", 0xFFFF), Crc16(key + "G", 0xFFFF), Crc16(key + "B", 0xFFFF)};
 }
 

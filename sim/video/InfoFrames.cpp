@@ -26,11 +26,16 @@ std::vector<uint8_t> Frame(uint8_t type, uint8_t version, uint8_t length, const 
 uint8_t SampleRateCode(uint32_t rate)
 {
     switch (rate) {
-    case 32000: return 1;
-    case 44100: return 2;
-    case 48000: return 3;
-    case 96000: return 5;
-    default: return 7;  // 192 kHz
+        case 32000:
+            return 1;
+        case 44100:
+            return 2;
+        case 48000:
+            return 3;
+        case 96000:
+            return 5;
+        default:
+            return 7;  // 192 kHz
     }
 }
 

@@ -26,8 +26,8 @@ void LinkProcessorData::applyInput()
     LinkStatusReport& link = data_.link;
     link.flags = static_cast<uint8_t>((s.mode.interlaced ? 0 : 0x01) | (locked ? 0x02 : 0));
     const int depthCode = s.depth == 6 ? 0 : s.depth == 8 ? 1 : s.depth == 10 ? 2 : 3;
-    link.format = static_cast<uint8_t>(s.colorFormat | depthCode << 2 | (s.structure3d >= 0 ? 0x20 : 0) |
-                                       (s.avMute ? 0x80 : 0));
+    link.format =
+        static_cast<uint8_t>(s.colorFormat | depthCode << 2 | (s.structure3d >= 0 ? 0x20 : 0) | (s.avMute ? 0x80 : 0));
     link.frameRate10 = static_cast<uint16_t>((RefreshMilliHz(s.mode) + 50) / 100);
     link.pixelClockKHz = s.mode.pixelClockHz / 1000;
     link.width = static_cast<uint16_t>(s.mode.hActive);

@@ -7,7 +7,10 @@
 namespace sim {
 namespace {
 
-[[noreturn]] void Fail(const std::string& field, const std::string& what) { throw ConfigError(field + ": " + what); }
+[[noreturn]] void Fail(const std::string& field, const std::string& what)
+{
+    throw ConfigError(field + ": " + what);
+}
 
 int GetInt(const nlohmann::json& entry, const char* name, const std::string& field, int fallback)
 {
@@ -74,7 +77,8 @@ LinkSource ParseLinkSource(const nlohmann::json& entry, const std::string& field
         else if (kind == "side-by-side-half")
             s.structure3d = 8;
         else
-            Fail(field + ".3d", "expected \"frame-packing\", \"top-bottom\", \"side-by-side-half\" or \"side-by-side-full\"");
+            Fail(field + ".3d",
+                 "expected \"frame-packing\", \"top-bottom\", \"side-by-side-half\" or \"side-by-side-full\"");
     }
     s.audioChannels = GetInt(entry, "audioChannels", field, 2);
     if (s.audioChannels < 1 || s.audioChannels > 8)

@@ -16,8 +16,8 @@ struct LinkSource {
     uint8_t colorFormat = 0;  // 0 RGB, 1 YCbCr 4:2:2, 2 YCbCr 4:4:4
     int depth = 8;            // bits per colour: 6, 8, 10 or 12
     bool avMute = false;
-    int structure3d = -1;     // HDMI 3D structure (0, 3, 6, 8), -1 for none
-    bool hdmi = true;         // false: a DVI source, which sends no InfoFrames
+    int structure3d = -1;  // HDMI 3D structure (0, 3, 6, 8), -1 for none
+    bool hdmi = true;      // false: a DVI source, which sends no InfoFrames
     int audioChannels = 2;
     int audioBits = 16;
     uint32_t audioRate = 48000;

@@ -30,20 +30,21 @@ void AttachLinkSources(Bench&, SimCard& card, const nlohmann::json& cardConfig)
     }
     std::vector<LinkSource> inputs;
     switch (card.spec().model) {
-    case CardModel::HdmiDvi:
-        inputs.push_back(SourceOf(cardConfig, "hdmi", card.index()));
-        inputs.push_back(SourceOf(cardConfig, "dvi", card.index()));
-        inputs.back().hdmi = false;
-        break;
-    case CardModel::DisplayPort:
-        inputs.push_back(SourceOf(cardConfig, "dp", card.index()));
-        break;
-    case CardModel::Lvds:
-        break;
+        case CardModel::HdmiDvi:
+            inputs.push_back(SourceOf(cardConfig, "hdmi", card.index()));
+            inputs.push_back(SourceOf(cardConfig, "dvi", card.index()));
+            inputs.back().hdmi = false;
+            break;
+        case CardModel::DisplayPort:
+            inputs.push_back(SourceOf(cardConfig, "dp", card.index()));
+            break;
+        case CardModel::Lvds:
+            break;
     }
     std::shared_ptr<LinkProcessorData> data;
     if (!inputs.empty()) {
-        data = std::make_shared<LinkProcessorData>(std::move(inputs), card.processorData(), &card.signal(), &card.crc());
+        data =
+            std::make_shared<LinkProcessorData>(std::move(inputs), card.processorData(), &card.signal(), &card.crc());
         card.setProcessorData(data);
     }
     if (data || countFrames) {

@@ -26,16 +26,16 @@ struct PhaseFailure {
 const char* VersionResultText(int result)
 {
     switch (result) {
-    case VXF_ERR_BLOCK_MISSING:
-        return "Firmware block(s) missing - File might be for different TRV-04 grabber";
-    case VXF_ERR_CHECKSUM:
-        return "Firmware block checksum error";
-    case VXF_ERR_ACCESS:
-        return "Error accessing fimrware file";
-    case VXF_ERR_NO_MEMORY:
-        return "Out of memory processing firmware file";
-    default:
-        return "Invalid result code (Internal error)";
+        case VXF_ERR_BLOCK_MISSING:
+            return "Firmware block(s) missing - File might be for different TRV-04 grabber";
+        case VXF_ERR_CHECKSUM:
+            return "Firmware block checksum error";
+        case VXF_ERR_ACCESS:
+            return "Error accessing fimrware file";
+        case VXF_ERR_NO_MEMORY:
+            return "Out of memory processing firmware file";
+        default:
+            return "Invalid result code (Internal error)";
     }
 }
 

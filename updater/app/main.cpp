@@ -17,5 +17,6 @@ int main(int argc, char* argv[])
     // The card model is the PCI-bridge kit's only back end.
     sim::UseBenchFromEnvironment();
     // No window: every error box goes to standard error.
-    return trv::upd::RunUpdater(argc, argv, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    return trv::upd::RunUpdater(argc, argv,
+                                [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
 }

@@ -10,7 +10,10 @@
 namespace trv::upd {
 namespace {
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 std::string Upper(std::string s)
 {
@@ -78,7 +81,10 @@ KeyValue LookUpKey(const std::string& key, const std::string& line)
     return kv;
 }
 
-bool Holds(const std::string& line, char c) { return line.find(c) != std::string::npos; }
+bool Holds(const std::string& line, char c)
+{
+    return line.find(c) != std::string::npos;
+}
 
 enum class ParseState { BetweenEntries, EntryBegun, InEntry };
 
@@ -172,7 +178,10 @@ ChainState& Chain()
     return state;
 }
 
-void ResetChain() { Chain() = ChainState{}; }
+void ResetChain()
+{
+    Chain() = ChainState{};
+}
 
 std::string FirstWord(const std::string& line)
 {
@@ -186,7 +195,10 @@ std::string FirstWord(const std::string& line)
     return word;
 }
 
-bool HoldsKey(const std::string& key, const std::string& upperLine) { return FindKey(key, upperLine) != std::string::npos; }
+bool HoldsKey(const std::string& key, const std::string& upperLine)
+{
+    return FindKey(key, upperLine) != std::string::npos;
+}
 
 std::optional<std::string> GetKeyValue(const std::string& key, const std::string& upperLine)
 {
@@ -233,35 +245,35 @@ int ParseChainFile()
         const std::string word = FirstWord(raw);
         const std::string line = Upper(raw);
         switch (state) {
-        case ParseState::BetweenEntries:
-            if (word != "P" && word != "N")
-                break;
-            state = ParseState::EntryBegun;
-            if (HoldsKey("ACTIONCODE", line)) {
-                if (!SetAction(LookUpKey("ACTIONCODE", line), s.count + 1))
-                    return 0;
-                if (Holds(line, ';')) {
-                    if (!CountDevice() || !ParseDeviceFields(line, s.count))
+            case ParseState::BetweenEntries:
+                if (word != "P" && word != "N")
+                    break;
+                state = ParseState::EntryBegun;
+                if (HoldsKey("ACTIONCODE", line)) {
+                    if (!SetAction(LookUpKey("ACTIONCODE", line), s.count + 1))
                         return 0;
-                    state = ParseState::BetweenEntries;
+                    if (Holds(line, ';')) {
+                        if (!CountDevice() || !ParseDeviceFields(line, s.count))
+                            return 0;
+                        state = ParseState::BetweenEntries;
+                    }
                 }
-            }
-            break;
-        case ParseState::EntryBegun:
-            state = ParseState::InEntry;
-            if (HoldsKey("ACTIONCODE", line) && !SetAction(LookUpKey("ACTIONCODE", line), s.count + 1))
-                return 0;
-            if (!CountDevice() || !ParseDeviceFields(line, s.count))
-                return 0;
-            if (Holds(line, ';'))
-                state = ParseState::BetweenEntries;
-            break;
-        case ParseState::InEntry:
-            if (!ParseDeviceFields(line, s.count))
-                return 0;
-            if (Holds(line, ';'))
-                state = ParseState::BetweenEntries;
-            break;
+                break;
+            case ParseState::EntryBegun:
+                state = ParseState::InEntry;
+                if (HoldsKey("ACTIONCODE", line) && !SetAction(LookUpKey("ACTIONCODE", line), s.count + 1))
+                    return 0;
+                if (!CountDevice() || !ParseDeviceFields(line, s.count))
+                    return 0;
+                if (Holds(line, ';'))
+                    state = ParseState::BetweenEntries;
+                break;
+            case ParseState::InEntry:
+                if (!ParseDeviceFields(line, s.count))
+                    return 0;
+                if (Holds(line, ';'))
+                    state = ParseState::BetweenEntries;
+                break;
         }
     }
     return s.count;

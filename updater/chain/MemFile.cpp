@@ -96,17 +96,17 @@ int MemFileSeek(long offset, int origin)
     const long size = f.current ? static_cast<long>(f.current->size) : 0;
     long target;
     switch (origin) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = static_cast<long>(f.position) + offset;
-        break;
-    case 2:
-        target = size - offset;
-        break;
-    default:
-        return 1;
+        case 0:
+            target = offset;
+            break;
+        case 1:
+            target = static_cast<long>(f.position) + offset;
+            break;
+        case 2:
+            target = size - offset;
+            break;
+        default:
+            return 1;
     }
     if (target < 0 || target > size)
         return 1;

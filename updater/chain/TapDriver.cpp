@@ -15,10 +15,22 @@ struct Next {
 };
 
 constexpr std::array<Next, 16> kNext{{
-    {RUN_IDLE, RESET},         {RUN_IDLE, SELECT_DR},    {CAPTURE_IR, RESET},     {SHIFT_IR, EXIT1_IR},
-    {SHIFT_IR, EXIT1_IR},      {PAUSE_IR, UPDATE_IR},    {PAUSE_IR, EXIT2_IR},    {SHIFT_IR, UPDATE_IR},
-    {RUN_IDLE, SELECT_DR},     {CAPTURE_DR, SELECT_IR},  {SHIFT_DR, EXIT1_DR},    {SHIFT_DR, EXIT1_DR},
-    {PAUSE_DR, UPDATE_DR},     {PAUSE_DR, EXIT2_DR},     {SHIFT_DR, UPDATE_DR},   {RUN_IDLE, SELECT_DR},
+    {RUN_IDLE, RESET},
+    {RUN_IDLE, SELECT_DR},
+    {CAPTURE_IR, RESET},
+    {SHIFT_IR, EXIT1_IR},
+    {SHIFT_IR, EXIT1_IR},
+    {PAUSE_IR, UPDATE_IR},
+    {PAUSE_IR, EXIT2_IR},
+    {SHIFT_IR, UPDATE_IR},
+    {RUN_IDLE, SELECT_DR},
+    {CAPTURE_DR, SELECT_IR},
+    {SHIFT_DR, EXIT1_DR},
+    {SHIFT_DR, EXIT1_DR},
+    {PAUSE_DR, UPDATE_DR},
+    {PAUSE_DR, EXIT2_DR},
+    {SHIFT_DR, UPDATE_DR},
+    {RUN_IDLE, SELECT_DR},
 }};
 
 int g_state = RESET;
@@ -31,8 +43,14 @@ int NextTapState(int state, int tms)
     return tms ? n.tms1 : n.tms0;
 }
 
-int TapDriver::State() { return g_state; }
-void TapDriver::SetState(int state) { g_state = state; }
+int TapDriver::State()
+{
+    return g_state;
+}
+void TapDriver::SetState(int state)
+{
+    g_state = state;
+}
 
 void TapDriver::Step(int tms)
 {

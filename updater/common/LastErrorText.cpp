@@ -33,9 +33,15 @@ void SetLastErrorText(const char* format, ...)
     va_end(args);
 }
 
-void ClearLastErrorText() { Text().clear(); }
+void ClearLastErrorText()
+{
+    Text().clear();
+}
 
-const std::string& LastErrorText() { return Text(); }
+const std::string& LastErrorText()
+{
+    return Text();
+}
 
 void ThrowFatalError(const char* format, ...)
 {

@@ -59,17 +59,17 @@ void WriteRecord(std::uint32_t code, std::int32_t value)
     ssize_t n;
     do {
         switch (g_sink) {
-        case Sink::Pipe:
-            n = write(g_pipeFd, record, sizeof record);
-            break;
-        case Sink::Socket:
-            n = send(g_handle, record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL);
-            break;
-        case Sink::Other:
-            n = write(g_handle, record, sizeof record);
-            break;
-        default:
-            return;
+            case Sink::Pipe:
+                n = write(g_pipeFd, record, sizeof record);
+                break;
+            case Sink::Socket:
+                n = send(g_handle, record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL);
+                break;
+            case Sink::Other:
+                n = write(g_handle, record, sizeof record);
+                break;
+            default:
+                return;
         }
     } while (n < 0 && errno == EINTR);
 }
@@ -82,7 +82,10 @@ void SetProgressHandle(int handle) noexcept
     OpenSink(handle);
 }
 
-int ProgressHandle() noexcept { return g_handle; }
+int ProgressHandle() noexcept
+{
+    return g_handle;
+}
 
 void PostProgress(std::uint32_t code, std::int32_t value)
 {
@@ -91,6 +94,9 @@ void PostProgress(std::uint32_t code, std::int32_t value)
     SleepMs(kProgressPauseMs);
 }
 
-void PostHeartbeat() { PostProgress(FUPD_HEARTBEAT, 1); }
+void PostHeartbeat()
+{
+    PostProgress(FUPD_HEARTBEAT, 1);
+}
 
 }  // namespace trv::upd

@@ -74,7 +74,10 @@ std::uint32_t JtagPort::ReadRegister()
     return lastRead_ & kReadMask;
 }
 
-int JtagPort::ReadTdo() { return (ReadRegister() & kPinTdo) ? 1 : 0; }
+int JtagPort::ReadTdo()
+{
+    return (ReadRegister() & kPinTdo) ? 1 : 0;
+}
 
 void JtagPort::QueueBit(int tms, int tdi)
 {
@@ -133,7 +136,10 @@ int JtagPort::Clock(int tms, int tdi, bool sample)
     return tdo;
 }
 
-void JtagPort::ClockTms(int tms) { Clock(tms, (pinWord_ & kPinTdi) ? 1 : 0, false); }
+void JtagPort::ClockTms(int tms)
+{
+    Clock(tms, (pinWord_ & kPinTdi) ? 1 : 0, false);
+}
 
 void JtagPort::ShiftConstant(unsigned count, int tdi)
 {
@@ -184,7 +190,10 @@ void SetPortAddress(int bus, int slot, int function) noexcept
     g_function = function;
 }
 
-bool PortAddressComplete() noexcept { return g_bus != -1 && g_slot != -1 && g_function != -1; }
+bool PortAddressComplete() noexcept
+{
+    return g_bus != -1 && g_slot != -1 && g_function != -1;
+}
 
 JtagPort& OpenCurrentPort()
 {
@@ -197,7 +206,10 @@ JtagPort& OpenCurrentPort()
     return *g_current;
 }
 
-JtagPort* CurrentPort() noexcept { return g_current.get(); }
+JtagPort* CurrentPort() noexcept
+{
+    return g_current.get();
+}
 
 void CloseCurrentPort(std::uint32_t finalWord)
 {

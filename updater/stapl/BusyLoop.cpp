@@ -33,7 +33,10 @@ BusyLoop* SetBusyLoop(BusyLoop* loop) noexcept
     return previous;
 }
 
-BusyLoop& CurrentBusyLoop() noexcept { return g_loop ? *g_loop : RealBusyLoop(); }
+BusyLoop& CurrentBusyLoop() noexcept
+{
+    return g_loop ? *g_loop : RealBusyLoop();
+}
 
 int CalibrateDelay(BusyLoop& loop)
 {

@@ -10,7 +10,6 @@
 
 namespace trv::stapl {
 
-
 void JamInterpreter::clock(int tms, int tdi)
 {
     step();

@@ -10,6 +10,9 @@ struct JamError {
     long line;
 };
 
-[[noreturn]] inline void JamFail(int status, long line) { throw JamError{status, line}; }
+[[noreturn]] inline void JamFail(int status, long line)
+{
+    throw JamError{status, line};
+}
 
 }  // namespace trv::stapl

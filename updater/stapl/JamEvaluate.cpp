@@ -10,7 +10,6 @@
 
 namespace trv::stapl {
 
-
 int64_t JamInterpreter::checked(int64_t v)
 {
     if (v < INT32_MIN || v > INT32_MAX)
@@ -60,80 +59,79 @@ size_t JamInterpreter::sliceRange(const Expr& e, const JamVariable& var, size_t&
 JamValue JamInterpreter::eval(const Expr& e)
 {
     switch (e.kind) {
-    case ExprKind::Number:
-        return Integer(checked(e.number));
-    case ExprKind::String: {
-        JamValue v;
-        v.kind = JamValue::Str;
-        v.str = e.name;
-        return v;
-    }
-    case ExprKind::Literal: {
-        const uint64_t n = LiteralBitCount(platform_, *e.literal, line_);
-        if (n == 0 || n > limits_.memoryCap * 8)
-            JamFail(n == 0 ? JAMC_BOUNDS_ERROR : JAMC_OUT_OF_MEMORY, line_);
-        JamValue v;
-        v.kind = JamValue::Bits;
-        v.nbits = static_cast<size_t>(n);
-        v.bits.assign((v.nbits + 7) / 8, 0);
-        DecodeLiteral(platform_, memory_, *e.literal, v.bits.data(), v.nbits, line_);
-        return v;
-    }
-    case ExprKind::Var: {
-        const JamVariable& var = variable(e.name);
-        if (!var.isArray)
-            return var.isBoolean ? Boolean(var.boolValue) : Integer(var.intValue);
-        if (!var.isBoolean)
-            JamFail(JAMC_TYPE_MISMATCH, line_);
-        JamValue v;
-        v.kind = JamValue::Bits;
-        v.nbits = var.size;
-        v.bits.assign(var.bits, var.bits + (var.size + 7) / 8);
-        return v;
-    }
-    case ExprKind::Index: {
-        const JamVariable& var = variable(e.name);
-        if (!var.isArray)
-            JamFail(JAMC_TYPE_MISMATCH, line_);
-        const int64_t i = toInt(eval(*e.args[0]));
-        if (i < 0 || i >= static_cast<int64_t>(var.size))
-            JamFail(JAMC_BOUNDS_ERROR, line_);
-        return var.isBoolean ? Boolean(GetBit(var.bits, static_cast<size_t>(i)))
-                             : Integer(var.ints[i]);
-    }
-    case ExprKind::Slice: {
-        const JamVariable& var = variable(e.name);
-        size_t lo = 0;
-        const size_t n = sliceRange(e, var, lo);
-        JamValue v;
-        v.kind = JamValue::Bits;
-        v.nbits = n;
-        v.bits.assign((n + 7) / 8, 0);
-        for (size_t i = 0; i < n; ++i)
-            SetBit(v.bits.data(), i, GetBit(var.bits, lo + i));
-        return v;
-    }
-    case ExprKind::Unary: {
-        JamValue a = eval(*e.args[0]);
-        if (e.name == "!")
-            return Boolean(!truthy(a));
-        if (e.name == "-")
-            return Integer(checked(-toInt(a)));
-        if (a.kind == JamValue::Bits && a.nbits > 1) {
-            for (auto& b : a.bits)
-                b = static_cast<uint8_t>(~b);
-            if (a.nbits % 8)
-                a.bits.back() = static_cast<uint8_t>(a.bits.back() & ((1u << (a.nbits % 8)) - 1));
-            return a;
+        case ExprKind::Number:
+            return Integer(checked(e.number));
+        case ExprKind::String: {
+            JamValue v;
+            v.kind = JamValue::Str;
+            v.str = e.name;
+            return v;
         }
-        if (a.kind == JamValue::Bits)
-            return Boolean(!truthy(a));
-        return Integer(~toInt(a));
-    }
-    case ExprKind::Binary:
-        return evalBinary(e);
-    case ExprKind::Call:
-        return evalCall(e);
+        case ExprKind::Literal: {
+            const uint64_t n = LiteralBitCount(platform_, *e.literal, line_);
+            if (n == 0 || n > limits_.memoryCap * 8)
+                JamFail(n == 0 ? JAMC_BOUNDS_ERROR : JAMC_OUT_OF_MEMORY, line_);
+            JamValue v;
+            v.kind = JamValue::Bits;
+            v.nbits = static_cast<size_t>(n);
+            v.bits.assign((v.nbits + 7) / 8, 0);
+            DecodeLiteral(platform_, memory_, *e.literal, v.bits.data(), v.nbits, line_);
+            return v;
+        }
+        case ExprKind::Var: {
+            const JamVariable& var = variable(e.name);
+            if (!var.isArray)
+                return var.isBoolean ? Boolean(var.boolValue) : Integer(var.intValue);
+            if (!var.isBoolean)
+                JamFail(JAMC_TYPE_MISMATCH, line_);
+            JamValue v;
+            v.kind = JamValue::Bits;
+            v.nbits = var.size;
+            v.bits.assign(var.bits, var.bits + (var.size + 7) / 8);
+            return v;
+        }
+        case ExprKind::Index: {
+            const JamVariable& var = variable(e.name);
+            if (!var.isArray)
+                JamFail(JAMC_TYPE_MISMATCH, line_);
+            const int64_t i = toInt(eval(*e.args[0]));
+            if (i < 0 || i >= static_cast<int64_t>(var.size))
+                JamFail(JAMC_BOUNDS_ERROR, line_);
+            return var.isBoolean ? Boolean(GetBit(var.bits, static_cast<size_t>(i))) : Integer(var.ints[i]);
+        }
+        case ExprKind::Slice: {
+            const JamVariable& var = variable(e.name);
+            size_t lo = 0;
+            const size_t n = sliceRange(e, var, lo);
+            JamValue v;
+            v.kind = JamValue::Bits;
+            v.nbits = n;
+            v.bits.assign((n + 7) / 8, 0);
+            for (size_t i = 0; i < n; ++i)
+                SetBit(v.bits.data(), i, GetBit(var.bits, lo + i));
+            return v;
+        }
+        case ExprKind::Unary: {
+            JamValue a = eval(*e.args[0]);
+            if (e.name == "!")
+                return Boolean(!truthy(a));
+            if (e.name == "-")
+                return Integer(checked(-toInt(a)));
+            if (a.kind == JamValue::Bits && a.nbits > 1) {
+                for (auto& b : a.bits)
+                    b = static_cast<uint8_t>(~b);
+                if (a.nbits % 8)
+                    a.bits.back() = static_cast<uint8_t>(a.bits.back() & ((1u << (a.nbits % 8)) - 1));
+                return a;
+            }
+            if (a.kind == JamValue::Bits)
+                return Boolean(!truthy(a));
+            return Integer(~toInt(a));
+        }
+        case ExprKind::Binary:
+            return evalBinary(e);
+        case ExprKind::Call:
+            return evalCall(e);
     }
     JamFail(JAMC_INTERNAL_ERROR, line_);
 }
@@ -165,18 +163,30 @@ JamValue JamInterpreter::evalBinary(const Expr& e)
     }
     const int64_t x = toInt(a);
     const int64_t y = toInt(b);
-    if (op == "==") return Boolean(x == y);
-    if (op == "!=") return Boolean(x != y);
-    if (op == "<") return Boolean(x < y);
-    if (op == "<=") return Boolean(x <= y);
-    if (op == ">") return Boolean(x > y);
-    if (op == ">=") return Boolean(x >= y);
-    if (op == "&") return Integer(x & y);
-    if (op == "|") return Integer(x | y);
-    if (op == "^") return Integer(x ^ y);
-    if (op == "+") return Integer(checked(x + y));
-    if (op == "-") return Integer(checked(x - y));
-    if (op == "*") return Integer(checked(x * y));
+    if (op == "==")
+        return Boolean(x == y);
+    if (op == "!=")
+        return Boolean(x != y);
+    if (op == "<")
+        return Boolean(x < y);
+    if (op == "<=")
+        return Boolean(x <= y);
+    if (op == ">")
+        return Boolean(x > y);
+    if (op == ">=")
+        return Boolean(x >= y);
+    if (op == "&")
+        return Integer(x & y);
+    if (op == "|")
+        return Integer(x | y);
+    if (op == "^")
+        return Integer(x ^ y);
+    if (op == "+")
+        return Integer(checked(x + y));
+    if (op == "-")
+        return Integer(checked(x - y));
+    if (op == "*")
+        return Integer(checked(x * y));
     if (op == "/" || op == "%") {
         if (y == 0)
             JamFail(JAMC_DIVIDE_BY_ZERO, line_);
@@ -243,38 +253,38 @@ void JamInterpreter::assign(const Expr& target, const JamValue& v)
         }
     };
     switch (target.kind) {
-    case ExprKind::Var:
-        if (!var.isArray) {
+        case ExprKind::Var:
+            if (!var.isArray) {
+                if (var.isBoolean)
+                    var.boolValue = truthy(v);
+                else
+                    var.intValue = static_cast<int32_t>(checked(toInt(v)));
+            } else if (var.isBoolean) {
+                fromValue(var.bits, 0, var.size);
+            } else {
+                JamFail(JAMC_TYPE_MISMATCH, line_);
+            }
+            return;
+        case ExprKind::Index: {
+            if (!var.isArray)
+                JamFail(JAMC_TYPE_MISMATCH, line_);
+            const int64_t i = toInt(eval(*target.args[0]));
+            if (i < 0 || i >= static_cast<int64_t>(var.size))
+                JamFail(JAMC_BOUNDS_ERROR, line_);
             if (var.isBoolean)
-                var.boolValue = truthy(v);
+                SetBit(var.bits, static_cast<size_t>(i), truthy(v));
             else
-                var.intValue = static_cast<int32_t>(checked(toInt(v)));
-        } else if (var.isBoolean) {
-            fromValue(var.bits, 0, var.size);
-        } else {
-            JamFail(JAMC_TYPE_MISMATCH, line_);
+                var.ints[i] = static_cast<int32_t>(checked(toInt(v)));
+            return;
         }
-        return;
-    case ExprKind::Index: {
-        if (!var.isArray)
-            JamFail(JAMC_TYPE_MISMATCH, line_);
-        const int64_t i = toInt(eval(*target.args[0]));
-        if (i < 0 || i >= static_cast<int64_t>(var.size))
-            JamFail(JAMC_BOUNDS_ERROR, line_);
-        if (var.isBoolean)
-            SetBit(var.bits, static_cast<size_t>(i), truthy(v));
-        else
-            var.ints[i] = static_cast<int32_t>(checked(toInt(v)));
-        return;
-    }
-    case ExprKind::Slice: {
-        size_t lo = 0;
-        const size_t n = sliceRange(target, var, lo);
-        fromValue(var.bits, lo, n);
-        return;
-    }
-    default:
-        JamFail(JAMC_SYNTAX_ERROR, line_);
+        case ExprKind::Slice: {
+            size_t lo = 0;
+            const size_t n = sliceRange(target, var, lo);
+            fromValue(var.bits, lo, n);
+            return;
+        }
+        default:
+            JamFail(JAMC_SYNTAX_ERROR, line_);
     }
 }
 
@@ -295,8 +305,8 @@ JamInterpreter::BitView JamInterpreter::bitsOf(const Expr& e, JamValue& holder)
         const auto word = static_cast<uint32_t>(static_cast<int32_t>(holder.i));
         holder.kind = JamValue::Bits;
         holder.nbits = 32;
-        holder.bits = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                       static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+        holder.bits = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
+                       static_cast<uint8_t>(word >> 24)};
     }
     if (holder.kind != JamValue::Bits)
         JamFail(JAMC_TYPE_MISMATCH, line_);

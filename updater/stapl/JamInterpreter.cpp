@@ -140,213 +140,213 @@ bool JamInterpreter::execute(const Stmt& s, size_t& pc)
 {
     size_t next = pc + 1;
     switch (s.kind) {
-    case StmtKind::Nop:
-    case StmtKind::Data:
-    case StmtKind::EndData:
-        break;
-    case StmtKind::Procedure:
-        next = static_cast<size_t>(s.end);  // a block is entered only through CALL
-        break;
-    case StmtKind::Decl:
-        declare(s);
-        break;
-    case StmtKind::Let:
-        assign(*s.exprs[0], eval(*s.exprs[1]));
-        break;
-    case StmtKind::If:
-        if (truthy(eval(*s.exprs[0]))) {
-            size_t inner = pc;
-            if (!execute(*s.body, inner))
-                return false;
-            next = inner;
-        }
-        break;
-    case StmtKind::Goto: {
-        auto it = program_.labels.find(s.name);
-        if (it == program_.labels.end())
-            JamFail(JAMC_UNDEFINED_SYMBOL, line_);
-        next = it->second;
-        break;
-    }
-    case StmtKind::Call: {
-        auto proc = program_.procedures.find(s.name);
-        if (proc != program_.procedures.end()) {
-            enterProcedure(proc->second, pc + 1);
-            next = proc->second + 1;
+        case StmtKind::Nop:
+        case StmtKind::Data:
+        case StmtKind::EndData:
             break;
-        }
-        auto label = program_.labels.find(s.name);
-        if (label == program_.labels.end())
-            JamFail(JAMC_UNDEFINED_SYMBOL, line_);
-        pushFrame({Frame::Label, pc + 1, nullptr, {}, 0, 1, 0});
-        next = label->second;
-        break;
-    }
-    case StmtKind::Return:
-        while (!frames_.empty() && frames_.back().kind == Frame::For)
-            frames_.pop_back();
-        if (frames_.empty() || frames_.back().kind != Frame::Label)
-            JamFail(JAMC_RETURN_UNEXPECTED, line_);
-        next = frames_.back().returnPc;
-        frames_.pop_back();
-        break;
-    case StmtKind::EndProc: {
-        while (!frames_.empty() && frames_.back().kind == Frame::For)
-            frames_.pop_back();
-        if (frames_.empty() || frames_.back().kind != Frame::Procedure)
-            JamFail(JAMC_PHASE_ERROR, line_);
-        const size_t ret = frames_.back().returnPc;
-        leaveProcedure();
-        if (ret == SIZE_MAX)
-            return false;
-        next = ret;
-        break;
-    }
-    case StmtKind::For: {
-        JamVariable& v = variable(s.name);
-        if (v.isArray || v.isBoolean)
-            JamFail(JAMC_TYPE_MISMATCH, line_);
-        const int64_t from = checked(toInt(eval(*s.exprs[0])));
-        const int64_t to = checked(toInt(eval(*s.exprs[1])));
-        const int64_t by = s.exprs.size() > 2 ? checked(toInt(eval(*s.exprs[2]))) : 1;
-        v.intValue = static_cast<int32_t>(from);
-        if ((by >= 0 && from > to) || (by < 0 && from < to)) {
-            // The body does not run: continue after the matching NEXT.
-            int nesting = 0;
-            size_t i = pc + 1;
-            for (; i < program_.stmts.size(); ++i) {
-                const Stmt& t = program_.stmts[i];
-                if (t.kind == StmtKind::For && t.name == s.name)
-                    ++nesting;
-                if (t.kind == StmtKind::Next && t.name == s.name && nesting-- == 0)
-                    break;
+        case StmtKind::Procedure:
+            next = static_cast<size_t>(s.end);  // a block is entered only through CALL
+            break;
+        case StmtKind::Decl:
+            declare(s);
+            break;
+        case StmtKind::Let:
+            assign(*s.exprs[0], eval(*s.exprs[1]));
+            break;
+        case StmtKind::If:
+            if (truthy(eval(*s.exprs[0]))) {
+                size_t inner = pc;
+                if (!execute(*s.body, inner))
+                    return false;
+                next = inner;
             }
-            if (i == program_.stmts.size())
-                JamFail(JAMC_NEXT_UNEXPECTED, line_);
-            next = i + 1;
+            break;
+        case StmtKind::Goto: {
+            auto it = program_.labels.find(s.name);
+            if (it == program_.labels.end())
+                JamFail(JAMC_UNDEFINED_SYMBOL, line_);
+            next = it->second;
             break;
         }
-        pushFrame({Frame::For, 0, nullptr, s.name, to, by, pc});
-        break;
-    }
-    case StmtKind::Next: {
-        if (frames_.empty() || frames_.back().kind != Frame::For || frames_.back().var != s.name)
-            JamFail(JAMC_NEXT_UNEXPECTED, line_);
-        Frame& f = frames_.back();
-        JamVariable& v = variable(s.name);
-        const int64_t value = checked(int64_t{v.intValue} + f.step);
-        v.intValue = static_cast<int32_t>(value);
-        if ((f.step >= 0 && value > f.limit) || (f.step < 0 && value < f.limit))
+        case StmtKind::Call: {
+            auto proc = program_.procedures.find(s.name);
+            if (proc != program_.procedures.end()) {
+                enterProcedure(proc->second, pc + 1);
+                next = proc->second + 1;
+                break;
+            }
+            auto label = program_.labels.find(s.name);
+            if (label == program_.labels.end())
+                JamFail(JAMC_UNDEFINED_SYMBOL, line_);
+            pushFrame({Frame::Label, pc + 1, nullptr, {}, 0, 1, 0});
+            next = label->second;
+            break;
+        }
+        case StmtKind::Return:
+            while (!frames_.empty() && frames_.back().kind == Frame::For)
+                frames_.pop_back();
+            if (frames_.empty() || frames_.back().kind != Frame::Label)
+                JamFail(JAMC_RETURN_UNEXPECTED, line_);
+            next = frames_.back().returnPc;
             frames_.pop_back();
-        else
-            next = f.loopPc + 1;
-        break;
-    }
-    case StmtKind::Push: {
-        if (values_.size() >= limits_.maxStackDepth)
-            JamFail(JAMC_STACK_OVERFLOW, line_);
-        JamValue v = eval(*s.exprs[0]);
-        if (v.bits.size() > limits_.memoryCap - valueBytes_ || valueBytes_ > limits_.memoryCap)
-            JamFail(JAMC_OUT_OF_MEMORY, line_);
-        valueBytes_ += v.bits.size();
-        values_.push_back(std::move(v));
-        break;
-    }
-    case StmtKind::Pop: {
-        if (values_.empty())
-            JamFail(JAMC_POP_UNEXPECTED, line_);
-        JamValue v = std::move(values_.back());
-        values_.pop_back();
-        valueBytes_ -= v.bits.size();
-        assign(*s.exprs[0], v);
-        break;
-    }
-    case StmtKind::Exit:
-        exitCode_ = static_cast<int>(checked(toInt(eval(*s.exprs[0]))));
-        exited_ = true;
-        return false;
-    case StmtKind::Print: {
-        std::string text;
-        for (const auto& e : s.exprs) {
-            const JamValue v = eval(*e);
-            if (v.kind == JamValue::Str)
-                text += v.str;
+            break;
+        case StmtKind::EndProc: {
+            while (!frames_.empty() && frames_.back().kind == Frame::For)
+                frames_.pop_back();
+            if (frames_.empty() || frames_.back().kind != Frame::Procedure)
+                JamFail(JAMC_PHASE_ERROR, line_);
+            const size_t ret = frames_.back().returnPc;
+            leaveProcedure();
+            if (ret == SIZE_MAX)
+                return false;
+            next = ret;
+            break;
+        }
+        case StmtKind::For: {
+            JamVariable& v = variable(s.name);
+            if (v.isArray || v.isBoolean)
+                JamFail(JAMC_TYPE_MISMATCH, line_);
+            const int64_t from = checked(toInt(eval(*s.exprs[0])));
+            const int64_t to = checked(toInt(eval(*s.exprs[1])));
+            const int64_t by = s.exprs.size() > 2 ? checked(toInt(eval(*s.exprs[2]))) : 1;
+            v.intValue = static_cast<int32_t>(from);
+            if ((by >= 0 && from > to) || (by < 0 && from < to)) {
+                // The body does not run: continue after the matching NEXT.
+                int nesting = 0;
+                size_t i = pc + 1;
+                for (; i < program_.stmts.size(); ++i) {
+                    const Stmt& t = program_.stmts[i];
+                    if (t.kind == StmtKind::For && t.name == s.name)
+                        ++nesting;
+                    if (t.kind == StmtKind::Next && t.name == s.name && nesting-- == 0)
+                        break;
+                }
+                if (i == program_.stmts.size())
+                    JamFail(JAMC_NEXT_UNEXPECTED, line_);
+                next = i + 1;
+                break;
+            }
+            pushFrame({Frame::For, 0, nullptr, s.name, to, by, pc});
+            break;
+        }
+        case StmtKind::Next: {
+            if (frames_.empty() || frames_.back().kind != Frame::For || frames_.back().var != s.name)
+                JamFail(JAMC_NEXT_UNEXPECTED, line_);
+            Frame& f = frames_.back();
+            JamVariable& v = variable(s.name);
+            const int64_t value = checked(int64_t{v.intValue} + f.step);
+            v.intValue = static_cast<int32_t>(value);
+            if ((f.step >= 0 && value > f.limit) || (f.step < 0 && value < f.limit))
+                frames_.pop_back();
             else
-                text += std::to_string(toInt(v));
-            if (text.size() > JamLexer::kMaxString)
-                JamFail(JAMC_BOUNDS_ERROR, line_);
+                next = f.loopPc + 1;
+            break;
         }
-        platform_.JamMessage(text.c_str());
-        break;
-    }
-    case StmtKind::Export:
-        platform_.JamExportInteger(s.name.c_str(), static_cast<long>(checked(toInt(eval(*s.exprs[0])))));
-        break;
-    case StmtKind::Scan:
-        scan(s);
-        break;
-    case StmtKind::Pad: {
-        Pad& p = pad_[PadIndex(s.pad)];
-        const int64_t length = toInt(eval(*s.exprs[0]));
-        if (length < 0)
-            JamFail(JAMC_BOUNDS_ERROR, line_);
-        Pad fresh;
-        fresh.length = static_cast<size_t>(length);
-        if (s.exprs.size() > 1) {
-            JamValue holder;
-            const BitView data = bitsOf(*s.exprs[1], holder);
-            if (data.length < fresh.length)
-                JamFail(JAMC_BOUNDS_ERROR, line_);
-            fresh.hasData = true;
-            fresh.bits.assign((fresh.length + 7) / 8, 0);
-            for (size_t i = 0; i < fresh.length; ++i)
-                SetBit(fresh.bits.data(), i, data.get(i));
+        case StmtKind::Push: {
+            if (values_.size() >= limits_.maxStackDepth)
+                JamFail(JAMC_STACK_OVERFLOW, line_);
+            JamValue v = eval(*s.exprs[0]);
+            if (v.bits.size() > limits_.memoryCap - valueBytes_ || valueBytes_ > limits_.memoryCap)
+                JamFail(JAMC_OUT_OF_MEMORY, line_);
+            valueBytes_ += v.bits.size();
+            values_.push_back(std::move(v));
+            break;
         }
-        p = std::move(fresh);
-        break;
-    }
-    case StmtKind::Stop:
-        (s.isIr ? irStop_ : drStop_) = s.states[0];
-        break;
-    case StmtKind::State:
-        for (TapState t : s.states)
-            goTo(t);
-        break;
-    case StmtKind::Wait:
-        wait(s);
-        break;
-    case StmtKind::Trst: {
-        // No TRST pin on this chain: hold Test-Logic-Reset through TMS instead.
-        const int64_t cycles = s.exprs[0] ? toInt(eval(*s.exprs[0])) : 0;
-        const int64_t usec = s.exprs[1] ? toInt(eval(*s.exprs[1])) : 0;
-        if (cycles < 0 || usec < 0)
-            JamFail(JAMC_BOUNDS_ERROR, line_);
-        for (int i = 0; i < 5; ++i)
-            clock(1, 0);
-        for (int64_t i = 0; i < cycles; ++i)
-            clock(1, 0);
-        state_ = TapState::Reset;
-        stateKnown_ = true;
-        if (usec)
-            platform_.JamDelay(static_cast<long>(usec));
-        break;
-    }
-    case StmtKind::Frequency:
-        platform_.JamSetFrequency(s.exprs.empty() ? -1L : static_cast<long>(toInt(eval(*s.exprs[0]))));
-        break;
-    case StmtKind::Vmap: {
-        std::vector<const char*> names;
-        for (const auto& n : s.names)
-            names.push_back(n.c_str());
-        const int mapped = platform_.JamVectorMap(static_cast<int>(names.size()), names.data());
-        if (mapped != static_cast<int>(names.size()))
-            JamFail(JAMC_VECTOR_MAP_FAILED, line_);
-        vmapCount_ = mapped;
-        break;
-    }
-    case StmtKind::Vector:
-        vector(s);
-        break;
+        case StmtKind::Pop: {
+            if (values_.empty())
+                JamFail(JAMC_POP_UNEXPECTED, line_);
+            JamValue v = std::move(values_.back());
+            values_.pop_back();
+            valueBytes_ -= v.bits.size();
+            assign(*s.exprs[0], v);
+            break;
+        }
+        case StmtKind::Exit:
+            exitCode_ = static_cast<int>(checked(toInt(eval(*s.exprs[0]))));
+            exited_ = true;
+            return false;
+        case StmtKind::Print: {
+            std::string text;
+            for (const auto& e : s.exprs) {
+                const JamValue v = eval(*e);
+                if (v.kind == JamValue::Str)
+                    text += v.str;
+                else
+                    text += std::to_string(toInt(v));
+                if (text.size() > JamLexer::kMaxString)
+                    JamFail(JAMC_BOUNDS_ERROR, line_);
+            }
+            platform_.JamMessage(text.c_str());
+            break;
+        }
+        case StmtKind::Export:
+            platform_.JamExportInteger(s.name.c_str(), static_cast<long>(checked(toInt(eval(*s.exprs[0])))));
+            break;
+        case StmtKind::Scan:
+            scan(s);
+            break;
+        case StmtKind::Pad: {
+            Pad& p = pad_[PadIndex(s.pad)];
+            const int64_t length = toInt(eval(*s.exprs[0]));
+            if (length < 0)
+                JamFail(JAMC_BOUNDS_ERROR, line_);
+            Pad fresh;
+            fresh.length = static_cast<size_t>(length);
+            if (s.exprs.size() > 1) {
+                JamValue holder;
+                const BitView data = bitsOf(*s.exprs[1], holder);
+                if (data.length < fresh.length)
+                    JamFail(JAMC_BOUNDS_ERROR, line_);
+                fresh.hasData = true;
+                fresh.bits.assign((fresh.length + 7) / 8, 0);
+                for (size_t i = 0; i < fresh.length; ++i)
+                    SetBit(fresh.bits.data(), i, data.get(i));
+            }
+            p = std::move(fresh);
+            break;
+        }
+        case StmtKind::Stop:
+            (s.isIr ? irStop_ : drStop_) = s.states[0];
+            break;
+        case StmtKind::State:
+            for (TapState t : s.states)
+                goTo(t);
+            break;
+        case StmtKind::Wait:
+            wait(s);
+            break;
+        case StmtKind::Trst: {
+            // No TRST pin on this chain: hold Test-Logic-Reset through TMS instead.
+            const int64_t cycles = s.exprs[0] ? toInt(eval(*s.exprs[0])) : 0;
+            const int64_t usec = s.exprs[1] ? toInt(eval(*s.exprs[1])) : 0;
+            if (cycles < 0 || usec < 0)
+                JamFail(JAMC_BOUNDS_ERROR, line_);
+            for (int i = 0; i < 5; ++i)
+                clock(1, 0);
+            for (int64_t i = 0; i < cycles; ++i)
+                clock(1, 0);
+            state_ = TapState::Reset;
+            stateKnown_ = true;
+            if (usec)
+                platform_.JamDelay(static_cast<long>(usec));
+            break;
+        }
+        case StmtKind::Frequency:
+            platform_.JamSetFrequency(s.exprs.empty() ? -1L : static_cast<long>(toInt(eval(*s.exprs[0]))));
+            break;
+        case StmtKind::Vmap: {
+            std::vector<const char*> names;
+            for (const auto& n : s.names)
+                names.push_back(n.c_str());
+            const int mapped = platform_.JamVectorMap(static_cast<int>(names.size()), names.data());
+            if (mapped != static_cast<int>(names.size()))
+                JamFail(JAMC_VECTOR_MAP_FAILED, line_);
+            vmapCount_ = mapped;
+            break;
+        }
+        case StmtKind::Vector:
+            vector(s);
+            break;
     }
     pc = next;
     return true;

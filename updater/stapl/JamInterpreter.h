@@ -26,15 +26,15 @@ struct JamVariable {
     size_t size = 1;
     int32_t intValue = 0;
     bool boolValue = false;
-    uint8_t* bits = nullptr;   // Boolean array storage
-    int32_t* ints = nullptr;   // integer array storage
+    uint8_t* bits = nullptr;  // Boolean array storage
+    int32_t* ints = nullptr;  // integer array storage
 };
 
 // Executes a parsed program against the platform.
 class JamInterpreter {
 public:
-    JamInterpreter(JamPlatform& platform, const Program& program, JamMemory& memory,
-                   const JamLimits& limits, const std::vector<std::string>& initList);
+    JamInterpreter(JamPlatform& platform, const Program& program, JamMemory& memory, const JamLimits& limits,
+                   const std::vector<std::string>& initList);
 
     // Runs the action (format 2) or the program from its top (format 1);
     // returns the program's exit code, throws JamError.
@@ -89,8 +89,8 @@ private:
     int clockRead(int tms, int tdi);
     void goTo(TapState target);
     void scan(const Stmt& s);
-    void shift(size_t length, const BitView* data, bool defaultBit, uint8_t* captured,
-               size_t capturedOffset, bool last);
+    void shift(size_t length, const BitView* data, bool defaultBit, uint8_t* captured, size_t capturedOffset,
+               bool last);
     void storeCaptured(const Stmt& s, const uint8_t* captured, size_t length);
     void wait(const Stmt& s);
     void vector(const Stmt& s);

@@ -7,15 +7,24 @@
 namespace trv::stapl {
 namespace {
 
-bool IsNameStart(int c) { return std::isalpha(c) || c == '_'; }
-bool IsNameChar(int c) { return std::isalnum(c) || c == '_'; }
+bool IsNameStart(int c)
+{
+    return std::isalpha(c) || c == '_';
+}
+bool IsNameChar(int c)
+{
+    return std::isalnum(c) || c == '_';
+}
 
 bool IsDataChar(char form, int c)
 {
     switch (form) {
-    case '$': return std::isxdigit(c) != 0;
-    case '#': return c == '0' || c == '1';
-    default: return std::isalnum(c) || c == '_' || c == '@';
+        case '$':
+            return std::isxdigit(c) != 0;
+        case '#':
+            return c == '0' || c == '1';
+        default:
+            return std::isalnum(c) || c == '_' || c == '@';
     }
 }
 

@@ -13,9 +13,9 @@ enum class TokKind : uint8_t { End, Ident, Number, String, Literal, Symbol };
 // as text; long data is read again from the program when it is needed.
 struct LiteralRef {
     char form = '$';
-    long start = 0;      // program offset of the first character after the prefix
-    uint64_t digits = 0; // data characters, whitespace not counted
-    std::string text;    // the data characters when short, else empty
+    long start = 0;       // program offset of the first character after the prefix
+    uint64_t digits = 0;  // data characters, whitespace not counted
+    std::string text;     // the data characters when short, else empty
     bool inlineText = false;
 };
 
@@ -24,7 +24,7 @@ struct Token {
     std::string text;  // upper-cased name, symbol, or string contents
     int64_t number = 0;
     long line = 1;
-    long offset = 0;   // program offset of the token's first character
+    long offset = 0;  // program offset of the token's first character
     LiteralRef literal;
 };
 

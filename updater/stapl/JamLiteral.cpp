@@ -136,8 +136,8 @@ int AcaCharValue(int c)
     return c == '_' ? 62 : 63;
 }
 
-uint64_t DecodeLiteral(JamPlatform& platform, JamMemory& memory, const LiteralRef& literal,
-                       uint8_t* out, size_t outBits, long line)
+uint64_t DecodeLiteral(JamPlatform& platform, JamMemory& memory, const LiteralRef& literal, uint8_t* out,
+                       size_t outBits, long line)
 {
     DataChars chars(platform, literal, line);
     if (literal.form == '@')

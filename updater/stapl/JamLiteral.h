@@ -15,8 +15,8 @@ int AcaCharValue(int c);
 // read as numbers, so the last character holds bit 0; '@' data expands to
 // bytes whose bit 0 is element 0. Bits beyond outBits are dropped. Returns
 // the number of bits the literal holds.
-uint64_t DecodeLiteral(JamPlatform& platform, JamMemory& memory, const LiteralRef& literal,
-                       uint8_t* out, size_t outBits, long line);
+uint64_t DecodeLiteral(JamPlatform& platform, JamMemory& memory, const LiteralRef& literal, uint8_t* out,
+                       size_t outBits, long line);
 
 // Bits a literal holds; '@' data is read up to its length field.
 uint64_t LiteralBitCount(JamPlatform& platform, const LiteralRef& literal, long line);

@@ -26,7 +26,10 @@ struct Arguments {
     long workspace = 0;
 };
 
-const char* SkipQuote(const char* s) { return *s == '"' ? s + 1 : s; }
+const char* SkipQuote(const char* s)
+{
+    return *s == '"' ? s + 1 : s;
+}
 
 Arguments Parse(int argc, const char* const argv[])
 {
@@ -45,34 +48,34 @@ Arguments Parse(int argc, const char* const argv[])
         }
         const char* value = arg + 2;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'a':
-            a.action = SkipQuote(value);
-            break;
-        case 'd':
-            if (a.initList.size() >= kMaxInitValues)
+            case 'a':
+                a.action = SkipQuote(value);
+                break;
+            case 'd':
+                if (a.initList.size() >= kMaxInitValues)
+                    illegal(arg);
+                else
+                    a.initList.emplace_back(SkipQuote(value));
+                break;
+            case 'h':
+                a.help = true;
+                break;
+            case 'm': {
+                char* end = nullptr;
+                errno = 0;
+                const long size = std::strtol(value, &end, 10);
+                if (end == value || *end != '\0' || size <= 0 || errno == ERANGE || size > 0x7FFFFFFFL)
+                    illegal(arg);
+                else
+                    a.workspace = size;
+                break;
+            }
+            case 'r':
+                a.resetJtag = false;
+                break;
+            default:
                 illegal(arg);
-            else
-                a.initList.emplace_back(SkipQuote(value));
-            break;
-        case 'h':
-            a.help = true;
-            break;
-        case 'm': {
-            char* end = nullptr;
-            errno = 0;
-            const long size = std::strtol(value, &end, 10);
-            if (end == value || *end != '\0' || size <= 0 || errno == ERANGE || size > 0x7FFFFFFFL)
-                illegal(arg);
-            else
-                a.workspace = size;
-            break;
-        }
-        case 'r':
-            a.resetJtag = false;
-            break;
-        default:
-            illegal(arg);
-            break;
+                break;
         }
     }
     return a;
@@ -111,8 +114,8 @@ void ReportJamResult(const std::string& action, const JamResult& r)
     }
 }
 
-int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size_t size,
-                const JamLimits& limits, const std::function<void(StaplHost&)>& prepare)
+int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size_t size, const JamLimits& limits,
+                const std::function<void(StaplHost&)>& prepare)
 {
     const Arguments args = Parse(argc, argv);
     if (args.help || !args.haveProgram)
@@ -122,7 +125,8 @@ int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size
     if (args.workspace > 0) {
         workspace.reset(new (std::nothrow) char[static_cast<size_t>(args.workspace)]);
         if (!workspace) {
-            upd::SetLastErrorText("Error: can't allocate memory (%d Kbytes)\n", static_cast<int>(args.workspace / 1024));
+            upd::SetLastErrorText("Error: can't allocate memory (%d Kbytes)\n",
+                                  static_cast<int>(args.workspace / 1024));
             return 1;
         }
     }
@@ -147,8 +151,8 @@ int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size
         upd::SetLastErrorText("CRC mismatch: expected %04X, actual %04X\n", expected, actual);
         return 0;
     }
-    const JamResult r = JamExecute(host, static_cast<long>(size), workspace.get(), args.workspace,
-                                   args.action, args.initList, args.resetJtag, limits);
+    const JamResult r = JamExecute(host, static_cast<long>(size), workspace.get(), args.workspace, args.action,
+                                   args.initList, args.resetJtag, limits);
     ReportJamResult(args.action, r);
     return 0;
 }
@@ -162,6 +166,9 @@ int jam_main(int argc, const char* const argv[], const uint8_t* program, size_t 
 
 namespace trv::upd {
 
-void InstallStaplPlayer() { SetPlayerMain(&trv::stapl::jam_main); }
+void InstallStaplPlayer()
+{
+    SetPlayerMain(&trv::stapl::jam_main);
+}
 
 }  // namespace trv::upd

@@ -21,7 +21,7 @@ void ReportJamResult(const std::string& action, const JamResult& result);
 
 // Test seam: runs like jam_main with player limits and a hook that may set up
 // the host (messages, clock observer) before the run.
-int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size_t size,
-                const JamLimits& limits, const std::function<void(StaplHost&)>& prepare);
+int JamMainWith(int argc, const char* const argv[], const uint8_t* program, size_t size, const JamLimits& limits,
+                const std::function<void(StaplHost&)>& prepare);
 
 }  // namespace trv::stapl

@@ -7,7 +7,9 @@
 namespace trv::stapl {
 
 JamMemory::JamMemory(JamPlatform& platform, char* workspace, size_t workspaceSize, size_t cap)
-    : platform_(platform), workspace_(workspace), workspaceSize_(workspace ? workspaceSize : 0),
+    : platform_(platform),
+      workspace_(workspace),
+      workspaceSize_(workspace ? workspaceSize : 0),
       cap_(workspace ? workspaceSize : cap)
 {
 }

@@ -36,7 +36,10 @@ private:
 };
 
 // Bit i of packed storage is bit (i mod 8) of byte i / 8.
-inline bool GetBit(const uint8_t* data, size_t i) { return (data[i >> 3] >> (i & 7)) & 1; }
+inline bool GetBit(const uint8_t* data, size_t i)
+{
+    return (data[i >> 3] >> (i & 7)) & 1;
+}
 inline void SetBit(uint8_t* data, size_t i, bool v)
 {
     if (v)

@@ -10,7 +10,7 @@ namespace {
 
 // Binary operators by precedence level, loosest first.
 constexpr std::string_view kLevels[][4] = {
-    {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="},
+    {"||"},       {"&&"},     {"|"},           {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="},
     {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"},
 };
 constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
@@ -136,59 +136,59 @@ ExprPtr JamParser::primary(int depth)
 {
     Token t = lexer_.next();
     switch (t.kind) {
-    case TokKind::End:
-        JamFail(JAMC_UNEXPECTED_END, line_);
-    case TokKind::Number: {
-        ExprPtr e = node(ExprKind::Number, t.line);
-        e->number = t.number;
-        return e;
-    }
-    case TokKind::String: {
-        ExprPtr e = node(ExprKind::String, t.line);
-        e->name = std::move(t.text);
-        return e;
-    }
-    case TokKind::Literal: {
-        ExprPtr e = node(ExprKind::Literal, t.line);
-        e->literal = std::make_unique<LiteralRef>(std::move(t.literal));
-        return e;
-    }
-    case TokKind::Ident: {
-        if (IsFunction(t.text) && lexer_.peek().kind == TokKind::Symbol && lexer_.peek().text == "(") {
-            lexer_.next();
-            ExprPtr e = node(ExprKind::Call, t.line);
-            e->name = t.text;
-            e->args.push_back(expr(depth + 1));
-            expectSymbol(")");
+        case TokKind::End:
+            JamFail(JAMC_UNEXPECTED_END, line_);
+        case TokKind::Number: {
+            ExprPtr e = node(ExprKind::Number, t.line);
+            e->number = t.number;
             return e;
         }
-        if (acceptSymbol("[")) {
-            ExprPtr first = expr(depth + 1);
-            if (acceptSymbol("..")) {
-                ExprPtr e = node(ExprKind::Slice, t.line);
+        case TokKind::String: {
+            ExprPtr e = node(ExprKind::String, t.line);
+            e->name = std::move(t.text);
+            return e;
+        }
+        case TokKind::Literal: {
+            ExprPtr e = node(ExprKind::Literal, t.line);
+            e->literal = std::make_unique<LiteralRef>(std::move(t.literal));
+            return e;
+        }
+        case TokKind::Ident: {
+            if (IsFunction(t.text) && lexer_.peek().kind == TokKind::Symbol && lexer_.peek().text == "(") {
+                lexer_.next();
+                ExprPtr e = node(ExprKind::Call, t.line);
                 e->name = t.text;
-                e->args.push_back(std::move(first));
                 e->args.push_back(expr(depth + 1));
-                expectSymbol("]");
+                expectSymbol(")");
                 return e;
             }
-            expectSymbol("]");
-            ExprPtr e = node(ExprKind::Index, t.line);
+            if (acceptSymbol("[")) {
+                ExprPtr first = expr(depth + 1);
+                if (acceptSymbol("..")) {
+                    ExprPtr e = node(ExprKind::Slice, t.line);
+                    e->name = t.text;
+                    e->args.push_back(std::move(first));
+                    e->args.push_back(expr(depth + 1));
+                    expectSymbol("]");
+                    return e;
+                }
+                expectSymbol("]");
+                ExprPtr e = node(ExprKind::Index, t.line);
+                e->name = t.text;
+                e->args.push_back(std::move(first));
+                return e;
+            }
+            ExprPtr e = node(ExprKind::Var, t.line);
             e->name = t.text;
-            e->args.push_back(std::move(first));
             return e;
         }
-        ExprPtr e = node(ExprKind::Var, t.line);
-        e->name = t.text;
-        return e;
-    }
-    case TokKind::Symbol:
-        if (t.text == "(") {
-            ExprPtr e = expr(depth + 1);
-            expectSymbol(")");
-            return e;
-        }
-        break;
+        case TokKind::Symbol:
+            if (t.text == "(") {
+                ExprPtr e = expr(depth + 1);
+                expectSymbol(")");
+                return e;
+            }
+            break;
     }
     JamFail(JAMC_SYNTAX_ERROR, t.line);
 }
@@ -287,8 +287,8 @@ void JamParser::body(Stmt& s, const Token& kw, Program& program, int depth)
             JamFail(JAMC_STACK_OVERFLOW, s.line);
         s.body = std::make_unique<Stmt>(statement(program, depth + 1));
         const StmtKind b = s.body->kind;
-        if (b == StmtKind::Decl || b == StmtKind::Procedure || b == StmtKind::EndProc ||
-            b == StmtKind::Data || b == StmtKind::EndData || b == StmtKind::For || b == StmtKind::Next)
+        if (b == StmtKind::Decl || b == StmtKind::Procedure || b == StmtKind::EndProc || b == StmtKind::Data ||
+            b == StmtKind::EndData || b == StmtKind::For || b == StmtKind::Next)
             JamFail(JAMC_SYNTAX_ERROR, s.line);
     } else if (k == "GOTO" || k == "CALL") {
         s.kind = k == "GOTO" ? StmtKind::Goto : StmtKind::Call;
@@ -346,8 +346,10 @@ void JamParser::body(Stmt& s, const Token& kw, Program& program, int depth)
         scanOperands(s, true);
     } else if (k == "PREIR" || k == "POSTIR" || k == "PREDR" || k == "POSTDR") {
         s.kind = StmtKind::Pad;
-        s.pad = k == "PREIR" ? PadKind::PreIr : k == "POSTIR" ? PadKind::PostIr
-              : k == "PREDR" ? PadKind::PreDr : PadKind::PostDr;
+        s.pad = k == "PREIR"    ? PadKind::PreIr
+                : k == "POSTIR" ? PadKind::PostIr
+                : k == "PREDR"  ? PadKind::PreDr
+                                : PadKind::PostDr;
         s.exprs.push_back(expr());
         if (acceptSymbol(","))
             s.exprs.push_back(expr());
@@ -509,8 +511,7 @@ void JamParser::parse(Program& program)
             break;  // nothing after the CRC statement belongs to the program
         }
         // A label names the statement that follows it.
-        if (first.kind == TokKind::Ident && lexer_.peek(1).kind == TokKind::Symbol &&
-            lexer_.peek(1).text == ":") {
+        if (first.kind == TokKind::Ident && lexer_.peek(1).kind == TokKind::Symbol && lexer_.peek(1).text == ":") {
             const std::string label = lexer_.next().text;
             lexer_.next();
             if (!program.labels.emplace(label, program.stmts.size()).second)
@@ -522,38 +523,38 @@ void JamParser::parse(Program& program)
         Stmt s = statement(program, 0);
         const size_t index = program.stmts.size();
         switch (s.kind) {
-        case StmtKind::Procedure:
-        case StmtKind::Data: {
-            if (openBlock >= 0)
-                JamFail(JAMC_SYNTAX_ERROR, s.line);
-            openBlock = static_cast<long>(index);
-            auto& map = s.kind == StmtKind::Procedure ? program.procedures : program.dataBlocks;
-            if (!map.emplace(s.name, index).second)
-                JamFail(JAMC_REDEFINED_SYMBOL, s.line);
-            break;
-        }
-        case StmtKind::EndProc:
-        case StmtKind::EndData: {
-            const StmtKind opener = s.kind == StmtKind::EndProc ? StmtKind::Procedure : StmtKind::Data;
-            if (openBlock < 0 || program.stmts[openBlock].kind != opener)
-                JamFail(JAMC_SYNTAX_ERROR, s.line);
-            program.stmts[openBlock].end = static_cast<long>(index + 1);
-            openBlock = -1;
-            break;
-        }
-        case StmtKind::Decl:
-            // Names declared in a procedure are its own; other procedures may reuse them.
-            if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Procedure)
-                s.scope = program.stmts[openBlock].name;
-            if (!declared.insert(s.scope + '\n' + s.name).second)
-                JamFail(JAMC_REDEFINED_SYMBOL, s.line);
-            if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Data)
+            case StmtKind::Procedure:
+            case StmtKind::Data: {
+                if (openBlock >= 0)
+                    JamFail(JAMC_SYNTAX_ERROR, s.line);
+                openBlock = static_cast<long>(index);
+                auto& map = s.kind == StmtKind::Procedure ? program.procedures : program.dataBlocks;
+                if (!map.emplace(s.name, index).second)
+                    JamFail(JAMC_REDEFINED_SYMBOL, s.line);
                 break;
-            [[fallthrough]];
-        default:
-            if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Data)
-                JamFail(JAMC_SYNTAX_ERROR, s.line);  // DATA blocks hold declarations only
-            break;
+            }
+            case StmtKind::EndProc:
+            case StmtKind::EndData: {
+                const StmtKind opener = s.kind == StmtKind::EndProc ? StmtKind::Procedure : StmtKind::Data;
+                if (openBlock < 0 || program.stmts[openBlock].kind != opener)
+                    JamFail(JAMC_SYNTAX_ERROR, s.line);
+                program.stmts[openBlock].end = static_cast<long>(index + 1);
+                openBlock = -1;
+                break;
+            }
+            case StmtKind::Decl:
+                // Names declared in a procedure are its own; other procedures may reuse them.
+                if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Procedure)
+                    s.scope = program.stmts[openBlock].name;
+                if (!declared.insert(s.scope + '\n' + s.name).second)
+                    JamFail(JAMC_REDEFINED_SYMBOL, s.line);
+                if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Data)
+                    break;
+                [[fallthrough]];
+            default:
+                if (openBlock >= 0 && program.stmts[openBlock].kind == StmtKind::Data)
+                    JamFail(JAMC_SYNTAX_ERROR, s.line);  // DATA blocks hold declarations only
+                break;
         }
         program.stmts.push_back(std::move(s));
     }

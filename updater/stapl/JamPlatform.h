@@ -23,8 +23,7 @@ public:
     // Returns how many of the named signals the host could map.
     virtual int JamVectorMap(int signalCount, const char* const* signalNames) = 0;
     // Bit k of a vector is bit (k mod 32) of word k / 32; capture may be null.
-    virtual int JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data,
-                            uint32_t* capture) = 0;
+    virtual int JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data, uint32_t* capture) = 0;
     virtual int JamSetFrequency(long hertz) = 0;
     virtual void* JamMalloc(size_t size) = 0;
     virtual void JamFree(void* ptr) = 0;

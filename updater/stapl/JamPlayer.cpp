@@ -43,7 +43,8 @@ int JamCheckCrc(JamPlatform& platform, long programSize, uint16_t* expected, uin
                 for (char c : digits) {
                     if (!std::isxdigit(static_cast<unsigned char>(c)))
                         return JAMC_SYNTAX_ERROR;
-                    stated = static_cast<uint16_t>(stated << 4 |
+                    stated = static_cast<uint16_t>(
+                        stated << 4 |
                         (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10));
                 }
                 found = true;
@@ -72,8 +73,8 @@ int JamCheckCrc(JamPlatform& platform, long programSize, uint16_t* expected, uin
 }
 
 JamResult JamExecute(JamPlatform& platform, long programSize, char* workspace, long workspaceSize,
-                     const std::string& action, const std::vector<std::string>& initList,
-                     bool resetJtag, const JamLimits& limits)
+                     const std::string& action, const std::vector<std::string>& initList, bool resetJtag,
+                     const JamLimits& limits)
 {
     JamResult result;
     if (programSize <= 0) {

@@ -33,12 +33,15 @@ int JamCheckCrc(JamPlatform& platform, long programSize, uint16_t* expected, uin
 // Runs the program with an action and "NAME=VALUE" initial values. The
 // program's exit code is valid when the status is 0.
 JamResult JamExecute(JamPlatform& platform, long programSize, char* workspace, long workspaceSize,
-                     const std::string& action, const std::vector<std::string>& initList,
-                     bool resetJtag, const JamLimits& limits = {});
+                     const std::string& action, const std::vector<std::string>& initList, bool resetJtag,
+                     const JamLimits& limits = {});
 
 // The CRC-16 the language uses (reflected 0x8408, preset and final inversion).
 uint16_t JamCrcUpdate(uint16_t crc, uint8_t byte);
 constexpr uint16_t kJamCrcInit = 0xFFFF;
-inline uint16_t JamCrcFinal(uint16_t crc) { return static_cast<uint16_t>(~crc); }
+inline uint16_t JamCrcFinal(uint16_t crc)
+{
+    return static_cast<uint16_t>(~crc);
+}
 
 }  // namespace trv::stapl

@@ -11,7 +11,15 @@
 namespace trv::stapl {
 
 enum class ExprKind : uint8_t {
-    Number, String, Literal, Var, Index, Slice, Unary, Binary, Call,
+    Number,
+    String,
+    Literal,
+    Var,
+    Index,
+    Slice,
+    Unary,
+    Binary,
+    Call,
 };
 
 struct Expr {
@@ -25,9 +33,33 @@ struct Expr {
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class StmtKind : uint8_t {
-    Nop, Let, If, Goto, Call, Return, For, Next, Push, Pop, Exit, Print, Export,
-    Scan, Pad, Stop, State, Wait, Frequency, Vector, Vmap, Trst, Decl,
-    Procedure, EndProc, Data, EndData,
+    Nop,
+    Let,
+    If,
+    Goto,
+    Call,
+    Return,
+    For,
+    Next,
+    Push,
+    Pop,
+    Exit,
+    Print,
+    Export,
+    Scan,
+    Pad,
+    Stop,
+    State,
+    Wait,
+    Frequency,
+    Vector,
+    Vmap,
+    Trst,
+    Decl,
+    Procedure,
+    EndProc,
+    Data,
+    EndData,
 };
 
 enum class PadKind : uint8_t { PreIr, PostIr, PreDr, PostDr };
@@ -35,20 +67,20 @@ enum class PadKind : uint8_t { PreIr, PostIr, PreDr, PostDr };
 struct Stmt {
     StmtKind kind = StmtKind::Nop;
     long line = 0;
-    std::string name;              // target label/procedure, loop variable, declared name
-    std::string scope;             // declarations: the enclosing procedure, empty for data and top level
-    std::vector<std::string> names; // USES list, VMAP signals
-    std::vector<ExprPtr> exprs;    // operands, kind-specific order
-    std::unique_ptr<Stmt> body;    // IF
-    bool isIr = false;             // scans, stops
-    bool isBoolean = false;        // declarations
+    std::string name;                // target label/procedure, loop variable, declared name
+    std::string scope;               // declarations: the enclosing procedure, empty for data and top level
+    std::vector<std::string> names;  // USES list, VMAP signals
+    std::vector<ExprPtr> exprs;      // operands, kind-specific order
+    std::unique_ptr<Stmt> body;      // IF
+    bool isIr = false;               // scans, stops
+    bool isBoolean = false;          // declarations
     bool isArray = false;
     PadKind pad = PadKind::PreIr;
     std::vector<TapState> states;  // STATE, WAIT (wait state, end state), stops
     // Scans and VECTOR: indexes into exprs, -1 when absent.
     int capture = -1;
     int compare = -1;
-    long end = -1;                 // index after ENDPROC / ENDDATA for blocks
+    long end = -1;  // index after ENDPROC / ENDDATA for blocks
 };
 
 struct ActionStep {

@@ -7,12 +7,10 @@ using S = TapState;
 
 // Next state for TMS 0 and TMS 1, in the order of the enumeration.
 constexpr S kNext[kTapStateCount][2] = {
-    {S::Idle, S::Reset},         {S::Idle, S::DrSelect},      {S::DrCapture, S::IrSelect},
-    {S::DrShift, S::DrExit1},    {S::DrShift, S::DrExit1},    {S::DrPause, S::DrUpdate},
-    {S::DrPause, S::DrExit2},    {S::DrShift, S::DrUpdate},   {S::Idle, S::DrSelect},
-    {S::IrCapture, S::Reset},    {S::IrShift, S::IrExit1},    {S::IrShift, S::IrExit1},
-    {S::IrPause, S::IrUpdate},   {S::IrPause, S::IrExit2},    {S::IrShift, S::IrUpdate},
-    {S::Idle, S::DrSelect},
+    {S::Idle, S::Reset},       {S::Idle, S::DrSelect},    {S::DrCapture, S::IrSelect}, {S::DrShift, S::DrExit1},
+    {S::DrShift, S::DrExit1},  {S::DrPause, S::DrUpdate}, {S::DrPause, S::DrExit2},    {S::DrShift, S::DrUpdate},
+    {S::Idle, S::DrSelect},    {S::IrCapture, S::Reset},  {S::IrShift, S::IrExit1},    {S::IrShift, S::IrExit1},
+    {S::IrPause, S::IrUpdate}, {S::IrPause, S::IrExit2},  {S::IrShift, S::IrUpdate},   {S::Idle, S::DrSelect},
 };
 
 struct NamedState {
@@ -21,12 +19,10 @@ struct NamedState {
 };
 
 constexpr NamedState kNames[] = {
-    {"RESET", S::Reset},         {"IDLE", S::Idle},           {"DRSELECT", S::DrSelect},
-    {"DRCAPTURE", S::DrCapture}, {"DRSHIFT", S::DrShift},     {"DREXIT1", S::DrExit1},
-    {"DRPAUSE", S::DrPause},     {"DREXIT2", S::DrExit2},     {"DRUPDATE", S::DrUpdate},
-    {"IRSELECT", S::IrSelect},   {"IRCAPTURE", S::IrCapture}, {"IRSHIFT", S::IrShift},
-    {"IREXIT1", S::IrExit1},     {"IRPAUSE", S::IrPause},     {"IREXIT2", S::IrExit2},
-    {"IRUPDATE", S::IrUpdate},
+    {"RESET", S::Reset},       {"IDLE", S::Idle},         {"DRSELECT", S::DrSelect},   {"DRCAPTURE", S::DrCapture},
+    {"DRSHIFT", S::DrShift},   {"DREXIT1", S::DrExit1},   {"DRPAUSE", S::DrPause},     {"DREXIT2", S::DrExit2},
+    {"DRUPDATE", S::DrUpdate}, {"IRSELECT", S::IrSelect}, {"IRCAPTURE", S::IrCapture}, {"IRSHIFT", S::IrShift},
+    {"IREXIT1", S::IrExit1},   {"IRPAUSE", S::IrPause},   {"IREXIT2", S::IrExit2},     {"IRUPDATE", S::IrUpdate},
 };
 
 struct PathTable {

@@ -6,8 +6,22 @@
 namespace trv::stapl {
 
 enum class TapState : uint8_t {
-    Reset, Idle, DrSelect, DrCapture, DrShift, DrExit1, DrPause, DrExit2, DrUpdate,
-    IrSelect, IrCapture, IrShift, IrExit1, IrPause, IrExit2, IrUpdate,
+    Reset,
+    Idle,
+    DrSelect,
+    DrCapture,
+    DrShift,
+    DrExit1,
+    DrPause,
+    DrExit2,
+    DrUpdate,
+    IrSelect,
+    IrCapture,
+    IrShift,
+    IrExit1,
+    IrPause,
+    IrExit2,
+    IrUpdate,
 };
 constexpr int kTapStateCount = 16;
 

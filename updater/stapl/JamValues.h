@@ -30,6 +30,9 @@ inline std::string Upper(std::string s)
     return s;
 }
 
-inline int PadIndex(PadKind k) { return static_cast<int>(k); }
+inline int PadIndex(PadKind k)
+{
+    return static_cast<int>(k);
+}
 
 }  // namespace trv::stapl

@@ -14,12 +14,14 @@ constexpr StaplHost::VectorSignal kSignals[8] = {
     {"TCK", 1, -1},     {"TMS", 2, -1},     {"TDI", 0, -1},     {"TDO", 3, -1},
 };
 
-bool VectorBit(const uint32_t* v, int k) { return (v[k / 32] >> (k % 32)) & 1; }
+bool VectorBit(const uint32_t* v, int k)
+{
+    return (v[k / 32] >> (k % 32)) & 1;
+}
 
 }  // namespace
 
-StaplHost::StaplHost(const uint8_t* program, size_t size, BusyLoop& loop)
-    : program_(program), size_(size), loop_(loop)
+StaplHost::StaplHost(const uint8_t* program, size_t size, BusyLoop& loop) : program_(program), size_(size), loop_(loop)
 {
     for (int i = 0; i < 8; ++i)
         signals_[i] = kSignals[i];
@@ -27,7 +29,10 @@ StaplHost::StaplHost(const uint8_t* program, size_t size, BusyLoop& loop)
 
 StaplHost::~StaplHost() = default;
 
-void StaplHost::calibrate() { loopsPerMs_ = CalibrateDelay(loop_); }
+void StaplHost::calibrate()
+{
+    loopsPerMs_ = CalibrateDelay(loop_);
+}
 
 void StaplHost::openPort()
 {
@@ -119,8 +124,7 @@ int StaplHost::JamVectorMap(int signalCount, const char* const* signalNames)
     return mapped;
 }
 
-int StaplHost::JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data,
-                           uint32_t* capture)
+int StaplHost::JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data, uint32_t* capture)
 {
     openPort();
     upd::JtagPort& port = *upd::CurrentPort();
@@ -172,7 +176,10 @@ int StaplHost::JamSetFrequency(long hertz)
     return 0;
 }
 
-void* StaplHost::JamMalloc(size_t size) { return std::malloc(size); }
+void* StaplHost::JamMalloc(size_t size)
+{
+    return std::malloc(size);
+}
 
 void StaplHost::JamFree(void* ptr)
 {

@@ -47,8 +47,7 @@ public:
     void JamExportInteger(const char* key, long value) override;
     void JamDelay(long microseconds) override;
     int JamVectorMap(int signalCount, const char* const* signalNames) override;
-    int JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data,
-                    uint32_t* capture) override;
+    int JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data, uint32_t* capture) override;
     int JamSetFrequency(long hertz) override;
     void* JamMalloc(size_t size) override;
     void JamFree(void* ptr) override;

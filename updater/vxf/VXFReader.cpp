@@ -64,7 +64,8 @@ VXFReader::VXFReader(const std::string& path, VxfSharing sharing)
             throw VxfError("Failed to read '" + path + "'.");
         if (header_[0] != 'V' || header_[1] != 'X' || header_[2] != 'F' || header_[3] != 0)
             throw VxfError("Invalid file '" + path + "'.");
-        if (Adler32(header_.data(), vxf::kFileHeaderSumOffset) != vxf::GetLe32(header_.data() + vxf::kFileHeaderSumOffset))
+        if (Adler32(header_.data(), vxf::kFileHeaderSumOffset) !=
+            vxf::GetLe32(header_.data() + vxf::kFileHeaderSumOffset))
             throw VxfError("Checksum error on file header '" + path + "'.");
         std::uint8_t raw[vxf::kBlockHeaderSize];
         for (unsigned n = 0;; ++n) {

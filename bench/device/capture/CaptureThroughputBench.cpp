@@ -82,13 +82,14 @@ void BM_CaptureThroughApi(benchmark::State& state)
                                TRVAPI_Property_Update(handle, PROP_GROUP_TIMING),
                                TRVAPI_Property_Commit(handle, PROP_GROUP_FORMAT),
                                TRVAPI_Property_Update(handle, PROP_GROUP_FORMAT),
-                               TRVAPI_Property_Get(handle, PROP_BLOCK_SIZE, 4, &size), TRVAPI_Capture_Start(handle)};
-        for (step = 0; step < 6 && results[step] == 0; ++step) {
-        }
+                               TRVAPI_Property_Get(handle, PROP_BLOCK_SIZE, 4, &size),
+                               TRVAPI_Capture_Start(handle)};
+        for (step = 0; step < 6 && results[step] == 0; ++step) {}
         code = step < 6 ? results[step] : 0;
     }
     if (code != 0) {
-        const std::string why = "video source not ready: step " + std::to_string(step) + " gave " + std::to_string(code);
+        const std::string why =
+            "video source not ready: step " + std::to_string(step) + " gave " + std::to_string(code);
         state.SkipWithError(why.c_str());
         TRVAPI_Uninitialize();
         return;

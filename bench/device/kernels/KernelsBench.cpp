@@ -37,7 +37,7 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
 
 double SecondsPerRun(const std::function<void()>& run, int runs)
 {
-    run(); // warm caches and pages
+    run();  // warm caches and pages
     const auto start = Clock::now();
     for (int i = 0; i < runs; ++i)
         run();
@@ -105,10 +105,10 @@ void BM_MergeStreams(benchmark::State& state)
         src.push_back(Filled(streamBytes, static_cast<uint32_t>(s)));
     std::vector<uint8_t> dest(streamBytes * streams);
     Measure(state, 2 * dest.size(), [&] {
-        const int rc = streams == 2 ? MergeTwoStreams(mode, bpp, src[0].data(), src[1].data(), dest.data(),
-                                                      streamWidth, height)
-                                    : MergeFourStreams(mode, bpp, src[0].data(), src[1].data(), src[2].data(),
-                                                       src[3].data(), dest.data(), streamWidth, height);
+        const int rc = streams == 2
+                           ? MergeTwoStreams(mode, bpp, src[0].data(), src[1].data(), dest.data(), streamWidth, height)
+                           : MergeFourStreams(mode, bpp, src[0].data(), src[1].data(), src[2].data(), src[3].data(),
+                                              dest.data(), streamWidth, height);
         if (rc != 0)
             state.SkipWithError("merge failed");
     });
@@ -137,8 +137,7 @@ void Register()
         for (int streams : {2, 4})
             for (int bpp : {3, 4, 6, 8})
                 for (int pairs : {0, 1})
-                    benchmark::RegisterBenchmark(streams == 2 ? "MergeTwoStreams" : "MergeFourStreams",
-                                                 BM_MergeStreams)
+                    benchmark::RegisterBenchmark(streams == 2 ? "MergeTwoStreams" : "MergeFourStreams", BM_MergeStreams)
                         ->Args({s.width, s.height, streams, bpp, pairs})
                         ->ArgNames({"w", "h", "streams", "bpp", "pairs"});
         for (int operation : {1, 2})
@@ -148,7 +147,7 @@ void Register()
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -93,8 +93,8 @@ void BM_SetFieldIn4BaseBlocks(benchmark::State& state)
     ECPrimary primary(0);
     for (int i = 0; i < 4; ++i)
         primary.AddBlock(bytes.data() + i * 128, 128);
-    ECEntry* clock = primary.GetCollection().GetRoot()->FindByPath(
-        ":/2/Version/18-Byte data blocks/Descriptor 3/Pixel Clock");
+    ECEntry* clock =
+        primary.GetCollection().GetRoot()->FindByPath(":/2/Version/18-Byte data blocks/Descriptor 3/Pixel Clock");
     int v = 0;
     for (auto _ : state) {
         clock->SetValue(ECVariant::OfInt(25000 + 10 * v));
@@ -152,6 +152,6 @@ void BM_BaselineMemcpy256Blocks(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMemcpy256Blocks)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -47,7 +47,10 @@ void ConnectAt(CVCamStream& pin, int32_t width, int32_t height)
     }
 }
 
-double SecondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double SecondsOf(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_SampleCopy(benchmark::State& state)
 {
@@ -121,7 +124,8 @@ void BM_ProducerSwapWait(benchmark::State& state)
     streamer.join();
     state.counters["samples_copied"] = copies.load();
     state.counters["max_swap_wait_us"] = SecondsOf(longest) * 1e6;
-    state.counters["mean_swap_wait_us"] = SecondsOf(total) * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["mean_swap_wait_us"] =
+        SecondsOf(total) * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 BENCHMARK(BM_SampleCopy)

@@ -31,7 +31,10 @@ const auto BenchJson = benchsupport::CaptureBenchJson;
 
 using Clock = std::chrono::steady_clock;
 
-bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 void BM_CaptureBlocks(benchmark::State& state)
 {
@@ -75,7 +78,8 @@ void BM_CaptureBlocks(benchmark::State& state)
         const int rcGeometry = hw[i]->GetFrameGeometry(&g);
         const int rcSetup = rcGeometry == 0 ? hw[i]->SetupCapture(r, i == 0) : 0;
         if (rcGeometry != 0 || rcSetup != 0) {
-            state.SkipWithError(("capture set-up failed: " + std::to_string(rcGeometry) + " " + std::to_string(rcSetup)).c_str());
+            state.SkipWithError(
+                ("capture set-up failed: " + std::to_string(rcGeometry) + " " + std::to_string(rcSetup)).c_str());
             return;
         }
     }

@@ -42,8 +42,8 @@ std::string HexProgram(const std::vector<uint8_t>& bytes)
         p.push_back(kDigits[bytes[i] >> 4]);
         p.push_back(kDigits[bytes[i] & 15]);
     }
-    p += ";\nENDDATA;\nPROCEDURE CONFIGURE USES CONFIG_DATA;\n  IRSCAN 10, $002;\n  DRSCAN " +
-         std::to_string(kBits) + ", CONFIG;\n  WAIT IDLE, 300 CYCLES;\nENDPROC;\n";
+    p += ";\nENDDATA;\nPROCEDURE CONFIGURE USES CONFIG_DATA;\n  IRSCAN 10, $002;\n  DRSCAN " + std::to_string(kBits) +
+         ", CONFIG;\n  WAIT IDLE, 300 CYCLES;\nENDPROC;\n";
     return p;
 }
 
@@ -118,7 +118,8 @@ void BM_PlayerConfigScan(benchmark::State& state)
     // bits, measured warm, after the player.
     const double reference = ReferenceSeconds(bytes);
     state.counters["time_vs_callback_loop"] = total / static_cast<double>(state.iterations()) / reference;
-    state.counters["bits_per_s"] = benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bits_per_s"] =
+        benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["program_bytes"] = static_cast<double>(program.size());
 }
@@ -136,7 +137,8 @@ void BM_ReferenceCallbackLoop(benchmark::State& state)
             platform.JamJtagIo(i + 1 == kBits, (bytes[i >> 3] >> (i & 7)) & 1, 0);
         benchmark::DoNotOptimize(p.sum());
     }
-    state.counters["bits_per_s"] = benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bits_per_s"] =
+        benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReferenceCallbackLoop)->Unit(benchmark::kMillisecond);
 
@@ -148,7 +150,8 @@ void BM_ReferenceMemcpy(benchmark::State& state)
         std::memcpy(out.data(), bytes.data(), bytes.size());
         benchmark::ClobberMemory();
     }
-    state.counters["bits_per_s"] = benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bits_per_s"] =
+        benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReferenceMemcpy)->Unit(benchmark::kMillisecond);
 
@@ -176,7 +179,8 @@ std::string ConfigureProgram(const std::vector<uint8_t>& bytes, unsigned preambl
         stream[i / 8] = static_cast<uint8_t>(stream[i / 8] | (1u << (i % 8)));
     for (size_t i = 0; i < bytes.size() * 8; ++i)
         if ((bytes[i / 8] >> (i % 8)) & 1)
-            stream[(preamble + i) / 8] = static_cast<uint8_t>(stream[(preamble + i) / 8] | (1u << ((preamble + i) % 8)));
+            stream[(preamble + i) / 8] =
+                static_cast<uint8_t>(stream[(preamble + i) / 8] | (1u << ((preamble + i) % 8)));
     std::string p = "ACTION PROGRAM = CONFIGURE;\nDATA D;\nBOOLEAN S[" + std::to_string(total) + "] = $";
     for (size_t i = stream.size(); i-- > 0;) {
         p.push_back(kDigits[stream[i] >> 4]);
@@ -203,7 +207,8 @@ void BM_Phase3ConfigScanOnTheModelChain(benchmark::State& state)
     }
     trv::upd::SetBridgeOpener(previous);
     g_chain = nullptr;
-    state.counters["bits_per_s"] = benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bits_per_s"] =
+        benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Phase3ConfigScanOnTheModelChain)->Unit(benchmark::kMillisecond)->Iterations(2);
 

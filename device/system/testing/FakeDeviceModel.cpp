@@ -31,8 +31,16 @@ int Connection::Touch()
     return 0;
 }
 
-int Connection::UpdateGroup(int group) { Touch(); return group == kGroup ? 0 : ERR_INVALID_PROPERTY_GROUP; }
-int Connection::CommitGroup(int group) { Touch(); return group == kGroup ? 0 : ERR_INVALID_PROPERTY_GROUP; }
+int Connection::UpdateGroup(int group)
+{
+    Touch();
+    return group == kGroup ? 0 : ERR_INVALID_PROPERTY_GROUP;
+}
+int Connection::CommitGroup(int group)
+{
+    Touch();
+    return group == kGroup ? 0 : ERR_INVALID_PROPERTY_GROUP;
+}
 
 int Connection::GetProperty(int id, int size, void* buffer)
 {
@@ -105,8 +113,16 @@ int Connection::HpdPulse(int milliseconds)
     return milliseconds >= 1 && milliseconds <= 500 ? 0 : ERR_INVALID_PARAMETER;
 }
 
-int Connection::HpdHigh() { Touch(); return 0; }
-int Connection::HpdLow() { Touch(); return 0; }
+int Connection::HpdHigh()
+{
+    Touch();
+    return 0;
+}
+int Connection::HpdLow()
+{
+    Touch();
+    return 0;
+}
 
 int Connection::CompareFrame(int width, int height, const void* frameA, const void* frameB, void* diff)
 {
@@ -215,15 +231,29 @@ void ApiDevice::CreateInputs()
             openError = fc->OpenError();
     auto add = [&](int type) { inputs_.push_back(std::make_unique<Input>(type, openError, counters_)); };
     switch (type_) {
-    case 3: add(3); add(0); break;
-    case 4: add(2); break;
-    case 2:
-        if (cards_.size() == 2) { add(4); add(7); type_ = 5; }
-        if (cards_.size() == 4) { add(5); add(8); type_ = 6; }
-        add(1);
-        add(6);
-        break;
-    default: break;
+        case 3:
+            add(3);
+            add(0);
+            break;
+        case 4:
+            add(2);
+            break;
+        case 2:
+            if (cards_.size() == 2) {
+                add(4);
+                add(7);
+                type_ = 5;
+            }
+            if (cards_.size() == 4) {
+                add(5);
+                add(8);
+                type_ = 6;
+            }
+            add(1);
+            add(6);
+            break;
+        default:
+            break;
     }
 }
 

@@ -13,10 +13,10 @@
 namespace fake {
 
 struct CardInfo {
-    int deviceType;       // 2 LVDS, 3 HDMI/DVI, 4 DisplayPort, others ignored
-    std::string serial;   // fifth character: role letter
+    int deviceType;      // 2 LVDS, 3 HDMI/DVI, 4 DisplayPort, others ignored
+    std::string serial;  // fifth character: role letter
     bool fpgaOk = true;
-    int openError = 0;    // a source of this card's API card fails to open with it
+    int openError = 0;  // a source of this card's API card fails to open with it
 };
 
 // Counts live connections and calls, so tests can see that no call ran on a

@@ -62,30 +62,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int value = 0;
         int size = in.byte();  // never above the buffer's 256 bytes
         switch (op % 16) {
-        case 0: TRVAPI_Device_GetSourceHandle(in.index(), in.index(), in.index(), &slot); break;
-        case 1: TRVAPI_Device_ReleaseSourceHandle(&slot); break;
-        case 2: TRVAPI_Device_Enum(in.index(), (op & 0x20) ? nullptr : &value); break;
-        case 3: TRVAPI_Device_EnumSources(in.index(), in.index(), in.index(), &value); break;
-        case 4: TRVAPI_Device_GetCardInfo(in.index(), in.index(), in.int32(), size, (op & 0x20) ? nullptr : buffer); break;
-        case 5: TRVAPI_Property_Get(handle, in.int32(), size, (op & 0x20) ? nullptr : buffer); break;
-        case 6: TRVAPI_Property_Set(handle, in.int32(), size, buffer); break;
-        case 7: TRVAPI_Property_Update(handle, in.int32()); TRVAPI_Property_Commit(handle, in.int32()); break;
-        case 8: TRVAPI_Capture_Start(handle); break;
-        case 9: TRVAPI_Capture_GetBlock(handle, size, (op & 0x20) ? nullptr : buffer, &value, nullptr); break;
-        case 10: TRVCapture_GetBlock(handle, in.int32(), size, buffer, nullptr, &value, in.int32(), in.int32()); break;
-        case 11: TRVAPI_Capture_Stop(handle); break;
-        case 12: TRVAPI_HPD_Pulse(handle, in.int32()); TRVAPI_HPD_High(handle); TRVAPI_HPD_Low(handle); break;
-        case 13: TRVAPI_CompareFrame(handle, 8, 1, buffer, buffer + 64, buffer + 128); break;
-        case 14: TRVAPI_VerboseError(in.int32(), text); TRVAPI_Device_GetInputName(in.index(), text); break;
-        case 15:
-            TRVDevice_GetSlaveCount(in.index(), &value);
-            TRVDevice_GetSlaveInfo(in.index(), in.int32(), 0, size, buffer);
-            if (op & 0x20) {
-                // Start over: every handle of the old model becomes stale.
-                TRVAPI_Uninitialize();
-                TRVAPI_Initialize();
-            }
-            break;
+            case 0:
+                TRVAPI_Device_GetSourceHandle(in.index(), in.index(), in.index(), &slot);
+                break;
+            case 1:
+                TRVAPI_Device_ReleaseSourceHandle(&slot);
+                break;
+            case 2:
+                TRVAPI_Device_Enum(in.index(), (op & 0x20) ? nullptr : &value);
+                break;
+            case 3:
+                TRVAPI_Device_EnumSources(in.index(), in.index(), in.index(), &value);
+                break;
+            case 4:
+                TRVAPI_Device_GetCardInfo(in.index(), in.index(), in.int32(), size, (op & 0x20) ? nullptr : buffer);
+                break;
+            case 5:
+                TRVAPI_Property_Get(handle, in.int32(), size, (op & 0x20) ? nullptr : buffer);
+                break;
+            case 6:
+                TRVAPI_Property_Set(handle, in.int32(), size, buffer);
+                break;
+            case 7:
+                TRVAPI_Property_Update(handle, in.int32());
+                TRVAPI_Property_Commit(handle, in.int32());
+                break;
+            case 8:
+                TRVAPI_Capture_Start(handle);
+                break;
+            case 9:
+                TRVAPI_Capture_GetBlock(handle, size, (op & 0x20) ? nullptr : buffer, &value, nullptr);
+                break;
+            case 10:
+                TRVCapture_GetBlock(handle, in.int32(), size, buffer, nullptr, &value, in.int32(), in.int32());
+                break;
+            case 11:
+                TRVAPI_Capture_Stop(handle);
+                break;
+            case 12:
+                TRVAPI_HPD_Pulse(handle, in.int32());
+                TRVAPI_HPD_High(handle);
+                TRVAPI_HPD_Low(handle);
+                break;
+            case 13:
+                TRVAPI_CompareFrame(handle, 8, 1, buffer, buffer + 64, buffer + 128);
+                break;
+            case 14:
+                TRVAPI_VerboseError(in.int32(), text);
+                TRVAPI_Device_GetInputName(in.index(), text);
+                break;
+            case 15:
+                TRVDevice_GetSlaveCount(in.index(), &value);
+                TRVDevice_GetSlaveInfo(in.index(), in.int32(), 0, size, buffer);
+                if (op & 0x20) {
+                    // Start over: every handle of the old model becomes stale.
+                    TRVAPI_Uninitialize();
+                    TRVAPI_Initialize();
+                }
+                break;
         }
     }
     TRVAPI_Uninitialize();

@@ -16,8 +16,8 @@
 namespace {
 
 // Ids around the listed ones, so most draws hit a row.
-constexpr int kIdBases[] = {0, 2000, 3000, 3100, 4100, 5000, 5100, 6000, 6200, 7100, 7110, 7140, 8000, 10000,
-                            11000, 12000, 13000, 13100};
+constexpr int kIdBases[] = {0,    2000, 3000, 3100, 4100,  5000,  5100,  6000,  6200,
+                            7100, 7110, 7140, 8000, 10000, 11000, 12000, 13000, 13100};
 
 class Reader {
 public:
@@ -59,27 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Errors of the layers below travel as EException; the API turns them into codes.
         try {
             switch (op % 4) {
-            case 0:
-            case 1: {
-                // The exact size the caller claims, so a write past it is seen.
-                const int claimed = static_cast<int>(in.Byte() % 160) - 8;
-                const bool null = in.Byte() % 8 == 0;
-                std::vector<uint8_t> buffer(claimed > 0 ? static_cast<size_t>(claimed) : 1);
-                for (uint8_t& b : buffer)
-                    b = in.Byte();
-                void* p = null ? nullptr : buffer.data();
-                if (op % 4 == 0)
-                    connection->GetProperty(id, claimed, p);
-                else
-                    connection->SetProperty(id, claimed, p);
-                break;
-            }
-            case 2:
-                connection->UpdateGroup(id % 20);
-                break;
-            default:
-                connection->CommitGroup(id % 20);
-                break;
+                case 0:
+                case 1: {
+                    // The exact size the caller claims, so a write past it is seen.
+                    const int claimed = static_cast<int>(in.Byte() % 160) - 8;
+                    const bool null = in.Byte() % 8 == 0;
+                    std::vector<uint8_t> buffer(claimed > 0 ? static_cast<size_t>(claimed) : 1);
+                    for (uint8_t& b : buffer)
+                        b = in.Byte();
+                    void* p = null ? nullptr : buffer.data();
+                    if (op % 4 == 0)
+                        connection->GetProperty(id, claimed, p);
+                    else
+                        connection->SetProperty(id, claimed, p);
+                    break;
+                }
+                case 2:
+                    connection->UpdateGroup(id % 20);
+                    break;
+                default:
+                    connection->CommitGroup(id % 20);
+                    break;
             }
         } catch (const EException&) {
         }

@@ -88,87 +88,89 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int operations = 0;
     while (!window->done() && operations++ < 64) {
         switch (window->next8() % 12) {
-        case 0: {
-            uint32_t v[2];
-            Expect(nios.GetVersions(v), mailboxCodes);
-            break;
-        }
-        case 1:
-            // The result is the processor's status word itself, any value.
-            nios.WriteControl(window->next8());
-            break;
-        case 2: {
-            AudioStatus a;
-            Expect(nios.ReadAudioStatus(&a), mailboxCodes);
-            break;
-        }
-        case 3:
-            Expect(nios.ReadBlock(window->next8(), window->next8() % 35, packet), mailboxCodes);
-            break;
-        case 4: {
-            LinkStatus l;
-            Expect(nios.ReadLinkStatus(&l), mailboxCodes);
-            break;
-        }
-        case 5: {
-            int length = window->next8() + window->next8();
-            uint8_t out[510];
-            int rc = nios.ReceiveReply(length, out);
-            Expect(rc, length > 252 ? std::initializer_list<int>{ERR_INVALID_PARAMETER} : mailboxCodes);
-            break;
-        }
-        case 6: {
-            uint8_t b = 0;
-            Expect(i2c.Start(), i2cCodes);
-            Expect(i2c.WriteByte(window->next8()), i2cCodes);
-            Expect(i2c.ReadByte(b), i2cCodes);
-            Expect(i2c.Stop(), i2cCodes);
-            break;
-        }
-        case 7:
-            if (window->next8() & 1)
-                Expect(at.ReadBlock(window->next8() % 3, block), {0, ERR_HW_TIMEOUT, ERR_HW_NAK, ERR_HW_CONFLICT, ERR_HW_NOT_READY, ERR_UNSUPPORTED_EDID_BLOCK});
-            else
-                Expect(at.WriteBlock(window->next8() % 3, block), {0, ERR_HW_TIMEOUT, ERR_HW_NAK, ERR_HW_CONFLICT, ERR_HW_NOT_READY, ERR_UNSUPPORTED_EDID_BLOCK});
-            break;
-        case 8:
-            if (window->next8() & 1)
-                Expect(cat.ReadBlock(window->next8() % 4, block), i2cCodes);
-            else
-                Expect(cat.WriteBlock(window->next8() % 4, block), i2cCodes);
-            break;
-        case 9: {
-            std::unique_ptr<Class_I2C_Device_24C_Series> found;
-            int rc = DetectEdidEeprom(&i2c, &irq, found);
-            Expect(rc, i2cCodes);
-            if ((rc == 0) != (found != nullptr))
-                std::abort();
-            break;
-        }
-        case 10: {
-            uint32_t dst[64];
-            bool overflow = false;
-            int maxWords = window->next8() % 20;
-            int rc = events.ReadRecord(overflow, maxWords, dst);
-            if (rc > maxWords || (rc < 0 && rc != ERR_CAPTURE_HALTED))
-                std::abort();
-            if (rc == ERR_CAPTURE_HALTED && window->next8() & 1)
-                events.Clear();
-            break;
-        }
-        case 11: {
-            imf.GetPixelClock();
-            ActiveWindow w{};
-            imf.GetActiveWindow(w);
-            uint32_t r, g, b, t, frames;
-            Expect(crc.ReadFrameCrc(r, g, b), {0, ERR_HW_TIMEOUT});
-            Expect(crc.ReadCounters(r, g, b, t, frames), {0, ERR_HW_TIMEOUT});
-            int mb = arb.GetMemorySize();
-            if (mb != 0 && mb != 256 && mb != 1024 && mb != 2048 && mb != 4096)
-                std::abort();
-            arb.ReadStatus();
-            break;
-        }
+            case 0: {
+                uint32_t v[2];
+                Expect(nios.GetVersions(v), mailboxCodes);
+                break;
+            }
+            case 1:
+                // The result is the processor's status word itself, any value.
+                nios.WriteControl(window->next8());
+                break;
+            case 2: {
+                AudioStatus a;
+                Expect(nios.ReadAudioStatus(&a), mailboxCodes);
+                break;
+            }
+            case 3:
+                Expect(nios.ReadBlock(window->next8(), window->next8() % 35, packet), mailboxCodes);
+                break;
+            case 4: {
+                LinkStatus l;
+                Expect(nios.ReadLinkStatus(&l), mailboxCodes);
+                break;
+            }
+            case 5: {
+                int length = window->next8() + window->next8();
+                uint8_t out[510];
+                int rc = nios.ReceiveReply(length, out);
+                Expect(rc, length > 252 ? std::initializer_list<int>{ERR_INVALID_PARAMETER} : mailboxCodes);
+                break;
+            }
+            case 6: {
+                uint8_t b = 0;
+                Expect(i2c.Start(), i2cCodes);
+                Expect(i2c.WriteByte(window->next8()), i2cCodes);
+                Expect(i2c.ReadByte(b), i2cCodes);
+                Expect(i2c.Stop(), i2cCodes);
+                break;
+            }
+            case 7:
+                if (window->next8() & 1)
+                    Expect(at.ReadBlock(window->next8() % 3, block), {0, ERR_HW_TIMEOUT, ERR_HW_NAK, ERR_HW_CONFLICT,
+                                                                      ERR_HW_NOT_READY, ERR_UNSUPPORTED_EDID_BLOCK});
+                else
+                    Expect(at.WriteBlock(window->next8() % 3, block), {0, ERR_HW_TIMEOUT, ERR_HW_NAK, ERR_HW_CONFLICT,
+                                                                       ERR_HW_NOT_READY, ERR_UNSUPPORTED_EDID_BLOCK});
+                break;
+            case 8:
+                if (window->next8() & 1)
+                    Expect(cat.ReadBlock(window->next8() % 4, block), i2cCodes);
+                else
+                    Expect(cat.WriteBlock(window->next8() % 4, block), i2cCodes);
+                break;
+            case 9: {
+                std::unique_ptr<Class_I2C_Device_24C_Series> found;
+                int rc = DetectEdidEeprom(&i2c, &irq, found);
+                Expect(rc, i2cCodes);
+                if ((rc == 0) != (found != nullptr))
+                    std::abort();
+                break;
+            }
+            case 10: {
+                uint32_t dst[64];
+                bool overflow = false;
+                int maxWords = window->next8() % 20;
+                int rc = events.ReadRecord(overflow, maxWords, dst);
+                if (rc > maxWords || (rc < 0 && rc != ERR_CAPTURE_HALTED))
+                    std::abort();
+                if (rc == ERR_CAPTURE_HALTED && window->next8() & 1)
+                    events.Clear();
+                break;
+            }
+            case 11: {
+                imf.GetPixelClock();
+                ActiveWindow w{};
+                imf.GetActiveWindow(w);
+                uint32_t r, g, b, t, frames;
+                Expect(crc.ReadFrameCrc(r, g, b), {0, ERR_HW_TIMEOUT});
+                Expect(crc.ReadCounters(r, g, b, t, frames), {0, ERR_HW_TIMEOUT});
+                int mb = arb.GetMemorySize();
+                if (mb != 0 && mb != 256 && mb != 1024 && mb != 2048 && mb != 4096)
+                    std::abort();
+                arb.ReadStatus();
+                break;
+            }
         }
     }
     return 0;

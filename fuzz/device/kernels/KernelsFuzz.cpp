@@ -53,7 +53,7 @@ void FuzzStreamMerge(Input& in)
         src[s].resize(bytes + misalign);
         in.Fill(src[s]);
         if (!src[s].empty())
-            src[s][0] ^= static_cast<uint8_t>(s * 37); // streams differ even for short inputs
+            src[s][0] ^= static_cast<uint8_t>(s * 37);  // streams differ even for short inputs
         ptrs[s] = src[s].data() + misalign;
     }
     std::vector<uint8_t> want(bytes * streams);
@@ -129,15 +129,21 @@ void FuzzEntryPoints(Input& in)
     Check(frc == (fieldsValid ? 0 : -2));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input in(data, size);
     switch (in.Byte() % 3) {
-    case 0: FuzzStreamMerge(in); break;
-    case 1: FuzzCompare(in); break;
-    default: FuzzEntryPoints(in); break;
+        case 0:
+            FuzzStreamMerge(in);
+            break;
+        case 1:
+            FuzzCompare(in);
+            break;
+        default:
+            FuzzEntryPoints(in);
+            break;
     }
     return 0;
 }

@@ -34,7 +34,7 @@ void Check(const ECRootParser& block)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -58,18 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int raw = static_cast<int8_t>(data[i + 2]);
         ECVariant value;
         switch (data[i + 1] % 4) {
-        case 0:
-            value.SetInt(raw);
-            break;
-        case 1:
-            value.SetInt(raw * 37);
-            break;
-        case 2:
-            value.SetText(kTexts[static_cast<unsigned>(data[i + 2]) % (sizeof kTexts / sizeof kTexts[0])]);
-            break;
-        default:
-            value.SetReal(raw / 64.0);
-            break;
+            case 0:
+                value.SetInt(raw);
+                break;
+            case 1:
+                value.SetInt(raw * 37);
+                break;
+            case 2:
+                value.SetText(kTexts[static_cast<unsigned>(data[i + 2]) % (sizeof kTexts / sizeof kTexts[0])]);
+                break;
+            default:
+                value.SetReal(raw / 64.0);
+                break;
         }
         e->SetValue(value);
         if (e->GetFlags() & ECT_RETHINK_ON_SET)

@@ -30,7 +30,7 @@ void Exercise(EC_HANDLE h, const uint8_t* data, size_t size)
     EC_ClearBlocks(h);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

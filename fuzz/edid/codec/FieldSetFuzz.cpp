@@ -38,7 +38,7 @@ private:
     size_t pos_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -67,21 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ECEntry* e = entries[in.Byte() % entries.size()];
         ECVariant v;
         switch (in.Byte() % 4) {
-        case 0:
-            v.SetInt(in.Int());
-            break;
-        case 1:
-            v.SetInt(static_cast<int8_t>(in.Byte()));
-            break;
-        case 2:
-            v.SetReal(in.Int() / 1000.0);
-            break;
-        default:
-            v.SetText(in.Text());
-            break;
+            case 0:
+                v.SetInt(in.Int());
+                break;
+            case 1:
+                v.SetInt(static_cast<int8_t>(in.Byte()));
+                break;
+            case 2:
+                v.SetReal(in.Int() / 1000.0);
+                break;
+            default:
+                v.SetText(in.Text());
+                break;
         }
         if (e == codec.GetCollection().GetBlockCountEntry())
-            continue; // would open the block-list dialog of a window
+            continue;  // would open the block-list dialog of a window
         codec.GetCollection().SnapshotBlocks();
         touched = touched || !e->GetInfo().Encode.IsEmpty();
         e->SetValue(v);

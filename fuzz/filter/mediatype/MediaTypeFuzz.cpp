@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::memcpy(&set.data1, guid + 1, 4);
     std::vector<uint8_t> out(in.byte() % 40);
     uint32_t returned = 0;
-    PinCategoryGet(set, in.byte() % 2, out.empty() ? nullptr : out.data(), static_cast<uint32_t>(out.size()), &returned);
+    PinCategoryGet(set, in.byte() % 2, out.empty() ? nullptr : out.data(), static_cast<uint32_t>(out.size()),
+                   &returned);
     return 0;
 }

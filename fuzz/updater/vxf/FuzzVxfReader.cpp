@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int r = reader.ReadBlockData(dev, type, payload, n);
                 if ((v == VXF_OK) != (reader.FindBlock(dev, type) != nullptr))
                     std::abort();
-                if (r == VXF_OK && (n > bytes.size() || VXFReader::Adler32(payload.get(), n) != reader.FindBlock(dev, type)->payloadSum))
+                if (r == VXF_OK && (n > bytes.size() ||
+                                    VXFReader::Adler32(payload.get(), n) != reader.FindBlock(dev, type)->payloadSum))
                     std::abort();
                 if (r != VXF_OK && payload)
                     std::abort();

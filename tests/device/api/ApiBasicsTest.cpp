@@ -57,8 +57,14 @@ TEST(ApiErrorTexts, EveryListedTextFitsTheDocumentedBuffer)
 
 TEST(ApiNames, InputAndSourceNamesWithTheirTerminatingZeroOnly)
 {
-    const char* inputs[] = {"DVI", "LVDS Dual link", "DisplayPort", "HDMI", "LVDS Quad link",
-                            "LVDS Octal link", "LVDS Single link", "LVDS Dual link (2 cards)",
+    const char* inputs[] = {"DVI",
+                            "LVDS Dual link",
+                            "DisplayPort",
+                            "HDMI",
+                            "LVDS Quad link",
+                            "LVDS Octal link",
+                            "LVDS Single link",
+                            "LVDS Dual link (2 cards)",
                             "LVDS Quad link (2 cards)"};
     for (int type = 0; type < 9; ++type) {
         char buffer[32];

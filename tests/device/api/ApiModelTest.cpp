@@ -10,8 +10,9 @@
 namespace {
 
 const std::vector<fake::CardInfo> kBench = {
-    {3, "KS00F001"},                    // card 1: HDMI/DVI single
-    {2, "LM00M002"}, {2, "LS00S003"},   // card 0: LVDS array of two
+    {3, "KS00F001"},  // card 1: HDMI/DVI single
+    {2, "LM00M002"},
+    {2, "LS00S003"},  // card 0: LVDS array of two
 };
 
 }  // namespace

@@ -74,7 +74,10 @@ protected:
         EXPECT_EQ(TRVAPI_Property_Get(h ? h : handle, id, 4, &value), 0) << id;
         return value;
     }
-    void Set(int id, int value, void* h = nullptr) { EXPECT_EQ(TRVAPI_Property_Set(h ? h : handle, id, 4, &value), 0) << id; }
+    void Set(int id, int value, void* h = nullptr)
+    {
+        EXPECT_EQ(TRVAPI_Property_Set(h ? h : handle, id, 4, &value), 0) << id;
+    }
 
     // Format group commit and update; the block size.
     int PrepareVideo(int pixelFormat = PIXEL_FORMAT_RGB24)
@@ -91,7 +94,8 @@ protected:
     int Read(std::vector<uint8_t>& block, int* status, int* info, void* h = nullptr)
     {
         for (int i = 0; i < 2000; ++i) {
-            const int r = TRVAPI_Capture_GetBlock(h ? h : handle, static_cast<int>(block.size()), block.data(), status, info);
+            const int r =
+                TRVAPI_Capture_GetBlock(h ? h : handle, static_cast<int>(block.size()), block.data(), status, info);
             if (r != 0)
                 return r;
             manual_.advance(std::chrono::milliseconds(2));

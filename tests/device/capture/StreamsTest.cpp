@@ -58,7 +58,8 @@ TEST_F(Streams, AudioBlocksCarryTheModelsTonesWhileVideoRuns)
         const int r = TRVAPI_Capture_GetBlock(audio, size, sound.data(), &status, &info);
         ASSERT_GE(r, 0);
         if (r == 0) {
-            ASSERT_GE(TRVAPI_Capture_GetBlock(handle, static_cast<int>(picture.size()), picture.data(), &status, &info), 0);
+            ASSERT_GE(TRVAPI_Capture_GetBlock(handle, static_cast<int>(picture.size()), picture.data(), &status, &info),
+                      0);
             manual_.advance(std::chrono::milliseconds(1));
             continue;
         }
@@ -172,8 +173,9 @@ TEST_F(Streams, HotPlugIsNotOfferedOnDisplayPortAndLvds)
     const char* kinds[][2] = {{"displayport", "D001F0201"}, {"lvds", "L001F0301"}};
     const int inputs[] = {INPUT_TYPE_DP, INPUT_TYPE_SLVDS};
     for (int k = 0; k < 2; ++k) {
-        Open(std::string(R"({ "cards": [ { "model": ")") + kinds[k][0] + R"(", "serial": ")" + kinds[k][1] + R"(" } ] })", inputs[k],
-             SOURCE_TYPE_VIDEO);
+        Open(std::string(R"({ "cards": [ { "model": ")") + kinds[k][0] + R"(", "serial": ")" + kinds[k][1] +
+                 R"(" } ] })",
+             inputs[k], SOURCE_TYPE_VIDEO);
         EXPECT_EQ(TRVAPI_HPD_Pulse(handle, 10), ERR_NOT_SUPPORTED);
         EXPECT_EQ(TRVAPI_HPD_Low(handle), ERR_NOT_SUPPORTED);
         EXPECT_EQ(TRVAPI_HPD_High(handle), ERR_NOT_SUPPORTED);

@@ -274,8 +274,9 @@ TEST_F(VideoCapture, DualLinkStartIsRefusedAboveTwiceTheMeasuredClock)
     const InputCase& c = kInputs[4];
     for (const int clock : {82'600'000, 82'500'000}) {
         SCOPED_TRACE(clock);
-        Open(BenchJson(c, "640x480p60",
-                       R"(, "faults": [ { "kind": "overClock", "at": 0, "pixelClock": )" + std::to_string(clock) + " } ]"),
+        Open(BenchJson(
+                 c, "640x480p60",
+                 R"(, "faults": [ { "kind": "overClock", "at": 0, "pixelClock": )" + std::to_string(clock) + " } ]"),
              c.inputType, SOURCE_TYPE_VIDEO);
         PrepareVideo();
         EXPECT_EQ(TRVAPI_Capture_Start(handle), clock > 82'500'000 ? ERR_PIXEL_CLOCK_EXCEEDED : 0);

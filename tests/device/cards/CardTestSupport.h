@@ -19,7 +19,8 @@ protected:
     {
         sim::BenchOptions options;
         options.stateDir = state_.path();
-        bench_ = json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
+        bench_ =
+            json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
     void SetUp() override { time_ = std::make_unique<trv::ScopedTime>(&manual_, &manual_); }

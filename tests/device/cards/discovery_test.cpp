@@ -17,7 +17,10 @@ using testsupport::InChild;
 
 using cardtest::BenchFixture;
 
-bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 class Discovery : public BenchFixture {};
 

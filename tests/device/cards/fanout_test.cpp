@@ -18,7 +18,10 @@
 
 namespace {
 
-bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 // The two cards of an LVDS array, updated through a stand-in updater that
 // logs its start and end with its bus number, waits a while and exits with
@@ -46,7 +49,8 @@ eval "code=\${STANDIN_EXIT_$bus:-0}"
 exit "$code"
 )";
         chmod(path.c_str(), 0755);
-        UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L001M0301" }, { "model": "lvds", "serial": "L001S0302" } ] })");
+        UseBench(
+            R"({ "cards": [ { "model": "lvds", "serial": "L001M0301" }, { "model": "lvds", "serial": "L001S0302" } ] })");
         enumerator_ = std::make_unique<SystemDeviceEnumerator_Plx>(IsCard);
         for (auto& d : enumerator_->Devices())
             if (IsCard(d.get()))
@@ -63,7 +67,10 @@ exit "$code"
             unsetenv(v);
         cardtest::BenchFixture::TearDown();
     }
-    int Bus(int card) { return static_cast<SystemDevice_Plx8311*>(cards_[card]->GetSystemDevice())->companion->Key().bus(); }
+    int Bus(int card)
+    {
+        return static_cast<SystemDevice_Plx8311*>(cards_[card]->GetSystemDevice())->companion->Key().bus();
+    }
     std::vector<std::string> Log()
     {
         std::vector<std::string> lines;

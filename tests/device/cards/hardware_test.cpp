@@ -13,7 +13,10 @@
 
 namespace {
 
-bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 class CardHardware : public cardtest::BenchFixture {
 protected:
@@ -25,9 +28,12 @@ protected:
             if (!IsCard(d.get()))
                 continue;
             switch (d->record.deviceType) {
-            case 2: return std::make_unique<PhysicalDevice_TRV04_LVDS>(d.get());
-            case 3: return std::make_unique<PhysicalDevice_TRV04_KSTO>(d.get());
-            default: return std::make_unique<PhysicalDevice_TRV04_DP>(d.get());
+                case 2:
+                    return std::make_unique<PhysicalDevice_TRV04_LVDS>(d.get());
+                case 3:
+                    return std::make_unique<PhysicalDevice_TRV04_KSTO>(d.get());
+                default:
+                    return std::make_unique<PhysicalDevice_TRV04_DP>(d.get());
             }
         }
         return nullptr;
@@ -48,11 +54,9 @@ TEST_F(CardHardware, MeasuredTimingGivesBackTheSourceMode)
         const char* mode;
         int pixelsPerClock;
     } cases[] = {
-        {"hdmi-dvi", "640x480p60", 1},     // negative syncs
-        {"hdmi-dvi", "1920x1080p60", 1},
-        {"hdmi-dvi", "1920x1080i60", 1},
-        {"displayport", "3840x2160p30", 2},
-        {"lvds", "1920x1200p60", 2},       // dual link
+        {"hdmi-dvi", "640x480p60", 1},  // negative syncs
+        {"hdmi-dvi", "1920x1080p60", 1},    {"hdmi-dvi", "1920x1080i60", 1},
+        {"displayport", "3840x2160p30", 2}, {"lvds", "1920x1200p60", 2},  // dual link
         {"lvds", "1280x1024p60", 1},
     };
     for (const Case& c : cases) {
@@ -238,8 +242,8 @@ TEST_F(CardHardware, OpeningWaitsForTheCardToSettleAfterItsReset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " ready after " + std::to_string(c.readyMs));
-        UseBench(std::string(R"({ "cards": [ { "model": ")") + c.model + R"(", "serial": "X001F0001", "readyAfterResetMs": )" +
-                 std::to_string(c.readyMs) + " } ] }");
+        UseBench(std::string(R"({ "cards": [ { "model": ")") + c.model +
+                 R"(", "serial": "X001F0001", "readyAfterResetMs": )" + std::to_string(c.readyMs) + " } ] }");
         auto card = FirstCard();
         ASSERT_EQ(card->Open(), 0);
         VideoTiming t;

@@ -14,7 +14,10 @@
 
 namespace {
 
-bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -46,7 +49,8 @@ protected:
     void InstallStandIn()
     {
         const std::string path = folder_ + "/TRVFwUpd32";
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\nexit ${STANDIN_EXIT:-0}\n";
+        std::ofstream(path)
+            << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\nexit ${STANDIN_EXIT:-0}\n";
         chmod(path.c_str(), 0755);
     }
     SystemDevice_Plx8311* Card(const char* serial)
@@ -54,7 +58,8 @@ protected:
         if (!enumerator_)
             enumerator_ = std::make_unique<SystemDeviceEnumerator_Plx>(IsCard);
         for (auto& d : enumerator_->Devices())
-            if (auto* f = dynamic_cast<SystemDevice_Plx8311*>(d.get()); f && std::string(f->record.serial.data()) == serial)
+            if (auto* f = dynamic_cast<SystemDevice_Plx8311*>(d.get());
+                f && std::string(f->record.serial.data()) == serial)
                 return f;
         return nullptr;
     }

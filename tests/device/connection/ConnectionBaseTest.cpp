@@ -169,8 +169,9 @@ TEST(ConnectionBase, RegisterDumpWritesOneSectionPerCardWithinTheBuffer)
     EXPECT_EQ(text[0], 'x');
 
     c.DumpRegisters(1, 4, text, sizeof text);
-    EXPECT_STREQ(text, "Device=K0000100 (Fake card)\nblock 4 of K0000100\n"
-                       "Device=K0000101 (Fake card)\nblock 4 of K0000101\n");
+    EXPECT_STREQ(text,
+                 "Device=K0000100 (Fake card)\nblock 4 of K0000100\n"
+                 "Device=K0000101 (Fake card)\nblock 4 of K0000101\n");
 
     for (int size : {1, 10, 30, 50, 70}) {
         SCOPED_TRACE(size);

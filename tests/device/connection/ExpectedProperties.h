@@ -104,9 +104,12 @@ inline std::vector<SourceKind> AllSourceKinds()
 inline std::vector<Expected> ExpectedFor(const SourceKind& kind)
 {
     switch (kind.sourceType) {
-    case SOURCE_TYPE_VIDEO: return ExpectedVideo(kind.inputType);
-    case SOURCE_TYPE_AUDIO: return ExpectedAudio();
-    default: return ExpectedEventLog();
+        case SOURCE_TYPE_VIDEO:
+            return ExpectedVideo(kind.inputType);
+        case SOURCE_TYPE_AUDIO:
+            return ExpectedAudio();
+        default:
+            return ExpectedEventLog();
     }
 }
 
@@ -114,9 +117,12 @@ inline std::vector<Expected> ExpectedFor(const SourceKind& kind)
 inline int ValidValue(int id)
 {
     switch (id) {
-    case PROP_LVDS_MAP_MODE: return LVDS_MAP_VESA_8;
-    case PROP_LVDS_COLOR_DEPTH: return 8;
-    default: return 1;
+        case PROP_LVDS_MAP_MODE:
+            return LVDS_MAP_VESA_8;
+        case PROP_LVDS_COLOR_DEPTH:
+            return 8;
+        default:
+            return 1;
     }
 }
 
@@ -127,8 +133,10 @@ inline bool ActsOnLvdsRegisters(int id)
 }
 
 // Reads that need a running capture.
-inline bool NeedsCapture(int id) { return id == PROP_BUFFER_CAPACITY || id == PROP_BUFFER_FILL; }
-
+inline bool NeedsCapture(int id)
+{
+    return id == PROP_BUFFER_CAPACITY || id == PROP_BUFFER_FILL;
+}
 
 // "HDMI_Video" and the like.
 inline std::string KindName(const SourceKind& kind)
@@ -152,17 +160,17 @@ inline void WalkEveryId(const SourceKind& kind, const Getter& getProperty, const
         const int four = ValidValue(row.id);
         std::memcpy(buffer.data(), &four, 4);
         switch (row.access) {
-        case RO:
-            EXPECT_EQ(setProperty(row.id, row.size, buffer.data()), ERR_READ_ONLY);
-            EXPECT_EQ(setProperty(row.id, 0, nullptr), ERR_READ_ONLY);
-            break;
-        case WO:
-        case ACTION:
-            EXPECT_EQ(getProperty(row.id, row.size, buffer.data()), ERR_WRITE_ONLY);
-            EXPECT_EQ(getProperty(row.id, 0, nullptr), ERR_WRITE_ONLY);
-            break;
-        case RW:
-            break;
+            case RO:
+                EXPECT_EQ(setProperty(row.id, row.size, buffer.data()), ERR_READ_ONLY);
+                EXPECT_EQ(setProperty(row.id, 0, nullptr), ERR_READ_ONLY);
+                break;
+            case WO:
+            case ACTION:
+                EXPECT_EQ(getProperty(row.id, row.size, buffer.data()), ERR_WRITE_ONLY);
+                EXPECT_EQ(getProperty(row.id, 0, nullptr), ERR_WRITE_ONLY);
+                break;
+            case RW:
+                break;
         }
         if (row.access == ACTION) {
             EXPECT_EQ(setProperty(row.id, 0, nullptr), 0);
@@ -248,10 +256,9 @@ inline void WalkRefusedValues(const SourceKind& kind, const Setter& setProperty)
         int id;
         int value;
     };
-    const Bad cases[] = {{3100, 7},   {3100, 0},   {3101, 2},  {3101, -1},  {3102, 0},   {3103, 0},
-                         {4100, 2},   {4100, 0},   {4101, 0},  {4103, 2},   {5101, 2},   {13100, 3},
-                         {13100, 0},  {13101, 0},  {13101, 3}, {7101, 2},   {7102, 7},   {7102, 41},
-                         {7103, 9},   {7104, 2},   {7105, -1}, {7106, 2},   {3106, 2},   {3113, -1}};
+    const Bad cases[] = {{3100, 7}, {3100, 0},  {3101, 2}, {3101, -1}, {3102, 0},  {3103, 0},  {4100, 2},  {4100, 0},
+                         {4101, 0}, {4103, 2},  {5101, 2}, {13100, 3}, {13100, 0}, {13101, 0}, {13101, 3}, {7101, 2},
+                         {7102, 7}, {7102, 41}, {7103, 9}, {7104, 2},  {7105, -1}, {7106, 2},  {3106, 2},  {3113, -1}};
     const std::vector<Expected> known = ExpectedFor(kind);
     for (const Bad& bad : cases) {
         if (std::none_of(known.begin(), known.end(), [&](const Expected& e) { return e.id == bad.id; }))

@@ -46,22 +46,24 @@ std::string ParamName(const ::testing::TestParamInfo<SourceKind>& info)
 TEST_P(PropertyProtocol, EveryIdAnswersAccessSizeAndBufferChecks)
 {
     Connection_TRV& c = *connection_;
-    WalkEveryId(GetParam(), [&](int id, int size, void* data) { return c.GetProperty(id, size, data); },
-                [&](int id, int size, const void* data) { return c.SetProperty(id, size, data); });
+    WalkEveryId(
+        GetParam(), [&](int id, int size, void* data) { return c.GetProperty(id, size, data); },
+        [&](int id, int size, const void* data) { return c.SetProperty(id, size, data); });
 }
 
 TEST_P(PropertyProtocol, IdsOfNoTableOfTheKindAreUnknown)
 {
     Connection_TRV& c = *connection_;
-    WalkUnknownIds(GetParam(), [&](int id, int size, void* data) { return c.GetProperty(id, size, data); },
-                   [&](int id, int size, const void* data) { return c.SetProperty(id, size, data); });
+    WalkUnknownIds(
+        GetParam(), [&](int id, int size, void* data) { return c.GetProperty(id, size, data); },
+        [&](int id, int size, const void* data) { return c.SetProperty(id, size, data); });
 }
 
 TEST_P(PropertyProtocol, GroupsTheKindDoesNotServeAreRefused)
 {
     Connection_TRV& c = *connection_;
-    WalkUnservedGroups(GetParam(), [&](int group) { return c.UpdateGroup(group); },
-                       [&](int group) { return c.CommitGroup(group); });
+    WalkUnservedGroups(
+        GetParam(), [&](int group) { return c.UpdateGroup(group); }, [&](int group) { return c.CommitGroup(group); });
 }
 
 TEST_P(PropertyProtocol, ValuesOutsideTheAllowedSetAreRefused)

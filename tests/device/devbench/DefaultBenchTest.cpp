@@ -65,8 +65,7 @@ protected:
 bool IsValidEdidBase(const std::array<uint8_t, 128>& block)
 {
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    return std::memcmp(block.data(), header, 8) == 0 &&
-           std::accumulate(block.begin(), block.end(), 0) % 256 == 0;
+    return std::memcmp(block.data(), header, 8) == 0 && std::accumulate(block.begin(), block.end(), 0) % 256 == 0;
 }
 
 }  // namespace
@@ -287,8 +286,11 @@ TEST_F(DefaultBench, CropThatStopsFittingIsSwitchedOffByTheCardsPoll)
     void* handle = nullptr;
     ASSERT_EQ(manager.OpenSource(ksto, 0, 0, &handle), 1);
     SourceConnection* connection = static_cast<ApiSource*>(handle)->Connection();
-    const int crop[][2] = {{PROP_CROP_WIDTH, 1280}, {PROP_CROP_HEIGHT, 720}, {PROP_CROP_LEFT, 100},
-                           {PROP_CROP_TOP, 50}, {PROP_CROP_ENABLE, 1}};
+    const int crop[][2] = {{PROP_CROP_WIDTH, 1280},
+                           {PROP_CROP_HEIGHT, 720},
+                           {PROP_CROP_LEFT, 100},
+                           {PROP_CROP_TOP, 50},
+                           {PROP_CROP_ENABLE, 1}};
     for (const auto& [id, value] : crop)
         ASSERT_EQ(connection->SetProperty(id, 4, &value), 0) << id;
     ASSERT_EQ(connection->CommitGroup(PROP_GROUP_FORMAT), 0);

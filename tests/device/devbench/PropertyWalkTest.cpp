@@ -39,7 +39,9 @@ protected:
                     EXPECT_EQ(TRVAPI_Device_GetSourceHandle(card, input, source, &handle), 1);
                     if (!handle)
                         continue;
-                    const Getter get = [&](int id, int size, void* data) { return TRVAPI_Property_Get(handle, id, size, data); };
+                    const Getter get = [&](int id, int size, void* data) {
+                        return TRVAPI_Property_Get(handle, id, size, data);
+                    };
                     const Setter set = [&](int id, int size, const void* data) {
                         return TRVAPI_Property_Set(handle, id, size, data);
                     };

@@ -29,7 +29,10 @@ int CodeOf(const std::function<void()>& fn)
     return 0;
 }
 
-std::string Unique(const char* what) { return std::string(what) + std::to_string(getpid()); }
+std::string Unique(const char* what)
+{
+    return std::string(what) + std::to_string(getpid());
+}
 
 }  // namespace
 
@@ -103,7 +106,8 @@ TEST(SharedLookupTable, AnExistingTableOfAnotherSizeFailsWithNotSupported)
 {
     const std::string prefix = "DeviceLookupTable." + Unique("Size");
     trv::ipc::SharedRegion squatter;
-    ASSERT_EQ(squatter.open(trv::ipc::PosixName(prefix + ".SharedLookupTable"), 100), trv::ipc::SharedRegion::Result::Ok);
+    ASSERT_EQ(squatter.open(trv::ipc::PosixName(prefix + ".SharedLookupTable"), 100),
+              trv::ipc::SharedRegion::Result::Ok);
     squatter.finishInit();
     EXPECT_EQ(CodeOf([&] { SharedLookupTable t(prefix); }), -3);
 }

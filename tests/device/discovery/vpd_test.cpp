@@ -41,7 +41,8 @@ TEST(Vpd, ParsesIdentityAndCapabilities)
         uint32_t clock;
     } cases[] = {
         {"full", Vpd("TRV-04 HDMI", "K0000101", "x150"), true, "TRV-04 HDMI", "K0000101", 4096, 165000000},
-        {"identifier of 25 keeps 19", Vpd(std::string(25, 'A'), "S1", "x040"), true, "AAAAAAAAAAAAAAAAAAA", "S1", 2048, 0},
+        {"identifier of 25 keeps 19", Vpd(std::string(25, 'A'), "S1", "x040"), true, "AAAAAAAAAAAAAAAAAAA", "S1", 2048,
+         0},
         {"no serial, no vendor", Vpd("ID", "", ""), true, "ID", "", 256, 0},
         {"memory codes", Vpd("ID", "", "x020"), true, "ID", "", 512, 0},
         {"unknown memory code", Vpd("ID", "", "x090"), true, "ID", "", 256, 0},

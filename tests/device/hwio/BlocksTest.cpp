@@ -127,8 +127,9 @@ TEST_F(BlocksTest, OwdWindowValues)
     HWIO_OWD owd(bar2);
     const int32_t p[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_EQ(owd.SetWindow(p), 0);
-    const std::pair<uint32_t, uint32_t> expect[] = {{0x5004, 1}, {0x500C, 2}, {0x5008, 3}, {0x5010, 4}, {0x5014, 9}, {0x5018, 6},
-                                                    {0x501C, 4}, {0x5020, 9}, {0x5024, 6}, {0x5028, 7}, {0x502C, 8}, {0x5030, 9}};
+    const std::pair<uint32_t, uint32_t> expect[] = {{0x5004, 1}, {0x500C, 2}, {0x5008, 3}, {0x5010, 4},
+                                                    {0x5014, 9}, {0x5018, 6}, {0x501C, 4}, {0x5020, 9},
+                                                    {0x5024, 6}, {0x5028, 7}, {0x502C, 8}, {0x5030, 9}};
     for (auto [off, v] : expect)
         EXPECT_EQ(bar2->read32(off), v) << std::hex << off;
 }
@@ -213,10 +214,10 @@ TEST_F(BlocksTest, LvdsMapping)
     HWIO_LVDSMUX mux(bar2);
     int32_t codes[35];
     std::fill(codes, codes + 35, -1);
-    codes[0] = 16;   // lane 0 bit 0: red bit 0
-    codes[8] = 27;   // red bit 11: index 17 at depth 6
-    codes[10] = 0;   // H sync
-    codes[34] = 59;  // blue bit 11 at depth 6: out of range
+    codes[0] = 16;       // lane 0 bit 0: red bit 0
+    codes[8] = 27;       // red bit 11: index 17 at depth 6
+    codes[10] = 0;       // H sync
+    codes[34] = 59;      // blue bit 11 at depth 6: out of range
     codes[20] = 32 + 7;  // green bit 7 at depth 6: index 13, out of range
     codes[21] = 32 + 5;  // green bit 5 at depth 6: index 11
     mux.SetMapping(8, codes);

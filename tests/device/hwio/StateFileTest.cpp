@@ -51,7 +51,8 @@ TEST(StateFileTest, EepromContentsOutliveTheBench)
 
     // Versions kept in the state win over the configuration of a later bench.
     bench->card(0).setVersions(0x0A0003, 0x30);
-    auto again = sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1", "fpgaVersion": 5}]})", o);
+    auto again =
+        sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1", "fpgaVersion": 5}]})", o);
     EXPECT_EQ(again->card(0).fpgaVersion(), 0x0A0003u);
     EXPECT_EQ(again->card(0).firmwareVersion(), 0x30u);
 }

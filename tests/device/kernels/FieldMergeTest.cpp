@@ -55,8 +55,7 @@ TEST(MergeFields, RefusesBadArgumentsWithoutWriting)
     };
     for (const Case& c : cases) {
         std::fill(std::begin(dest), std::end(dest), 0x5A);
-        EXPECT_EQ(MergeFields(c.firstField, second, dest + c.destOffset, c.lineBytes, c.lines), c.expected)
-            << c.what;
+        EXPECT_EQ(MergeFields(c.firstField, second, dest + c.destOffset, c.lineBytes, c.lines), c.expected) << c.what;
         EXPECT_TRUE(std::all_of(std::begin(dest), std::end(dest), [](uint8_t b) { return b == 0x5A; })) << c.what;
     }
 }
@@ -93,4 +92,4 @@ TEST(MergeFields, MatchesByteWiseMergeForEveryAlignment)
     }
 }
 
-} // namespace
+}  // namespace

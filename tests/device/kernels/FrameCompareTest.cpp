@@ -41,9 +41,9 @@ struct Frames {
 TEST(CompareFrames, XorCountsMaskedDifferencesPerComponent)
 {
     Frames f(10);
-    f.B()[0] ^= 0x81;      // pixel 0, R: 0x80 inside the mask, 0x01 outside
-    f.B()[3 * 4 + 1] ^= 0x10; // pixel 4, G
-    f.B()[3 * 9 + 2] ^= 0x01; // pixel 9, B: outside its mask
+    f.B()[0] ^= 0x81;          // pixel 0, R: 0x80 inside the mask, 0x01 outside
+    f.B()[3 * 4 + 1] ^= 0x10;  // pixel 4, G
+    f.B()[3 * 9 + 2] ^= 0x01;  // pixel 9, B: outside its mask
     CompareStatistics st{};
     ASSERT_EQ(CompareFrames(Settings(1, 1, 0xF000, kAll, 0xFE00), 10, 1, f.A(), f.B(), f.Diff(), st), ERR_NONE);
     EXPECT_EQ(st.pixelsR, 1u);
@@ -74,7 +74,7 @@ TEST(CompareFrames, OnlyMaskedComponentsCount)
 {
     Frames f(16);
     for (size_t i = 0; i < 3 * 16; ++i)
-        f.B()[i] = 0x00; // every byte differs in 0x40
+        f.B()[i] = 0x00;  // every byte differs in 0x40
     CompareStatistics st{};
     ASSERT_EQ(CompareFrames(Settings(1, 1, kAll, 0, 0), 4, 4, f.A(), f.B(), f.Diff(), st), ERR_NONE);
     EXPECT_EQ(st.pixelsR, 16u);
@@ -88,7 +88,7 @@ TEST(CompareFrames, OnlyMaskedComponentsCount)
 TEST(CompareFrames, ChannelOrderTwoReadsBlueFirst)
 {
     Frames f(8);
-    f.B()[0] ^= 0x80; // byte 0 is B in channel order 2
+    f.B()[0] ^= 0x80;  // byte 0 is B in channel order 2
     CompareStatistics st{};
     ASSERT_EQ(CompareFrames(Settings(2, 1, 0, 0, kAll), 8, 1, f.A(), f.B(), f.Diff(), st), ERR_NONE);
     EXPECT_EQ(st.pixelsB, 1u);
@@ -133,8 +133,7 @@ TEST(CompareFrames, RefusalsChangeNothing)
         {"7 pixels", Settings(1, 1, kAll, kAll, kAll), 7, 1, 0, 0, false, ERR_INVALID_PARAMETER},
         {"negative width", Settings(1, 1, kAll, kAll, kAll), -16, 1, 0, 0, false, ERR_INVALID_PARAMETER},
         {"both sizes negative", Settings(1, 1, kAll, kAll, kAll), -4, -4, 0, 0, false, ERR_INVALID_PARAMETER},
-        {"product beyond 32 bits", Settings(1, 1, kAll, kAll, kAll), 65536, 65536, 0, 0, false,
-         ERR_INVALID_PARAMETER},
+        {"product beyond 32 bits", Settings(1, 1, kAll, kAll, kAll), 65536, 65536, 0, 0, false, ERR_INVALID_PARAMETER},
         {"frameA misaligned", Settings(1, 1, kAll, kAll, kAll), 8, 1, 4, 0, false, ERR_INVALID_PARAMETER},
         {"diff misaligned", Settings(1, 1, kAll, kAll, kAll), 8, 1, 0, 1, false, ERR_INVALID_PARAMETER},
         {"null frameB", Settings(1, 1, kAll, kAll, kAll), 8, 1, 0, 0, true, ERR_ACCESS_VIOLATION},
@@ -160,8 +159,8 @@ TEST(CompareFrames, RefusalsChangeNothing)
 TEST(CompareBlocks, VariantsMatchReferenceBitExactly)
 {
     std::mt19937 rng(11);
-    const size_t counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 95, 255 * 16 + 3, 255 * 32, 256 * 32 + 7,
-                             600 * 32 + 29};
+    const size_t counts[] = {
+        0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 95, 255 * 16 + 3, 255 * 32, 256 * 32 + 7, 600 * 32 + 29};
     const uint8_t maskSets[][3] = {{0xFF, 0xFF, 0xFF}, {0xF0, 0x00, 0x81}, {0x00, 0x00, 0x01}};
     for (const auto& variant : trv::kernels::kCompareBlockVariants) {
         if (!variant.available())
@@ -217,4 +216,4 @@ TEST(CompareBlocks, CountsSurviveLaneCounterFolds)
     }
 }
 
-} // namespace
+}  // namespace

@@ -104,9 +104,8 @@ TEST(StreamMerges, RefuseBadArgumentsWithoutWriting)
     for (const Case& c : cases) {
         std::vector<uint8_t> dest(16 * 8 * 4, 0x5A);
         const uint8_t* last = c.nullStream ? nullptr : s;
-        const int rc = c.streams == 2
-                           ? MergeTwoStreams(c.mode, c.bpp, s, last, dest.data(), c.width, c.lines)
-                           : MergeFourStreams(c.mode, c.bpp, s, s, s, last, dest.data(), c.width, c.lines);
+        const int rc = c.streams == 2 ? MergeTwoStreams(c.mode, c.bpp, s, last, dest.data(), c.width, c.lines)
+                                      : MergeFourStreams(c.mode, c.bpp, s, s, s, last, dest.data(), c.width, c.lines);
         EXPECT_EQ(rc, c.expected) << c.what;
         EXPECT_TRUE(std::all_of(dest.begin(), dest.end(), [](uint8_t b) { return b == 0x5A; })) << c.what;
     }
@@ -178,4 +177,4 @@ TEST(StreamMerges, EntryPointsMatchReferenceForEveryModeAndPixelSize)
     }
 }
 
-} // namespace
+}  // namespace

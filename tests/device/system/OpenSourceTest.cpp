@@ -67,7 +67,11 @@ TEST(SystemManagerOpen, OpenCountsAndTheHandleListFollowTheSource)
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(m.Handles().Size(), 0u);
     EXPECT_EQ(CodeOf([&] { return m.ReleaseSource(&again); }), ERR_INVALID_HANDLE);
-    EXPECT_EQ(CodeOf([&] { m.CheckHandle(again); return 0; }), ERR_INVALID_HANDLE);
+    EXPECT_EQ(CodeOf([&] {
+                  m.CheckHandle(again);
+                  return 0;
+              }),
+              ERR_INVALID_HANDLE);
     EXPECT_EQ(factory.counters.liveConnections.load(), 0);
 }
 

@@ -86,9 +86,10 @@ protected:
 };
 
 const std::vector<CardConfig> kBench = {
-    {3, "KS00F001"},                   // HDMI/DVI
-    {4, "DP00F002"},                   // DisplayPort
-    {2, "LV00M003"}, {2, "LV00S004"},  // LVDS array of two
+    {3, "KS00F001"},  // HDMI/DVI
+    {4, "DP00F002"},  // DisplayPort
+    {2, "LV00M003"},
+    {2, "LV00S004"},  // LVDS array of two
 };
 
 }  // namespace

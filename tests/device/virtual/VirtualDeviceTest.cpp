@@ -90,10 +90,16 @@ TEST(VirtualDevice, EachKindHasItsTypeAndInputs)
         {kHdmiDvi, CARD_ROLE_SINGLE, 1, 3, {INPUT_TYPE_HDMI, INPUT_TYPE_DVI}},
         {kLvds, CARD_ROLE_SINGLE, 1, 2, {INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}},
         {kLvds, CARD_ROLE_MASTER, 1, 2, {INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}},
-        {kLvds, CARD_ROLE_MASTER, 2, CARD_TYPE_LVDS_ARRAY2,
+        {kLvds,
+         CARD_ROLE_MASTER,
+         2,
+         CARD_TYPE_LVDS_ARRAY2,
          {INPUT_TYPE_QLVDS, INPUT_TYPE_D2LVDS, INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}},
         {kLvds, CARD_ROLE_MASTER, 3, 2, {INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}},
-        {kLvds, CARD_ROLE_MASTER, 4, CARD_TYPE_LVDS_ARRAY4,
+        {kLvds,
+         CARD_ROLE_MASTER,
+         4,
+         CARD_TYPE_LVDS_ARRAY4,
          {INPUT_TYPE_OLVDS, INPUT_TYPE_Q2LVDS, INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}},
     };
     for (const Case& c : cases) {
@@ -119,9 +125,9 @@ TEST(VirtualDevice, InputsSpanTheirCardsAndListTheirSources)
     };
     const std::vector<int> av = {SOURCE_TYPE_VIDEO, SOURCE_TYPE_AUDIO, SOURCE_TYPE_EVENT_LOG};
     const std::vector<int> v = {SOURCE_TYPE_VIDEO, SOURCE_TYPE_EVENT_LOG};
-    const std::vector<Case> cases = {{INPUT_TYPE_DVI, 1, av},   {INPUT_TYPE_DLVDS, 1, v},  {INPUT_TYPE_DP, 1, av},
-                                     {INPUT_TYPE_HDMI, 1, av},  {INPUT_TYPE_QLVDS, 2, v},  {INPUT_TYPE_OLVDS, 4, v},
-                                     {INPUT_TYPE_SLVDS, 1, v},  {INPUT_TYPE_D2LVDS, 2, v}, {INPUT_TYPE_Q2LVDS, 4, v}};
+    const std::vector<Case> cases = {{INPUT_TYPE_DVI, 1, av},  {INPUT_TYPE_DLVDS, 1, v},  {INPUT_TYPE_DP, 1, av},
+                                     {INPUT_TYPE_HDMI, 1, av}, {INPUT_TYPE_QLVDS, 2, v},  {INPUT_TYPE_OLVDS, 4, v},
+                                     {INPUT_TYPE_SLVDS, 1, v}, {INPUT_TYPE_D2LVDS, 2, v}, {INPUT_TYPE_Q2LVDS, 4, v}};
     Bench dp(kDisplayPort, {"DP00F001"});
     Bench ksto(kHdmiDvi, {"KS00F001"});
     Bench two(kLvds, LvdsSerials(2), CARD_ROLE_MASTER);
@@ -254,8 +260,7 @@ TEST(VirtualDevice, TwoInputsOpenedAtOnceNeverBothBecomeActive)
         int results[2] = {};
         auto open = [&](int input) {
             go.fetch_add(1);
-            while (go.load() < 2) {
-            }
+            while (go.load() < 2) {}
             results[input] = bench.Source(input, 2).Open();
         };
         std::thread a(open, 0), b(open, 1);

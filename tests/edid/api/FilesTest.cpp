@@ -85,8 +85,8 @@ TEST_F(ECFilesTest, EcdTextIsExactAndReadsBack)
     for (int k = 0; k < 16; ++k) {
         char line[64];
         const auto* r = reinterpret_cast<const unsigned char*>(b.data()) + 8 * k;
-        std::snprintf(line, sizeof line, "$%.2x - %.2x %.2x %.2x %.2x  %.2x %.2x %.2x %.2x\r\n", 8 * k, r[0], r[1], r[2],
-                      r[3], r[4], r[5], r[6], r[7]);
+        std::snprintf(line, sizeof line, "$%.2x - %.2x %.2x %.2x %.2x  %.2x %.2x %.2x %.2x\r\n", 8 * k, r[0], r[1],
+                      r[2], r[3], r[4], r[5], r[6], r[7]);
         expected += line;
     }
     expected += "\r\n;End of file\r\n";
@@ -153,15 +153,9 @@ TEST_F(ECFilesTest, HexParserRules)
         int nibbles;
         std::vector<uint8_t> bytes;
     } rows[] = {
-        {"0x1F", 2, {0x1F}},
-        {"0X1F", 3, {0x01, 0xF0}},
-        {"$123", 1, {0x30}},
-        {"; 12 34\r\nab", 2, {0xAB}},
-        {"// 12\nab / cd", 4, {0xAB, 0xCD}},
-        {"a$\n12", 3, {0xA1, 0x20}},
-        {"zz 1-2:3", 3, {0x12, 0x30}},
-        {"; comment $4567", 2, {0x67}},
-        {"0", 1, {0x00}},
+        {"0x1F", 2, {0x1F}},           {"0X1F", 3, {0x01, 0xF0}},           {"$123", 1, {0x30}},
+        {"; 12 34\r\nab", 2, {0xAB}},  {"// 12\nab / cd", 4, {0xAB, 0xCD}}, {"a$\n12", 3, {0xA1, 0x20}},
+        {"zz 1-2:3", 3, {0x12, 0x30}}, {"; comment $4567", 2, {0x67}},      {"0", 1, {0x00}},
     };
     for (const Row& r : rows) {
         std::vector<uint8_t> out(ECHexDumpParser::kOutputSize, 0);
@@ -292,4 +286,4 @@ TEST_F(ECFilesTest, WithoutPromptsTheOwnerIsTold)
     EXPECT_EQ(owner.text, "Failed to open file '" + Path("missing.bin") + "'.");
 }
 
-} // namespace
+}  // namespace

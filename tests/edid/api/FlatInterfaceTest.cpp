@@ -231,4 +231,4 @@ TEST(ECFlatTest, WithoutWindowMessagesGoStraightToTheOwner)
     EXPECT_EQ(second.calls[0].value, 1);
 }
 
-} // namespace
+}  // namespace

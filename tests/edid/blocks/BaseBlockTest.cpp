@@ -27,8 +27,8 @@ TEST_F(BaseBlockTest, VersionPolicy)
          "Warning: Warning\r\nThe minor version (1.0) is not supported, and a later version (1.3) will be used to "
          "decode",
          true, false},
-        {2, 0, "Error: Error: Unsupported version\r\nThe major version (2.0) of this EDID block is not supported", false,
-         false},
+        {2, 0, "Error: Error: Unsupported version\r\nThe major version (2.0) of this EDID block is not supported",
+         false, false},
     };
     for (const Row& r : rows) {
         codec.ClearBlocks();
@@ -185,7 +185,7 @@ TEST_F(BaseBlockTest, Chromaticity)
     }
     // White y lives in byte 34 and bits 1-0 of byte 26.
     SetReal(std::string(kChroma) + "White Y", 0.329);
-    EXPECT_EQ(Bytes()[34], 0x54); // c = 337
+    EXPECT_EQ(Bytes()[34], 0x54);  // c = 337
     EXPECT_EQ(Bytes()[26] & 3, 0x1);
     EXPECT_EQ(Bytes()[25] >> 6, 3);
     EXPECT_TRUE(ChecksumGood());
@@ -255,8 +255,8 @@ TEST_F(BaseBlockTest, ScreenSizeAndAspect)
     struct Row {
         const char* text;
         uint8_t b21, b22;
-    } rows[] = {{"16:9", 79, 0}, {"4:3", 34, 0}, {"16:10", 61, 0}, {"5:4", 26, 0},
-                {"1:1", 1, 0},   {"3.54:1", 255, 0}, {"9:16", 0, 79}, {"3:4", 0, 34}};
+    } rows[] = {{"16:9", 79, 0}, {"4:3", 34, 0},     {"16:10", 61, 0}, {"5:4", 26, 0},
+                {"1:1", 1, 0},   {"3.54:1", 255, 0}, {"9:16", 0, 79},  {"3:4", 0, 34}};
     for (const Row& r : rows) {
         SetText(aspect, r.text);
         EXPECT_EQ(Bytes()[21], r.b21) << r.text;
@@ -320,7 +320,8 @@ TEST_F(BaseBlockTest, TimingSections)
     int set = 0;
     for (ECEntry* e : *codec.GetCollection().GetRoot()->GetEncodeChain()) {
         const std::string path = e->GetPath();
-        if ((path.find("Established timings") != std::string::npos || path.find("Manufacturer's") != std::string::npos) &&
+        if ((path.find("Established timings") != std::string::npos ||
+             path.find("Manufacturer's") != std::string::npos) &&
             e->GetKind() == ECT_KIND_BIT && e->GetValue().Int == 1)
             ++set;
     }
@@ -354,10 +355,10 @@ TEST_F(BaseBlockTest, TimingSections)
     TakeMessages();
     struct XRow {
         int v;
-        int stored; // -1: refused
+        int stored;  // -1: refused
         bool warns;
-    } xs[] = {{1366, 140, true}, {1364, 140, true}, {2288, 255, false}, {256, 1, false}, {255, -1, false},
-              {2289, -1, false}};
+    } xs[] = {{1366, 140, true}, {1364, 140, true}, {2288, 255, false},
+              {256, 1, false},   {255, -1, false},  {2289, -1, false}};
     for (const XRow& x : xs) {
         const uint8_t before = Bytes()[44];
         SetInt(t3 + "/X-Resolution", x.v);
@@ -386,4 +387,4 @@ TEST_F(BaseBlockTest, TimingSections)
     EXPECT_TRUE(ChecksumGood());
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,7 @@ protected:
         for (int i = 38; i < 54; ++i)
             b[static_cast<size_t>(i)] = 0x01;
         for (int d : {72, 90, 108}) {
-            b[static_cast<size_t>(d + 3)] = 0x10; // dummy descriptors
+            b[static_cast<size_t>(d + 3)] = 0x10;  // dummy descriptors
         }
         Fix(b);
         return b;

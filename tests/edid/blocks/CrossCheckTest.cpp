@@ -40,9 +40,9 @@ std::vector<uint8_t> SampleEdid(bool v14)
     std::memcpy(b.data() + 113, "SN12345\n     ", 13);
     if (v14) {
         b[19] = 4;
-        b[20] = 0xA5; // 8 bits, DisplayPort
+        b[20] = 0xA5;  // 8 bits, DisplayPort
         b[16] = 20;
-        b[17] = 30; // 2020
+        b[17] = 30;  // 2020
     }
     unsigned sum = 0;
     for (int i = 0; i < 127; ++i)
@@ -56,7 +56,8 @@ protected:
     std::string Decode(const std::vector<uint8_t>& b)
     {
         const char* base = std::getenv("XDG_RUNTIME_DIR");
-        const std::string file = std::string(base ? base : "/tmp") + "/crosscheck-" + std::to_string(::getpid()) + ".bin";
+        const std::string file =
+            std::string(base ? base : "/tmp") + "/crosscheck-" + std::to_string(::getpid()) + ".bin";
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), 128);
         std::string out;
         FILE* p = ::popen(("edid-decode '" + file + "' 2>&1").c_str(), "r");
@@ -116,7 +117,8 @@ TEST_P(CrossCheckTest, FieldsAgreeWithEdidDecode)
     for (const char* t : {"640 x 480 @ 60Hz", "800 x 600 @ 60Hz", "1024 x 768 @ 60Hz"}) {
         EXPECT_EQ(Text(std::string(":/0/Version/Established timings I and II/") + t), "Yes");
         std::string mode(t);
-        has(mode.substr(0, mode.find(' ')) + "x" + mode.substr(mode.find("x ") + 2, mode.find(" @") - mode.find("x ") - 2));
+        has(mode.substr(0, mode.find(' ')) + "x" +
+            mode.substr(mode.find("x ") + 2, mode.find(" @") - mode.find("x ") - 2));
     }
     for (int i = 0; i < 3; ++i) {
         const std::string t = ":/0/Version/Standard Timings/Timing " + std::to_string(i) + "/";
@@ -137,8 +139,8 @@ TEST_P(CrossCheckTest, FieldsAgreeWithEdidDecode)
     ASSERT_TRUE(std::regex_search(out, m, h));
     EXPECT_EQ(std::stoi(m[1]), Int(d1 + "Horizontal Front Porch"));
     EXPECT_EQ(std::stoi(m[2]), Int(d1 + "Horizontal pulse width"));
-    EXPECT_EQ(std::stoi(m[3]),
-              Int(d1 + "Horizontal Blanking") - Int(d1 + "Horizontal Front Porch") - Int(d1 + "Horizontal pulse width"));
+    EXPECT_EQ(std::stoi(m[3]), Int(d1 + "Horizontal Blanking") - Int(d1 + "Horizontal Front Porch") -
+                                   Int(d1 + "Horizontal pulse width"));
     EXPECT_EQ(m[4] == "P" ? "Positive" : "Negative", Text(d1 + "Sync Signal Definition/H-Sync polarity"));
     const std::regex v("Vfront +([0-9]+) Vsync +([0-9]+) Vback +([0-9]+) Vpol ([PN])");
     ASSERT_TRUE(std::regex_search(out, m, v));
@@ -160,4 +162,4 @@ TEST_P(CrossCheckTest, FieldsAgreeWithEdidDecode)
 
 INSTANTIATE_TEST_SUITE_P(Versions, CrossCheckTest, ::testing::Values(false, true));
 
-} // namespace
+}  // namespace

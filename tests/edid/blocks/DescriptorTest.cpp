@@ -34,7 +34,7 @@ TEST_F(DescriptorTest, TextDescriptor)
     SetText(F("Display product name"), "ABCDEFGHIJKL");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(D()) + 5, 12), "ABCDEFGHIJKL");
     EXPECT_EQ(D()[17], 0x0A);
-    SetText(F("Display product name"), "\xC3\xA9t\xC3\xA9"); // 3 characters, stored one byte each
+    SetText(F("Display product name"), "\xC3\xA9t\xC3\xA9");  // 3 characters, stored one byte each
     EXPECT_EQ(D()[5], 0xE9);
     EXPECT_EQ(D()[8], 0x0A);
     EXPECT_EQ(Text(F("Display product name")), "\xC3\xA9t\xC3\xA9");
@@ -52,9 +52,9 @@ TEST_F(DescriptorTest, TypeChoiceAndRevision)
 {
     ASSERT_EQ(Load(WithDescriptor(Tagged(0xFC))), 0);
     TakeMessages();
-    SetInt(kD1, 7); // "Display color management" in a 1.3 block
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{
-                                  "Warning: Warning: This type is not valid for current version of parent block"});
+    SetInt(kD1, 7);  // "Display color management" in a 1.3 block
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"Warning: Warning: This type is not valid for current version of parent block"});
     EXPECT_EQ(std::vector<uint8_t>(D(), D() + 18), Tagged(0xF9));
     EXPECT_EQ(Text(kD1), "Display color management [Not valid in this block]");
     EXPECT_EQ(Field(kD1)->GetChildCount(), 1);
@@ -97,7 +97,7 @@ TEST_F(DescriptorTest, ColorPoint)
     SetReal(F("White point x-coord"), 0.3127);
     EXPECT_EQ(D()[7] * 4 + ((D()[6] >> 2) & 3), 320);
     EXPECT_EQ(Text(F("White point x-coord")), "0.313");
-    SetReal(F("White point y-coord"), 1.0); // rounds to 1024: the largest ten-bit value is kept
+    SetReal(F("White point y-coord"), 1.0);  // rounds to 1024: the largest ten-bit value is kept
     EXPECT_EQ(D()[8], 0xFF);
     EXPECT_EQ(D()[6] & 3, 3);
     D()[9] = 0xFF;
@@ -140,8 +140,8 @@ TEST_F(DescriptorTest, StandardTimingDescriptor)
     EXPECT_EQ(Text(t9 + "/Refresh rate"), "60");
     TakeMessages();
     SetInt(t9 + "/X-Resolution", 1366);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{
-                                  "Warning: Precision - X-Resolution may only be set with precision of 8 pixels"});
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"Warning: Precision - X-Resolution may only be set with precision of 8 pixels"});
     EXPECT_EQ(D()[5], 140);
     EXPECT_EQ(Text(t9 + "/X-Resolution"), "1368");
     SetInt(t9 + "/Aspect ratio", 3);
@@ -240,7 +240,7 @@ TEST_F(DescriptorTest, RangeLimits)
 
     SetInt(F("Vertical range limit offsets"), 2);
     EXPECT_EQ(D()[4] & 3, 3);
-    EXPECT_EQ(Field(minV)->GetInfo().Cached.Int, 255); // re-evaluated through its dependency
+    EXPECT_EQ(Field(minV)->GetInfo().Cached.Int, 255);  // re-evaluated through its dependency
     EXPECT_EQ(Field(minV)->GetHint(), "256 - 510Hz");
     SetInt(minV, 300);
     EXPECT_EQ(D()[5], 45);
@@ -248,7 +248,7 @@ TEST_F(DescriptorTest, RangeLimits)
     SetInt(minV, 255);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Error: Out of range - Possible range 256 - 510Hz"});
     SetInt(F("Vertical range limit offsets"), 1);
-    EXPECT_EQ(Text(minV), "45"); // code 10: only the maximum carries the offset
+    EXPECT_EQ(Text(minV), "45");  // code 10: only the maximum carries the offset
     EXPECT_EQ(Text(F("Maximum vertical rate")), "[RESERVED VALUE USED] 255");
 
     D()[4] = 0xF3;
@@ -282,12 +282,12 @@ TEST_F(DescriptorTest, RangeLimits)
     SetReal(cvt + "Max pixel clock, HI-res", 2551);
     EXPECT_EQ(TakeMessages().back(), "Error: Out of range - Possible range 10 - 2550 MHz");
     SetInt(cvt + "Maximum active pixels, horizontal", 1921);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{
-                                  "Warning: Warning - Resolution is 8 Pixels; rounded to nearest division of 8."});
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"Warning: Warning - Resolution is 8 Pixels; rounded to nearest division of 8."});
     EXPECT_EQ(Text(cvt + "Maximum active pixels, horizontal"), "1920");
     SetInt(cvt + "Maximum active pixels, horizontal", 8184);
     EXPECT_EQ((D()[12] & 3) * 256 + D()[13], 1023);
-    EXPECT_EQ(D()[12] >> 2, 24); // the clock bits stay
+    EXPECT_EQ(D()[12] >> 2, 24);  // the clock bits stay
     SetInt(cvt + "Maximum active pixels, horizontal", 0);
     EXPECT_EQ(Text(cvt + "Maximum active pixels, horizontal"), "0 (Unlimited)");
     SetText(cvt + "CVT Version", "1.1");
@@ -308,4 +308,4 @@ TEST_F(DescriptorTest, RangeLimits)
     EXPECT_EQ(Text(cvt + "Preferred refresh rate"), "[Invalid value]0");
 }
 
-} // namespace
+}  // namespace

@@ -49,37 +49,78 @@ struct FakeMenu : ECQuickConfigMenu {
 };
 
 const char* const kVesaNames[] = {
-    "640x350 85Hz", "640x400 85Hz", "720x400 85Hz", "640x480 60Hz", "640x480 72Hz", "640x480 75Hz", "640x480 85Hz",
-    "800x600 56Hz", "800x600 60Hz", "800x600 72Hz", "800x600 75Hz", "800x600 85Hz", "800x600 120Hz CVT RB",
-    "848x480 60Hz", "1024x768 43Hz LACED", "1024x768 60Hz", "1024x768 70Hz", "1024x768 75Hz", "1024x768 85Hz",
-    "1024x768 120Hz CVT RB", "1152x864 75Hz", "1280x720 60Hz", "1280x768 60Hz CVT RB", "1280x768 60Hz",
-    "1280x768 75Hz", "1280x768 85Hz", "1280x768 120Hz CVT RB", "1280x800 60Hz CVT RB", "1280x800 60Hz",
-    "1280x800 75Hz", "1280x800 85Hz", "1280x800 120Hz CVT RB", "1280x960 60Hz", "1280x960 85Hz",
-    "1280x960 120Hz CVT RB", "1280x1024 60Hz", "1280x1024 75Hz", "1280x1024 85Hz", "1280x1024 120Hz CVT RB",
-    "1360x768 60Hz", "1360x768 120Hz CVT RB", "1366x768 60Hz", "1366x768 60Hz", "1400x1050 60Hz CVT RB",
-    "1400x1050 60Hz", "1400x1050 75Hz", "1400x1050 85Hz", "1400x1050 120Hz CVT RB", "1440x900 60Hz CVT RB",
-    "1440x900 60Hz", "1440x900 75Hz", "1440x900 85Hz", "1440x900 120Hz CVT RB", "1600x900 60Hz", "1600x1200 60Hz",
-    "1600x1200 65Hz", "1600x1200 70Hz", "1600x1200 75Hz", "1600x1200 85Hz", "1600x1200 120Hz CVT RB",
-    "1680x1050 60Hz CVT RB", "1680x1050 60Hz", "1680x1050 75Hz", "1680x1050 85Hz", "1680x1050 120Hz CVT RB",
-    "1792x1344 60Hz", "1792x1344 75Hz", "1792x1344 120Hz CVT RB", "1856x1392 60Hz", "1856x1392 75Hz",
-    "1856x1392 120Hz CVT RB", "1920x1080 60Hz", "1920x1200 60Hz CVT RB", "1920x1200 60Hz", "1920x1200 75Hz",
-    "1920x1200 85Hz", "1920x1200 120Hz CVT RB", "1920x1440 60Hz", "1920x1440 75Hz", "1920x1440 120Hz CVT RB",
-    "2048x1152 60Hz", "2560x1600 60Hz CVT RB", "2560x1600 60Hz", "2560x1600 75Hz", "2560x1600 85Hz",
-    "2560x1600 120Hz CVT RB"};
+    "640x350 85Hz",           "640x400 85Hz",          "720x400 85Hz",           "640x480 60Hz",
+    "640x480 72Hz",           "640x480 75Hz",          "640x480 85Hz",           "800x600 56Hz",
+    "800x600 60Hz",           "800x600 72Hz",          "800x600 75Hz",           "800x600 85Hz",
+    "800x600 120Hz CVT RB",   "848x480 60Hz",          "1024x768 43Hz LACED",    "1024x768 60Hz",
+    "1024x768 70Hz",          "1024x768 75Hz",         "1024x768 85Hz",          "1024x768 120Hz CVT RB",
+    "1152x864 75Hz",          "1280x720 60Hz",         "1280x768 60Hz CVT RB",   "1280x768 60Hz",
+    "1280x768 75Hz",          "1280x768 85Hz",         "1280x768 120Hz CVT RB",  "1280x800 60Hz CVT RB",
+    "1280x800 60Hz",          "1280x800 75Hz",         "1280x800 85Hz",          "1280x800 120Hz CVT RB",
+    "1280x960 60Hz",          "1280x960 85Hz",         "1280x960 120Hz CVT RB",  "1280x1024 60Hz",
+    "1280x1024 75Hz",         "1280x1024 85Hz",        "1280x1024 120Hz CVT RB", "1360x768 60Hz",
+    "1360x768 120Hz CVT RB",  "1366x768 60Hz",         "1366x768 60Hz",          "1400x1050 60Hz CVT RB",
+    "1400x1050 60Hz",         "1400x1050 75Hz",        "1400x1050 85Hz",         "1400x1050 120Hz CVT RB",
+    "1440x900 60Hz CVT RB",   "1440x900 60Hz",         "1440x900 75Hz",          "1440x900 85Hz",
+    "1440x900 120Hz CVT RB",  "1600x900 60Hz",         "1600x1200 60Hz",         "1600x1200 65Hz",
+    "1600x1200 70Hz",         "1600x1200 75Hz",        "1600x1200 85Hz",         "1600x1200 120Hz CVT RB",
+    "1680x1050 60Hz CVT RB",  "1680x1050 60Hz",        "1680x1050 75Hz",         "1680x1050 85Hz",
+    "1680x1050 120Hz CVT RB", "1792x1344 60Hz",        "1792x1344 75Hz",         "1792x1344 120Hz CVT RB",
+    "1856x1392 60Hz",         "1856x1392 75Hz",        "1856x1392 120Hz CVT RB", "1920x1080 60Hz",
+    "1920x1200 60Hz CVT RB",  "1920x1200 60Hz",        "1920x1200 75Hz",         "1920x1200 85Hz",
+    "1920x1200 120Hz CVT RB", "1920x1440 60Hz",        "1920x1440 75Hz",         "1920x1440 120Hz CVT RB",
+    "2048x1152 60Hz",         "2560x1600 60Hz CVT RB", "2560x1600 60Hz",         "2560x1600 75Hz",
+    "2560x1600 85Hz",         "2560x1600 120Hz CVT RB"};
 
-const char* const kCeaNames[] = {
-    "640X480P 59.94HZ/60HZ", "720X480P 59.94HZ/60HZ", "720X480P 119.88/120HZ", "720X480P 239.76/240HZ",
-    "720X576P 200HZ", "720X576P 50HZ", "720X576P 100HZ", "1280X720P 50HZ", "1280X720P 59.94HZ/60HZ",
-    "1280X720P 100HZ", "1280X720P 119.88/120HZ", "720(1440)X240P 59.94HZ/60HZ ", "720(1440)X240P 59.94HZ/60HZ ",
-    "720(1440)X288P 50HZ A", "720(1440)X288P 50HZ B", "720(1440)X288P 50HZ C", "720(1440)X480I 59.94HZ/60HZ",
-    "1440X480P 59.94HZ/60HZ", "720(1440)X480I 119.88/120HZ ", "720(1440)X480I 119.88/120HZ ",
-    "720(1440)X480I 239.76/240HZ ", "720(1440)X480I 239.76/240HZ ", "720(1440)X576I 50HZ", "1440X576P 50HZ",
-    "720(1440)X576I 100HZ A", "720(1440)X576I 100HZ B", "720(1440)X576I 200HZ A", "720(1440)X576I 200HZ B",
-    "1920X1080P 23.97HZ/24HZ", "1920X1080P 25HZ", "1920X1080P 29.97HZ/30HZ", "1920X1080I 50HZ", "1920X1080P 50HZ",
-    "1920X1080I (1250 TOTAL) 50HZ", "1920X1080I 59.94HZ/60HZ", "1920X1080P 59.94HZ/60HZ", "1920X1080I 100HZ",
-    "1920X1080P 100HZ", "1920X1080I 119.88/120HZ", "1920X1080P 119.88/120HZ", "2880X240P 59.94HZ/60HZ A",
-    "2880X240P 59.94HZ/60HZ B", "2880X288P 50HZ A", "2880X288P 50HZ B", "2880X288P 50HZ C",
-    "2880X480I 59.94HZ/60HZ", "2880X480P 59.94HZ/60HZ", "2880X576I 50HZ", "2880X576P 50HZ"};
+const char* const kCeaNames[] = {"640X480P 59.94HZ/60HZ",
+                                 "720X480P 59.94HZ/60HZ",
+                                 "720X480P 119.88/120HZ",
+                                 "720X480P 239.76/240HZ",
+                                 "720X576P 200HZ",
+                                 "720X576P 50HZ",
+                                 "720X576P 100HZ",
+                                 "1280X720P 50HZ",
+                                 "1280X720P 59.94HZ/60HZ",
+                                 "1280X720P 100HZ",
+                                 "1280X720P 119.88/120HZ",
+                                 "720(1440)X240P 59.94HZ/60HZ ",
+                                 "720(1440)X240P 59.94HZ/60HZ ",
+                                 "720(1440)X288P 50HZ A",
+                                 "720(1440)X288P 50HZ B",
+                                 "720(1440)X288P 50HZ C",
+                                 "720(1440)X480I 59.94HZ/60HZ",
+                                 "1440X480P 59.94HZ/60HZ",
+                                 "720(1440)X480I 119.88/120HZ ",
+                                 "720(1440)X480I 119.88/120HZ ",
+                                 "720(1440)X480I 239.76/240HZ ",
+                                 "720(1440)X480I 239.76/240HZ ",
+                                 "720(1440)X576I 50HZ",
+                                 "1440X576P 50HZ",
+                                 "720(1440)X576I 100HZ A",
+                                 "720(1440)X576I 100HZ B",
+                                 "720(1440)X576I 200HZ A",
+                                 "720(1440)X576I 200HZ B",
+                                 "1920X1080P 23.97HZ/24HZ",
+                                 "1920X1080P 25HZ",
+                                 "1920X1080P 29.97HZ/30HZ",
+                                 "1920X1080I 50HZ",
+                                 "1920X1080P 50HZ",
+                                 "1920X1080I (1250 TOTAL) 50HZ",
+                                 "1920X1080I 59.94HZ/60HZ",
+                                 "1920X1080P 59.94HZ/60HZ",
+                                 "1920X1080I 100HZ",
+                                 "1920X1080P 100HZ",
+                                 "1920X1080I 119.88/120HZ",
+                                 "1920X1080P 119.88/120HZ",
+                                 "2880X240P 59.94HZ/60HZ A",
+                                 "2880X240P 59.94HZ/60HZ B",
+                                 "2880X288P 50HZ A",
+                                 "2880X288P 50HZ B",
+                                 "2880X288P 50HZ C",
+                                 "2880X480I 59.94HZ/60HZ",
+                                 "2880X480P 59.94HZ/60HZ",
+                                 "2880X576I 50HZ",
+                                 "2880X576P 50HZ"};
 
 // What an image says: sizes, clock and the frame (or field) rate.
 struct Decoded {
@@ -147,12 +188,12 @@ TEST(QuickConfigTimingsTest, NamesAndImagesFollowTheirStandards)
                                         0x20, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A};
     EXPECT_EQ(vesa[85].Image, rb);
     // The computed reduced-blanking rows follow the same formula as the one given.
-    const Decoded rb120 = DecodeImage(vesa[19].Image); // 1024x768 120Hz CVT RB
+    const Decoded rb120 = DecodeImage(vesa[19].Image);  // 1024x768 120Hz CVT RB
     EXPECT_EQ((vesa[19].Image[0] | vesa[19].Image[1] << 8), 11550);
     EXPECT_NEAR(rb120.hz, 120.0, 0.1);
     struct Clock {
         int row;
-        int units; // 10 kHz
+        int units;  // 10 kHz
     } clocks[] = {{12, 7325}, {22, 6825}, {27, 7100}, {43, 10100}, {48, 8875}, {60, 11900}, {72, 15400}, {81, 26850}};
     for (const Clock& c : clocks)
         EXPECT_EQ(vesa[c.row].Image[0] | vesa[c.row].Image[1] << 8, c.units) << vesa[c.row].Name;
@@ -211,7 +252,7 @@ TEST_F(QuickConfigTest, ApplyingATimingRewritesTheDescriptor)
 
     menu.Find(0, 14)->onClick(14);
     EXPECT_EQ(Text(d1 + "/Interlaced"), "Yes");
-    menu.Find(0, 0)->onClick(86); // not a row: nothing happens
+    menu.Find(0, 0)->onClick(86);  // not a row: nothing happens
     menu.Find(1, 0)->onClick(-1);
     EXPECT_EQ(Text(d1 + "/Interlaced"), "Yes");
 
@@ -227,4 +268,4 @@ TEST_F(QuickConfigTest, ApplyingATimingRewritesTheDescriptor)
     EXPECT_TRUE(TakeMessages().empty());
 }
 
-} // namespace
+}  // namespace

@@ -59,4 +59,4 @@ TEST(WindowTreeTest, NodesFollowTheBaseBlock)
     EXPECT_EQ(w.tree.nodes.size(), 2u);
 }
 
-} // namespace
+}  // namespace

@@ -95,7 +95,7 @@ TEST(CeaBlock, DescriptorOffsetDecidesWhatIsRead)
         b[0] = 0x02;
         b[1] = 0x03;
         b[2] = c.d;
-        b[3] = 0x01; // one native DTD keeps d after the re-pack
+        b[3] = 0x01;  // one native DTD keeps d after the re-pack
         if (c.d == 4) {
             std::memcpy(&b[4], kDefaultDtdImage, 18);
         } else {
@@ -118,7 +118,7 @@ TEST(CeaBlock, EmptyBlockRepacksToZeroOffset)
     b[0] = 0x02;
     b[1] = 0x03;
     b[2] = 0x04;
-    b[120] = 0x77; // stale byte behind the last descriptor position
+    b[120] = 0x77;  // stale byte behind the last descriptor position
     CeaHarness h;
     ASSERT_EQ(h.Add(b), 0);
     const auto out = h.Bytes();
@@ -185,7 +185,7 @@ TEST(CeaBlock, NoDataBlockIsWrittenWithLengthZero)
     CeaHarness h;
     h.Add(MakeCea({{0x41, 0x10}}, {kDtd}, 0x01));
     h.SetInt(kCount, 3);
-    h.SetInt(DataBlockPath(2), 4); // VESA DTC
+    h.SetInt(DataBlockPath(2), 4);  // VESA DTC
     auto out = h.Bytes();
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.begin() + 10),
               (std::vector<uint8_t>{0x41, 0x10, 0x01, 0x00, 0xA1, 0x00}));
@@ -229,9 +229,10 @@ TEST(CeaBlock, OverrunKeepsWhatFitsParseable)
     h.Add(MakeCea({big, big, big}, {kDtd}));
     h.messages.clear();
     h.SetInt(kCount, 4);
-    h.SetInt(DataBlockPath(3), 10); // 32-byte display device block no longer fits
-    EXPECT_TRUE(h.HasMessage("CEA-861 codec internal error triggered with message:\r\n'SaveCEABlock() Failed - "
-                             "Target space overrun'."));
+    h.SetInt(DataBlockPath(3), 10);  // 32-byte display device block no longer fits
+    EXPECT_TRUE(
+        h.HasMessage("CEA-861 codec internal error triggered with message:\r\n'SaveCEABlock() Failed - "
+                     "Target space overrun'."));
     const auto out = h.Bytes();
     EXPECT_TRUE(ChecksumGood(out));
     EXPECT_EQ(out[2], 100);
@@ -250,7 +251,7 @@ TEST(CeaBlock, NameAndReleaseThroughTheCollection)
     EXPECT_EQ(h.collection.GetBlockCount(), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -271,4 +272,4 @@ TEST(CeaBlock, DescriptorEditsRepackTheBlock)
     EXPECT_EQ(again.Fields(), h.Fields());
 }
 
-} // namespace
+}  // namespace

@@ -67,13 +67,15 @@ TEST(CeaDataBlocks, DecodeByKind)
         {"speaker allocation",
          {0x83, 0x4F, 0x07, 0x00},
          {{"/FLW/FRW", "No"}, {"/RLC/RRC", "Yes"}, {"/FL/FR", "Yes"}, {"/FCH", "Yes"}, {"/Reserved bits", "Good"}}},
-        {"VESA DTC", {0xA4, 0x01, 0x02, 0x03, 0x04}, {{"/[Not supported] VESA DTC", "4"},
-                                                      {"/[Not supported] VESA DTC/Data Byte 0", "2"},
-                                                      {"/[Not supported] VESA DTC/Data Byte 1", "3"},
-                                                      {"/[Not supported] VESA DTC/Data Byte 2", "<missing " + kDb +
-                                                                                                     "/[Not supported] "
-                                                                                                     "VESA DTC/Data "
-                                                                                                     "Byte 2>"}}},
+        {"VESA DTC",
+         {0xA4, 0x01, 0x02, 0x03, 0x04},
+         {{"/[Not supported] VESA DTC", "4"},
+          {"/[Not supported] VESA DTC/Data Byte 0", "2"},
+          {"/[Not supported] VESA DTC/Data Byte 1", "3"},
+          {"/[Not supported] VESA DTC/Data Byte 2", "<missing " + kDb +
+                                                        "/[Not supported] "
+                                                        "VESA DTC/Data "
+                                                        "Byte 2>"}}},
         {"video capability",
          {0xE2, 0x00, 0xC9},
          {{"", "Video capability"},
@@ -108,48 +110,115 @@ struct Edit {
     std::string path;
     ECVariant value;
     std::vector<uint8_t> after;
-    const char* message; // expected refusal or warning, or null
+    const char* message;  // expected refusal or warning, or null
 };
 
 TEST(CeaDataBlocks, EditsWriteTheirBitsAndRepack)
 {
     const std::string sad = "/Audio Data Block count/Audio Format";
     const Edit edits[] = {
-        {"format PCM to AC-3 keeps bytes", {0x23, 0x09, 0x07, 0x07}, sad, ECVariant::OfInt(1),
-         {0x23, 0x11, 0x07, 0x07}, nullptr},
-        {"bit rate rounds down", {0x23, 0x11, 0x07, 0x07}, sad + "/Max. Bitrate", ECVariant::OfInt(1001),
-         {0x23, 0x11, 0x07, 125}, nullptr},
-        {"bit rate range", {0x23, 0x11, 0x07, 0x07}, sad + "/Max. Bitrate", ECVariant::OfInt(2041),
-         {0x23, 0x11, 0x07, 0x07}, "Out of range - Possible range 0-2040 kHz"},
-        {"channels", {0x23, 0x09, 0x07, 0x07}, sad + "/Maximum number of channels", ECVariant::OfInt(8),
-         {0x23, 0x0F, 0x07, 0x07}, nullptr},
-        {"channels range", {0x23, 0x09, 0x07, 0x07}, sad + "/Maximum number of channels", ECVariant::OfInt(9),
-         {0x23, 0x09, 0x07, 0x07}, "Out of range - Possible range 1-8"},
-        {"two SADs", {0x23, 0x09, 0x07, 0x07}, "/Audio Data Block count", ECVariant::OfInt(2),
-         {0x26, 0x09, 0x07, 0x07, 0, 0, 0}, nullptr},
-        {"extension code keeps low bits", {0x23, 0x7F, 0x07, 0x0D}, sad + "/Extended audio format",
-         ECVariant::OfInt(2), {0x23, 0x7F, 0x07, 0x1D}, nullptr},
-        {"VIC keeps native bit", {0x41, 0x90}, "/Short video descriptor count/Short video desc 0/Video mode",
-         ECVariant::OfInt(3), {0x41, 0x84}, nullptr},
-        {"speaker repair keeps FCH, TC, FLH/FRH", {0x83, 0x01, 0xFF, 0x01}, "/Reserved bits", ECVariant::OfInt(0),
-         {0x83, 0x01, 0x07, 0x00}, nullptr},
-        {"HDMI VSDB from a fresh vendor block", {0x63, 0, 0, 0}, "/Vendor specific data block", ECVariant::OfInt(0),
-         {0x65, 0x03, 0x0C, 0x00, 0x00, 0x00}, nullptr},
-        {"PT both", {0xE2, 0x00, 0xC9}, "/PT Overscan / Underscan behaviour", ECVariant::OfInt(3),
-         {0xE2, 0x00, 0xF9}, nullptr},
-        {"vendor video payload size", {0xE8, 0x01, 0x03, 0x0C, 0x00, 0x11, 0x22, 0x33, 0x44}, "/Payload size",
-         ECVariant::OfInt(3), {0xE8, 0x01, 0x03, 0x0C, 0x00, 0x11, 0x22, 0x33, 0x44},
+        {"format PCM to AC-3 keeps bytes",
+         {0x23, 0x09, 0x07, 0x07},
+         sad,
+         ECVariant::OfInt(1),
+         {0x23, 0x11, 0x07, 0x07},
+         nullptr},
+        {"bit rate rounds down",
+         {0x23, 0x11, 0x07, 0x07},
+         sad + "/Max. Bitrate",
+         ECVariant::OfInt(1001),
+         {0x23, 0x11, 0x07, 125},
+         nullptr},
+        {"bit rate range",
+         {0x23, 0x11, 0x07, 0x07},
+         sad + "/Max. Bitrate",
+         ECVariant::OfInt(2041),
+         {0x23, 0x11, 0x07, 0x07},
+         "Out of range - Possible range 0-2040 kHz"},
+        {"channels",
+         {0x23, 0x09, 0x07, 0x07},
+         sad + "/Maximum number of channels",
+         ECVariant::OfInt(8),
+         {0x23, 0x0F, 0x07, 0x07},
+         nullptr},
+        {"channels range",
+         {0x23, 0x09, 0x07, 0x07},
+         sad + "/Maximum number of channels",
+         ECVariant::OfInt(9),
+         {0x23, 0x09, 0x07, 0x07},
+         "Out of range - Possible range 1-8"},
+        {"two SADs",
+         {0x23, 0x09, 0x07, 0x07},
+         "/Audio Data Block count",
+         ECVariant::OfInt(2),
+         {0x26, 0x09, 0x07, 0x07, 0, 0, 0},
+         nullptr},
+        {"extension code keeps low bits",
+         {0x23, 0x7F, 0x07, 0x0D},
+         sad + "/Extended audio format",
+         ECVariant::OfInt(2),
+         {0x23, 0x7F, 0x07, 0x1D},
+         nullptr},
+        {"VIC keeps native bit",
+         {0x41, 0x90},
+         "/Short video descriptor count/Short video desc 0/Video mode",
+         ECVariant::OfInt(3),
+         {0x41, 0x84},
+         nullptr},
+        {"speaker repair keeps FCH, TC, FLH/FRH",
+         {0x83, 0x01, 0xFF, 0x01},
+         "/Reserved bits",
+         ECVariant::OfInt(0),
+         {0x83, 0x01, 0x07, 0x00},
+         nullptr},
+        {"HDMI VSDB from a fresh vendor block",
+         {0x63, 0, 0, 0},
+         "/Vendor specific data block",
+         ECVariant::OfInt(0),
+         {0x65, 0x03, 0x0C, 0x00, 0x00, 0x00},
+         nullptr},
+        {"PT both",
+         {0xE2, 0x00, 0xC9},
+         "/PT Overscan / Underscan behaviour",
+         ECVariant::OfInt(3),
+         {0xE2, 0x00, 0xF9},
+         nullptr},
+        {"vendor video payload size",
+         {0xE8, 0x01, 0x03, 0x0C, 0x00, 0x11, 0x22, 0x33, 0x44},
+         "/Payload size",
+         ECVariant::OfInt(3),
+         {0xE8, 0x01, 0x03, 0x0C, 0x00, 0x11, 0x22, 0x33, 0x44},
          "Out of range - Possible range 4-31"},
-        {"identifier", {0xE4, 0x11, 0x00, 0x00, 0x00}, "/IEEE Registration Identifier", ECVariant::OfInt(0x00D046),
-         {0xE4, 0x11, 0x46, 0xD0, 0x00}, nullptr},
-        {"colorimetry repair", {0xE3, 0x05, 0x21, 0xF0}, "/Reserved bits", ECVariant::OfInt(0),
-         {0xE3, 0x05, 0x01, 0x00}, nullptr},
-        {"metadata profile", {0xE3, 0x05, 0x01, 0x00}, "/Metadata profile (3)", ECVariant::OfInt(1),
-         {0xE3, 0x05, 0x01, 0x08}, nullptr},
-        {"raw size", {0xE6, 0x10, 1, 2, 3, 4, 5}, "/[Not supported] CEA Misc audio", ECVariant::OfInt(0),
-         {0xE2, 0x10, 1}, nullptr},
-        {"data byte range", {0xE6, 0x10, 1, 2, 3, 4, 5}, "/[Not supported] CEA Misc audio/Data Byte 0",
-         ECVariant::OfInt(256), {0xE6, 0x10, 1, 2, 3, 4, 5}, "Out of range - Possible range 0-255"},
+        {"identifier",
+         {0xE4, 0x11, 0x00, 0x00, 0x00},
+         "/IEEE Registration Identifier",
+         ECVariant::OfInt(0x00D046),
+         {0xE4, 0x11, 0x46, 0xD0, 0x00},
+         nullptr},
+        {"colorimetry repair",
+         {0xE3, 0x05, 0x21, 0xF0},
+         "/Reserved bits",
+         ECVariant::OfInt(0),
+         {0xE3, 0x05, 0x01, 0x00},
+         nullptr},
+        {"metadata profile",
+         {0xE3, 0x05, 0x01, 0x00},
+         "/Metadata profile (3)",
+         ECVariant::OfInt(1),
+         {0xE3, 0x05, 0x01, 0x08},
+         nullptr},
+        {"raw size",
+         {0xE6, 0x10, 1, 2, 3, 4, 5},
+         "/[Not supported] CEA Misc audio",
+         ECVariant::OfInt(0),
+         {0xE2, 0x10, 1},
+         nullptr},
+        {"data byte range",
+         {0xE6, 0x10, 1, 2, 3, 4, 5},
+         "/[Not supported] CEA Misc audio/Data Byte 0",
+         ECVariant::OfInt(256),
+         {0xE6, 0x10, 1, 2, 3, 4, 5},
+         "Out of range - Possible range 0-255"},
     };
     for (const Edit& e : edits) {
         CeaHarness h;
@@ -168,8 +237,16 @@ TEST(CeaDataBlocks, EditsWriteTheirBitsAndRepack)
 TEST(CeaDataBlocks, TypeListWritesDefaultImages)
 {
     const std::vector<std::vector<uint8_t>> images = {
-        {0x23, 0, 0, 0}, {0x41, 0}, {0x63, 0, 0, 0}, {0x83, 0, 0, 0}, {0xA1, 0},
-        {0xE2, 0x00, 0x00}, {0xE1, 0x01}, {0xE3, 0x05, 0x00, 0x00}, {0xE1, 0x10}, {0xE1, 0x11},
+        {0x23, 0, 0, 0},
+        {0x41, 0},
+        {0x63, 0, 0, 0},
+        {0x83, 0, 0, 0},
+        {0xA1, 0},
+        {0xE2, 0x00, 0x00},
+        {0xE1, 0x01},
+        {0xE3, 0x05, 0x00, 0x00},
+        {0xE1, 0x10},
+        {0xE1, 0x11},
         std::vector<uint8_t>(kDefaultVddiImage, kDefaultVddiImage + 32),
     };
     for (size_t item = 0; item < images.size(); ++item) {
@@ -233,7 +310,7 @@ TEST(CeaDataBlocks, DisplayDeviceBlockEdits)
         const char* path;
         ECVariant value;
         int byte;
-        int stored; // -1: refused with message
+        int stored;  // -1: refused with message
         const char* message;
     };
     const Case cases[] = {
@@ -300,4 +377,4 @@ TEST(CeaDataBlocks, InterfaceChoiceRebuildsItsSubfield)
     EXPECT_EQ(h.Text(kDb + "/Number of additional primary colors/Reserved bits"), "Good");
 }
 
-} // namespace
+}  // namespace

@@ -17,14 +17,13 @@ const auto Decode = edidtest::EdidDecodeCheck;
 
 // A conforming base block with one extension.
 const std::vector<uint8_t> kBase = {
-    0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x52, 0x56, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00,
-    0x0A, 0x1E, 0x01, 0x03, 0x80, 0x3C, 0x22, 0x78, 0x0E, 0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26,
-    0x0F, 0x50, 0x54, 0x21, 0x08, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C,
-    0x45, 0x00, 0x56, 0x50, 0x21, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xFD, 0x00, 0x32, 0x4B, 0x1E,
-    0x53, 0x11, 0x00, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x54,
-    0x52, 0x56, 0x20, 0x47, 0x72, 0x61, 0x62, 0x62, 0x65, 0x72, 0x0A, 0x20, 0x00, 0x00, 0x00, 0x10,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB4,
+    0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x52, 0x56, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x1E, 0x01,
+    0x03, 0x80, 0x3C, 0x22, 0x78, 0x0E, 0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54, 0x21, 0x08, 0x00,
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x3A, 0x80,
+    0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C, 0x45, 0x00, 0x56, 0x50, 0x21, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xFD,
+    0x00, 0x32, 0x4B, 0x1E, 0x53, 0x11, 0x00, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0xFC, 0x00,
+    0x54, 0x52, 0x56, 0x20, 0x47, 0x72, 0x61, 0x62, 0x62, 0x65, 0x72, 0x0A, 0x20, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB4,
 };
 
 const std::vector<uint8_t> kDtd = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
@@ -49,7 +48,7 @@ TEST_F(CeaEdidDecode, EveryDataBlockKindReadsTheSame)
     h.SetInt(v + "/Native DTD's in entire E-EDID", 1);
     h.SetInt(v + "/CEA Data block count", 6);
 
-    h.SetInt(DataBlockPath(0), 5); // video capability
+    h.SetInt(DataBlockPath(0), 5);  // video capability
     ECEntry* vcdb = h.Find(DataBlockPath(0));
     vcdb->GetChild(0)->SetValue(ECVariant::OfInt(1));
     vcdb->GetChild(1)->SetValue(ECVariant::OfInt(1));
@@ -96,8 +95,7 @@ TEST_F(CeaEdidDecode, EveryDataBlockKindReadsTheSame)
     for (const auto& m : h.messages)
         EXPECT_NE(m.first, EC_LEVEL_ERROR) << m.second;
 
-    const std::vector<uint8_t> hdmi = {0x6C, 0x03, 0x0C, 0x00, 0x12, 0x34, 0x38, 0x1E,
-                                       0xA0, 0x0B, 0x0C, 0x08, 0x00};
+    const std::vector<uint8_t> hdmi = {0x6C, 0x03, 0x0C, 0x00, 0x12, 0x34, 0x38, 0x1E, 0xA0, 0x0B, 0x0C, 0x08, 0x00};
     const auto expected = MakeCea({{0xE2, 0x00, 0xCB},
                                    {0x23, 0x09, 0x07, 0x07},
                                    {0x43, 0x90, 0x04, 0x03},
@@ -111,15 +109,28 @@ TEST_F(CeaEdidDecode, EveryDataBlockKindReadsTheSame)
     const auto cea = h.Bytes();
     edid.insert(edid.end(), cea.begin(), cea.end());
     const std::string out = Decode(edid);
-    for (const char* reading : {"Underscans IT Video Formats by default", "Basic audio support",
-                                "Native detailed modes: 1", "RGB quantization: Selectable (via AVI Q)",
+    for (const char* reading : {"Underscans IT Video Formats by default",
+                                "Basic audio support",
+                                "Native detailed modes: 1",
+                                "RGB quantization: Selectable (via AVI Q)",
                                 "IT scan behavior: Always Underscanned",
-                                "CE scan behavior: Supports both over- and underscan", "Max channels: 2",
-                                "Supported sample rates (kHz): 48 44.1 32", "Supported sample sizes (bits): 24 20 16",
-                                "VIC  16:  1920x1080", "(native)", "VIC   4:  1280x720", "VIC   3:   720x480",
-                                "FL/FR - Front Left/Right", "xvYCC601", "xvYCC709",
-                                "Source physical address: 1.2.3.4", "DC_36bit", "DC_30bit", "DC_Y444",
-                                "Maximum TMDS clock: 150 MHz", "Base EDID image size is aspect ratio",
+                                "CE scan behavior: Supports both over- and underscan",
+                                "Max channels: 2",
+                                "Supported sample rates (kHz): 48 44.1 32",
+                                "Supported sample sizes (bits): 24 20 16",
+                                "VIC  16:  1920x1080",
+                                "(native)",
+                                "VIC   4:  1280x720",
+                                "VIC   3:   720x480",
+                                "FL/FR - Front Left/Right",
+                                "xvYCC601",
+                                "xvYCC709",
+                                "Source physical address: 1.2.3.4",
+                                "DC_36bit",
+                                "DC_30bit",
+                                "DC_Y444",
+                                "Maximum TMDS clock: 150 MHz",
+                                "Base EDID image size is aspect ratio",
                                 "EDID conformity: PASS"})
         EXPECT_NE(out.find(reading), std::string::npos) << reading << "\n" << out;
 }
@@ -158,8 +169,8 @@ TEST_F(CeaEdidDecode, TwoAudioDescriptorsAndMinimalHdmiReadTheSame)
     std::vector<uint8_t> edid = kBase;
     edid.insert(edid.end(), cea.begin(), cea.end());
     const std::string out = Decode(edid);
-    for (const char* reading : {"Linear PCM:", "AC-3:", "Max channels: 6", "Maximum bit rate: 640 kb/s", "Max channels: 2",
-                                "Source physical address: 0.0.0.0", "EDID conformity: PASS"})
+    for (const char* reading : {"Linear PCM:", "AC-3:", "Max channels: 6", "Maximum bit rate: 640 kb/s",
+                                "Max channels: 2", "Source physical address: 0.0.0.0", "EDID conformity: PASS"})
         EXPECT_NE(out.find(reading), std::string::npos) << reading << "\n" << out;
 
     CeaHarness again;
@@ -206,16 +217,27 @@ TEST_F(CeaEdidDecode, ExtendedAndDisplayDeviceBlocksReadTheSame)
     const auto cea = h.Bytes();
     edid.insert(edid.end(), cea.begin(), cea.end());
     const std::string out = Decode(edid);
-    for (const char* reading :
-         {"Vendor-Specific Video Data Block (AMD), OUI 00-00-1A", "Vendor-Specific Audio Data Block (AMD), OUI 00-00-1A",
-          "VESA Display Transfer Characteristics Data Block", "Interface Type: DisplayPort 2 channels",
-          "Interface Standard Version: 1.1", "Content Protection Support: DPCP", "Device Native Pixel Format: 2560x1600",
-          "Aspect Ratio: 1.60", "Default Orientation: Landscape", "Rotation Capability: Can rotate 90 degrees clockwise",
-          "Zero Pixel Location: Upper Left", "Horizontal and vertical dot/pixel pitch: 0.24 x 0.24 mm",
-          "Audio Delay: 6 ms", "Frame Rate/Mode Conversion: Double Buffering", "Frame Rate Range: 60 fps +/- 15 fps",
-          "Primary 4:   0.1455, 0.2890", "Primary 5:   0.4921, 0.4658", "Response Time White -> Black: 12 ms",
-          "Overscan: 5% x 7%", "EDID conformity: PASS"})
+    for (const char* reading : {"Vendor-Specific Video Data Block (AMD), OUI 00-00-1A",
+                                "Vendor-Specific Audio Data Block (AMD), OUI 00-00-1A",
+                                "VESA Display Transfer Characteristics Data Block",
+                                "Interface Type: DisplayPort 2 channels",
+                                "Interface Standard Version: 1.1",
+                                "Content Protection Support: DPCP",
+                                "Device Native Pixel Format: 2560x1600",
+                                "Aspect Ratio: 1.60",
+                                "Default Orientation: Landscape",
+                                "Rotation Capability: Can rotate 90 degrees clockwise",
+                                "Zero Pixel Location: Upper Left",
+                                "Horizontal and vertical dot/pixel pitch: 0.24 x 0.24 mm",
+                                "Audio Delay: 6 ms",
+                                "Frame Rate/Mode Conversion: Double Buffering",
+                                "Frame Rate Range: 60 fps +/- 15 fps",
+                                "Primary 4:   0.1455, 0.2890",
+                                "Primary 5:   0.4921, 0.4658",
+                                "Response Time White -> Black: 12 ms",
+                                "Overscan: 5% x 7%",
+                                "EDID conformity: PASS"})
         EXPECT_NE(out.find(reading), std::string::npos) << reading << "\n" << out;
 }
 
-} // namespace
+}  // namespace

@@ -4,10 +4,7 @@
 
 #include <cstring>
 
-CeaHarness::CeaHarness()
-    : collection(ECMessageSink::Bind<&CeaHarness::Sink>(this), ECRecogniserList{&IsCEA861Block})
-{
-}
+CeaHarness::CeaHarness() : collection(ECMessageSink::Bind<&CeaHarness::Sink>(this), ECRecogniserList{&IsCEA861Block}) {}
 
 CeaHarness::CeaHarness(ECTreeView* tree, ECLogList* log)
     : collection(tree, nullptr, log, ECMessageSink::Bind<&CeaHarness::Sink>(this), ECRecogniserList{&IsCEA861Block})

@@ -17,7 +17,7 @@ std::vector<uint8_t> RandomDataBlock(std::mt19937& rng, int room)
     for (int i = 0; i < length; ++i)
         b.push_back(static_cast<uint8_t>(byte(rng)));
     if (tag == 3 && length >= 5 && byte(rng) < 128) {
-        b[1] = 0x03; // HDMI identifier for half of the vendor blocks
+        b[1] = 0x03;  // HDMI identifier for half of the vendor blocks
         b[2] = 0x0C;
         b[3] = 0x00;
     }
@@ -72,4 +72,4 @@ TEST(CeaRoundTrip, WellFormedBlocksComeBackByteForByte)
     }
 }
 
-} // namespace
+}  // namespace

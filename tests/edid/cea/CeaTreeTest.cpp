@@ -57,4 +57,4 @@ TEST(CeaTree, RebuildsKeepNodesAndEntriesInStep)
     EXPECT_TRUE(tree.nodes.empty());
 }
 
-} // namespace
+}  // namespace

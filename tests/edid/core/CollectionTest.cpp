@@ -26,19 +26,14 @@ struct SinkRecorder {
 // structural fault half-way.
 ECHelper* CreateFailing(ECEntry* root, int, int, uint8_t* bytes, ECTreeView* tree)
 {
-    ECEntry* block = ECEntry::NewChild(tree, root,
-                                       ECHelper::CreateEntryInfo(ECT_KIND_GROUP, "Broken", ECDecoder(), ECEncoder(),
-                                                                 "", ""),
-                                       0, bytes);
-    ECEntry::NewChild(tree, block,
-                      ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "X", ECDecoder::Of<&DecodeZero>(), ECEncoder(), "",
-                                                ""),
-                      0, bytes);
+    ECEntry* block = ECEntry::NewChild(
+        tree, root, ECHelper::CreateEntryInfo(ECT_KIND_GROUP, "Broken", ECDecoder(), ECEncoder(), "", ""), 0, bytes);
+    ECEntry::NewChild(
+        tree, block,
+        ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "X", ECDecoder::Of<&DecodeZero>(), ECEncoder(), "", ""), 0, bytes);
     throw ECException("AddChild(): Failed to create listing object");
 }
-void ReleaseNothing(ECHelper*)
-{
-}
+void ReleaseNothing(ECHelper*) {}
 constexpr ECBlockCodec kFailing{&CreateFailing, &ReleaseNothing};
 const ECBlockCodec* RecogniseFailing(const uint8_t* bytes, int length)
 {
@@ -50,10 +45,24 @@ TEST(ParseNumberTest, Table)
     struct Row {
         const char* text;
         int32_t value;
-    } rows[] = {{"26", 26},   {"$ff", 255},  {"$FF", 255}, {"0xff", 255},       {"0XFF", 255},
-                {"0x", 0},    {"$", 0},      {"", 0},      {"12a", -1},         {"-5", -1},
-                {" 1", -1},   {"0", 0},      {"007", 7},   {"4294967295", -1},  {"4294967296", 0},
-                {"$1g", -1},  {"0x7fffffff", INT32_MAX},   {"$80000000", INT32_MIN}};
+    } rows[] = {{"26", 26},
+                {"$ff", 255},
+                {"$FF", 255},
+                {"0xff", 255},
+                {"0XFF", 255},
+                {"0x", 0},
+                {"$", 0},
+                {"", 0},
+                {"12a", -1},
+                {"-5", -1},
+                {" 1", -1},
+                {"0", 0},
+                {"007", 7},
+                {"4294967295", -1},
+                {"4294967296", 0},
+                {"$1g", -1},
+                {"0x7fffffff", INT32_MAX},
+                {"$80000000", INT32_MIN}};
     for (const Row& r : rows)
         EXPECT_EQ(ParseNumber(r.text), r.value) << r.text;
 }
@@ -129,7 +138,8 @@ TEST(ECCollectionTest, BlocksFollowTheCount)
     EXPECT_EQ(c.GetBlock(1)->GetSnapshotBytes()[2], 2);
     value->SetValue(ECVariant::OfInt(201));
     EXPECT_EQ(bytes[2], 100);
-    EXPECT_EQ(rec.messages.back(), std::make_pair(EC_LEVEL_ERROR, std::string("Out of range - Possible range 0 - 200")));
+    EXPECT_EQ(rec.messages.back(),
+              std::make_pair(EC_LEVEL_ERROR, std::string("Out of range - Possible range 0 - 200")));
 
     c.ClearBlocks();
     EXPECT_EQ(c.GetBlockCount(), 0);
@@ -189,4 +199,4 @@ TEST(ECCollectionTest, LogListKeeps1024Lines)
     EXPECT_THROW(noLog.OnMessage(EC_LEVEL_ERROR, "x"), ECException);
 }
 
-} // namespace
+}  // namespace

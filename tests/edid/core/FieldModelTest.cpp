@@ -20,12 +20,10 @@ class Tree {
 public:
     explicit Tree(ECTreeView* view = nullptr) : view_(view)
     {
-        root = std::make_unique<ECEntry>(
-            view_, nullptr,
-            ECHelper::CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME, "Root", ECDecoder::Of<&DecodeZero>(), ECEncoder(),
-                                      "", ":"),
-            0,
-            nullptr, ECRethink());
+        root = std::make_unique<ECEntry>(view_, nullptr,
+                                         ECHelper::CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME, "Root",
+                                                                   ECDecoder::Of<&DecodeZero>(), ECEncoder(), "", ":"),
+                                         0, nullptr, ECRethink());
         root->Message = ECMessageSink::Bind<&Tree::OnMessage>(this);
     }
 
@@ -37,8 +35,7 @@ public:
     }
     ECEntry* Byte(ECEntry* parent, const std::string& name, uint8_t* data)
     {
-        return Add(parent, ECT_KIND_INTEGER, name, ECDecoder::Of<&DecodeByte>(), ECEncoder::Of<&EncodeByte>(), 0,
-                   data);
+        return Add(parent, ECT_KIND_INTEGER, name, ECDecoder::Of<&DecodeByte>(), ECEncoder::Of<&EncodeByte>(), 0, data);
     }
 
     static ECVariant DecodeByte(int32_t, uint8_t* d, EntryInfo&) { return ECVariant::OfInt(d[0]); }
@@ -94,7 +91,7 @@ TEST(ECVariantTest, SettersFillAllThreeViews)
     v.SetReal(-2.75);
     EXPECT_EQ(v.Int, -2);
     EXPECT_EQ(v.Text, "-2.75");
-    v.SetReal(1e300); // must not be undefined behaviour
+    v.SetReal(1e300);  // must not be undefined behaviour
     EXPECT_EQ(v.Int, INT32_MAX);
     v.SetText("12.5 MHz");
     EXPECT_EQ(v.Int, 12);
@@ -114,9 +111,9 @@ TEST(ECHelperTest, CreateEntryInfoDefaultsFormatByFlagBits)
     struct Row {
         uint32_t flags;
         const char* list;
-    } rows[] = {{ECT_KIND_REAL, "%g"},    {ECT_KIND_TEXT, "%g"},  {ECT_KIND_GROUP, "%g"},
-                {ECT_KIND_COMPUTED, "%g"}, {ECT_KIND_ACTION, "%g"}, {ECT_KIND_HEX, "%x"},
-                {ECT_KIND_SELECTION_TEXT, "%x"}, {ECT_KIND_INTEGER, ""}, {ECT_KIND_BIT, ""}};
+    } rows[] = {{ECT_KIND_REAL, "%g"},           {ECT_KIND_TEXT, "%g"},   {ECT_KIND_GROUP, "%g"},
+                {ECT_KIND_COMPUTED, "%g"},       {ECT_KIND_ACTION, "%g"}, {ECT_KIND_HEX, "%x"},
+                {ECT_KIND_SELECTION_TEXT, "%x"}, {ECT_KIND_INTEGER, ""},  {ECT_KIND_BIT, ""}};
     for (const Row& r : rows) {
         auto info = ECHelper::CreateEntryInfo(r.flags, "n", ECDecoder(), ECEncoder(), "", "");
         EXPECT_EQ(info->List, r.list) << "flags " << r.flags;
@@ -195,7 +192,8 @@ TEST(ECEntryValueTest, SetWithoutEncoderChangesNothing)
 {
     Tree t;
     uint8_t byte = 9;
-    ECEntry* ro = t.Add(t.root.get(), ECT_KIND_INTEGER, "RO", ECDecoder::Of<&Tree::DecodeByte>(), ECEncoder(), 0, &byte);
+    ECEntry* ro =
+        t.Add(t.root.get(), ECT_KIND_INTEGER, "RO", ECDecoder::Of<&Tree::DecodeByte>(), ECEncoder(), 0, &byte);
     ECEntry* dep = t.Byte(t.root.get(), "Dep", &byte);
     dep->AddDependency(":/RO");
     EXPECT_TRUE(ro->GetFlags() & ECT_READ_ONLY);
@@ -217,9 +215,8 @@ TEST(ECEntryValueTest, ValueTexts)
     hex->GetInfo().Suffix = ">";
     EXPECT_EQ(hex->GetIntText(), "<0xff>");
 
-    ECEntry* sel = t.Add(t.root.get(), ECT_KIND_SELECTION, "Sel",
-                         ECDecoder::Of<&DecodeIndex>(),
-                         ECEncoder(), 0, &bytes[1], "Zero\r\nOne\r\nTwo\r\n");
+    ECEntry* sel = t.Add(t.root.get(), ECT_KIND_SELECTION, "Sel", ECDecoder::Of<&DecodeIndex>(), ECEncoder(), 0,
+                         &bytes[1], "Zero\r\nOne\r\nTwo\r\n");
     EXPECT_EQ(sel->GetSelectionText(), "Index reference out of range");
     bytes[1] = 2;
     EXPECT_EQ(sel->GetSelectionText(), "Two");
@@ -305,8 +302,8 @@ TEST(ECEntryTreeTest, StructuralFaults)
 {
     Tree t;
     try {
-        ECEntry e(nullptr, nullptr, ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "x", ECDecoder::Of<&DecodeZero>(),
-                                                              ECEncoder(), "", ""),
+        ECEntry e(nullptr, nullptr,
+                  ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "x", ECDecoder::Of<&DecodeZero>(), ECEncoder(), "", ""),
                   0, nullptr);
         FAIL();
     } catch (const ECException& e) {
@@ -326,7 +323,7 @@ TEST(ECEntryTreeTest, StructuralFaults)
     t.Add(a, ECT_KIND_INTEGER, "Plain", ECDecoder::Of<&DecodeZero>());
     const size_t chain = t.root->GetEncodeChain()->size();
     EXPECT_THROW(DeleteChilds(a), ECException);
-    EXPECT_EQ(t.root->GetEncodeChain()->size(), chain); // nothing deleted
+    EXPECT_EQ(t.root->GetEncodeChain()->size(), chain);  // nothing deleted
 
     ECEntry* c = t.Add(t.root.get(), ECT_KIND_GROUP, "C");
     t.Add(c, ECT_KIND_INTEGER, "X", ECDecoder::Of<&DecodeZero>());
@@ -458,7 +455,7 @@ TEST(ECEntryPropagationTest, OncePerMatchingPatternAndCompareCached)
     after->AddDependency(":/stable");
     const int mid = Counter::calls;
     origin->SetValue(ECVariant::OfInt(6));
-    EXPECT_EQ(Counter::calls - mid, 2); // only "Twice"; "After" never ran
+    EXPECT_EQ(Counter::calls - mid, 2);  // only "Twice"; "After" never ran
 }
 
 // A dependant that rebuilds its own children while the change spreads.
@@ -467,11 +464,11 @@ struct Rebuilder {
     {
         DeleteChilds(&e);
         for (int i = 0; i < 3; ++i) {
-            ECEntry* c = ECEntry::NewChild(nullptr, &e,
-                                           ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "C" + std::to_string(i),
-                                                                     ECDecoder::Of<&Counter::Changing>(), ECEncoder(),
-                                                                     "", ""),
-                                           0, nullptr);
+            ECEntry* c =
+                ECEntry::NewChild(nullptr, &e,
+                                  ECHelper::CreateEntryInfo(ECT_KIND_INTEGER, "C" + std::to_string(i),
+                                                            ECDecoder::Of<&Counter::Changing>(), ECEncoder(), "", ""),
+                                  0, nullptr);
             c->AddDependency(":/origin");
         }
     }
@@ -500,19 +497,17 @@ TEST(ECEntryPropagationTest, ReevaluateSubtreeSpreadsChanges)
     Tree t;
     uint8_t b = 1;
     ECEntry* g = t.Add(t.root.get(), ECT_KIND_GROUP, "G");
-    ECEntry* src = t.Add(g, ECT_KIND_INTEGER | ECT_COMPARE_CACHED, "Src", ECDecoder::Of<&Tree::DecodeByte>(),
-                         ECEncoder(), 0, &b);
+    ECEntry* src =
+        t.Add(g, ECT_KIND_INTEGER | ECT_COMPARE_CACHED, "Src", ECDecoder::Of<&Tree::DecodeByte>(), ECEncoder(), 0, &b);
     src->AddDependency(":/nothing");
     uint8_t copy = 0;
     ECEntry* mirror = t.Add(t.root.get(), ECT_KIND_INTEGER | ECT_REENCODE_ON_DEPEND, "Mirror",
-                            ECDecoder::Of<&Tree::DecodeByte>(),
-                            ECEncoder::Of<&EncodeIncrement>(),
-                            0, &copy);
+                            ECDecoder::Of<&Tree::DecodeByte>(), ECEncoder::Of<&EncodeIncrement>(), 0, &copy);
     mirror->AddDependency(":/g/src");
-    b = 7; // changed behind the tree's back
+    b = 7;  // changed behind the tree's back
     ECEntry::ReevaluateSubtree(t.root.get());
     // Once through the spread from Src, once when Mirror's own turn comes.
     EXPECT_EQ(copy, 2);
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,10 @@ namespace edidtest {
 
 constexpr const char* kEdidDecodeTool = "/usr/bin/edid-decode";
 
-inline bool EdidDecodeInstalled() { return access(kEdidDecodeTool, X_OK) == 0; }
+inline bool EdidDecodeInstalled()
+{
+    return access(kEdidDecodeTool, X_OK) == 0;
+}
 
 // What the tool printed for the bytes ("" when they could not be written).
 inline std::string EdidDecodeCheck(const std::vector<uint8_t>& edid)

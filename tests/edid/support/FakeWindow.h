@@ -20,8 +20,8 @@ class FakeTreeView : public ECTreeView {
 public:
     ECTreeNode* AddNode(ECTreeNode* parent, const std::string& caption, ECEntry* entry) override
     {
-        nodes.push_back(std::make_unique<FakeTreeNode>(
-            FakeTreeNode{reinterpret_cast<FakeTreeNode*>(parent), caption, entry}));
+        nodes.push_back(
+            std::make_unique<FakeTreeNode>(FakeTreeNode{reinterpret_cast<FakeTreeNode*>(parent), caption, entry}));
         return reinterpret_cast<ECTreeNode*>(nodes.back().get());
     }
     void SetCaption(ECTreeNode* node, const std::string& caption) override

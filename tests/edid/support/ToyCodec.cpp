@@ -20,7 +20,7 @@ void Release(ECHelper* codec)
 
 constexpr ECBlockCodec kToy{&Create, &Release};
 
-} // namespace
+}  // namespace
 
 const ECBlockCodec* ToyCodec::Recognise(const uint8_t* bytes, int length)
 {
@@ -40,12 +40,11 @@ void ToyCodec::MakeBlock(uint8_t* out, uint8_t value)
 
 ToyCodec::ToyCodec(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* tree) : root_(root), index_(index)
 {
-    block_ = new ECEntry(tree, root, CreateEntryInfo(ECT_KIND_GROUP, ECFormat("Toy %d", index), ECDecoder(),
-                                                     ECEncoder(), "", ""),
+    block_ = new ECEntry(tree, root,
+                         CreateEntryInfo(ECT_KIND_GROUP, ECFormat("Toy %d", index), ECDecoder(), ECEncoder(), "", ""),
                          0, bytes, ECRethink());
-    ECEntry* fields = ECEntry::NewChild(tree, block_, CreateEntryInfo(ECT_KIND_GROUP, "Fields", ECDecoder(),
-                                                                      ECEncoder(), "", ""),
-                                        0, bytes);
+    ECEntry* fields = ECEntry::NewChild(
+        tree, block_, CreateEntryInfo(ECT_KIND_GROUP, "Fields", ECDecoder(), ECEncoder(), "", ""), 0, bytes);
     ECEntry::NewChild(tree, fields,
                       CreateEntryInfo(ECT_KIND_BIT, "Flag", ECDecoder::Of<&DecodeBit>(this),
                                       ECEncoder::Of<&EncodeBit>(this), "flag", ""),
@@ -62,11 +61,11 @@ ToyCodec::ToyCodec(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* tr
                       CreateEntryInfo(ECT_KIND_TEXT, "Reserved", ECDecoder::Of<&DecodeReservedBits>(this),
                                       ECEncoder::Of<&EncodeClearBits>(this), "", ""),
                       0xF0, bytes + 1);
-    ECEntry* seen = ECEntry::NewChild(
-        tree, block_,
-        CreateEntryInfo(ECT_KIND_INTEGER, "Blocks seen", ECDecoder::Bind<&ToyCodec::DecodeBlocksSeen>(this),
-                        ECEncoder(), "", ""),
-        0, nullptr);
+    ECEntry* seen =
+        ECEntry::NewChild(tree, block_,
+                          CreateEntryInfo(ECT_KIND_INTEGER, "Blocks seen",
+                                          ECDecoder::Bind<&ToyCodec::DecodeBlocksSeen>(this), ECEncoder(), "", ""),
+                          0, nullptr);
     seen->AddDependency(":/Blocks in collection");
     ECEntry* checksum = ECEntry::NewChild(
         tree, block_,

@@ -43,7 +43,8 @@ TEST(FieldTreeToolTest, PrintsPathAndValueOfEveryField)
     const uint8_t head[20] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x04, 0x43,
                               0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x17, 0x01, 0x03};
     std::memcpy(b.data(), head, 20);
-    const uint8_t name[18] = {0, 0, 0, 0xFC, 0, 'P', 'A', 'N', 'E', 'L', 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    const uint8_t name[18] = {0,   0,    0,    0xFC, 0,    'P',  'A',  'N',  'E',
+                              'L', 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     std::memcpy(b.data() + 54, name, 18);
     ECPrimary codec(0);
     ASSERT_EQ(codec.AddBlock(b.data(), 128), 0);
@@ -69,4 +70,4 @@ TEST(FieldTreeToolTest, ReportsFilesItCannotLoad)
     EXPECT_EQ(RunTool("").status, 2);
 }
 
-} // namespace
+}  // namespace

@@ -71,8 +71,7 @@ TEST_F(LifecycleTest, StepReturningFalseRunsAfterStepThenEndThenExitInGuiThread)
     p.afterStep = [this] { log.add("after"); };
     GenericThread t("Saver", p, false, &gui, &prompts);
     t.WaitFor();
-    EXPECT_EQ(log.events(),
-              (std::vector<std::string>{"step0/7@worker", "after@gui", "end@gui", "exit@gui"}));
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"step0/7@worker", "after@gui", "end@gui", "exit@gui"}));
     EXPECT_EQ(t.Iteration(), 1);
     EXPECT_TRUE(prompts.prompts().empty());
 }
@@ -288,7 +287,10 @@ TEST_F(LifecycleTest, PauseHoldsTheWorkerBetweenStepsAndNests)
     EXPECT_FALSE(t.Halted());
 }
 
-void Count(void* data, const std::string&, uint64_t, uint64_t) { ++*static_cast<int*>(data); }
+void Count(void* data, const std::string&, uint64_t, uint64_t)
+{
+    ++*static_cast<int*>(data);
+}
 
 struct ThreadCheck {
     GuiDispatcher* gui;

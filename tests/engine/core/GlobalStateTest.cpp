@@ -88,9 +88,11 @@ TEST(ConsoleStatus, NamesAndPrecedence)
     ConsoleStatus status;
     EXPECT_EQ(status.Count(), 10);
     EXPECT_EQ(status.Current(), -1);
-    const char* longNames[] = {"Searching devices", "Initialize Video", "Opening Device", "No Signal",
-                               "Firmware update", "Re-scanning devices", "Recording", "Comparing", " ", " "};
-    const char* shortNames[] = {"Init", "Init", "Busy", "Waiting", "Updating", "Busy", "Busy", "Busy", "Waiting", "Ready"};
+    const char* longNames[] = {
+        "Searching devices",   "Initialize Video", "Opening Device", "No Signal", "Firmware update",
+        "Re-scanning devices", "Recording",        "Comparing",      " ",         " "};
+    const char* shortNames[] = {"Init", "Init", "Busy", "Waiting", "Updating",
+                                "Busy", "Busy", "Busy", "Waiting", "Ready"};
     for (int id = 0; id < 10; ++id) {
         EXPECT_EQ(status.LongName(id), longNames[id]);
         EXPECT_EQ(status.ShortName(id), shortNames[id]);

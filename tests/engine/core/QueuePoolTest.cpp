@@ -52,7 +52,10 @@ TEST(ThreadResourceQueue, ItemsComeOutInOrderAndAreCounted)
     EXPECT_EQ(queue.Count(), 0);
 }
 
-std::ptrdiff_t Offset(void* block, void* base) { return static_cast<std::byte*>(block) - static_cast<std::byte*>(base); }
+std::ptrdiff_t Offset(void* block, void* base)
+{
+    return static_cast<std::byte*>(block) - static_cast<std::byte*>(base);
+}
 
 TEST(MemoryPool, HandsOutConsecutiveBlocksThenGrowsAChunkThatIsSearchedFirst)
 {

@@ -92,8 +92,8 @@ TEST(WorkerRingStress, ItemsSurviveManyWorkersWithPausesAndListenersFromTheGuiTh
             p.oneShotAfterStep = true;
             Stage* raw = stage.get();
             p.step = [raw](int32_t iteration, int32_t) { return raw->Step(iteration); };
-            stage->thread = std::make_unique<GenericThread>("Ring" + std::to_string(r) + "." + std::to_string(s),
-                                                            p, true, &gui, &prompts);
+            stage->thread = std::make_unique<GenericThread>("Ring" + std::to_string(r) + "." + std::to_string(s), p,
+                                                            true, &gui, &prompts);
             stage->thread->SetPulseMask(0x80000000);
             stages.push_back(std::move(stage));
         }
@@ -115,26 +115,26 @@ TEST(WorkerRingStress, ItemsSurviveManyWorkersWithPausesAndListenersFromTheGuiTh
         const std::size_t i = random() % stages.size();
         GenericThread& t = *stages[i]->thread;
         switch (random() % 4) {
-        case 0: {
-            // A flush: with the worker paused, its queued items move on untouched.
-            t.Pause();
-            ++stages[i]->guiEdits;
-            const long before = stages[i]->passed;
-            while (Item* item = stages[i]->in->Pop(0))
-                stages[i]->out->Push(item);
-            EXPECT_EQ(stages[i]->passed, before);
-            t.Resume();
-            break;
-        }
-        case 1:
-            t.AddStateListener(&OnStateToo, &extra[i], 0x80000001);
-            break;
-        case 2:
-            t.RemoveStateListener(&OnStateToo, &extra[i]);
-            break;
-        default:
-            t.SetState(0x2, random() % 2 ? 0x2 : 0);
-            break;
+            case 0: {
+                // A flush: with the worker paused, its queued items move on untouched.
+                t.Pause();
+                ++stages[i]->guiEdits;
+                const long before = stages[i]->passed;
+                while (Item* item = stages[i]->in->Pop(0))
+                    stages[i]->out->Push(item);
+                EXPECT_EQ(stages[i]->passed, before);
+                t.Resume();
+                break;
+            }
+            case 1:
+                t.AddStateListener(&OnStateToo, &extra[i], 0x80000001);
+                break;
+            case 2:
+                t.RemoveStateListener(&OnStateToo, &extra[i]);
+                break;
+            default:
+                t.SetState(0x2, random() % 2 ? 0x2 : 0);
+                break;
         }
     }
 

@@ -249,7 +249,8 @@ TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
     std::vector<uint32_t> sample(c.samplePixels + 16, kGuard);
     ASSERT_EQ(pin.FillBuffer(reinterpret_cast<uint8_t*>(sample.data()), c.samplePixels * 4, nullptr, nullptr), S_OK);
     const std::size_t frame = static_cast<std::size_t>(w) * h;
-    const std::size_t copied = c.flip ? std::min<std::size_t>(h, c.samplePixels / w) * w : std::min(frame, c.samplePixels);
+    const std::size_t copied =
+        c.flip ? std::min<std::size_t>(h, c.samplePixels / w) * w : std::min(frame, c.samplePixels);
     for (std::size_t i = 0; i < sample.size(); ++i) {
         if (i < copied) {
             const uint32_t y = static_cast<uint32_t>(i / w), x = static_cast<uint32_t>(i % w);
@@ -263,10 +264,8 @@ TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CVCamStreamCopy,
                          ::testing::Values(CopyCase{"plain", 0, 48}, CopyCase{"flip", 1, 48},
-                                           CopyCase{"plain short sample", 0, 20},
-                                           CopyCase{"flip short sample", 1, 20},
-                                           CopyCase{"flip tiny sample", 1, 3},
-                                           CopyCase{"plain larger sample", 0, 60}),
+                                           CopyCase{"plain short sample", 0, 20}, CopyCase{"flip short sample", 1, 20},
+                                           CopyCase{"flip tiny sample", 1, 3}, CopyCase{"plain larger sample", 0, 60}),
                          [](const auto& info) {
                              std::string n = info.param.what;
                              for (char& ch : n)

@@ -101,8 +101,12 @@ TEST(MediaTypes, StreamableTypesNeedRgb32WithRoomForAFrame)
     };
     const Case cases[] = {
         {"default", [](MediaType&) {}, true},
-        {"1080p", [](MediaType& t) { t.format.bmiHeader.biWidth = 1920, t.format.bmiHeader.biHeight = 1080,
-                                     t.format.bmiHeader.biSizeImage = 1920 * 1080 * 4; }, true},
+        {"1080p",
+         [](MediaType& t) {
+             t.format.bmiHeader.biWidth = 1920, t.format.bmiHeader.biHeight = 1080,
+             t.format.bmiHeader.biSizeImage = 1920 * 1080 * 4;
+         },
+         true},
         {"larger samples", [](MediaType& t) { t.format.bmiHeader.biSizeImage += 100; }, true},
         {"rgb24", [](MediaType& t) { t.subtype = MEDIASUBTYPE_RGB24; }, false},
         {"24 bits", [](MediaType& t) { t.format.bmiHeader.biBitCount = 24; }, false},

@@ -36,8 +36,8 @@ TEST(PinProperties, PinCategoryGet)
         uint8_t data[32];
         std::memset(data, 0xEE, sizeof data);
         uint32_t returned = 0xDEAD;
-        const HRESULT hr = PinCategoryGet(c.set, c.id, c.withData ? data : nullptr, c.dataSize,
-                                          c.withReturned ? &returned : nullptr);
+        const HRESULT hr =
+            PinCategoryGet(c.set, c.id, c.withData ? data : nullptr, c.dataSize, c.withReturned ? &returned : nullptr);
         EXPECT_EQ(hr, c.result) << c.what;
         if (c.withReturned) {
             EXPECT_EQ(returned, c.returned) << c.what;

@@ -227,10 +227,13 @@ TEST(MrvRamSrc, QuickSuccessiveSizeChangesEndAtTheLastSize)
     for (int k = 0; k < 40; ++k)
         ASSERT_EQ(i->streamConfig->SetFormat(TypeOfSize(64 + 16 * (k % 5), 48)), S_OK);
     ASSERT_EQ(i->streamConfig->SetFormat(TypeOfSize(200, 100)), S_OK);
-    EXPECT_TRUE(PullUntil(p.sink(), [](GstSample* s) {
-        GstVideoInfo info;
-        return gst_video_info_from_caps(&info, gst_sample_get_caps(s)) && GST_VIDEO_INFO_WIDTH(&info) == 200;
-    }, 50));
+    EXPECT_TRUE(PullUntil(
+        p.sink(),
+        [](GstSample* s) {
+            GstVideoInfo info;
+            return gst_video_info_from_caps(&info, gst_sample_get_caps(s)) && GST_VIDEO_INFO_WIDTH(&info) == 200;
+        },
+        50));
     EXPECT_EQ(p.waitForEnd(0), GST_MESSAGE_UNKNOWN);  // no error on the bus
 }
 

@@ -51,8 +51,8 @@ public:
     GstMessageType waitForEnd(GstClockTime timeout = 10 * GST_SECOND) const
     {
         GstBus* bus = gst_element_get_bus(pipeline_);
-        GstMessage* msg = gst_bus_timed_pop_filtered(
-            bus, timeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+        GstMessage* msg =
+            gst_bus_timed_pop_filtered(bus, timeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
         gst_object_unref(bus);
         if (!msg)
             return GST_MESSAGE_UNKNOWN;

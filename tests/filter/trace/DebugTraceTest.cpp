@@ -69,7 +69,7 @@ TEST(DebugTrace, RecordsAreLaidOutAsTheViewerExpects)
     EXPECT_STREQ(reinterpret_cast<const char*>(start + kText), "New debug process started");
     for (std::size_t i = kZero; i < kZero + kZeroSize; ++i)
         EXPECT_EQ(start[i], 0) << i;
-    EXPECT_EQ(start[kLine], 0xAB);      // not written in start records
+    EXPECT_EQ(start[kLine], 0xAB);  // not written in start records
     EXPECT_EQ(start[kFunction], 0xAB);
 
     uint8_t* reserved = trace->Reserve("lDataLen = %d - Resolution req = %d", 480000, 480000);
@@ -91,7 +91,8 @@ TEST(DebugTrace, RecordsAreLaidOutAsTheViewerExpects)
     EXPECT_STREQ(reinterpret_cast<const char*>(rec + kText), "lDataLen = 480000 - Resolution req = 480000");
     EXPECT_STREQ(reinterpret_cast<const char*>(rec + kFunction), "CVCamStream::GetNumberOfCapabil");
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(rec + kFunction)), 31u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + kFile)), std::string("a_source_file_name_longer_than_31", 31));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + kFile)),
+              std::string("a_source_file_name_longer_than_31", 31));
     EXPECT_EQ(rec[319], 0xAB);
     EXPECT_EQ(SemaphoreValue(channel), 2);
 

@@ -182,9 +182,10 @@ TEST(Process, ArgumentsReachTheChildUntouchedAndListedDescriptorsAreInherited)
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     pid_t pid = 0;
     std::string fd = std::to_string(fds[1]);
-    ASSERT_EQ(trv::SpawnProcess("/bin/sh", {"sh", "-c", "printf '%s|%s' \"$1\" \"$2\" >&" + fd, "sh", "a b;$(x)", "\"q\""}, &pid,
-                                {fds[1]}),
-              0);
+    ASSERT_EQ(
+        trv::SpawnProcess("/bin/sh", {"sh", "-c", "printf '%s|%s' \"$1\" \"$2\" >&" + fd, "sh", "a b;$(x)", "\"q\""},
+                          &pid, {fds[1]}),
+        0);
     close(fds[1]);
     char buf[64] = {};
     ssize_t n = read(fds[0], buf, sizeof buf - 1);

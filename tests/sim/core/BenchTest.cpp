@@ -223,7 +223,8 @@ TEST_F(BenchTest, DefaultEdidsPassConformityCheck)
     for (auto kind : {sim::EdidKind::Hdmi, sim::EdidKind::Dvi, sim::EdidKind::DisplayPort}) {
         std::vector<uint8_t> e = sim::DefaultEdid(kind);
         std::string path = dir.path() + "/edid.bin";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(e.data()), static_cast<std::streamsize>(e.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(e.data()), static_cast<std::streamsize>(e.size()));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

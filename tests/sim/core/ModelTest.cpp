@@ -70,7 +70,8 @@ protected:
 TEST_F(ModelTest, BenchFromTheEnvironment)
 {
     std::string path = dir.path() + "/bench.json";
-    std::ofstream(path) << R"({"cards": [{"model": "lvds", "serial": "L001M9"}, {"model": "lvds", "serial": "L001S9"}]})";
+    std::ofstream(path)
+        << R"({"cards": [{"model": "lvds", "serial": "L001M9"}, {"model": "lvds", "serial": "L001S9"}]})";
     {
         ScopedEnv env("TRV_SIM_CONFIG", path);
         sim::BenchOptions o;
@@ -227,7 +228,8 @@ TEST_F(ModelTest, ExtensionsSeeEveryCardAndMayReplaceBlocks)
         if (cfg.value("replaceTimer", false))
             card.registers().map(0x8000, 0x1000, std::make_shared<sim::StorageBlock>(0x1000));
     });
-    auto bench = make(R"({"cards": [{"model": "lvds", "serial": "L1", "replaceTimer": true}, {"model": "lvds", "serial": "L2"}]})");
+    auto bench = make(
+        R"({"cards": [{"model": "lvds", "serial": "L1", "replaceTimer": true}, {"model": "lvds", "serial": "L2"}]})");
     sim::RemoveCardExtension("zz-test");
     EXPECT_EQ(calls, 2);
     bench->card(0).registers().write32(0x8004, 5);

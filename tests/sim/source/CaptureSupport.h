@@ -17,7 +17,10 @@
 
 namespace sourcetest {
 
-inline bool IsCard(SystemDevice* d) { return d->record.deviceType >= 2 && d->record.deviceType <= 4; }
+inline bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
 
 // The library's hardware objects of a bench's cards, in bench order, made
 // as a card open makes them but without the physical device's poll thread,
@@ -54,9 +57,15 @@ protected:
             ASSERT_GE(d->Claim(), 0);
             devices_[i] = d.get();
             switch (d->record.deviceType) {
-            case 2: hardware_[i] = std::make_unique<Hardware_TRV04_LVDS>(d.get()); break;
-            case 3: hardware_[i] = std::make_unique<Hardware_TRV04_KSTO>(d.get()); break;
-            default: hardware_[i] = std::make_unique<Hardware_TRV04_DP>(d.get()); break;
+                case 2:
+                    hardware_[i] = std::make_unique<Hardware_TRV04_LVDS>(d.get());
+                    break;
+                case 3:
+                    hardware_[i] = std::make_unique<Hardware_TRV04_KSTO>(d.get());
+                    break;
+                default:
+                    hardware_[i] = std::make_unique<Hardware_TRV04_DP>(d.get());
+                    break;
             }
         }
     }
@@ -119,7 +128,10 @@ protected:
         return h->ReadBlock(block.data(), int(block.size()));
     }
 
-    static uint32_t FrameOf(const std::vector<uint8_t>& block) { return sim::TrailerFrame(block.data() + block.size() - 32); }
+    static uint32_t FrameOf(const std::vector<uint8_t>& block)
+    {
+        return sim::TrailerFrame(block.data() + block.size() - 32);
+    }
 
     std::unique_ptr<SystemDeviceEnumerator_Plx> enumerator_;
     std::vector<SystemDevice*> devices_;

@@ -58,9 +58,10 @@ TEST_F(Capture, ContinuousBlocksAreTheSourcesFrames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " " + c.mode);
-        UseBench(std::string(R"({ "cards": [ { "model": ")") + c.model + R"(", "serial": "X001F0001", "pixelsPerClock": )" +
-                 std::to_string(c.pixelsPerClock) + R"(, "inputs": { ")" + c.input + R"(": { "mode": ")" + c.mode +
-                 R"(", "color": ")" + c.color + R"(", "depth": )" + std::to_string(c.depth) + " } } } ] }");
+        UseBench(std::string(R"({ "cards": [ { "model": ")") + c.model +
+                 R"(", "serial": "X001F0001", "pixelsPerClock": )" + std::to_string(c.pixelsPerClock) +
+                 R"(, "inputs": { ")" + c.input + R"(": { "mode": ")" + c.mode + R"(", "color": ")" + c.color +
+                 R"(", "depth": )" + std::to_string(c.depth) + " } } } ] }");
         OpenCards();
         hw(0)->pixelsPerClock = c.pixelsPerClock;
         if (std::string(c.input) == "dvi") {
@@ -95,7 +96,8 @@ TEST_F(Capture, ContinuousBlocksAreTheSourcesFrames)
 
 TEST_F(Capture, InterlacedFramesComeAsTwoFields)
 {
-    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1920x1080i60", "pattern": "ramp" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1920x1080i60", "pattern": "ramp" } } } ] })");
     OpenCards();
     const sim::VideoSettings v = [] {
         sim::VideoSettings s = Video("1920x1080i60", sim::ColorFormat::Rgb, 8);
@@ -122,7 +124,8 @@ TEST_F(Capture, InterlacedFramesComeAsTwoFields)
 
 TEST_F(Capture, SingleBlockModeHoldsTheFirstFrameAfterTheStart)
 {
-    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
     OpenCards();
     const sim::VideoSettings v = Video("640x480p60", sim::ColorFormat::Rgb, 8);
     const int64_t period = sim::VideoSource::FramePeriodNs(v.mode);
@@ -150,10 +153,12 @@ TEST_F(Capture, SingleBlockModeHoldsTheFirstFrameAfterTheStart)
 
 TEST_F(Capture, CropReadsTheWindow)
 {
-    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1280x720p60" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1280x720p60" } } } ] })");
     OpenCards();
     CaptureFormat crop;
-    crop.cropEnabled = 1, crop.cropWidth = 640, crop.cropHeight = 360, crop.cropLeft = 101, crop.cropTop = 50, crop.pixelFormat = 2;
+    crop.cropEnabled = 1, crop.cropWidth = 640, crop.cropHeight = 360, crop.cropLeft = 101, crop.cropTop = 50,
+    crop.pixelFormat = 2;
     ASSERT_EQ(hw(0)->SetCrop(crop, 1), 0);
     std::vector<uint8_t> block(StartCapture(0, 2));
     ASSERT_EQ(block.size(), 640u * 360 * 3 + 32);
@@ -181,8 +186,10 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
     } cases[] = {{2, "pixels", MERGE_MODE_SINGLE}, {4, "pairs", MERGE_MODE_PAIRS}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cards) + " " + c.split);
-        std::string json = std::string(R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "inputs": { "lvds": { "mode": "1920x1200p60", "split": ")") +
-                           c.split + R"(" } } })";
+        std::string json =
+            std::string(
+                R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "inputs": { "lvds": { "mode": "1920x1200p60", "split": ")") +
+            c.split + R"(" } } })";
         for (int i = 1; i < c.cards; ++i)
             json += R"(, { "model": "lvds", "serial": "L001S030)" + std::to_string(1 + i) + R"(", "array": "A" })";
         UseBench(json + " ] }");
@@ -204,9 +211,10 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
         }
         const int width = 1920 / c.cards;
         std::vector<uint8_t> merged(1920u * 1200 * 6);
-        const int rc = c.cards == 2 ? MergeTwoStreams(c.merge, 6, blocks[0].data(), blocks[1].data(), merged.data(), width, 1200)
-                                    : MergeFourStreams(c.merge, 6, blocks[0].data(), blocks[1].data(), blocks[2].data(),
-                                                       blocks[3].data(), merged.data(), width, 1200);
+        const int rc = c.cards == 2
+                           ? MergeTwoStreams(c.merge, 6, blocks[0].data(), blocks[1].data(), merged.data(), width, 1200)
+                           : MergeFourStreams(c.merge, 6, blocks[0].data(), blocks[1].data(), blocks[2].data(),
+                                              blocks[3].data(), merged.data(), width, 1200);
         ASSERT_EQ(rc, 0);
         EXPECT_TRUE(merged == sim::ExpectedPicture(v, 5, static_cast<uint32_t>(frame)));
         TearDown();
@@ -216,7 +224,8 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
 
 TEST_F(Capture, AnLvdsMapOtherThanTheSourcesScramblesTheColours)
 {
-    UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L001F0001", "inputs": { "lvds": { "mode": "640x480p60", "lvdsMap": "jeita10" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "lvds", "serial": "L001F0001", "inputs": { "lvds": { "mode": "640x480p60", "lvdsMap": "jeita10" } } } ] })");
     OpenCards();
     static_cast<Hardware_TRV04_LVDS*>(hw(0))->lvdsMux.SetMapping(10, kVesa10);
     std::vector<uint8_t> block(StartCapture(0, 1));
@@ -244,7 +253,8 @@ TEST_F(Capture, AnLvdsMapOtherThanTheSourcesScramblesTheColours)
 
 TEST_F(Capture, SkippedFramesAreNotSent)
 {
-    UseBench(R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": { "mode": "640x480p60" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": { "mode": "640x480p60" } } } ] })");
     OpenCards();
     hw(0)->pixelsPerClock = 2;
     CaptureFormat f;
@@ -275,7 +285,8 @@ TEST_F(Capture, SkippedFramesAreNotSent)
 // look, so benchmarks never wait for the model.
 TEST_F(Capture, FastClockHasANewFrameAtEveryLook)
 {
-    UseBench(R"({ "clock": "fast", "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
+    UseBench(
+        R"({ "clock": "fast", "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
     OpenCards();
     std::vector<uint8_t> block(StartCapture(0, 1));
     ASSERT_EQ(block.size(), 640u * 480 * 3 + 32);

@@ -39,13 +39,17 @@ TEST(SourceConfig, BadEntriesNameTheirField)
         {R"({ "hdmi": { "split": "thirds" } })", "cards[0].inputs.hdmi.split"},
     };
     for (const Case& c : cases) {
-        const std::string json = std::string(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": )") + c.inputs + " } ] }";
+        const std::string json =
+            std::string(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": )") + c.inputs +
+            " } ] }";
         const std::string error = ErrorOf(json, dir.path());
         EXPECT_EQ(error.rfind(c.field, 0), 0u) << c.inputs << " gave \"" << error << "\"";
     }
-    EXPECT_NE(ErrorOf(R"({ "cards": [ { "model": "lvds", "serial": "L001F0101", "inputs": { "lvds": { "depth": 12 } } } ] })", dir.path())
-                  .find("cards[0].inputs.lvds.depth"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf(R"({ "cards": [ { "model": "lvds", "serial": "L001F0101", "inputs": { "lvds": { "depth": 12 } } } ] })",
+                dir.path())
+            .find("cards[0].inputs.lvds.depth"),
+        std::string::npos);
 }
 
 TEST(SourceConfig, ArrayCardsShareTheMastersSourceInLibraryOrder)

@@ -140,7 +140,8 @@ TEST(Generator, CachedReadsEqualThePixelByPixelReads)
                 std::vector<uint8_t> got(expected.size() + 64, 0xEE);
                 cache.generate(c.r, got.data(), got.size());
                 ASSERT_EQ(std::memcmp(got.data(), expected.data(), sim::PayloadBytes(c.r)), 0) << "frame " << frame;
-                EXPECT_TRUE(std::all_of(got.begin() + sim::PayloadBytes(c.r), got.end() - 32, [](uint8_t b) { return b == 0; }));
+                EXPECT_TRUE(std::all_of(got.begin() + sim::PayloadBytes(c.r), got.end() - 32,
+                                        [](uint8_t b) { return b == 0; }));
                 EXPECT_EQ(std::memcmp(got.data() + got.size() - 32, sim::MakeTrailer(c.r).data(), 32), 0);
             }
         }
@@ -175,9 +176,11 @@ TEST(Generator, MergedArrayStreamsGiveTheWholePicture)
         std::vector<uint8_t> expected(sim::PayloadBytes(whole)), merged(expected.size());
         sim::GeneratePayload(whole, expected.data());
         const int width = int(v.mode.hActive) / c.cards, lines = int(v.mode.vActive);
-        const int rc = c.cards == 2 ? MergeTwoStreams(c.mergeMode, 6, streams[0].data(), streams[1].data(), merged.data(), width, lines)
-                                    : MergeFourStreams(c.mergeMode, 6, streams[0].data(), streams[1].data(), streams[2].data(),
-                                                       streams[3].data(), merged.data(), width, lines);
+        const int rc =
+            c.cards == 2
+                ? MergeTwoStreams(c.mergeMode, 6, streams[0].data(), streams[1].data(), merged.data(), width, lines)
+                : MergeFourStreams(c.mergeMode, 6, streams[0].data(), streams[1].data(), streams[2].data(),
+                                   streams[3].data(), merged.data(), width, lines);
         ASSERT_EQ(rc, 0);
         EXPECT_TRUE(merged == expected);
     }
@@ -220,7 +223,8 @@ TEST(Generator, AudioBlocksCarryTonesPerChannel)
     std::vector<uint8_t> block(bytes);
     sim::GenerateAudioBlock(a, mask, 5, block.data(), bytes);
     auto word = [&](size_t i) {
-        return uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
+        return uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
+               uint32_t(block[4 * i + 3]) << 24;
     };
     EXPECT_EQ(word(0) >> 14, 5u) << "block number as frame information";
     std::set<int16_t> values[3];
@@ -247,11 +251,18 @@ TEST(Generator, LinkEventsWithRollovers)
     const std::vector<uint32_t> words = sim::LinkEventWords({avi, once}, tick, 0, 600'000'000, 1000);
     // AVI at 100, rollover at 262.144, AVI at 300 then the cable event, AVI at 500, rollover at 524.288.
     const std::vector<uint32_t> expected = {
-        sim::EventHeader(130, 9, 100'000), 0x04030201, 0x05,
+        sim::EventHeader(130, 9, 100'000),
+        0x04030201,
+        0x05,
         sim::EventHeader(0x44, 4, 0),
-        sim::EventHeader(130, 9, 300'000 - 0x40000), 0x04030201, 0x05,
-        sim::EventHeader(71, 5, 300'000 - 0x40000), 0,
-        sim::EventHeader(130, 9, 500'000 - 0x40000), 0x04030201, 0x05,
+        sim::EventHeader(130, 9, 300'000 - 0x40000),
+        0x04030201,
+        0x05,
+        sim::EventHeader(71, 5, 300'000 - 0x40000),
+        0,
+        sim::EventHeader(130, 9, 500'000 - 0x40000),
+        0x04030201,
+        0x05,
         sim::EventHeader(0x44, 4, 0),
     };
     EXPECT_EQ(words, expected);
@@ -262,7 +273,8 @@ TEST(Generator, LinkEventsWithRollovers)
     for (uint32_t w : sim::LinkEventWords({avi, once}, tick, 262'144'000, 600'000'000, 1000))
         joined.push_back(w);
     EXPECT_EQ(joined, expected);
-    EXPECT_EQ(sim::LinkEventWords({avi, once}, tick, 0, 600'000'000, 4), std::vector<uint32_t>(expected.begin(), expected.begin() + 4));
+    EXPECT_EQ(sim::LinkEventWords({avi, once}, tick, 0, 600'000'000, 4),
+              std::vector<uint32_t>(expected.begin(), expected.begin() + 4));
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
         got.insert(got.end(), dst, dst + n);
     EXPECT_EQ(n, 0);
     EXPECT_FALSE(overflow);
-    const std::vector<sim::LinkEventConfig> events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}, {67, 400, 0, {2}}};
+    const std::vector<sim::LinkEventConfig> events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+                                                      {67, 400, 0, {2}}};
     const std::vector<uint32_t> expected = sim::LinkEventWords(events, 1000, from, to, 1000);
     EXPECT_EQ(got, expected);
     // AVI every 250 ms, a rollover every 262.144 ms.
@@ -96,7 +97,8 @@ TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
 // second, the same bytes the card processor hands out.
 TEST_F(Streams, TheDefaultTimelineCarriesTheAviInfoFrame)
 {
-    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1280x720p60" } } } ] })");
+    UseBench(
+        R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "1280x720p60" } } } ] })");
     OpenCards();
     HWIO_EventLog& log = hw(0)->eventLog;
     EXPECT_EQ(log.Clear(), 0);

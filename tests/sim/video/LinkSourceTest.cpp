@@ -82,8 +82,8 @@ TEST_F(LinkSources, DefaultBenchReportsFullHdOnTheHdmiInput)
     ASSERT_EQ(card.spec().model, sim::CardModel::HdmiDvi);
     const std::vector<uint8_t> link = Command(card, 24);
     ASSERT_EQ(link.size(), 17u);
-    EXPECT_EQ(link[4], 0x03);        // progressive, valid
-    EXPECT_EQ(link[5], 0x04);        // RGB, 8 bits
+    EXPECT_EQ(link[4], 0x03);  // progressive, valid
+    EXPECT_EQ(link[5], 0x04);  // RGB, 8 bits
     EXPECT_EQ(link[6] | link[7] << 8, 600);
     EXPECT_EQ(link[8] | link[9] << 8 | link[10] << 16, 148500);
     EXPECT_EQ(link[12] | link[13] << 8, 1920);
@@ -95,16 +95,16 @@ TEST_F(LinkSources, DefaultBenchReportsFullHdOnTheHdmiInput)
     EXPECT_EQ(avi[1], 2);
     EXPECT_EQ(avi[2], 13);
     EXPECT_EQ(Sum(avi), 0);
-    EXPECT_EQ(avi[4] >> 5 & 3, 0);   // RGB
-    EXPECT_EQ(avi[5] >> 4 & 3, 2);   // 16:9
-    EXPECT_EQ(avi[7], 16);           // 1920x1080p60
+    EXPECT_EQ(avi[4] >> 5 & 3, 0);  // RGB
+    EXPECT_EQ(avi[5] >> 4 & 3, 2);  // 16:9
+    EXPECT_EQ(avi[7], 16);          // 1920x1080p60
     const std::vector<uint8_t> spd = Packet(card, 131);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&spd[4]), 5), "BENCH");
     EXPECT_EQ(Sum(spd), 0);
     const std::vector<uint8_t> audio = Packet(card, 132);
     EXPECT_EQ(audio[0], 0x84);
-    EXPECT_EQ(audio[4], 1);                // two channels
-    EXPECT_EQ(audio[5], 3 << 2 | 1);       // 48 kHz, 16 bits
+    EXPECT_EQ(audio[4], 1);           // two channels
+    EXPECT_EQ(audio[5], 3 << 2 | 1);  // 48 kHz, 16 bits
     EXPECT_EQ(Packet(card, 133)[0], 0x85);
     const std::vector<uint8_t> vendor = Packet(card, 134);
     ASSERT_EQ(vendor.size(), 32u);
@@ -132,10 +132,10 @@ TEST_F(LinkSources, ConfiguredModeShapesLinkStatusInfoFramesAndSignal)
     EXPECT_EQ(link[5], 0x80 | 3 << 2 | 1);
     EXPECT_EQ(link[6] | link[7] << 8, 300);
     EXPECT_EQ(link[12] | link[13] << 8, 3840);
-    EXPECT_EQ(Packet(hdmi, 130)[7], 0);           // extended resolution: the vendor frame carries it
+    EXPECT_EQ(Packet(hdmi, 130)[7], 0);  // extended resolution: the vendor frame carries it
     std::vector<uint8_t> vendor = Packet(hdmi, 134);
     EXPECT_EQ(vendor[7], 1 << 5);
-    EXPECT_EQ(vendor[8], 1);                      // HDMI VIC 1: 3840x2160 at 30 Hz
+    EXPECT_EQ(vendor[8], 1);  // HDMI VIC 1: 3840x2160 at 30 Hz
     EXPECT_EQ(hdmi.signal().pixelClockHz, 297'000'000u);
 
     // Selecting the DVI input: its mode, no audio, no packets.
@@ -188,7 +188,8 @@ TEST_F(LinkSources, FrameCrcsFollowTheActiveSource)
         return sim::FrameCrcOf(source, 0);
     };
     const auto read = [&] {
-        return std::array<uint32_t, 3>{card.crc().read32(sim::CrcBlock::kCrcR), card.crc().read32(sim::CrcBlock::kCrcR + 4),
+        return std::array<uint32_t, 3>{card.crc().read32(sim::CrcBlock::kCrcR),
+                                       card.crc().read32(sim::CrcBlock::kCrcR + 4),
                                        card.crc().read32(sim::CrcBlock::kCrcR + 8)};
     };
     EXPECT_EQ(read(), crcOf("1920x1080p60"));
@@ -235,8 +236,8 @@ TEST_F(LinkSources, BadSourceEntriesNameTheirField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        const std::string json = std::string(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101", "inputs": {)") +
-                                 c.input + "}}]}";
+        const std::string json =
+            std::string(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101", "inputs": {)") + c.input + "}}]}";
         try {
             make(json);
             ADD_FAILURE() << "accepted";
@@ -257,8 +258,8 @@ TEST_F(LinkSources, CompareCountersCountFramesSinceArmAndMismatchedComponents)
     sim::RegisterSpace& regs = card.registers();
     constexpr uint32_t base = sim::CrcBlock::kBase;
     const uint32_t crcR = regs.read32(base + sim::CrcBlock::kCrcR);
-    regs.write32(base + sim::CrcBlock::kTargetR, crcR);      // R matches
-    regs.write32(base + sim::CrcBlock::kTargetR + 4, 0);     // G and B do not
+    regs.write32(base + sim::CrcBlock::kTargetR, crcR);   // R matches
+    regs.write32(base + sim::CrcBlock::kTargetR + 4, 0);  // G and B do not
     regs.write32(base + sim::CrcBlock::kTargetR + 8, 0);
     auto counters = [&] {
         std::array<uint32_t, 5> c{};

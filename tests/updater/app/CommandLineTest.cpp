@@ -42,11 +42,14 @@ TEST(CommandLine, UsageErrors)
         {"duplicate with missing", {"-bus", "2", "-bus", "3", "-slot", "1"}, "Duplicate -bus argument, "},
         {"duplicate -f", {"-f", "a", "-F", "b"}, "Duplicate -f argument, "},
         {"value missing", {"-bus", "1", "-slot"}, "Parameter(s) missing, "},
-        {"bad dtid and missing", {"-dtid", "9", "-bus", "1"},
+        {"bad dtid and missing",
+         {"-dtid", "9", "-bus", "1"},
          "Supported device types are TRV-04 DP (3), TRV-04 LVDS (4), TRV-04 KSTO (5)\r\n"},
-        {"bus not a number", {"-bus", "x1", "-slot", "2", "-func", "0", "-f", "a.vxf", "-dtid", "3"},
+        {"bus not a number",
+         {"-bus", "x1", "-slot", "2", "-func", "0", "-f", "a.vxf", "-dtid", "3"},
          "Invalid -bus argument 'x1', "},
-        {"func not a number", {"-bus", "1", "-slot", "2", "-func", "", "-f", "a.vxf", "-dtid", "3"},
+        {"func not a number",
+         {"-bus", "1", "-slot", "2", "-func", "", "-f", "a.vxf", "-dtid", "3"},
          "Invalid -func argument '', "},
     };
     for (const Case& c : cases) {

@@ -125,18 +125,18 @@ TEST(UpdaterProgram, ConfiguresTheModelCardBeforeTheProgramPhase)
         GTEST_SKIP() << "TRV_UPDATER_EXE names the program under test";
     const std::string dir = TestDir("program");
     const std::string bench = dir + "/bench.json";
-    const std::string json =
-        R"({ "clock": "manual", "cards": [ { "model": "displayport", "serial": "D0000201",)"
-        R"( "jtag": { "devices": [ { "configBytes": 70000 } ] } } ] })";
+    const std::string json = R"({ "clock": "manual", "cards": [ { "model": "displayport", "serial": "D0000201",)"
+                             R"( "jtag": { "devices": [ { "configBytes": 70000 } ] } } ] })";
     WriteFile(bench, BytesOf(json));
     std::vector<std::uint8_t> rbf(70000);
     for (std::size_t i = 0; i < rbf.size(); ++i)
         rbf[i] = static_cast<std::uint8_t>(i * 13);
     const std::string package = dir + "/fw.vxf";
-    WriteFile(package, BuildPackage({PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
-                                                  BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-                                     PackageBlock{3, VXF_BLOCK_JAM, 1, 0, 1, BytesOf("NOTE \"x\";\n")},
-                                     PackageBlock{3, VXF_BLOCK_RBF, 1, 0, 1, rbf}}));
+    WriteFile(package,
+              BuildPackage({PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
+                                         BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
+                            PackageBlock{3, VXF_BLOCK_JAM, 1, 0, 1, BytesOf("NOTE \"x\";\n")},
+                            PackageBlock{3, VXF_BLOCK_RBF, 1, 0, 1, rbf}}));
     setenv("TRV_SIM_CONFIG", bench.c_str(), 1);
     // The card's bridge sits at bus 1, slot 0, function 0 of the model.
     Result r = RunProgram({"-bus", "1", "-slot", "0", "-func", "0", "-f", package, "-dtid", "3", "-hb", "HB"});

@@ -30,7 +30,10 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Record& r) { return os << "{" << r.code << "," << r.value << "}"; }
+std::ostream& operator<<(std::ostream& os, const Record& r)
+{
+    return os << "{" << r.code << "," << r.value << "}";
+}
 
 const std::string kCdf = "P ActionCode(Cfg)\n  Device PartName(EP3C25F324) File(\"fpga.rbf\");\n";
 
@@ -100,7 +103,8 @@ struct SequenceFixture : ::testing::Test {
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        return RunUpdater(static_cast<int>(argv.size()), argv.data(), [this](const std::string& t) { boxes.push_back(t); });
+        return RunUpdater(static_cast<int>(argv.size()), argv.data(),
+                          [this](const std::string& t) { boxes.push_back(t); });
     }
 
     std::vector<std::string> FullArgs(const std::string& path, const std::string& dtid = "3")
@@ -133,7 +137,8 @@ TEST_F(SequenceFixture, FullUpdateRunsEveryPhase)
     chain.SetPinLog(false);
     EXPECT_EQ(Run(FullArgs(path)), 0);
     EXPECT_TRUE(boxes.empty());
-    std::vector<Record> expected = {{4, 0}, {2, 0x01050209}, {3, 0x00110102}, {13, 0x02000304}, {14, 97}, {6, 1}, {7, 14}};
+    std::vector<Record> expected = {{4, 0},   {2, 0x01050209}, {3, 0x00110102}, {13, 0x02000304},
+                                    {14, 97}, {6, 1},          {7, 14}};
     for (int i = 0; i < 6; ++i)
         expected.push_back({12, 1});
     for (Record r : std::vector<Record>{{8, 80}, {9, 1}, {10, 1}, {11, 0}})

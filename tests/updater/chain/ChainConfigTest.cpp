@@ -154,15 +154,31 @@ TEST_F(ChainConfigFixture, ChainFaults)
     FpgaJtagConfig other = Ep3c25(100);
     other.idcode = 0x020F10DD;
     const std::vector<Case> cases = {
-        {"one device too many", kOneFpga, {Ep3c25(100), Ep3c25(100)}, std::nullopt, 1,
+        {"one device too many",
+         kOneFpga,
+         {Ep3c25(100), Ep3c25(100)},
+         std::nullopt,
+         1,
          "Error: JTAG chain broken or #device in chain unmatch!\n"},
         {"wrong idcode", kOneFpga, {other}, std::nullopt, 1, "Error: Expected 0x20F30DD but detected 0x20F10DD!\n"},
         {"TDO stuck low", kOneFpga, {Ep3c25(100)}, 0, 1, "Error: JTAG chain broken!\nError: Bits unloaded: 0x0\n"},
-        {"IR length missing", "P ActionCode(Cfg) PartName(EP3C25F324) File(a.rbf);\nP ActionCode(Ign) PartName(EPM240);\n",
-         {Ep3c25(100)}, std::nullopt, 1, "Error: JTAG instruction length of device #1 NOT specified!\n"},
-        {"programming file not a bitstream", "P ActionCode(Cfg) PartName(EP3C25F324) File(a.sof);\n", {Ep3c25(100)},
-         std::nullopt, 1, "Error: Could not open programming file #1: \"A.SOF\"\n"},
-        {"never configured", kOneFpga, {Ep3c25(100000)}, std::nullopt, 1,
+        {"IR length missing",
+         "P ActionCode(Cfg) PartName(EP3C25F324) File(a.rbf);\nP ActionCode(Ign) PartName(EPM240);\n",
+         {Ep3c25(100)},
+         std::nullopt,
+         1,
+         "Error: JTAG instruction length of device #1 NOT specified!\n"},
+        {"programming file not a bitstream",
+         "P ActionCode(Cfg) PartName(EP3C25F324) File(a.sof);\n",
+         {Ep3c25(100)},
+         std::nullopt,
+         1,
+         "Error: Could not open programming file #1: \"A.SOF\"\n"},
+        {"never configured",
+         kOneFpga,
+         {Ep3c25(100000)},
+         std::nullopt,
+         1,
          "Error: Device #1 (EP3C25F324) not configured: CONF_DONE not set after 3 attempts!\n"},
     };
     for (const Case& c : cases) {
@@ -203,9 +219,7 @@ TEST_F(ChainConfigFixture, MixedFamiliesGetTheirOwnPreBits)
     // (3181 pre-bits). Each device checks its image, so a pre-bit count of
     // the wrong family leaves its data misaligned and CONF_DONE low.
     const auto rbf = Bitstream(2000);
-    auto Sum = [&rbf](std::size_t from, std::size_t n) {
-        return VXFReader::Adler32(rbf.data() + from, n);
-    };
+    auto Sum = [&rbf](std::size_t from, std::size_t n) { return VXFReader::Adler32(rbf.data() + from, n); };
     FpgaJtagConfig cyclone;
     cyclone.idcode = 0x020840DD;
     cyclone.boundaryCells = 310;
@@ -215,9 +229,10 @@ TEST_F(ChainConfigFixture, MixedFamiliesGetTheirOwnPreBits)
     cyclone.configSum = Sum(44, 1956);
     FpgaJtagConfig cyclone3 = Ep3c25(2000);
     cyclone3.configSum = Sum(0, 2000);
-    pkg.Install("P ActionCode(Cfg) PartName(EP1C20F324) File(a.rbf);\n"
-                "P ActionCode(Cfg) PartName(EP3C25F324) File(a.rbf);\n",
-                rbf);
+    pkg.Install(
+        "P ActionCode(Cfg) PartName(EP1C20F324) File(a.rbf);\n"
+        "P ActionCode(Cfg) PartName(EP3C25F324) File(a.rbf);\n",
+        rbf);
     JtagChain chain({cyclone, cyclone3});
     ScopedChainBridge bridge(chain);
     EXPECT_EQ(jrun_main(2, kArgs), 0);
@@ -248,7 +263,8 @@ TEST_F(ChainConfigFixture, EntryPointFailuresBeforeAnyJtagAccess)
     ScopedChainBridge bridge(chain);
     const char* const one[] = {"jrunner"};
     EXPECT_EQ(jrun_main(1, one), 1);
-    EXPECT_EQ(LastErrorText(), "Error: Invalid number of argument! \nSyntax: \"jrunner <Chain Description File(.cdf)>\"\n");
+    EXPECT_EQ(LastErrorText(),
+              "Error: Invalid number of argument! \nSyntax: \"jrunner <Chain Description File(.cdf)>\"\n");
     EXPECT_EQ(jrun_main(2, kArgs), 1);  // no package installed
     EXPECT_EQ(LastErrorText(), "Error: Could not open Chain Description File (CDF): \".cdf\"!\n");
 

@@ -44,9 +44,10 @@ TEST(FpgaPartTable, RowsFamiliesAndKnownValues)
         std::uint32_t idcode, cells, cd;
         int family;
     };
-    const Row rows[] = {{0, "EP1K10F256", 0x110100DD, 146, 146, 0},   {143, "EP1C20F324", 0x020840DD, 310, 197, 8},
-                        {174, "EP2C35F484", 0x020B40DD, 483, 296, 11}, {189, "BYPASS_DEV10", 0, 0, 0, 12},
-                        {196, "EP3C25F324", 0x020F30DD, 244, 149, 14}, {259, "EP3SE260F1517", 0x021040DD, 990, 238, 16}};
+    const Row rows[] = {
+        {0, "EP1K10F256", 0x110100DD, 146, 146, 0},    {143, "EP1C20F324", 0x020840DD, 310, 197, 8},
+        {174, "EP2C35F484", 0x020B40DD, 483, 296, 11}, {189, "BYPASS_DEV10", 0, 0, 0, 12},
+        {196, "EP3C25F324", 0x020F30DD, 244, 149, 14}, {259, "EP3SE260F1517", 0x021040DD, 990, 238, 16}};
     for (const Row& r : rows) {
         const FpgaPart& p = kFpgaParts[static_cast<std::size_t>(r.row)];
         EXPECT_STREQ(p.name, r.name);
@@ -86,7 +87,8 @@ TEST(ChainDescription, EntriesAndLookups)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"two lines", "P ActionCode(Cfg)\n  Device PartName(EP3C25F324) File(x.rbf);\n", 1, 'P', 0x020F30DD, 10, 14, ""},
+        {"two lines", "P ActionCode(Cfg)\n  Device PartName(EP3C25F324) File(x.rbf);\n", 1, 'P', 0x020F30DD, 10, 14,
+         ""},
         {"one line", "\tP ActionCode(Cfg) Device PartName(EP2C35F484) Path(\"/fw/\") File(\"a.rbf\");\n", 1, 'P',
          0x020B40DD, 10, 11, ""},
         {"unknown part", "P ActionCode(Cfg)\nDevice PartName(EPM240) File(x.rbf);\n", 1, 'B', 0, 0, 0, ""},
@@ -95,13 +97,15 @@ TEST(ChainDescription, EntriesAndLookups)
         {"bypass part", "P ActionCode(Ign)\nPartName(BYPASS_DEV10);\n", 1, 'B', 0, 10, 0, ""},
         {"row without values", "P ActionCode(Cfg)\nPartName(EP3C40F484);\n", 1, 'B', 0, 10, 0, ""},
         {"lower-case start", "p ActionCode(Cfg)\nPartName(EP3C25F324);\n", 0, 0, 0, 0, 0, ""},
-        {"bad action", "P ActionCode(Prg)\nPartName(EP3C25F324);\n", 0, 0, 0, 0, 0, "\nError: Invalid ActionCode: PRG\n"},
+        {"bad action", "P ActionCode(Prg)\nPartName(EP3C25F324);\n", 0, 0, 0, 0, 0,
+         "\nError: Invalid ActionCode: PRG\n"},
         {"last line without LF", "P ActionCode(Cfg)\nPartName(EP3C25F324);", 0, 0, 0, 0, 0, ""},
         {"path too long", "P ActionCode(Cfg) Path(" + std::string(60, 'a') + ") PartName(EP3C25F324);\n", 0, 0, 0, 0, 0,
          "Error: PATH value longer than 59 characters: \"" + std::string(60, 'A') + "\"\n"},
         {"file too long", "P ActionCode(Cfg) File(" + std::string(19, 'f') + ".rbf);\n", 0, 0, 0, 0, 0,
          "Error: FILE value longer than 22 characters: \"" + std::string(19, 'F') + ".RBF\"\n"},
-        {"unclosed value", "P ActionCode(Cfg) PartName(EP3C25F324;\n", 0, 0, 0, 0, 0, "Error: Missing ')' after PARTNAME!\n"},
+        {"unclosed value", "P ActionCode(Cfg) PartName(EP3C25F324;\n", 0, 0, 0, 0, 0,
+         "Error: Missing ')' after PARTNAME!\n"},
         {"IR too long", "P ActionCode(Cfg) PartName(X) InstructionReg(4000000000);\n", 0, 0, 0, 0, 0,
          "Error: Invalid InstructionReg value: 4000000000\n"},
     };

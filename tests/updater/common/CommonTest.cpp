@@ -43,7 +43,11 @@ namespace {
 struct Pipe {
     int fds[2];
     Pipe() { EXPECT_EQ(pipe(fds), 0); }
-    ~Pipe() { close(fds[0]); close(fds[1]); }
+    ~Pipe()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
     std::vector<unsigned char> Drain()
     {
         fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -71,8 +75,8 @@ TEST(Progress, WritesLittleEndianRecordsAndPausesEveryReport)
     SetProgressHandle(0);
     PostProgress(FUPD_DONE, 0);
     EXPECT_EQ(time.elapsed().count(), 4 * kProgressPauseMs);
-    const std::vector<unsigned char> expected = {'F', 'U', 'P', 'D', 2, 0, 0, 0, 0x02, 0x01, 0x07, 0x00,
-                                                 'F', 'U', 'P', 'D', 12, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<unsigned char> expected = {'F', 'U', 'P', 'D', 2,  0, 0, 0, 0x02, 0x01, 0x07, 0x00,
+                                                 'F', 'U', 'P', 'D', 12, 0, 0, 0, 1,    0,    0,    0};
     EXPECT_EQ(p.Drain(), expected);
 }
 

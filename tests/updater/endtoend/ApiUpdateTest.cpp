@@ -37,11 +37,13 @@ TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
         rbf[i] = static_cast<uint8_t>(i * 29 + 3);
     const std::string package = dir + "/fw update.vxf";
     WriteFile(package, BuildPackage({
-        PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1, BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-        PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7,
-                     BytesOf(trv::stapl::test::FlashProgram(trv::stapl::test::FlashImage(kFpgaVersion, kFirmwareVersion)))},
-        PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
-    }));
+                           PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
+                                        BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
+                           PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7,
+                                        BytesOf(trv::stapl::test::FlashProgram(
+                                            trv::stapl::test::FlashImage(kFpgaVersion, kFirmwareVersion)))},
+                           PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
+                       }));
     setenv("TRV_SIM_CONFIG", bench.c_str(), 1);
     // Fresh card state (versions, flash) for this run; the updater inherits it.
     const std::string state = TestDir("api_update_state");

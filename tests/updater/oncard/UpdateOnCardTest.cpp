@@ -99,23 +99,36 @@ struct OnCardFixture : ::testing::Test {
         for (std::size_t i = 0; i < rbfSize; ++i)
             rbf[i] = static_cast<std::uint8_t>(i ^ (i >> 9));
         const std::string path = TestDir("oncard") + "/fw.vxf";
-        WriteFile(path, BuildPackage({
-            PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1, BytesOf("P ActionCode(Cfg)\n Device PartName(EP3C25F324) File(\"fpga.rbf\");\n")},
-            PackageBlock{3, VXF_BLOCK_JAM, 0x0105, 2, 9, BytesOf("NOTE \"program\";\n")},
-            PackageBlock{3, VXF_BLOCK_RBF, 7, 3, 0, rbf},
-        }));
+        WriteFile(path,
+                  BuildPackage({
+                      PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
+                                   BytesOf("P ActionCode(Cfg)\n Device PartName(EP3C25F324) File(\"fpga.rbf\");\n")},
+                      PackageBlock{3, VXF_BLOCK_JAM, 0x0105, 2, 9, BytesOf("NOTE \"program\";\n")},
+                      PackageBlock{3, VXF_BLOCK_RBF, 7, 3, 0, rbf},
+                  }));
         return path;
     }
     int Run(sim::SimCard& card, const std::string& package)
     {
         const PlxDeviceKey k = card.bridgeKey();
-        const std::vector<std::string> args = {"TRVFwUpd32", "-bus", std::to_string(k.bus()), "-slot", std::to_string(k.slot()),
-                                               "-func", std::to_string(k.function()), "-f", package, "-dtid", "3",
-                                               "-hb", std::to_string(fds[1])};
+        const std::vector<std::string> args = {"TRVFwUpd32",
+                                               "-bus",
+                                               std::to_string(k.bus()),
+                                               "-slot",
+                                               std::to_string(k.slot()),
+                                               "-func",
+                                               std::to_string(k.function()),
+                                               "-f",
+                                               package,
+                                               "-dtid",
+                                               "3",
+                                               "-hb",
+                                               std::to_string(fds[1])};
         std::vector<const char*> argv;
         for (const auto& a : args)
             argv.push_back(a.c_str());
-        return RunUpdater(static_cast<int>(argv.size()), argv.data(), [this](const std::string& t) { boxes.push_back(t); });
+        return RunUpdater(static_cast<int>(argv.size()), argv.data(),
+                          [this](const std::string& t) { boxes.push_back(t); });
     }
     std::vector<std::uint32_t> Codes()
     {
@@ -173,7 +186,8 @@ TEST_F(OnCardFixture, FullUpdateThroughTheBridgeReachesTheFlash)
 
 TEST_F(OnCardFixture, ChainOnTheCardLongerThanDescribedFailsPhaseTwo)
 {
-    auto bench = MakeBench(BenchJson(1000, R"(, { "idcode": "0x020B40DD", "boundaryCells": 483, "confDoneCell": 296 })"));
+    auto bench =
+        MakeBench(BenchJson(1000, R"(, { "idcode": "0x020B40DD", "boundaryCells": 483, "confDoneCell": 296 })"));
     ScopedPlxBackend use(bench);
     EXPECT_EQ(Run(bench->card(0), Package(1000)), -1);
     ASSERT_EQ(boxes.size(), 1u);
@@ -186,12 +200,14 @@ TEST_F(OnCardFixture, WrongAddressFailsThePortCheck)
 {
     auto bench = MakeBench(BenchJson(1000));
     ScopedPlxBackend use(bench);
-    const std::vector<const char*> argv = {"TRVFwUpd32", "-bus", "77", "-slot", "0", "-func", "0", "-f",
-                                           nullptr, "-dtid", "3"};
+    const std::vector<const char*> argv = {"TRVFwUpd32", "-bus", "77",    "-slot", "0", "-func",
+                                           "0",          "-f",   nullptr, "-dtid", "3"};
     const std::string package = Package(1000);
     auto args = argv;
     args[8] = package.c_str();
-    EXPECT_EQ(RunUpdater(static_cast<int>(args.size()), args.data(), [this](const std::string& t) { boxes.push_back(t); }), -1);
+    EXPECT_EQ(
+        RunUpdater(static_cast<int>(args.size()), args.data(), [this](const std::string& t) { boxes.push_back(t); }),
+        -1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Fatal Error: I/O Error: Cannot open device at bus 77, slot 0, function 0\n");
 }

@@ -191,9 +191,11 @@ TEST(JamData, HexBinaryAndCompressedDataReachTheChainBitForBit)
         const std::vector<uint8_t> data = Pattern(bytes, static_cast<unsigned>(bytes));
         const std::string n = std::to_string(bytes * 8);
         for (const std::string& literal : {"$" + Hex(data), "@" + AcaEncode(data)}) {
-            TapModelPlatform p("DATA D;\nBOOLEAN BITS[" + n + "] = " + literal + ";\nENDDATA;\n"
+            TapModelPlatform p("DATA D;\nBOOLEAN BITS[" + n + "] = " + literal +
+                               ";\nENDDATA;\n"
                                "ACTION RUN = SHIFT;\n"
-                               "PROCEDURE SHIFT USES D;\n  DRSCAN " + n + ", BITS;\nENDPROC;\n");
+                               "PROCEDURE SHIFT USES D;\n  DRSCAN " +
+                               n + ", BITS;\nENDPROC;\n");
             const JamResult r = p.run("RUN");
             ASSERT_EQ(r.status, JAMC_SUCCESS) << literal.substr(0, 20) << " line " << r.errorLine;
             ASSERT_EQ(p.drScans.size(), 1u);

@@ -23,18 +23,44 @@ struct ExprCase {
 TEST(JamExpressions, IntegerAndBooleanOperators)
 {
     const ExprCase cases[] = {
-        {"7 * 6", 42},           {"100 / 7", 14},          {"-100 / 7", -14},        {"100 % 7", 2},
-        {"2 + 3 * 4", 14},       {"(2 + 3) * 4", 20},      {"1 << 31 >> 31", -1},    {"-8 >> 1", -4},
-        {"12 & 10", 8},          {"12 | 10", 14},          {"12 ^ 10", 6},           {"~0", -1},
-        {"3 < 4", 1},            {"4 <= 3", 0},            {"5 == 5 && 2 != 3", 1},  {"0 || 0", 0},
-        {"!0", 1},               {"ABS(-9)", 9},           {"LOG2(1024)", 10},       {"LOG2(1025)", 11},
-        {"SQRT(99)", 9},         {"INT(B[7..0])", 0xA5},   {"INT(B[3..0])", 5},      {"B[0] + B[1]", 1},
-        {"INT(B[7..4] ^ B[3..0])", 0xF}, {"BOOL(17)", 1},  {"A[2] * 10", 30},        {"-A[0]", -1},
-        {"i2 - 1", 4},           {"INT(#1011)", 11},       {"INT($C)", 12},          {"B[7..4] == $A", 1},
+        {"7 * 6", 42},
+        {"100 / 7", 14},
+        {"-100 / 7", -14},
+        {"100 % 7", 2},
+        {"2 + 3 * 4", 14},
+        {"(2 + 3) * 4", 20},
+        {"1 << 31 >> 31", -1},
+        {"-8 >> 1", -4},
+        {"12 & 10", 8},
+        {"12 | 10", 14},
+        {"12 ^ 10", 6},
+        {"~0", -1},
+        {"3 < 4", 1},
+        {"4 <= 3", 0},
+        {"5 == 5 && 2 != 3", 1},
+        {"0 || 0", 0},
+        {"!0", 1},
+        {"ABS(-9)", 9},
+        {"LOG2(1024)", 10},
+        {"LOG2(1025)", 11},
+        {"SQRT(99)", 9},
+        {"INT(B[7..0])", 0xA5},
+        {"INT(B[3..0])", 5},
+        {"B[0] + B[1]", 1},
+        {"INT(B[7..4] ^ B[3..0])", 0xF},
+        {"BOOL(17)", 1},
+        {"A[2] * 10", 30},
+        {"-A[0]", -1},
+        {"i2 - 1", 4},
+        {"INT(#1011)", 11},
+        {"INT($C)", 12},
+        {"B[7..4] == $A", 1},
     };
     for (const auto& c : cases) {
-        const std::string program = "INTEGER A[3] = 1, 2, 3; BOOLEAN B[8] = $A5; INTEGER i2 = 5;\n"
-                                    "EXPORT \"X\", " + std::string(c.expr) + ";\n";
+        const std::string program =
+            "INTEGER A[3] = 1, 2, 3; BOOLEAN B[8] = $A5; INTEGER i2 = 5;\n"
+            "EXPORT \"X\", " +
+            std::string(c.expr) + ";\n";
         TapModelPlatform p(program);
         const JamResult r = p.run();
         ASSERT_EQ(r.status, JAMC_SUCCESS) << c.expr;
@@ -140,8 +166,7 @@ TEST(JamActions, ProceduresKeepTheirOwnDeclarations)
         "PROCEDURE THIRD USES D; EXPORT \"THIRD\", I; ENDPROC;\n");
     const JamResult r = p.run("RUN");
     ASSERT_EQ(r.status, JAMC_SUCCESS) << r.errorLine;
-    const std::vector<std::pair<std::string, long>> want = {
-        {"FIRST", 7}, {"THIRD", 100}, {"SECOND", 4}, {"SHARED", 8}};
+    const std::vector<std::pair<std::string, long>> want = {{"FIRST", 7}, {"THIRD", 100}, {"SECOND", 4}, {"SHARED", 8}};
     EXPECT_EQ(p.exports, want);
 }
 
@@ -188,7 +213,8 @@ TEST(JamStatus, FaultsOfAProgramGiveTheirStatusAndLine)
         {"L: CALL L;\n", JAMC_STACK_OVERFLOW, 1},
         {"INTEGER A = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
          "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-         "((((((((((((((((((((((((((((((1;\n", JAMC_STACK_OVERFLOW, 1},
+         "((((((((((((((((((((((((((((((1;\n",
+         JAMC_STACK_OVERFLOW, 1},
         {"BOOLEAN HUGE[2000000000];\n", JAMC_OUT_OF_MEMORY, 1},
         {"BOOLEAN BIG[8000000];\nL: PUSH BIG; GOTO L;\n", JAMC_OUT_OF_MEMORY, 2},
         {"L: GOTO L;\n", JAMC_USER_ABORT, 1},
@@ -241,8 +267,9 @@ TEST(JamMemory, ArraysComeFromJamMallocOrTheWorkspaceAndAreGivenBack)
         p.mallocLimit = 0;  // everything must come from the workspace
         EXPECT_EQ(p.run("", {}, TapModelPlatform::DefaultLimits(), workspace.data(), 1500).status, JAMC_SUCCESS);
         // Captures and declarations run again and again reuse the top of the workspace.
-        TapModelPlatform loop("ACTION A = P;\nPROCEDURE P; INTEGER I; FOR I = 1 TO 50; CALL Q; NEXT I; ENDPROC;\n"
-                              "PROCEDURE Q; BOOLEAN B[8000]; DRSCAN 8000, B, CAPTURE B; ENDPROC;\n");
+        TapModelPlatform loop(
+            "ACTION A = P;\nPROCEDURE P; INTEGER I; FOR I = 1 TO 50; CALL Q; NEXT I; ENDPROC;\n"
+            "PROCEDURE Q; BOOLEAN B[8000]; DRSCAN 8000, B, CAPTURE B; ENDPROC;\n");
         loop.mallocLimit = 0;
         std::vector<char> twoBlocks(2100);
         EXPECT_EQ(loop.run("A", {}, TapModelPlatform::DefaultLimits(), twoBlocks.data(), 2100).status, JAMC_SUCCESS);

@@ -45,9 +45,8 @@ protected:
     int Run(const std::string& program, std::vector<const char*> args = {"jamplay", "-aprogram", ".jam"},
             std::function<void(StaplHost&)> prepare = {})
     {
-        return JamMainWith(static_cast<int>(args.size()), args.data(),
-                           reinterpret_cast<const uint8_t*>(program.data()), program.size(), JamLimits{},
-                           prepare);
+        return JamMainWith(static_cast<int>(args.size()), args.data(), reinterpret_cast<const uint8_t*>(program.data()),
+                           program.size(), JamLimits{}, prepare);
     }
 
     CountingLoop loop;
@@ -203,8 +202,8 @@ TEST_F(HostFixture, ArgumentsOfJamMain)
         int result;
         const char* text;
     };
-    const char* ten[] = {"jamplay", "-dA=1", "-dB=1", "-dC=1", "-dD=1", "-dE=1", "-dF=1", "-dG=1", "-dH=1", "-dI=1",
-                         "-dJ=1", "p.jam"};
+    const char* ten[] = {"jamplay", "-dA=1", "-dB=1", "-dC=1", "-dD=1", "-dE=1",
+                         "-dF=1",   "-dG=1", "-dH=1", "-dI=1", "-dJ=1", "p.jam"};
     const Case cases[] = {
         {{"jamplay", "-aprogram", ".jam"}, 0, ""},
         {{"jamplay", "/A\"program", "p.jam"}, 0, ""},
@@ -234,7 +233,8 @@ TEST_F(HostFixture, ResultsBecomeTheUpdaterText)
     };
     const Case cases[] = {
         {"", {JAMC_ACTION_NOT_FOUND, 0, 0, 2, 0}, "Error: no action specified for Jam file.\nProgram terminated.\n"},
-        {"erase", {JAMC_ACTION_NOT_FOUND, 0, 0, 2, 0},
+        {"erase",
+         {JAMC_ACTION_NOT_FOUND, 0, 0, 2, 0},
          "Error: action \"erase\" is not supported for this Jam file.\nProgram terminated.\n"},
         {"x", {JAMC_ACTION_NOT_FOUND, 4, 0, 1, 0}, "Error on line 4: action not found.\nProgram terminated.\n"},
         {"x", {JAMC_SYNTAX_ERROR, 12, 0, 2, 0}, "Error on line 12: syntax error.\nProgram terminated.\n"},

@@ -7,13 +7,29 @@ namespace trv::stapl::test {
 namespace {
 
 // Independent of the player's own table: the controller from IEEE 1149.1.
-enum S { Reset, Idle, DrSel, DrCap, DrShift, DrExit1, DrPause, DrExit2, DrUpd,
-         IrSel, IrCap, IrShift, IrExit1, IrPause, IrExit2, IrUpd };
+enum S {
+    Reset,
+    Idle,
+    DrSel,
+    DrCap,
+    DrShift,
+    DrExit1,
+    DrPause,
+    DrExit2,
+    DrUpd,
+    IrSel,
+    IrCap,
+    IrShift,
+    IrExit1,
+    IrPause,
+    IrExit2,
+    IrUpd
+};
 constexpr int kNext[16][2] = {
-    {Idle, Reset},    {Idle, DrSel},      {DrCap, IrSel},     {DrShift, DrExit1},
-    {DrShift, DrExit1}, {DrPause, DrUpd}, {DrPause, DrExit2}, {DrShift, DrUpd},
-    {Idle, DrSel},    {IrCap, Reset},     {IrShift, IrExit1}, {IrShift, IrExit1},
-    {IrPause, IrUpd}, {IrPause, IrExit2}, {IrShift, IrUpd},   {Idle, DrSel},
+    {Idle, Reset},      {Idle, DrSel},      {DrCap, IrSel},     {DrShift, DrExit1},
+    {DrShift, DrExit1}, {DrPause, DrUpd},   {DrPause, DrExit2}, {DrShift, DrUpd},
+    {Idle, DrSel},      {IrCap, Reset},     {IrShift, IrExit1}, {IrShift, IrExit1},
+    {IrPause, IrUpd},   {IrPause, IrExit2}, {IrShift, IrUpd},   {Idle, DrSel},
 };
 
 uint32_t Value(const std::deque<int>& bits)
@@ -34,8 +50,7 @@ std::deque<int> Bits(uint32_t v, unsigned n)
 
 }  // namespace
 
-TapModelPlatform::TapModelPlatform(std::string program, std::vector<ModelDevice> devices)
-    : program_(std::move(program))
+TapModelPlatform::TapModelPlatform(std::string program, std::vector<ModelDevice> devices) : program_(std::move(program))
 {
     for (const auto& d : devices)
         devices_.push_back(Device{d, {}, {}, 0, 0});
@@ -164,8 +179,7 @@ int TapModelPlatform::JamVectorMap(int signalCount, const char* const* signalNam
     return signalCount;
 }
 
-int TapModelPlatform::JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data,
-                                  uint32_t* capture)
+int TapModelPlatform::JamVectorIo(int signalCount, const uint32_t* direction, const uint32_t* data, uint32_t* capture)
 {
     vectorWrites.emplace_back(direction[0], data[0]);
     if (capture)

@@ -57,7 +57,7 @@ public:
     std::vector<uint32_t> userRegisters;  // USER register contents at each DR update
     std::vector<std::vector<std::string>> vectorMaps;
     std::vector<std::pair<uint32_t, uint32_t>> vectorWrites;  // direction, data words
-    uint32_t vectorInputs = 0;  // what VECTOR captures read
+    uint32_t vectorInputs = 0;                                // what VECTOR captures read
     uint64_t clocks = 0;
     uint64_t tdoReads = 0;
     int state = 0;  // model TAP state, 0 = Test-Logic-Reset

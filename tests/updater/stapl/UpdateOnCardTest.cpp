@@ -56,21 +56,31 @@ protected:
         for (size_t i = 0; i < rbf.size(); ++i)
             rbf[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
         const std::string path = upd::test::TestDir("stapl_oncard") + "/fw.vxf";
-        upd::test::WriteFile(path, upd::test::BuildPackage({
-            upd::test::PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
-                                    upd::test::BytesOf("P ActionCode(Cfg)\n Device PartName(EP3C25F324) File(\"fpga.rbf\");\n")},
-            upd::test::PackageBlock{3, VXF_BLOCK_JAM, 3, 1, 6, upd::test::BytesOf(program)},
-            upd::test::PackageBlock{3, VXF_BLOCK_RBF, 1, 4, 0, rbf},
-        }));
+        upd::test::WriteFile(
+            path, upd::test::BuildPackage({
+                      upd::test::PackageBlock{
+                          3, VXF_BLOCK_CDF, 1, 0, 1,
+                          upd::test::BytesOf("P ActionCode(Cfg)\n Device PartName(EP3C25F324) File(\"fpga.rbf\");\n")},
+                      upd::test::PackageBlock{3, VXF_BLOCK_JAM, 3, 1, 6, upd::test::BytesOf(program)},
+                      upd::test::PackageBlock{3, VXF_BLOCK_RBF, 1, 4, 0, rbf},
+                  }));
         return path;
     }
 
     int Run(::sim::SimCard& card, const std::string& package)
     {
         const PlxDeviceKey k = card.bridgeKey();
-        const std::vector<std::string> args = {"TRVFwUpd32", "-bus", std::to_string(k.bus()), "-slot",
-                                               std::to_string(k.slot()), "-func", std::to_string(k.function()),
-                                               "-f", package, "-dtid", "3"};
+        const std::vector<std::string> args = {"TRVFwUpd32",
+                                               "-bus",
+                                               std::to_string(k.bus()),
+                                               "-slot",
+                                               std::to_string(k.slot()),
+                                               "-func",
+                                               std::to_string(k.function()),
+                                               "-f",
+                                               package,
+                                               "-dtid",
+                                               "3"};
         std::vector<const char*> argv;
         for (const auto& a : args)
             argv.push_back(a.c_str());

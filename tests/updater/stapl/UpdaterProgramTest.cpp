@@ -64,22 +64,23 @@ TEST(UpdaterProgramWithPlayer, AFullUpdateLeavesThePackagesVersionsOnTheCard)
     if (!std::getenv("TRV_UPDATER_EXE"))
         GTEST_SKIP() << "TRV_UPDATER_EXE names the program under test";
     const std::string dir = upd::test::TestDir("stapl_program");
-    const std::string json =
-        R"({ "clock": "manual", "cards": [ { "model": "displayport", "serial": "D0000401",)"
-        R"( "jtag": { "devices": [ { "configBytes": 8000 } ] } } ] })";
+    const std::string json = R"({ "clock": "manual", "cards": [ { "model": "displayport", "serial": "D0000401",)"
+                             R"( "jtag": { "devices": [ { "configBytes": 8000 } ] } } ] })";
     const std::string benchPath = dir + "/bench.json";
     upd::test::WriteFile(benchPath, upd::test::BytesOf(json));
     std::vector<uint8_t> rbf(8000);
     for (size_t i = 0; i < rbf.size(); ++i)
         rbf[i] = static_cast<uint8_t>(i * 29 + 3);
     const std::string package = dir + "/fw.vxf";
-    upd::test::WriteFile(package, upd::test::BuildPackage({
-        upd::test::PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
-                                upd::test::BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-        upd::test::PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7,
-                                upd::test::BytesOf(FlashProgram(FlashImage(kFpgaVersion, kFirmwareVersion)))},
-        upd::test::PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
-    }));
+    upd::test::WriteFile(
+        package,
+        upd::test::BuildPackage({
+            upd::test::PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
+                                    upd::test::BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
+            upd::test::PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7,
+                                    upd::test::BytesOf(FlashProgram(FlashImage(kFpgaVersion, kFirmwareVersion)))},
+            upd::test::PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
+        }));
 
     setenv("TRV_SIM_CONFIG", benchPath.c_str(), 1);
     const Outcome o = RunUpdaterProgram({"-bus", "1", "-slot", "0", "-func", "0", "-f", package, "-dtid", "3"});

@@ -45,8 +45,17 @@ ScopedChainBridge::~ScopedChainBridge()
     g_chain = nullptr;
 }
 
-int ScopedChainBridge::Opens() const { return g_opens; }
-int ScopedChainBridge::Closes() const { return g_closes; }
-ScopedChainBridge::Address ScopedChainBridge::LastAddress() const { return g_last; }
+int ScopedChainBridge::Opens() const
+{
+    return g_opens;
+}
+int ScopedChainBridge::Closes() const
+{
+    return g_closes;
+}
+ScopedChainBridge::Address ScopedChainBridge::LastAddress() const
+{
+    return g_last;
+}
 
 }  // namespace trv::upd::test

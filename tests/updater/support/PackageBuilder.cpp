@@ -39,7 +39,10 @@ std::vector<std::uint8_t> BuildPackage(const std::vector<PackageBlock>& blocks)
     return out;
 }
 
-std::vector<std::uint8_t> BytesOf(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+std::vector<std::uint8_t> BytesOf(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {

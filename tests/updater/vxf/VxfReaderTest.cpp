@@ -14,7 +14,10 @@ using namespace trv::upd::test;
 
 namespace {
 
-std::string Dir() { return TestDir("vxf"); }
+std::string Dir()
+{
+    return TestDir("vxf");
+}
 
 std::vector<PackageBlock> ThreeBlocks()
 {
