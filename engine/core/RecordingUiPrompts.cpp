@@ -2,16 +2,29 @@
 
 namespace trv {
 
+template <typename T>
+std::optional<T> RecordingUiPrompts::take()
+{
+    if (!script_.empty() && std::holds_alternative<T>(script_.front())) {
+        T answer = std::get<T>(script_.front());
+        script_.pop_front();
+        return answer;
+    }
+    return std::nullopt;
+}
+
 void RecordingUiPrompts::showMessage(PromptIcon icon, const std::string& text)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    prompts_.push_back({icon, text, false});
+    prompts_.push_back({icon, text, false, Kind::Message, {}});
 }
 
 bool RecordingUiPrompts::askYesNo(PromptIcon icon, const std::string& text)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    prompts_.push_back({icon, text, true});
+    prompts_.push_back({icon, text, true, Kind::YesNo, {}});
+    if (auto scripted = take<YesNoAnswer>())
+        return scripted->yes;
     return answer_;
 }
 
@@ -21,10 +34,91 @@ void RecordingUiPrompts::terminateApplication()
     ++terminateRequests_;
 }
 
+YesNoIgnore RecordingUiPrompts::askYesNoIgnore(PromptIcon icon, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({icon, text, true, Kind::YesNoIgnore, {}});
+    if (auto scripted = take<YesNoIgnore>())
+        return *scripted;
+    ++unexpected_;
+    return YesNoIgnore::No;
+}
+
+bool RecordingUiPrompts::askYesCancel(PromptIcon icon, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({icon, text, true, Kind::YesCancel, {}});
+    if (auto scripted = take<YesCancelAnswer>())
+        return scripted->yes;
+    ++unexpected_;
+    return false;
+}
+
+std::optional<FileChoice> RecordingUiPrompts::chooseOpenFile(const FileRequest& request)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({PromptIcon::Question, request.title, false, Kind::OpenFile, request});
+    if (auto scripted = take<FileAnswer>())
+        return scripted->choice;
+    ++unexpected_;
+    return std::nullopt;
+}
+
+std::optional<FileChoice> RecordingUiPrompts::chooseSaveFile(const FileRequest& request)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({PromptIcon::Question, request.title, false, Kind::SaveFile, request});
+    if (auto scripted = take<FileAnswer>())
+        return scripted->choice;
+    ++unexpected_;
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordingUiPrompts::chooseFolder(const std::string& title, const std::string& start)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    FileRequest request;
+    request.title = title;
+    request.folder = start;
+    prompts_.push_back({PromptIcon::Question, title, false, Kind::Folder, request});
+    if (auto scripted = take<FolderAnswer>())
+        return scripted->folder;
+    ++unexpected_;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> RecordingUiPrompts::chooseColor(uint32_t initial)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({PromptIcon::Question, std::to_string(initial), false, Kind::Color, {}});
+    if (auto scripted = take<ColorAnswer>())
+        return scripted->color;
+    ++unexpected_;
+    return std::nullopt;
+}
+
+void RecordingUiPrompts::openUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({PromptIcon::Information, url, false, Kind::OpenUrl, {}});
+}
+
+void RecordingUiPrompts::openFolder(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.push_back({PromptIcon::Information, path, false, Kind::OpenFolder, {}});
+}
+
 void RecordingUiPrompts::setAnswer(bool yes)
 {
     std::lock_guard<std::mutex> guard(lock_);
     answer_ = yes;
+}
+
+void RecordingUiPrompts::script(Answer answer)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    script_.push_back(std::move(answer));
 }
 
 std::vector<RecordingUiPrompts::Prompt> RecordingUiPrompts::prompts() const
@@ -37,6 +131,26 @@ int RecordingUiPrompts::terminateRequests() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return terminateRequests_;
+}
+
+int RecordingUiPrompts::unexpectedPrompts() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return unexpected_;
+}
+
+int RecordingUiPrompts::unusedAnswers() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return static_cast<int>(script_.size());
+}
+
+void RecordingUiPrompts::clear()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    prompts_.clear();
+    script_.clear();
+    unexpected_ = 0;
 }
 
 }  // namespace trv

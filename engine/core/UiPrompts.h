@@ -1,22 +1,68 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace trv {
 
 enum class PromptIcon { Error, Warning, Information, Question };
 
-// Message boxes as the engine asks for them. Only the GUI thread calls these;
-// workers reach them through the GUI dispatcher.
+enum class YesNoIgnore { Yes, No, Ignore };
+
+// One entry of a file dialog's type list, e.g. {"JPEG files", {"*.JPG"}}.
+// Patterns match a file name in either letter case.
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+
+// What a file dialog starts with. filterIndex counts from 1, as the dialog
+// reports it back.
+struct FileRequest {
+    std::string title;
+    std::string folder;
+    std::string fileName;
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;
+    std::string defaultExtension;  // without the dot; added when the name has none
+};
+
+struct FileChoice {
+    std::string path;
+    int filterIndex = 1;
+};
+
+// The boxes, choosers and shell actions the engine and the forms ask for.
+// Only the GUI thread calls these; workers reach them through the GUI
+// dispatcher. The console implements them with Qt, tests with scripted
+// answers (RecordingUiPrompts).
 class UiPrompts {
 public:
     virtual ~UiPrompts() = default;
 
     // A box with an OK button.
     virtual void showMessage(PromptIcon icon, const std::string& text) = 0;
-    // A box with the buttons Yes and No; true for Yes.
+    // A box with the buttons Yes and No; true for Yes. A closed box is No.
     virtual bool askYesNo(PromptIcon icon, const std::string& text) = 0;
     // The user chose in a box to end the program.
     virtual void terminateApplication() = 0;
+
+    // A box with Yes, No and Ignore; a closed box is No.
+    virtual YesNoIgnore askYesNoIgnore(PromptIcon icon, const std::string& text) = 0;
+    // A box with Yes and Cancel; true for Yes.
+    virtual bool askYesCancel(PromptIcon icon, const std::string& text) = 0;
+
+    // File, folder and colour choosers; none when the user cancels.
+    virtual std::optional<FileChoice> chooseOpenFile(const FileRequest& request) = 0;
+    virtual std::optional<FileChoice> chooseSaveFile(const FileRequest& request) = 0;
+    virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
+    // Colours as $00BBGGRR.
+    virtual std::optional<uint32_t> chooseColor(uint32_t initial) = 0;
+
+    // Opens a web address or shows a folder in the desktop's file manager.
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void openFolder(const std::string& path) = 0;
 };
 
 // The process-wide prompts; returns the previous one. The caller keeps ownership.
