@@ -7,6 +7,8 @@
 
 #include "engine/core/GuiDispatcher.h"
 #include "engine/core/UiPrompts.h"
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/audio/AudioSaverThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
@@ -64,10 +66,15 @@ void TRVCore::Serve(const std::function<bool()>& done)
 // worker frees them: each flush passes its queued frames on round the ring.
 void TRVCore::DestroyWorkers()
 {
-    if (grab_) {
+    if (grab_)
         grab_->SetOutputQueue(grab_->FreeQueue());
-    }
     grab_.reset();
+    if (audioGrab_)
+        audioGrab_->SetOutputQueue(audioGrab_->FreeQueue());
+    if (audioSaver_)
+        audioSaver_->Flush();
+    audioSaver_.reset();
+    audioGrab_.reset();
 }
 
 void TRVCore::StartWorkers(std::function<void()> displayCallback)
@@ -75,6 +82,10 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
     displayCallback_ = std::move(displayCallback);
     if (grab_)
         grab_->Start();
+    if (audioGrab_)
+        audioGrab_->Start();
+    if (audioSaver_)
+        audioSaver_->Start();
     workersStarted_ = true;
 }
 
@@ -84,6 +95,10 @@ void TRVCore::StopWorkers()
         return;
     if (grab_)
         grab_->StopThread();
+    if (audioGrab_)
+        audioGrab_->StopThread();
+    if (audioSaver_)
+        audioSaver_->StopThread();
     workersStarted_ = false;
 }
 
@@ -128,6 +143,12 @@ void TRVCore::BindGrabWorkers()
             grab_->BindSource(d->index, in->index, in->videoSource);
         else
             grab_->BindSource(-1, -1, -1);
+    }
+    if (audioGrab_) {
+        if (d && in && in->audioSource >= 0)
+            audioGrab_->BindSource(d->index, in->index, in->audioSource);
+        else
+            audioGrab_->BindSource(-1, -1, -1);
     }
 }
 
@@ -192,11 +213,16 @@ void TRVCore::DisableCrop()
 }
 
 void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateIndex, int32_t frameLimit,
-                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool /*audioOn*/,
-                             const std::string& /*audioFileName*/)
+                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool audioOn,
+                             const std::string& audioFileName)
 {
     if (IsRecording())
         return;
+    if (audioOn && audioGrab_ && audioSaver_) {
+        audioSaver_->SetFile(audioFileName);
+        audioGrab_->StartRecording();
+        audioRecording_ = true;
+    }
     if (videoOn && grab_) {
         grab_->DisableCapture();
         grab_->StartRecordMode(rateIndex, frameLimit);
@@ -210,6 +236,11 @@ void TRVCore::StopRecording()
     if (!IsRecording())
         return;
     stopping_ = true;
+    if (audioRecording_) {
+        if (audioGrab_)
+            audioGrab_->StopRecording();
+        audioRecording_ = false;
+    }
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
         grab_->StopRecordMode();
