@@ -9,6 +9,7 @@
 #include "engine/core/UiPrompts.h"
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
@@ -75,6 +76,7 @@ void TRVCore::DestroyWorkers()
         audioSaver_->Flush();
     audioSaver_.reset();
     audioGrab_.reset();
+    eventGrab_.reset();
 }
 
 void TRVCore::StartWorkers(std::function<void()> displayCallback)
@@ -86,6 +88,8 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
         audioGrab_->Start();
     if (audioSaver_)
         audioSaver_->Start();
+    if (eventGrab_)
+        eventGrab_->Start();
     workersStarted_ = true;
 }
 
@@ -99,6 +103,8 @@ void TRVCore::StopWorkers()
         audioGrab_->StopThread();
     if (audioSaver_)
         audioSaver_->StopThread();
+    if (eventGrab_)
+        eventGrab_->StopThread();
     workersStarted_ = false;
 }
 
@@ -149,6 +155,12 @@ void TRVCore::BindGrabWorkers()
             audioGrab_->BindSource(d->index, in->index, in->audioSource);
         else
             audioGrab_->BindSource(-1, -1, -1);
+    }
+    if (eventGrab_) {
+        if (d && in && in->eventSource >= 0)
+            eventGrab_->BindSource(d->index, in->index, in->eventSource);
+        else
+            eventGrab_->BindSource(-1, -1, -1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/GenericThread.h"
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "engine/trvcore/TRVCore.h"
@@ -94,6 +95,7 @@ void TRVCore::CreateWorkers()
     audioSaver_ = std::make_unique<AudioSaverThread>(gui_, prompts_);
     LinkVideoRing();
     LinkAudioRing();
+    eventGrab_ = std::make_unique<EventGrabThread>(*this, gui_, prompts_);
 }
 
 // The video ring: Grab -> Conversion -> Compare -> Display -> Saver -> back
