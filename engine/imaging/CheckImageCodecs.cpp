@@ -55,12 +55,14 @@ bool RoundTrip(Write write, Read read)
     return write(*dest) && dest->Close() && src->Seek(0) && read(*src, image);
 }
 
-// An 8 x 8 picture of smooth ramps; every component differs.
+// An 8 x 8 picture of gentle ramps, different in every component.
 std::vector<uint8_t> Ramps(int bytesPerComponent)
 {
-    std::vector<uint8_t> pixels(8 * 8 * 3 * bytesPerComponent);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>(64 + (i * 7) % 128);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3 * bytesPerComponent; ++c)
+                pixels.push_back(static_cast<uint8_t>(64 + 8 * x + 4 * y + 16 * c));
     return pixels;
 }
 

@@ -37,6 +37,20 @@ auto Guarded(Call call) -> decltype(call())
     }
 }
 
+template <class Handle>
+std::unique_ptr<Handle> OpenFile(const std::string& fileName, std::unique_ptr<Handle> (*open)(const std::string&))
+{
+    try {
+        std::unique_ptr<Handle> handle = open(fileName);
+        if (!handle)
+            SetImgLastError(IMG_ERR_FILE_OPEN);
+        return handle;
+    } catch (const std::bad_alloc&) {
+        SetImgLastError(IMG_ERR_MEMORY);
+        return nullptr;
+    }
+}
+
 std::optional<std::vector<uint8_t>> TakePixels(bool ok, imgcodec::Image& image, int32_t& width, int32_t& height)
 {
     if (!ok)
@@ -57,10 +71,7 @@ KV_ImgSource::KV_ImgSource(const ImageCodecProbe& probe)
 
 std::unique_ptr<ImgDest> KV_ImgSource::OpenFileDest(const std::string& fileName)
 {
-    std::unique_ptr<ImgDest> dest = Guarded([&] { return ImgDest::Create(fileName); });
-    if (!dest && ImgLastError() != IMG_ERR_MEMORY)
-        SetImgLastError(IMG_ERR_FILE_OPEN);
-    return dest;
+    return OpenFile(fileName, ImgDest::Create);
 }
 
 bool KV_ImgSource::WriteJPG(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -123,10 +134,7 @@ bool KV_ImgSource::CloseDest(std::unique_ptr<ImgDest> dest)
 
 std::unique_ptr<ImgSrc> KV_ImgSource::OpenFileSource(const std::string& fileName)
 {
-    std::unique_ptr<ImgSrc> src = Guarded([&] { return ImgSrc::Open(fileName); });
-    if (!src && ImgLastError() != IMG_ERR_MEMORY)
-        SetImgLastError(IMG_ERR_FILE_OPEN);
-    return src;
+    return OpenFile(fileName, ImgSrc::Open);
 }
 
 namespace {

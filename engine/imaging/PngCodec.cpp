@@ -118,7 +118,8 @@ bool SetTransforms(Session& s, bool deep, std::size_t& rowBytes)
         png_set_expand_gray_1_2_4_to_8(s.png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(s.png);
-    if (colorType & PNG_COLOR_MASK_ALPHA)
+    // Expanding a palette or grey with a transparent colour adds alpha too.
+    if ((colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS))
         png_set_strip_alpha(s.png);
     if (deep) {
         if (bitDepth < 16)
