@@ -6,7 +6,8 @@
 //               "events": [ { "code", "at", "every", "data": [bytes] } ],
 //               "faults": [ { "kind": "noSignal" | "sizeChange" | "overClock"
 //                             | "storeFull", "at", "for", "mode",
-//                             "pixelClock" } ] } }
+//                             "pixelClock" } ] } },
+//   "crcCompare": true (the CRC unit's compare counters run)
 // (times in milliseconds of model time). The cards of an array share the
 // source that their master (or the first member that configures one)
 // describes.
@@ -19,6 +20,7 @@
 #include "sim/source/CaptureBlocks.h"
 #include "sim/source/CaptureDma.h"
 #include "sim/source/CardCapture.h"
+#include "sim/source/CrcUnitBlock.h"
 #include "sim/source/SourceConfig.h"
 
 namespace sim {
@@ -146,6 +148,11 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     regs.map(0x0E000, 0x1000, std::make_shared<StreamMuxBlock>(*capture, smux));
     regs.map(0x0F200, 0x10, std::make_shared<EventFeedBlock>(*capture, &card.eventFifo()));
     regs.map(0x10000, 0x2000, std::make_shared<FrameStoreBlock>(*capture, memoryCode));
+    // The link extension has checked the flag's type.
+    const bool countFrames = config.is_object() && config.contains("crcCompare") && config["crcCompare"].is_boolean() &&
+                             config["crcCompare"].get<bool>();
+    regs.map(CrcBlock::kBase, CrcBlock::kSize,
+             std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), countFrames));
     card.setDmaEngine(std::make_shared<CaptureDma>(capture));
     capture->sync();
 }

@@ -16,7 +16,9 @@
 #include "device/physical/Class_PhysicalDevice_TRV.h"
 #include "device/system/SystemManager.h"
 #include "sim/timing/SignalFromMode.h"
-#include "sim/video/FrameCrc.h"
+#include "sim/core/CrcBlock.h"
+#include "sim/source/PictureCrc.h"
+#include "sim/source/SourceConfig.h"
 #include "tests/device/cards/CardTestSupport.h"
 #include "tests/device/devbench/PrivateNamespace.h"
 #include "trvapi32.h"
@@ -321,21 +323,29 @@ TEST_F(DefaultBench, CropThatStopsFittingIsSwitchedOffByTheCardsPoll)
 TEST_F(DefaultBench, FrameCrcsAndCompareCountersComeFromTheSource)
 {
     UseBench(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101", "crcCompare": true,
-                            "inputs": {"hdmi": {"mode": "1280x720p60"}}}]})");
+                            "inputs": {"hdmi": {"mode": "1280x720p60", "motion": 0}}}]})");
     ASSERT_EQ(TRVAPI_Initialize(), 0);
     void* video = nullptr;
     ASSERT_EQ(TRVAPI_Device_GetSourceHandle(0, 0, 0, &video), 1);
-    sim::LinkSource source;
-    source.mode = *sim::FindVideoMode("1280x720p60");
-    const std::array<uint32_t, 3> crc = sim::FrameCrcOf(source, 0);
+    // The unit's CRCs of the still picture under the masks the library wrote.
+    sim::CardReadout picture;
+    picture.video = sim::ParseSourceSettings(nlohmann::json::parse(R"({"mode": "1280x720p60", "motion": 0})"), "hdmi",
+                                             sim::CardModel::HdmiDvi, "hdmi", "")
+                        .video;
+    std::array<uint16_t, 3> masks{};
+    for (uint32_t c = 0; c < 3; ++c)
+        masks[c] = static_cast<uint16_t>(
+            bench_->card(0).registers().read32(sim::CrcBlock::kBase + sim::CrcBlock::kMaskR + 4 * c));
+    const std::array<uint32_t, 3> crc = sim::PictureCrc(picture, masks);
 
     ASSERT_EQ(TRVAPI_Property_Update(video, PROP_GROUP_FRAME_CRC), 0);
     EXPECT_EQ(static_cast<uint32_t>(Get(video, PROP_FRAME_CRC_R)), crc[0]);
     EXPECT_EQ(static_cast<uint32_t>(Get(video, PROP_FRAME_CRC_B)), crc[2]);
 
     // Targets matching R only: G, B and total count every compared frame.
-    const int targetR = static_cast<int>(crc[0]);
+    const int targetR = static_cast<int>(crc[0]), againstTargets = 1;
     ASSERT_EQ(TRVAPI_Property_Set(video, PROP_CRC_TARGET_R, 4, &targetR), 0);
+    ASSERT_EQ(TRVAPI_Property_Set(video, PROP_CRC_ENABLE, 4, &againstTargets), 0);
     ASSERT_EQ(TRVAPI_Property_Set(video, PROP_CRC_ARM, 0, nullptr), 0);
     ASSERT_EQ(TRVAPI_Property_Commit(video, PROP_GROUP_CRC), 0);
     trv::SleepMs(200);

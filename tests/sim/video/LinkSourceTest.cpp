@@ -250,13 +250,16 @@ TEST_F(LinkSources, BadSourceEntriesNameTheirField)
 TEST_F(LinkSources, CompareCountersCountFramesSinceArmAndMismatchedComponents)
 {
     auto bench = make(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101"},
-                                    {"model": "displayport", "serial": "D001F0201", "crcCompare": true}]})");
+                                    {"model": "displayport", "serial": "D001F0201", "crcCompare": true,
+                                     "inputs": {"dp": {"mode": "640x480p60", "motion": 0}}}]})");
     // Without "crcCompare" the counters hold what is stored in the unit.
     bench->card(0).crc().setCounters(1, 2, 3, 4, 5);
     EXPECT_EQ(bench->card(0).registers().read32(sim::CrcBlock::kBase + sim::CrcBlock::kFrameCount), 5u);
     sim::SimCard& card = bench->card(1);
     sim::RegisterSpace& regs = card.registers();
     constexpr uint32_t base = sim::CrcBlock::kBase;
+    for (uint32_t c = 0; c < 3; ++c)
+        regs.write32(base + sim::CrcBlock::kMaskR + 4 * c, 0xFFFF);
     const uint32_t crcR = regs.read32(base + sim::CrcBlock::kCrcR);
     regs.write32(base + sim::CrcBlock::kTargetR, crcR);   // R matches
     regs.write32(base + sim::CrcBlock::kTargetR + 4, 0);  // G and B do not
@@ -270,7 +273,7 @@ TEST_F(LinkSources, CompareCountersCountFramesSinceArmAndMismatchedComponents)
     bench->clock().advance(std::chrono::milliseconds(100));
     EXPECT_EQ(counters(), (std::array<uint32_t, 5>{0, 0, 0, 0, 0}));  // not armed
 
-    regs.write32(base + sim::CrcBlock::kStatus, 2);
+    regs.write32(base + sim::CrcBlock::kStatus, 4 | 2);  // against the targets, armed
     bench->clock().advance(std::chrono::nanoseconds(card.signal().framePeriodNs * 10 + 1));
     EXPECT_EQ(regs.read32(base + sim::CrcBlock::kStatus) & 2, 2u);
     EXPECT_EQ(counters(), (std::array<uint32_t, 5>{0, 10, 10, 10, 10}));

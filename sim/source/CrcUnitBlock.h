@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "sim/core/CrcBlock.h"
+#include "sim/source/CaptureGenerator.h"
+
+namespace sim {
+
+class CardCapture;
+
+// The card's CRC unit as the picture of the capture source drives it,
+// shadowing whatever is mapped at CrcBlock::kBase (`inner`, which keeps the
+// stored registers and the request and arm handshakes). The frame CRC
+// registers give PictureCrc of the latest frame under the stored masks. With
+// countFrames the compare counters run from the moment the host arms the
+// compare: every frame that passes while the input is locked is counted, and
+// counts as an error of each component whose CRC differs from the target
+// (enable bits 2-3 of the status = 1) or from the previous frame's (enable
+// 0); T counts frames with any such component. Without countFrames the
+// counters are the inner block's.
+class CrcUnitBlock final : public RegisterBlock {
+public:
+    CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool countFrames);
+
+    uint32_t read32(uint32_t offset) override;
+    void write32(uint32_t offset, uint32_t value) override;
+    void reset() override;
+
+private:
+    using Crcs = std::array<uint32_t, 3>;
+    // The CRCs of a frame; pictures repeat as the pattern moves round, so
+    // they are kept per position of the pattern.
+    Crcs frameCrcs(int64_t frame);
+    void countUpTo(int64_t frames);
+
+    CardCapture& capture_;
+    RegisterBlock* inner_;
+    bool countFrames_;
+    bool armed_ = false;
+    int64_t armedAtNs_ = 0;
+
+    // What the cached CRCs were computed for; a change starts over.
+    std::string pictureKey_;
+    std::map<uint64_t, Crcs> crcs_;
+
+    // Counters of the frames since the arm, as far as counted.
+    std::string countKey_;
+    int64_t counted_ = 0;
+    std::array<uint32_t, 4> errors_{};  // R, G, B, T
+};
+
+}  // namespace sim

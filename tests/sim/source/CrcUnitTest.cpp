@@ -1,0 +1,127 @@
+// The card's CRC unit driven by the capture source's picture: frame CRCs
+// against zlib over the expected picture, and the compare counters against
+// targets and against the previous frame.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <vector>
+
+#include "sim/core/Bench.h"
+#include "sim/core/CrcBlock.h"
+#include "sim/source/CaptureGenerator.h"
+#include "sim/source/PictureCrc.h"
+#include "sim/source/SourceConfig.h"
+#include "tests/sim/core/SimTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kBase = sim::CrcBlock::kBase;
+
+class CrcUnit : public ::testing::Test {
+protected:
+    std::shared_ptr<sim::Bench> make(const std::string& json)
+    {
+        sim::BenchOptions o;
+        o.clock = sim::SimClock::Manual();
+        o.stateDir = dir.path();
+        return sim::Bench::FromJson(json, o);
+    }
+    simtest::TempStateDir dir;
+};
+
+// zlib's CRC of each component of a picture in the 16-bit format, masked.
+std::array<uint32_t, 3> ZlibCrcs(const std::vector<uint8_t>& picture48, const std::array<uint16_t, 3>& masks)
+{
+    std::array<std::vector<uint8_t>, 3> bytes;
+    for (size_t i = 0; i + 1 < picture48.size(); i += 2) {
+        const size_t c = (i / 2) % 3;
+        const uint16_t v = static_cast<uint16_t>((picture48[i] | picture48[i + 1] << 8) & masks[c]);
+        bytes[c].push_back(static_cast<uint8_t>(v));
+        bytes[c].push_back(static_cast<uint8_t>(v >> 8));
+    }
+    std::array<uint32_t, 3> crc{};
+    for (size_t c = 0; c < 3; ++c)
+        crc[c] = static_cast<uint32_t>(crc32(0, bytes[c].data(), static_cast<uInt>(bytes[c].size())));
+    return crc;
+}
+
+sim::VideoSettings Hdmi(const std::string& source)
+{
+    return sim::ParseSourceSettings(nlohmann::json::parse(source), "hdmi", sim::CardModel::HdmiDvi, "hdmi", "").video;
+}
+
+std::string Bench(const std::string& source)
+{
+    return R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101", "crcCompare": true, "inputs": {"hdmi": )" +
+           source + "}}]}";
+}
+
+void SetMasks(sim::RegisterSpace& regs, const std::array<uint16_t, 3>& masks)
+{
+    for (uint32_t c = 0; c < 3; ++c)
+        regs.write32(kBase + sim::CrcBlock::kMaskR + 4 * c, masks[c]);
+}
+
+std::array<uint32_t, 3> FrameCrcs(sim::RegisterSpace& regs)
+{
+    std::array<uint32_t, 3> crc{};
+    for (uint32_t c = 0; c < 3; ++c)
+        crc[c] = regs.read32(kBase + sim::CrcBlock::kCrcR + 4 * c);
+    return crc;
+}
+
+TEST_F(CrcUnit, FrameCrcsAreTheCrc32OfTheLatestFrameUnderTheMasks)
+{
+    const std::string source = R"({"mode": "640x480p60", "depth": 12})";
+    auto bench = make(Bench(source));
+    sim::RegisterSpace& regs = bench->card(0).registers();
+    const sim::VideoSettings v = Hdmi(source);
+    const int64_t period = bench->card(0).signal().framePeriodNs;
+    for (const std::array<uint16_t, 3>& masks :
+         {std::array<uint16_t, 3>{0xFFFF, 0xFFFF, 0xFFFF}, std::array<uint16_t, 3>{0xFF00, 0x0F00, 0}}) {
+        SetMasks(regs, masks);
+        bench->clock().advance(std::chrono::nanoseconds(period * 3));
+        const int64_t latest = bench->clock().nowNs() / period - 1;
+        EXPECT_EQ(FrameCrcs(regs), ZlibCrcs(sim::ExpectedPicture(v, 5, static_cast<uint32_t>(latest)), masks));
+    }
+}
+
+TEST_F(CrcUnit, CountersCompareWithTheTargetsOrThePreviousFrame)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        bool againstTargets;
+        int wrongTarget;  // component given a wrong target, -1 none
+        std::array<bool, 3> errors;
+    };
+    const Case cases[] = {
+        {"still, previous frame", R"({"mode": "640x480p60", "motion": 0})", false, -1, {false, false, false}},
+        {"moving, previous frame", R"({"mode": "640x480p60", "motion": 8})", false, -1, {true, true, true}},
+        {"still, targets", R"({"mode": "640x480p60", "motion": 0})", true, -1, {false, false, false}},
+        {"still, wrong green target", R"({"mode": "640x480p60", "motion": 0})", true, 1, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bench = make(Bench(c.source));
+        sim::RegisterSpace& regs = bench->card(0).registers();
+        const int64_t period = bench->card(0).signal().framePeriodNs;
+        SetMasks(regs, {0xFFFF, 0xFFFF, 0xFFFF});
+        bench->clock().advance(std::chrono::nanoseconds(period));
+        const std::array<uint32_t, 3> now = FrameCrcs(regs);
+        for (uint32_t k = 0; k < 3; ++k)
+            regs.write32(kBase + sim::CrcBlock::kTargetR + 4 * k, now[k] ^ (int(k) == c.wrongTarget ? 1u : 0u));
+        // Enable bits 2-3 and the arm bit.
+        regs.write32(kBase + sim::CrcBlock::kStatus, (c.againstTargets ? 4u : 0u) | 2u);
+        bench->clock().advance(std::chrono::nanoseconds(period * 5 + 1));
+        std::array<uint32_t, 5> counters{};
+        for (uint32_t k = 0; k < 5; ++k)
+            counters[k] = regs.read32(kBase + sim::CrcBlock::kCountR + 4 * k);
+        const bool any = c.errors[0] || c.errors[1] || c.errors[2];
+        EXPECT_EQ(counters, (std::array<uint32_t, 5>{c.errors[0] ? 5u : 0u, c.errors[1] ? 5u : 0u,
+                                                     c.errors[2] ? 5u : 0u, any ? 5u : 0u, 5u}));
+    }
+}
+
+}  // namespace
