@@ -23,7 +23,7 @@ int16_t ToneSample(const AudioSettings& a, int channel, uint64_t n)
 
 uint32_t SampleWord(int channel, int16_t sample)
 {
-    return uint32_t(channel & 15) << 28 | uint32_t(static_cast<uint16_t>(sample)) << 8;
+    return uint32_t((channel + 1) & 15) << 28 | uint32_t(static_cast<uint16_t>(sample)) << 8;
 }
 
 void GenerateAudioBlock(const AudioSettings& a, uint32_t channelMask, uint64_t block, uint8_t* out, size_t bytes)

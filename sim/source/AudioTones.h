@@ -17,7 +17,8 @@ size_t AudioBlockBytes(uint32_t channelMask);
 // Sample n (counted from the start of the audio capture) of a channel: a
 // tone of 500 Hz * (channel + 1); silence on channels the source lacks.
 int16_t ToneSample(const AudioSettings& a, int channel, uint64_t n);
-// One sample word: the channel in bits 28-31, the sample in bits 8-23.
+// One sample word: the channel number (channel + 1, 1 to 8) in bits 28-31,
+// the sample in bits 8-23.
 uint32_t SampleWord(int channel, int16_t sample);
 // Block `block` after the start for the enabled channels: the header, then
 // per sample one word per enabled channel in channel order. Fills `bytes`

@@ -231,7 +231,7 @@ TEST(Generator, AudioBlocksCarryTonesPerChannel)
     for (uint32_t s = 0; s < sim::kAudioBlockSamples; ++s) {
         for (int ch = 0; ch < 3; ++ch) {
             const uint32_t w = word(sim::kAudioHeaderWords + 3 * s + ch);
-            ASSERT_EQ(w >> 28, uint32_t(ch));
+            ASSERT_EQ(w >> 28, uint32_t(ch + 1)) << "channel numbers count from 1";
             ASSERT_EQ(w & 0x0F0000FFu, 0u);
             const int16_t sample = static_cast<int16_t>((w >> 8) & 0xFFFF);
             ASSERT_EQ(sample, sim::ToneSample(a, ch, 5 * sim::kAudioBlockSamples + s));
