@@ -9,6 +9,7 @@
 #include "engine/core/UiPrompts.h"
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
@@ -69,6 +70,9 @@ void TRVCore::DestroyWorkers()
 {
     if (grab_)
         grab_->SetOutputQueue(grab_->FreeQueue());
+    if (compare_)
+        compare_->Flush();
+    compare_.reset();
     grab_.reset();
     if (audioGrab_)
         audioGrab_->SetOutputQueue(audioGrab_->FreeQueue());
@@ -84,6 +88,8 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
     displayCallback_ = std::move(displayCallback);
     if (grab_)
         grab_->Start();
+    if (compare_)
+        compare_->Start();
     if (audioGrab_)
         audioGrab_->Start();
     if (audioSaver_)
@@ -99,6 +105,8 @@ void TRVCore::StopWorkers()
         return;
     if (grab_)
         grab_->StopThread();
+    if (compare_)
+        compare_->StopThread();
     if (audioGrab_)
         audioGrab_->StopThread();
     if (audioSaver_)
@@ -168,6 +176,8 @@ void TRVCore::CloseDevice()
 {
     if (IsRecording())
         StopRecording();
+    if (comparing_)
+        StopCompare();
     selectedDevice_ = nullptr;
     selectedInput_ = nullptr;
     BindGrabWorkers();

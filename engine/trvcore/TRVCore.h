@@ -19,6 +19,7 @@ class UiPrompts;
 class GenericThread;
 class TRVAPI32LIB;
 class GrabThread;
+class CompareThread;
 class AudioGrabThread;
 class AudioSaverThread;
 class EventGrabThread;
@@ -93,6 +94,14 @@ public:
     void StopRecording();
     bool IsRecording() const noexcept { return videoRecording_ || audioRecording_; }
 
+    // Starts the on-board CRC compare, the software pixel compare or both,
+    // against the snapshot snapshotIndex (useReference) or, CRC only, against
+    // each previous frame. False, after an error box, when it cannot start;
+    // false while a compare runs.
+    bool StartCompare(bool crcCompare, bool useReference, bool pixelCompare, bool highlight, bool saveErrorImages,
+                      int snapshotIndex, uint16_t maskR, uint16_t maskG, uint16_t maskB);
+    void StopCompare();
+
     // Snapshots; safe from any thread.
     std::unique_ptr<SnapshotDescriptor> NewSnapshot() override;
     int AddSnapshot(std::unique_ptr<SnapshotDescriptor> snapshot) override;
@@ -119,11 +128,16 @@ public:
 
     // The workers; none before the init has made them.
     GrabThread* Grab() const noexcept { return grab_.get(); }
+    CompareThread* Compare() const noexcept { return compare_.get(); }
     AudioGrabThread* AudioGrab() const noexcept { return audioGrab_.get(); }
     AudioSaverThread* AudioSaver() const noexcept { return audioSaver_.get(); }
     EventGrabThread* EventGrab() const noexcept { return eventGrab_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
+
+    // Called with each worker's name before the init makes it; a test makes
+    // a creation fail by throwing. Process-wide; empty for none.
+    static void SetWorkerCreationHook(std::function<void(const std::string& worker)> hook);
 
 private:
     bool InitStep(int32_t iteration);
@@ -137,6 +151,8 @@ private:
     bool ReadCardInfos(int i, DeviceDescriptor& device);
     void BindGrabWorkers();
     void Serve(const std::function<bool()>& done);
+    void ShowError(const std::string& text) const;
+    bool LoadCompareCrcs(const SnapshotDescriptor& snapshot, uint16_t maskR, uint16_t maskG, uint16_t maskB);
 
     GuiDispatcher* gui_;
     UiPrompts* prompts_;
@@ -167,6 +183,7 @@ private:
     MemoryPool eventPool_;
 
     std::unique_ptr<GrabThread> grab_;
+    std::unique_ptr<CompareThread> compare_;
     std::unique_ptr<AudioGrabThread> audioGrab_;
     std::unique_ptr<AudioSaverThread> audioSaver_;
     std::unique_ptr<EventGrabThread> eventGrab_;

@@ -2,11 +2,16 @@
 // make the workers and their rings, list the usable devices.
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/GenericThread.h"
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
@@ -16,6 +21,32 @@
 #include "trvapi32_props.h"
 
 namespace trv {
+namespace {
+
+std::mutex hookLock;
+std::function<void(const std::string&)> creationHook;
+
+// Makes a worker, after the test hook had its say.
+template <class Worker, class... Args>
+std::unique_ptr<Worker> MakeWorker(const std::string& name, Args&&... args)
+{
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(hookLock);
+        hook = creationHook;
+    }
+    if (hook)
+        hook(name);
+    return std::make_unique<Worker>(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void TRVCore::SetWorkerCreationHook(std::function<void(const std::string& worker)> hook)
+{
+    std::lock_guard<std::mutex> guard(hookLock);
+    creationHook = std::move(hook);
+}
 
 const char* InputTypeName(int32_t inputType) noexcept
 {
@@ -79,7 +110,7 @@ bool TRVCore::InitStep(int32_t iteration)
     // engine not ready, so the caller reports the fatal init error.
     try {
         CreateWorkers();
-    } catch (const std::exception&) {
+    } catch (...) {
         DestroyWorkers();
         return false;
     }
@@ -90,12 +121,13 @@ bool TRVCore::InitStep(int32_t iteration)
 
 void TRVCore::CreateWorkers()
 {
-    grab_ = std::make_unique<GrabThread>(gui_, prompts_);
-    audioGrab_ = std::make_unique<AudioGrabThread>(gui_, prompts_);
-    audioSaver_ = std::make_unique<AudioSaverThread>(gui_, prompts_);
+    grab_ = MakeWorker<GrabThread>("Grab", gui_, prompts_);
+    compare_ = MakeWorker<CompareThread>("Compare", *this, gui_, prompts_);
     LinkVideoRing();
+    audioGrab_ = MakeWorker<AudioGrabThread>("AudioGrab", gui_, prompts_);
+    audioSaver_ = MakeWorker<AudioSaverThread>("AudioSaver", gui_, prompts_);
     LinkAudioRing();
-    eventGrab_ = std::make_unique<EventGrabThread>(*this, gui_, prompts_);
+    eventGrab_ = MakeWorker<EventGrabThread>("Event Grab", *this, gui_, prompts_);
 }
 
 // The video ring: Grab -> Conversion -> Compare -> Display -> Saver -> back
@@ -103,7 +135,19 @@ void TRVCore::CreateWorkers()
 // and the ring closes over the others.
 void TRVCore::LinkVideoRing()
 {
-    grab_->SetOutputQueue(grab_->FreeQueue());
+    struct Stage {
+        FrameQueue* input;
+        std::function<void(FrameQueue*)> setOutput;
+    };
+    std::vector<Stage> stages;
+    if (compare_)
+        stages.push_back({compare_->InputQueue(), [c = compare_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
+    FrameQueue* next = grab_->FreeQueue();
+    for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
+        it->setOutput(next);
+        next = it->input;
+    }
+    grab_->SetOutputQueue(next);
 }
 
 // The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.
