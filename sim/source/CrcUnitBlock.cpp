@@ -1,12 +1,12 @@
 #include "sim/source/CrcUnitBlock.h"
 
+#include <numeric>
+
 #include "sim/source/CardCapture.h"
 #include "sim/source/PictureCrc.h"
 
 namespace sim {
 namespace {
-
-constexpr uint32_t kCountT = CrcBlock::kCountR + 12;
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -26,6 +26,7 @@ void CrcUnitBlock::reset()
     armed_ = false;
     counted_ = 0;
     errors_ = {};
+    latched_ = {};
 }
 
 void CrcUnitBlock::write32(uint32_t offset, uint32_t value)
@@ -39,59 +40,87 @@ void CrcUnitBlock::write32(uint32_t offset, uint32_t value)
     inner_->write32(offset, value);
 }
 
-CrcUnitBlock::Crcs CrcUnitBlock::frameCrcs(int64_t frame)
+void CrcUnitBlock::refresh()
 {
-    CardReadout r = capture_.readout(frame, 0);
-    const std::array<uint16_t, 3> masks = {static_cast<uint16_t>(inner_->read32(CrcBlock::kMaskR)),
-                                           static_cast<uint16_t>(inner_->read32(CrcBlock::kMaskR + 4)),
-                                           static_cast<uint16_t>(inner_->read32(CrcBlock::kMaskR + 8))};
-    const VideoSettings& v = r.video;
-    std::string key = v.mode.name + "/" + std::to_string(int(v.color)) + "/" + std::to_string(v.depth) + "/" +
-                      std::to_string(int(v.pattern)) + "/" + std::to_string(v.motion) + "/" + v.lvdsMap + "/" +
-                      std::to_string(masks[0]) + "/" + std::to_string(masks[1]) + "/" + std::to_string(masks[2]);
-    for (const auto* bits : {&r.receiver.red, &r.receiver.green, &r.receiver.blue})
-        key.append(reinterpret_cast<const char*>(bits->data()), bits->size());
-    if (key != pictureKey_) {
-        pictureKey_ = key;
-        crcs_.clear();
+    picture_ = capture_.readout(0, 0);
+    for (uint32_t c = 0; c < 3; ++c) {
+        masks_[c] = static_cast<uint16_t>(inner_->read32(CrcBlock::kMaskR + 4 * c));
+        targets_[c] = inner_->read32(CrcBlock::kTargetR + 4 * c);
     }
-    // The pattern moves by `motion` pixels per frame round the line.
+    againstTargets_ = ((inner_->read32(CrcBlock::kStatus) >> 2) & 3) == 1;
+    const VideoSettings& v = picture_.video;
+    std::string key = v.mode.name + "/" + std::to_string(int(v.color)) + "/" + std::to_string(v.depth) + "/" +
+                      std::to_string(int(v.pattern)) + "/" + std::to_string(v.motion) + "/" + v.lvdsMap;
+    for (const uint32_t m : masks_)
+        key += "/" + std::to_string(m);
+    for (const auto* bits : {&picture_.receiver.red, &picture_.receiver.green, &picture_.receiver.blue})
+        key.append(reinterpret_cast<const char*>(bits->data()), bits->size());
+    const bool pictureChanged = key != key_;
+    key += "/" + std::to_string(againstTargets_);
+    for (const uint32_t t : targets_)
+        key += "/" + std::to_string(t);
+    if (key == key_)
+        return;
+    if (pictureChanged || key_.empty())
+        crcs_.clear();
+    failed_.clear();
+    key_ = key;
+    counted_ = 0;
+    errors_ = {};
     const uint64_t width = v.mode.hActive ? v.mode.hActive : 1;
-    const uint64_t position = uint64_t(static_cast<uint32_t>(v.motion)) * static_cast<uint64_t>(frame) % width;
-    auto it = crcs_.find(position);
-    if (it == crcs_.end())
-        it = crcs_.emplace(position, PictureCrc(r, masks)).first;
+    cycle_ = width / std::gcd(width, uint64_t(static_cast<uint32_t>(v.motion)) % width);
+}
+
+uint64_t CrcUnitBlock::phaseOf(int64_t frame) const
+{
+    const int64_t cycle = static_cast<int64_t>(cycle_);
+    return static_cast<uint64_t>(((frame % cycle) + cycle) % cycle);
+}
+
+CrcUnitBlock::Crcs CrcUnitBlock::crcAt(uint64_t phase)
+{
+    auto it = crcs_.find(phase);
+    if (it == crcs_.end()) {
+        CardReadout r = picture_;
+        r.frame = static_cast<uint32_t>(phase);
+        it = crcs_.emplace(phase, PictureCrc(r, masks_)).first;
+    }
+    return it->second;
+}
+
+std::array<bool, 3> CrcUnitBlock::failedAt(uint64_t phase)
+{
+    auto it = failed_.find(phase);
+    if (it == failed_.end()) {
+        const Crcs now = crcAt(phase);
+        const Crcs before = againstTargets_ ? targets_ : crcAt((phase + cycle_ - 1) % cycle_);
+        it = failed_.emplace(phase, std::array<bool, 3>{now[0] != before[0], now[1] != before[1], now[2] != before[2]})
+                 .first;
+    }
     return it->second;
 }
 
 void CrcUnitBlock::countUpTo(int64_t frames)
 {
-    const uint32_t status = inner_->read32(CrcBlock::kStatus);
-    const bool againstTargets = ((status >> 2) & 3) == 1;
-    Crcs targets{};
-    for (uint32_t c = 0; c < 3; ++c)
-        targets[c] = inner_->read32(CrcBlock::kTargetR + 4 * c);
-    const std::string key = std::to_string(againstTargets) + "/" + std::to_string(targets[0]) + "/" +
-                            std::to_string(targets[1]) + "/" + std::to_string(targets[2]);
-    if (key != countKey_) {
-        countKey_ = key;
-        counted_ = 0;
-        errors_ = {};
-    }
-    const int64_t period = capture_.card().signal().framePeriodNs;
-    const int64_t first = FloorDiv(armedAtNs_, period);
-    for (; counted_ < frames; ++counted_) {
-        const int64_t frame = first + counted_;
-        const Crcs now = frameCrcs(frame);
-        const Crcs before = againstTargets ? targets : frameCrcs(frame - 1);
-        bool any = false;
-        for (size_t c = 0; c < 3; ++c) {
-            if (now[c] != before[c]) {
-                ++errors_[c];
-                any = true;
-            }
+    refresh();
+    const int64_t first = FloorDiv(armedAtNs_, capture_.card().signal().framePeriodNs);
+    const auto add = [&](const std::array<bool, 3>& failed, uint32_t times) {
+        for (size_t c = 0; c < 3; ++c)
+            errors_[c] += failed[c] ? times : 0;
+        errors_[3] += (failed[0] || failed[1] || failed[2]) ? times : 0;
+    };
+    while (counted_ < frames) {
+        const uint64_t phase = phaseOf(first + counted_);
+        const int64_t cycles = (frames - counted_) / static_cast<int64_t>(cycle_);
+        if (phase == 0 && cycles > 0) {
+            // Whole cycles at once: each phase fails the same way every time.
+            for (uint64_t p = 0; p < cycle_; ++p)
+                add(failedAt(p), static_cast<uint32_t>(cycles));
+            counted_ += cycles * static_cast<int64_t>(cycle_);
+            continue;
         }
-        errors_[3] += any ? 1 : 0;
+        add(failedAt(phase), 1);
+        ++counted_;
     }
 }
 
@@ -100,20 +129,21 @@ uint32_t CrcUnitBlock::read32(uint32_t offset)
     const InputSignal& signal = capture_.card().signal();
     const bool running = signal.locked && signal.framePeriodNs > 0;
     if (offset >= CrcBlock::kCrcR && offset < CrcBlock::kCrcR + 12 && running) {
+        refresh();
         const int64_t latest = FloorDiv(capture_.now(), signal.framePeriodNs) - 1;
-        return frameCrcs(latest)[(offset - CrcBlock::kCrcR) / 4];
+        return crcAt(phaseOf(latest))[(offset - CrcBlock::kCrcR) / 4];
     }
     if (!countFrames_ || offset < CrcBlock::kCountR || offset > CrcBlock::kFrameCount)
         return inner_->read32(offset);
-    if (!armed_ || !running)
-        return 0;
-    const int64_t frames = (capture_.now() - armedAtNs_) / signal.framePeriodNs;
-    countUpTo(frames);
-    if (offset == CrcBlock::kFrameCount)
-        return static_cast<uint32_t>(frames);
-    if (offset <= kCountT)
-        return errors_[(offset - CrcBlock::kCountR) / 4];
-    return 0;
+    if (offset == CrcBlock::kCountR) {
+        latched_ = {};
+        if (armed_ && running) {
+            const int64_t frames = (capture_.now() - armedAtNs_) / signal.framePeriodNs;
+            countUpTo(frames);
+            latched_ = {errors_[0], errors_[1], errors_[2], errors_[3], static_cast<uint32_t>(frames)};
+        }
+    }
+    return latched_[(offset - CrcBlock::kCountR) / 4];
 }
 
 }  // namespace sim

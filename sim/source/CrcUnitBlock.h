@@ -19,8 +19,9 @@ class CardCapture;
 // compare: every frame that passes while the input is locked is counted, and
 // counts as an error of each component whose CRC differs from the target
 // (enable bits 2-3 of the status = 1) or from the previous frame's (enable
-// 0); T counts frames with any such component. Without countFrames the
-// counters are the inner block's.
+// 0); T counts frames with any such component. Reading the R counter
+// latches all five, so one read of the set is consistent. Without
+// countFrames the counters are the inner block's.
 class CrcUnitBlock final : public RegisterBlock {
 public:
     CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool countFrames);
@@ -31,9 +32,14 @@ public:
 
 private:
     using Crcs = std::array<uint32_t, 3>;
-    // The CRCs of a frame; pictures repeat as the pattern moves round, so
-    // they are kept per position of the pattern.
-    Crcs frameCrcs(int64_t frame);
+    // The picture's description now; a change drops what was computed.
+    void refresh();
+    // The pattern moves `motion` pixels a frame round the line, so the
+    // pictures, and with them the CRCs, repeat every `cycle_` frames.
+    uint64_t phaseOf(int64_t frame) const;
+    Crcs crcAt(uint64_t phase);
+    // The components that count as failed in a frame of this phase.
+    std::array<bool, 3> failedAt(uint64_t phase);
     void countUpTo(int64_t frames);
 
     CardCapture& capture_;
@@ -42,14 +48,20 @@ private:
     bool armed_ = false;
     int64_t armedAtNs_ = 0;
 
-    // What the cached CRCs were computed for; a change starts over.
-    std::string pictureKey_;
+    CardReadout picture_;
+    std::array<uint16_t, 3> masks_{};
+    bool againstTargets_ = false;
+    Crcs targets_{};
+    std::string key_;
+    uint64_t cycle_ = 1;
     std::map<uint64_t, Crcs> crcs_;
+    std::map<uint64_t, std::array<bool, 3>> failed_;
 
-    // Counters of the frames since the arm, as far as counted.
-    std::string countKey_;
+    // Counts of the frames since the arm, as far as counted, and what the
+    // last read of the R counter latched.
     int64_t counted_ = 0;
     std::array<uint32_t, 4> errors_{};  // R, G, B, T
+    std::array<uint32_t, 5> latched_{};
 };
 
 }  // namespace sim
