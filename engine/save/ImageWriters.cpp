@@ -37,6 +37,41 @@ std::string ImageWriters::WithExtension(const std::string& fileName, std::string
     return fileName + std::string(extension);
 }
 
+bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
+                               const uint8_t* pixels8, int32_t width, int32_t height)
+{
+    switch (code) {
+        case 0:
+            return SaveAsJPG(fileName, pixels8, width, height);
+        case 1:
+            return SaveAsPPM(fileName, nullptr, pixels8, width, height);
+        case 2:
+            return SaveAsPPM(fileName, pixels16, nullptr, width, height);
+        case 3:
+            return SaveAsPNG(fileName, nullptr, pixels8, width, height);
+        case 4:
+            return SaveAsPNG(fileName, pixels16, nullptr, width, height);
+        case 5:
+            return SaveAsBMP(fileName, pixels8, width, height);
+        case 6:
+            return SaveAsRAW(fileName, colorSpace, nullptr, pixels8, width, height);
+        case 7:
+            return SaveAsRAW(fileName, colorSpace, pixels16, nullptr, width, height);
+        case 8:
+            return SaveAsASC(fileName, colorSpace, nullptr, pixels8, width, height);
+        case 9:
+            return SaveAsASC(fileName, colorSpace, pixels16, nullptr, width, height);
+        case 10:
+            return SaveAsJPGFromYCbCr(fileName, pixels8, width, height);
+        case 11:
+            return SaveAsYUV(fileName, colorSpace, pixels8, width, height);
+        case 12:
+            return SaveAsIYU(fileName, colorSpace, pixels8, width, height);
+        default:
+            return true;
+    }
+}
+
 bool ImageWriters::Failed(int32_t code) noexcept
 {
     lastWriteError_ = code;
