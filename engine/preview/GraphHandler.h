@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/preview/GraphErrors.h"
+#include "engine/records/DisplayState.h"
 #include "engine/preview/PreviewSurface.h"
 
 typedef struct _GstElement GstElement;
