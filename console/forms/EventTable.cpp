@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include "console/forms/Prompts.h"
 #include "console/forms/TRadioGroup.h"
 
 namespace trv::console {
@@ -69,7 +70,14 @@ bool EventTable::fire(QObject* control, FormEvent event) const
 
 void EventTable::connectUserAction(QObject* control, FormEvent event)
 {
-    auto run = [this, control, event] { fire(control, event); };
+    // What a handler throws is shown here: it never unwinds through Qt.
+    auto run = [this, control, event] {
+        try {
+            fire(control, event);
+        } catch (...) {
+            ShowCurrentException();
+        }
+    };
     if (event == FormEvent::Resize) {
         control->installEventFilter(this);
         return;

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFrame;
+class QRadioButton;
 class QWidget;
 
 namespace trv::console {
@@ -31,6 +32,14 @@ T* MakeControl(Parent* parent, const char* name, int tag = 0)
 
 // A panel (a plain frame without a bevel) with its alignment.
 QFrame* MakePanel(QWidget* parent, const char* name, PanelAlign align, int tag = 0);
+
+// A panel's caption: centred text over its middle, empty for none.
+void SetPanelCaption(QFrame* panel, const QString& caption);
+QString PanelCaption(const QFrame* panel);
+
+// Checks or clears a radio button as code may: a cleared auto-exclusive
+// button would otherwise stay checked. Runs no handler.
+void SetRadioChecked(QRadioButton* radio, bool checked);
 
 // The control of this name under root, or nullptr.
 template <typename T>

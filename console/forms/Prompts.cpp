@@ -48,6 +48,23 @@ void ShowInformation(const std::string& text)
     Current().showMessage(PromptIcon::Information, text);
 }
 
+void ShowCurrentException() noexcept
+{
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    try {
+        if (Prompts* p = g_prompts.load())
+            p->showMessage(PromptIcon::Error, text);
+    } catch (...) {
+        // Nothing is left to show it with.
+    }
+}
+
 QString BoxText(const std::string& text)
 {
     QString out = QString::fromStdString(text);

@@ -37,6 +37,11 @@ private:
 void ShowError(const std::string& text);
 void ShowInformation(const std::string& text);
 
+// Shows the exception being handled in an error box, as the application's
+// exception box does: its message, or an empty box for an exception that
+// carries none. Call it from a catch block.
+void ShowCurrentException() noexcept;
+
 // A box text as the system writes it ("\r\n" or "\r" between lines) for Qt.
 QString BoxText(const std::string& text);
 
