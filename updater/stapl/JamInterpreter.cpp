@@ -325,7 +325,7 @@ bool JamInterpreter::execute(const Stmt& s, size_t& pc)
                 clock(1, 0);
             for (int64_t i = 0; i < cycles; ++i)
                 clock(1, 0);
-            state_ = TapState::Reset;
+            state_ = TapState::RESET;
             stateKnown_ = true;
             if (usec)
                 platform_.JamDelay(static_cast<long>(usec));
