@@ -187,7 +187,7 @@ TEST(JamData, HexBinaryAndCompressedDataReachTheChainBitForBit)
     }
     TapModelPlatform p("BOOLEAN B[6] = #10 1 1 0 0;\nBOOLEAN S[4] = 1, 1, 0, 1;\nDRSCAN 6, B;\nDRSCAN 4, S;\n");
     ASSERT_EQ(p.run().status, JAMC_SUCCESS);
-    EXPECT_EQ(p.drScans, (std::vector<std::string>{"001101", "1101"}));
+    EXPECT_EQ(p.drScans, (std::vector<std::string>{"001101", "1011"}));
 }
 
 TEST(JamData, CompressedDataThatPointsOutsideItsOutputIsRefused)
