@@ -8,6 +8,7 @@
 
 #include "engine/imaging/Codecs.h"
 #include "engine/imaging/ImgErrors.h"
+#include "engine/imaging/PixelOrder.h"
 
 namespace trv::imgcodec {
 namespace {
@@ -107,11 +108,7 @@ bool WriteBmp(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
             uint8_t* out = dest.Claim(n);
             if (!out)
                 break;
-            for (std::size_t i = 0; i < n; i += 3) {
-                out[i] = row[done + i + 2];
-                out[i + 1] = row[done + i + 1];
-                out[i + 2] = row[done + i];
-            }
+            CopySwapOuter(row + done, out, n / 3);
             done += n;
         }
         static constexpr uint8_t kZeros[3] = {};
@@ -155,11 +152,7 @@ bool ReadBmp(ImgSrc& src, Image& image)
         if (src.Read(row.data(), row.size()) != row.size())
             return Fail(std::ferror(src.Stream()) ? IMG_ERR_FILE_READ : IMG_ERR_BAD_BMP);
         uint8_t* out = image.pixels.data() + static_cast<std::size_t>(topDown ? i : height - 1 - i) * lineBytes;
-        for (std::size_t x = 0; x < lineBytes; x += 3) {
-            out[x] = row[x + 2];
-            out[x + 1] = row[x + 1];
-            out[x + 2] = row[x];
-        }
+        CopySwapOuter(row.data(), out, lineBytes / 3);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/imaging/Codecs.h"
 #include "engine/imaging/ImgErrors.h"
+#include "engine/imaging/PixelOrder.h"
 
 namespace trv::imgcodec {
 namespace {
@@ -97,10 +98,7 @@ bool WritePnm(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
                 if (!out)
                     break;
                 if (deep) {
-                    for (std::size_t i = 0; i < n; i += 2) {
-                        out[i] = row[done + i + 1];
-                        out[i + 1] = row[done + i];
-                    }
+                    CopySwapBytes16(row + done, out, n / 2);
                 } else {
                     std::memcpy(out, row + done, n);
                 }

@@ -5,27 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "engine/imaging/PixelOrder.h"
 #include "engine/save/ImageWriters.h"
 
 namespace trv {
 namespace {
-
-// Streams count units through the file: convert(in index, out) fills
-// outUnit bytes for unit i.
-template <class Convert>
-void WriteUnits(ImgDest& dest, int64_t count, std::size_t outUnit, Convert convert)
-{
-    const int64_t perChunk = static_cast<int64_t>(ImgDest::kChunk / outUnit);
-    for (int64_t first = 0; first < count;) {
-        const int64_t n = std::min(perChunk, count - first);
-        uint8_t* out = dest.Claim(static_cast<std::size_t>(n) * outUnit);
-        if (!out)
-            return;
-        for (int64_t i = 0; i < n; ++i, out += outUnit)
-            convert(first + i, out);
-        first += n;
-    }
-}
 
 bool IsYCbCr(uint8_t colorSpace)
 {
@@ -145,13 +129,15 @@ bool ImageWriters::SaveAsYUV(const std::string& fileName, uint8_t colorSpace, co
     if (IsYCbCr(colorSpace) && pixels) {
         const int64_t count = int64_t{width} * height;
         // (Cr0, Y0, Cb0), (Cr1, Y1, Cb1) -> Cb0, Y0, Cr0, Y1.
-        WriteUnits(*dest, count / 2, 4, [pixels](int64_t pair, uint8_t* out) {
-            const uint8_t* p = pixels + pair * 6;
-            out[0] = p[2];
-            out[1] = p[1];
-            out[2] = p[0];
-            out[3] = p[4];
-        });
+        const int64_t pairs = count / 2;
+        constexpr int64_t kPerChunk = ImgDest::kChunk / 4;
+        for (int64_t first = 0; first < pairs; first += kPerChunk) {
+            const int64_t n = std::min(kPerChunk, pairs - first);
+            uint8_t* out = dest->Claim(static_cast<std::size_t>(n) * 4);
+            if (!out)
+                break;
+            PackUyvy(pixels + first * 6, out, static_cast<std::size_t>(n));
+        }
         if (count % 2 != 0) {
             // The unpaired last pixel keeps its Cb and Y.
             const uint8_t* p = pixels + (count - 1) * 3;
@@ -171,12 +157,15 @@ bool ImageWriters::SaveAsIYU(const std::string& fileName, uint8_t colorSpace, co
         return false;
     if (IsYCbCr(colorSpace) && pixels) {
         // (Cr, Y, Cb) -> Cb, Y, Cr.
-        WriteUnits(*dest, int64_t{width} * height, 3, [pixels](int64_t i, uint8_t* out) {
-            const uint8_t* p = pixels + i * 3;
-            out[0] = p[2];
-            out[1] = p[1];
-            out[2] = p[0];
-        });
+        const int64_t count = int64_t{width} * height;
+        constexpr int64_t kPerChunk = ImgDest::kChunk / 3;
+        for (int64_t first = 0; first < count; first += kPerChunk) {
+            const int64_t n = std::min(kPerChunk, count - first);
+            uint8_t* out = dest->Claim(static_cast<std::size_t>(n) * 3);
+            if (!out)
+                break;
+            CopySwapOuter(pixels + first * 3, out, static_cast<std::size_t>(n));
+        }
     }
     return FinishWrites(std::move(dest), name);
 }
