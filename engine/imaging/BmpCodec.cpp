@@ -98,19 +98,10 @@ bool WriteBmp(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
     Put32(h + 42, kPixelsPerMetre);
     dest.Write(h, sizeof h);
 
-    const std::size_t lineBytes = static_cast<std::size_t>(width) * 3;
-    const std::size_t padding = static_cast<std::size_t>(stride) - lineBytes;
-    constexpr std::size_t kChunkBytes = ImgDest::kChunk / 3 * 3;
+    const std::size_t padding = static_cast<std::size_t>(stride) - static_cast<std::size_t>(width) * 3;
     for (int32_t y = height - 1; y >= 0 && !dest.Failed(); --y) {
-        const uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-        for (std::size_t done = 0; done < lineBytes;) {
-            const std::size_t n = std::min(lineBytes - done, kChunkBytes);
-            uint8_t* out = dest.Claim(n);
-            if (!out)
-                break;
-            CopySwapOuter(row + done, out, n / 3);
-            done += n;
-        }
+        dest.WriteConverted(pixels + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(width), 3, 3,
+                            CopySwapOuter);
         static constexpr uint8_t kZeros[3] = {};
         dest.Write(kZeros, padding);
     }

@@ -90,20 +90,12 @@ bool WritePnm(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
     if (!deep && rowBytes == lineBytes) {
         dest.Write(pixels, lineBytes * static_cast<std::size_t>(height));
     } else {
-        for (int32_t y = 0; y < height; ++y) {
+        for (int32_t y = 0; y < height && !dest.Failed(); ++y) {
             const uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-            for (std::size_t done = 0; done < lineBytes;) {
-                const std::size_t n = std::min(lineBytes - done, ImgDest::kChunk);
-                uint8_t* out = dest.Claim(n);
-                if (!out)
-                    break;
-                if (deep) {
-                    CopySwapBytes16(row + done, out, n / 2);
-                } else {
-                    std::memcpy(out, row + done, n);
-                }
-                done += n;
-            }
+            if (deep)
+                dest.WriteConverted(row, lineBytes / 2, 2, 2, CopySwapBytes16);
+            else
+                dest.Write(row, lineBytes);
         }
     }
     return dest.Failed() ? Fail(IMG_ERR_FILE_WRITE) : true;

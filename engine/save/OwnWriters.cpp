@@ -129,15 +129,7 @@ bool ImageWriters::SaveAsYUV(const std::string& fileName, uint8_t colorSpace, co
     if (IsYCbCr(colorSpace) && pixels) {
         const int64_t count = int64_t{width} * height;
         // (Cr0, Y0, Cb0), (Cr1, Y1, Cb1) -> Cb0, Y0, Cr0, Y1.
-        const int64_t pairs = count / 2;
-        constexpr int64_t kPerChunk = ImgDest::kChunk / 4;
-        for (int64_t first = 0; first < pairs; first += kPerChunk) {
-            const int64_t n = std::min(kPerChunk, pairs - first);
-            uint8_t* out = dest->Claim(static_cast<std::size_t>(n) * 4);
-            if (!out)
-                break;
-            PackUyvy(pixels + first * 6, out, static_cast<std::size_t>(n));
-        }
+        dest->WriteConverted(pixels, static_cast<std::size_t>(count / 2), 6, 4, PackUyvy);
         if (count % 2 != 0) {
             // The unpaired last pixel keeps its Cb and Y.
             const uint8_t* p = pixels + (count - 1) * 3;
@@ -157,15 +149,7 @@ bool ImageWriters::SaveAsIYU(const std::string& fileName, uint8_t colorSpace, co
         return false;
     if (IsYCbCr(colorSpace) && pixels) {
         // (Cr, Y, Cb) -> Cb, Y, Cr.
-        const int64_t count = int64_t{width} * height;
-        constexpr int64_t kPerChunk = ImgDest::kChunk / 3;
-        for (int64_t first = 0; first < count; first += kPerChunk) {
-            const int64_t n = std::min(kPerChunk, count - first);
-            uint8_t* out = dest->Claim(static_cast<std::size_t>(n) * 3);
-            if (!out)
-                break;
-            CopySwapOuter(pixels + first * 3, out, static_cast<std::size_t>(n));
-        }
+        dest->WriteConverted(pixels, static_cast<std::size_t>(int64_t{width} * height), 3, 3, CopySwapOuter);
     }
     return FinishWrites(std::move(dest), name);
 }
