@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
 #include "device/system/SystemManager.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "tests/device/cards/CardTestSupport.h"
