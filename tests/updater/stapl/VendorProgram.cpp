@@ -30,17 +30,6 @@ std::string Wrapped(const std::string& chars)
     return s;
 }
 
-std::string HexOf(const std::vector<uint8_t>& bytes)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = bytes.size(); i-- > 0;) {
-        s.push_back(kDigits[bytes[i] >> 4]);
-        s.push_back(kDigits[bytes[i] & 15]);
-    }
-    return s;
-}
-
 }  // namespace
 
 std::string VendorConfigureProgram(const std::vector<uint8_t>& image, const VendorProgramOptions& o)
@@ -153,7 +142,7 @@ std::string VendorConfigureProgram(const std::vector<uint8_t>& image, const Vend
         const std::vector<std::string> flashLines = {
             "DATA FLASH_DATA;",
             "INTEGER FLASH_BITS = " + flashBits + ";",
-            "BOOLEAN FLASH_IMAGE[" + flashBits + "] = $" + HexOf(o.flashImage) + ";",
+            "BOOLEAN FLASH_IMAGE[" + flashBits + "] = $" + HexDigits(o.flashImage) + ";",
             "BOOLEAN FLASH_READ[" + flashBits + "];",
             "ENDDATA;",
             "",
