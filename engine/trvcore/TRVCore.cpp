@@ -8,6 +8,7 @@
 #include "engine/core/GuiDispatcher.h"
 #include "engine/core/UiPrompts.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
 
@@ -67,6 +68,9 @@ void TRVCore::DestroyWorkers()
     if (grab_) {
         grab_->SetOutputQueue(grab_->FreeQueue());
     }
+    if (saver_)
+        saver_->Flush();
+    saver_.reset();
     grab_.reset();
 }
 
@@ -75,6 +79,8 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
     displayCallback_ = std::move(displayCallback);
     if (grab_)
         grab_->Start();
+    if (saver_)
+        saver_->Start();
     workersStarted_ = true;
 }
 
@@ -84,6 +90,8 @@ void TRVCore::StopWorkers()
         return;
     if (grab_)
         grab_->StopThread();
+    if (saver_)
+        saver_->StopThread();
     workersStarted_ = false;
 }
 
@@ -191,15 +199,22 @@ void TRVCore::DisableCrop()
         grab_->DisableCrop();
 }
 
-void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateIndex, int32_t frameLimit,
-                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool /*audioOn*/,
+void TRVCore::StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
+                             const std::string& prefix, const std::string& suffix, bool /*audioOn*/,
                              const std::string& /*audioFileName*/)
 {
     if (IsRecording())
         return;
     if (videoOn && grab_) {
         grab_->DisableCapture();
+        if (saver_)
+            saver_->Flush();
         grab_->StartRecordMode(rateIndex, frameLimit);
+        if (saver_) {
+            saver_->SetFormat(formatCode);
+            saver_->SetPrefix(prefix);
+            saver_->SetSuffix(suffix);
+        }
         grab_->EnableCapture();
         videoRecording_ = true;
     }
@@ -212,6 +227,8 @@ void TRVCore::StopRecording()
     stopping_ = true;
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
+        if (saver_)
+            Serve([this] { return !saver_->Busy(); });
         grab_->StopRecordMode();
         grab_->EnableCapture();
     }

@@ -19,6 +19,7 @@ class UiPrompts;
 class GenericThread;
 class TRVAPI32LIB;
 class GrabThread;
+class SaverThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -116,6 +117,7 @@ public:
 
     // The workers; none before the init has made them.
     GrabThread* Grab() const noexcept { return grab_.get(); }
+    SaverThread* Saver() const noexcept { return saver_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -161,6 +163,7 @@ private:
     MemoryPool eventPool_;
 
     std::unique_ptr<GrabThread> grab_;
+    std::unique_ptr<SaverThread> saver_;
 };
 
 }  // namespace trv

@@ -6,6 +6,7 @@
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/GenericThread.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "engine/trvcore/TRVCore.h"
 #include "platform/clock/Sleeper.h"
@@ -88,6 +89,7 @@ bool TRVCore::InitStep(int32_t iteration)
 void TRVCore::CreateWorkers()
 {
     grab_ = std::make_unique<GrabThread>(gui_, prompts_);
+    saver_ = std::make_unique<SaverThread>(this, gui_, prompts_);
     LinkVideoRing();
     LinkAudioRing();
 }
@@ -97,7 +99,11 @@ void TRVCore::CreateWorkers()
 // and the ring closes over the others.
 void TRVCore::LinkVideoRing()
 {
-    grab_->SetOutputQueue(grab_->FreeQueue());
+    grab_->SetOutputQueue(saver_->InputQueue());
+    saver_->SetOutputQueue(grab_->FreeQueue());
+    // A frame that cannot be written ends the recording as the frame limit does.
+    GrabThread* grab = grab_.get();
+    saver_->SetRecordFailedCallback([grab](const std::string& reason) { grab->EndRecordCapture(reason); });
 }
 
 // The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.
