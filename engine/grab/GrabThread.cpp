@@ -167,7 +167,15 @@ void GrabThread::StartRecordMode(int32_t skip, int32_t frameLimit)
     crcCompareOn_ = false;
     recordSkip_ = skip;
     framesLeft_ = frameLimit;
+    recordEndRequested_ = false;
     modeChanged_ = true;
+}
+
+void GrabThread::EndRecordCapture(std::string reason)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    recordEndReason_ = std::move(reason);
+    recordEndRequested_ = true;
 }
 
 void GrabThread::StopRecordMode()
@@ -585,11 +593,12 @@ void GrabThread::ConfigureAndStart()
 void GrabThread::ReadFrame()
 {
     void* h = handle_.load();
-    if (recordMode_ && framesLeft_ == 0) {
+    const bool endRequested = recordMode_ && recordEndRequested_.exchange(false);
+    if (recordMode_ && (framesLeft_ == 0 || endRequested)) {
         framesLeft_ = -1;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            stopReason_ = "Record frame limit reached";
+            stopReason_ = endRequested ? recordEndReason_ : "Record frame limit reached";
         }
         StopCapture(kCaptureAndSignal);
         return;

@@ -75,6 +75,10 @@ public:
     int32_t GetBufferFill() const;
     int32_t GetBufferCapacity() const;
     std::string StopReason() const;
+    // From any thread (the save worker when a frame cannot be written): the
+    // next step ends the record capture as the frame limit does, with this
+    // stop reason. A new record mode forgets an earlier request.
+    void EndRecordCapture(std::string reason);
     CrcCounters GetCrcCounters() const;
 
     void AddStateListener(StateCallback callback, void* data, uint64_t mask);
@@ -141,6 +145,8 @@ private:
     uint32_t frameMode_ = FRAME_MODE_LIVE;
     uint32_t lastFrameNumber_ = 0;
     std::string formatText_, rateText_ = "Capture inactive", stopReason_;
+    std::string recordEndReason_;  // under the lock, with the flag below
+    std::atomic<bool> recordEndRequested_{false};
     int32_t bufferFill_ = 0, bufferCapacity_ = 0;
     int32_t overflowCounter_ = 0;
     std::atomic<int32_t> restartCount_{0};

@@ -12,6 +12,7 @@
 #include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
 
@@ -73,6 +74,9 @@ void TRVCore::DestroyWorkers()
     if (compare_)
         compare_->Flush();
     compare_.reset();
+    if (saver_)
+        saver_->Flush();
+    saver_.reset();
     grab_.reset();
     if (audioGrab_)
         audioGrab_->SetOutputQueue(audioGrab_->FreeQueue());
@@ -90,6 +94,8 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
         grab_->Start();
     if (compare_)
         compare_->Start();
+    if (saver_)
+        saver_->Start();
     if (audioGrab_)
         audioGrab_->Start();
     if (audioSaver_)
@@ -107,6 +113,8 @@ void TRVCore::StopWorkers()
         grab_->StopThread();
     if (compare_)
         compare_->StopThread();
+    if (saver_)
+        saver_->StopThread();
     if (audioGrab_)
         audioGrab_->StopThread();
     if (audioSaver_)
@@ -234,8 +242,8 @@ void TRVCore::DisableCrop()
         grab_->DisableCrop();
 }
 
-void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateIndex, int32_t frameLimit,
-                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool audioOn,
+void TRVCore::StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
+                             const std::string& prefix, const std::string& suffix, bool audioOn,
                              const std::string& audioFileName)
 {
     if (IsRecording())
@@ -247,7 +255,14 @@ void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateI
     }
     if (videoOn && grab_) {
         grab_->DisableCapture();
+        if (saver_)
+            saver_->Flush();
         grab_->StartRecordMode(rateIndex, frameLimit);
+        if (saver_) {
+            saver_->SetFormat(formatCode);
+            saver_->SetPrefix(prefix);
+            saver_->SetSuffix(suffix);
+        }
         grab_->EnableCapture();
         videoRecording_ = true;
     }
@@ -265,6 +280,8 @@ void TRVCore::StopRecording()
     }
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
+        if (saver_)
+            Serve([this] { return !saver_->Busy(); });
         grab_->StopRecordMode();
         grab_->EnableCapture();
     }

@@ -23,6 +23,7 @@ class CompareThread;
 class AudioGrabThread;
 class AudioSaverThread;
 class EventGrabThread;
+class SaverThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -132,6 +133,7 @@ public:
     AudioGrabThread* AudioGrab() const noexcept { return audioGrab_.get(); }
     AudioSaverThread* AudioSaver() const noexcept { return audioSaver_.get(); }
     EventGrabThread* EventGrab() const noexcept { return eventGrab_.get(); }
+    SaverThread* Saver() const noexcept { return saver_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<AudioGrabThread> audioGrab_;
     std::unique_ptr<AudioSaverThread> audioSaver_;
     std::unique_ptr<EventGrabThread> eventGrab_;
+    std::unique_ptr<SaverThread> saver_;
 };
 
 }  // namespace trv

@@ -14,6 +14,7 @@
 #include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "engine/trvcore/TRVCore.h"
 #include "platform/clock/Sleeper.h"
@@ -122,6 +123,7 @@ bool TRVCore::InitStep(int32_t iteration)
 void TRVCore::CreateWorkers()
 {
     grab_ = MakeWorker<GrabThread>("Grab", gui_, prompts_);
+    saver_ = MakeWorker<SaverThread>("Saver", this, gui_, prompts_);
     compare_ = MakeWorker<CompareThread>("Compare", *this, gui_, prompts_);
     LinkVideoRing();
     audioGrab_ = MakeWorker<AudioGrabThread>("AudioGrab", gui_, prompts_);
@@ -142,12 +144,19 @@ void TRVCore::LinkVideoRing()
     std::vector<Stage> stages;
     if (compare_)
         stages.push_back({compare_->InputQueue(), [c = compare_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
+    if (saver_)
+        stages.push_back({saver_->InputQueue(), [s = saver_.get()](FrameQueue* q) { s->SetOutputQueue(q); }});
     FrameQueue* next = grab_->FreeQueue();
     for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
         it->setOutput(next);
         next = it->input;
     }
     grab_->SetOutputQueue(next);
+    if (saver_) {
+        // A frame that cannot be written ends the recording as the frame limit does.
+        GrabThread* grab = grab_.get();
+        saver_->SetRecordFailedCallback([grab](const std::string& reason) { grab->EndRecordCapture(reason); });
+    }
 }
 
 // The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.

@@ -182,4 +182,25 @@ inline double Psnr(const std::vector<uint16_t>& a, const std::vector<uint16_t>& 
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The ASC dump worked out with printf, independently of the writer's table.
+inline std::string AscDump(const char* colorSpaceName, const std::vector<uint8_t>& pixels, int width, int height,
+                           bool deep)
+{
+    std::string text = std::string("Colorspace: ") + colorSpaceName;
+    const std::vector<uint16_t> v = imgtest::Samples(pixels, deep);
+    char buffer[32];
+    for (int y = 0; y < height; ++y) {
+        text += "\r\n  Line " + std::to_string(y) + ":\r\n  ";
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+            std::snprintf(buffer, sizeof buffer, deep ? "0x%04x,0x%04x,0x%04x " : "0x%02x,0x%02x,0x%02x ", v[i],
+                          v[i + 1], v[i + 2]);
+            text += buffer;
+            if ((x + 1) % 8 == 0)
+                text += "\r\n  ";
+        }
+    }
+    return text;
+}
+
 }  // namespace imgtest

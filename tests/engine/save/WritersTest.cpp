@@ -30,26 +30,6 @@ std::vector<uint16_t> Words(const std::vector<uint8_t>& pixels16)
     return imgtest::Samples(pixels16, true);
 }
 
-// The ASC dump worked out with printf, independently of the writer's table.
-std::string AscDump(const char* colorSpaceName, const std::vector<uint8_t>& pixels, int width, int height, bool deep)
-{
-    std::string text = std::string("Colorspace: ") + colorSpaceName;
-    const std::vector<uint16_t> v = imgtest::Samples(pixels, deep);
-    char buffer[32];
-    for (int y = 0; y < height; ++y) {
-        text += "\r\n  Line " + std::to_string(y) + ":\r\n  ";
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-            std::snprintf(buffer, sizeof buffer, deep ? "0x%04x,0x%04x,0x%04x " : "0x%02x,0x%02x,0x%02x ", v[i],
-                          v[i + 1], v[i + 2]);
-            text += buffer;
-            if ((x + 1) % 8 == 0)
-                text += "\r\n  ";
-        }
-    }
-    return text;
-}
-
 std::vector<uint8_t> RawFile(uint8_t depth, uint8_t colorSpace, int width, int height, const std::vector<uint8_t>& px)
 {
     std::vector<uint8_t> bytes = {depth, colorSpace, 0, 0};
@@ -177,8 +157,8 @@ TEST_F(Writers, EveryFormatCodeWritesWhatAnOutsideDecoderReadsBack)
                         break;
                     case 8:
                     case 9:
-                        EXPECT_EQ(Text(file),
-                                  AscDump(spaceNames[cs], code == 9 ? px16 : px8, s.width, s.height, code == 9));
+                        EXPECT_EQ(Text(file), imgtest::AscDump(spaceNames[cs], code == 9 ? px16 : px8, s.width,
+                                                               s.height, code == 9));
                         break;
                     case 11: {
                         std::vector<uint8_t> uyvy;
