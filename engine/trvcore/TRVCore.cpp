@@ -7,6 +7,8 @@
 
 #include "engine/core/GuiDispatcher.h"
 #include "engine/core/UiPrompts.h"
+#include "engine/display/ConversionThread.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
@@ -67,6 +69,12 @@ void TRVCore::DestroyWorkers()
     if (grab_) {
         grab_->SetOutputQueue(grab_->FreeQueue());
     }
+    if (conversion_)
+        conversion_->Flush();
+    conversion_.reset();
+    if (display_)
+        display_->Flush();
+    display_.reset();
     grab_.reset();
 }
 
@@ -75,6 +83,10 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
     displayCallback_ = std::move(displayCallback);
     if (grab_)
         grab_->Start();
+    if (conversion_)
+        conversion_->Start();
+    if (display_)
+        display_->Start(displayCallback_);
     workersStarted_ = true;
 }
 
@@ -84,6 +96,10 @@ void TRVCore::StopWorkers()
         return;
     if (grab_)
         grab_->StopThread();
+    if (conversion_)
+        conversion_->Stop();
+    if (display_)
+        display_->Stop();
     workersStarted_ = false;
 }
 
@@ -199,6 +215,10 @@ void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateI
         return;
     if (videoOn && grab_) {
         grab_->DisableCapture();
+        if (conversion_)
+            conversion_->Flush();
+        if (display_)
+            display_->Flush();
         grab_->StartRecordMode(rateIndex, frameLimit);
         grab_->EnableCapture();
         videoRecording_ = true;
@@ -212,6 +232,10 @@ void TRVCore::StopRecording()
     stopping_ = true;
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
+        if (conversion_)
+            Serve([this] { return !conversion_->Busy(); });
+        if (display_)
+            display_->Flush();
         grab_->StopRecordMode();
         grab_->EnableCapture();
     }

@@ -19,6 +19,8 @@ class UiPrompts;
 class GenericThread;
 class TRVAPI32LIB;
 class GrabThread;
+class ConversionThread;
+class DisplayThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -116,6 +118,8 @@ public:
 
     // The workers; none before the init has made them.
     GrabThread* Grab() const noexcept { return grab_.get(); }
+    ConversionThread* Conversion() const noexcept { return conversion_.get(); }
+    DisplayThread* Display() const noexcept { return display_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -161,6 +165,8 @@ private:
     MemoryPool eventPool_;
 
     std::unique_ptr<GrabThread> grab_;
+    std::unique_ptr<DisplayThread> display_;
+    std::unique_ptr<ConversionThread> conversion_;
 };
 
 }  // namespace trv

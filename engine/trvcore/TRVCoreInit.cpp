@@ -5,6 +5,8 @@
 
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/GenericThread.h"
+#include "engine/display/ConversionThread.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "engine/trvcore/TRVCore.h"
@@ -88,6 +90,9 @@ bool TRVCore::InitStep(int32_t iteration)
 void TRVCore::CreateWorkers()
 {
     grab_ = std::make_unique<GrabThread>(gui_, prompts_);
+    display_ = std::make_unique<DisplayThread>(gui_, prompts_);
+    display_->SetPostMessage([this](uint32_t m, uintptr_t w, intptr_t l) { PostAppMessage(m, w, l); });
+    conversion_ = std::make_unique<ConversionThread>(gui_, prompts_);
     LinkVideoRing();
     LinkAudioRing();
 }
@@ -97,7 +102,9 @@ void TRVCore::CreateWorkers()
 // and the ring closes over the others.
 void TRVCore::LinkVideoRing()
 {
-    grab_->SetOutputQueue(grab_->FreeQueue());
+    grab_->SetOutputQueue(conversion_->InputQueue());
+    conversion_->SetOutputQueue(display_->InputQueue());
+    display_->SetOutputQueue(grab_->FreeQueue());
 }
 
 // The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.
