@@ -14,7 +14,8 @@ struct PreviewImage {
 
 // Where the preview graph shows its pictures: the console's render widget, or
 // a test's recorder. The graph never scales; the surface fits the picture
-// into its own rectangle.
+// into its own rectangle. A surface must outlive the graph built on it: the
+// stream calls it until the graph is released or rebuilt.
 class PreviewSurface {
 public:
     // A new picture arrived. Called on the graph's streaming thread; must

@@ -11,6 +11,8 @@
 #include "engine/audio/AudioSaverThread.h"
 #include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
+#include "engine/display/ConversionThread.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
@@ -71,9 +73,15 @@ void TRVCore::DestroyWorkers()
 {
     if (grab_)
         grab_->SetOutputQueue(grab_->FreeQueue());
+    if (conversion_)
+        conversion_->Flush();
+    conversion_.reset();
     if (compare_)
         compare_->Flush();
     compare_.reset();
+    if (display_)
+        display_->Flush();
+    display_.reset();
     if (saver_)
         saver_->Flush();
     saver_.reset();
@@ -92,10 +100,14 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
     displayCallback_ = std::move(displayCallback);
     if (grab_)
         grab_->Start();
+    if (conversion_)
+        conversion_->Start();
     if (compare_)
         compare_->Start();
     if (saver_)
         saver_->Start();
+    if (display_)
+        display_->Start(displayCallback_);
     if (audioGrab_)
         audioGrab_->Start();
     if (audioSaver_)
@@ -111,10 +123,14 @@ void TRVCore::StopWorkers()
         return;
     if (grab_)
         grab_->StopThread();
+    if (conversion_)
+        conversion_->Stop();
     if (compare_)
         compare_->StopThread();
     if (saver_)
         saver_->StopThread();
+    if (display_)
+        display_->Stop();
     if (audioGrab_)
         audioGrab_->StopThread();
     if (audioSaver_)
@@ -255,6 +271,10 @@ void TRVCore::StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex
     }
     if (videoOn && grab_) {
         grab_->DisableCapture();
+        if (conversion_)
+            conversion_->Flush();
+        if (display_)
+            display_->Flush();
         if (saver_)
             saver_->Flush();
         grab_->StartRecordMode(rateIndex, frameLimit);
@@ -280,6 +300,10 @@ void TRVCore::StopRecording()
     }
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
+        if (conversion_)
+            Serve([this] { return !conversion_->Busy(); });
+        if (display_)
+            display_->Flush();
         if (saver_)
             Serve([this] { return !saver_->Busy(); });
         grab_->StopRecordMode();

@@ -24,6 +24,8 @@ class AudioGrabThread;
 class AudioSaverThread;
 class EventGrabThread;
 class SaverThread;
+class ConversionThread;
+class DisplayThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -134,6 +136,8 @@ public:
     AudioSaverThread* AudioSaver() const noexcept { return audioSaver_.get(); }
     EventGrabThread* EventGrab() const noexcept { return eventGrab_.get(); }
     SaverThread* Saver() const noexcept { return saver_.get(); }
+    ConversionThread* Conversion() const noexcept { return conversion_.get(); }
+    DisplayThread* Display() const noexcept { return display_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -190,6 +194,8 @@ private:
     std::unique_ptr<AudioSaverThread> audioSaver_;
     std::unique_ptr<EventGrabThread> eventGrab_;
     std::unique_ptr<SaverThread> saver_;
+    std::unique_ptr<DisplayThread> display_;
+    std::unique_ptr<ConversionThread> conversion_;
 };
 
 }  // namespace trv

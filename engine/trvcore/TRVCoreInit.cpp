@@ -13,6 +13,8 @@
 #include "engine/audio/AudioSaverThread.h"
 #include "engine/compare/CompareThread.h"
 #include "engine/events/EventGrabThread.h"
+#include "engine/display/ConversionThread.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
@@ -123,8 +125,11 @@ bool TRVCore::InitStep(int32_t iteration)
 void TRVCore::CreateWorkers()
 {
     grab_ = MakeWorker<GrabThread>("Grab", gui_, prompts_);
+    display_ = MakeWorker<DisplayThread>("Display", gui_, prompts_);
+    display_->SetPostMessage([this](uint32_t m, uintptr_t w, intptr_t l) { PostAppMessage(m, w, l); });
     saver_ = MakeWorker<SaverThread>("Saver", this, gui_, prompts_);
     compare_ = MakeWorker<CompareThread>("Compare", *this, gui_, prompts_);
+    conversion_ = MakeWorker<ConversionThread>("Conversion", gui_, prompts_);
     LinkVideoRing();
     audioGrab_ = MakeWorker<AudioGrabThread>("AudioGrab", gui_, prompts_);
     audioSaver_ = MakeWorker<AudioSaverThread>("AudioSaver", gui_, prompts_);
@@ -142,8 +147,12 @@ void TRVCore::LinkVideoRing()
         std::function<void(FrameQueue*)> setOutput;
     };
     std::vector<Stage> stages;
+    if (conversion_)
+        stages.push_back({conversion_->InputQueue(), [c = conversion_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
     if (compare_)
         stages.push_back({compare_->InputQueue(), [c = compare_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
+    if (display_)
+        stages.push_back({display_->InputQueue(), [d = display_.get()](FrameQueue* q) { d->SetOutputQueue(q); }});
     if (saver_)
         stages.push_back({saver_->InputQueue(), [s = saver_.get()](FrameQueue* q) { s->SetOutputQueue(q); }});
     FrameQueue* next = grab_->FreeQueue();
