@@ -107,7 +107,7 @@ protected:
         core->StartInit([&] { ended = true; });
         ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
         ASSERT_TRUE(core->EngineReady());
-        core->StartWorkers(nullptr);
+        StartWorkersWithoutWindow(*core);
         const trv::DeviceDescriptor* d = core->GetDevice(0);
         for (const trv::InputDescriptor& in : d->inputs)
             if (in.inputType == INPUT_TYPE_HDMI)

@@ -79,7 +79,7 @@ protected:
         core->StartInit([&] { ended = true; });
         ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
         ASSERT_TRUE(core->EngineReady());
-        core->StartWorkers(nullptr);
+        StartWorkersWithoutWindow(*core);
         for (const trv::InputDescriptor& input : core->GetDevice(0)->inputs)
             if (input.inputType == in.inputType)
                 ASSERT_EQ(core->SelectInput(0, input.index), 0);

@@ -54,7 +54,7 @@ protected:
             if (core->GetDevice(0)->inputs[static_cast<std::size_t>(i)].inputType == INPUT_TYPE_HDMI)
                 hdmi = i;
         ASSERT_EQ(core->SelectInput(0, hdmi), 0);
-        core->StartWorkers({});
+        StartWorkersWithoutWindow(*core);
         // The console's listeners: capture once the source is open, and end a
         // recording when the grab worker leaves record capture.
         core->Grab()->AddStateListener(&RecordThroughEngine::OnGrabState, this,
@@ -273,7 +273,8 @@ TEST_F(RecordThroughEngine, SnapshotsOfLiveFramesFillTheEngineListUpToItsLimit)
     int gathered = 0;
     int ends = 0;
     saver.SetGatherCallback([&](trv::FrameDescriptor& f) {
-        EXPECT_EQ(f.Kind(), trv::FRAME_KIND_VIDEO);
+        // The display worker ahead in the ring has cleared the kind bits.
+        EXPECT_EQ(f.width, static_cast<int32_t>(video.mode.hActive));
         return ++gathered < 3;
     });
     saver.SetGatherEndCallback([&] { ++ends; });

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "engine/core/GenericThread.h"
+#include "engine/display/DisplayThread.h"
+#include "engine/trvcore/TRVCore.h"
 #include "engine/core/ManualGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
 #include "engine/core/UiPrompts.h"
@@ -64,6 +66,16 @@ protected:
         }
         gui_.processPending();
         return true;
+    }
+
+    // Starts the engine's workers for a run without a preview window: the
+    // display worker streams into the graph's fake sink, so frames keep
+    // going round the ring.
+    static void StartWorkersWithoutWindow(trv::TRVCore& core)
+    {
+        if (trv::DisplayThread* display = core.Display())
+            display->SetRenderWindowClosure([display](std::function<void()>) { display->SetRenderWindow(nullptr); });
+        core.StartWorkers({});
     }
 
     void TearDown() override
