@@ -2,7 +2,7 @@
 // A physical card as the virtual devices and connections use it: opened and
 // closed with its API card, and the few card-wide register services the
 // connection base needs.
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 class VideoCardPort;
 

@@ -5,7 +5,7 @@
 #include "device/connection/PropertyTable.h"
 #include "device/connection/PropertyValues.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "device/hardware/Hardware_TRV.h"
 
 #include "device/core/EException.h"
-#include "device/discovery/CardVersions.h"
+#include "device/pci/CardVersions.h"
 #include "trvapi32_errors.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "device/core/CaptureHardware.h"
 #include "device/core/Mutex.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hwio/HardwareRecords.h"
 #include "device/hwio/HWIO.h"
 #include "device/hwio/HWIO_ARB.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
-#include "device/system/DeviceModel.h"
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModel.h"
+#include "device/core/DeviceModelFactory.h"
 #include "device/system/OpenHandleList.h"
 
 #include <memory>
@@ -17,7 +17,7 @@
 class SystemManager {
 public:
     // Raises what discovery raises; nothing of a partial model survives.
-    explicit SystemManager(DeviceModelFactory& factory = CurrentDeviceModelFactory());
+    explicit SystemManager(DeviceModelFactory& factory);
     ~SystemManager();
     SystemManager(const SystemManager&) = delete;
     SystemManager& operator=(const SystemManager&) = delete;

@@ -2,7 +2,7 @@
 // One way an API card receives a signal, with its fixed list of sources.
 // The first open of any of its sources makes it the device's active input.
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <memory>
 #include <vector>

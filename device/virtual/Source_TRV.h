@@ -4,7 +4,7 @@
 // its device, and owns the connection that does the capture and property work.
 #include "device/connection/Connection_TRV.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <memory>
 

@@ -82,7 +82,7 @@ int VirtualDevice_TRV::UpdateFirmware(const char* packagePath)
 {
     // Opens, closes and other updates of this device wait for the whole update.
     MutexRequest lock(&mutex_);
-    std::vector<PhysicalDevice_TRV*> cards;
+    std::vector<UpdatableCard*> cards;
     for (CaptureCard* card : cards_) {
         auto* physical = dynamic_cast<PhysicalCaptureCard*>(card);
         if (!physical)

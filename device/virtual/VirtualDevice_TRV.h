@@ -5,7 +5,7 @@
 // source's connection.
 #include "device/connection/CaptureDevice.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 #include "device/update/FirmwareUpdateFanOut.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 // The four virtual device classes, by card kind.
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModelFactory.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 
 #include <memory>

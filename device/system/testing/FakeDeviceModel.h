@@ -2,7 +2,7 @@
 // A small stand-in for the card classes: cards described in a few lines,
 // grouped by the real system manager, with sources and connections that
 // count what is done to them. For tests and fuzz targets only.
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModelFactory.h"
 
 #include <atomic>
 #include <memory>

@@ -2,6 +2,7 @@
 // input, over a small model of cards: any order of calls, any index, stale,
 // foreign and null handles, null pointers where the API allows them.
 // Buffers always have the size the caller promises.
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/system/testing/FakeDeviceModel.h"
 #include "trvapi32.h"
 

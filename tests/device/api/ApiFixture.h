@@ -1,4 +1,5 @@
 #pragma once
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/system/testing/FakeDeviceModel.h"
 #include "trvapi32.h"
 

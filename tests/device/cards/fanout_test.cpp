@@ -9,8 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "device/physical/PhysicalDevice_TRV04.h"
 #include "device/update/FirmwareUpdateFanOut.h"
@@ -80,6 +80,7 @@ exit "$code"
         return lines;
     }
     bool Claimed(int card) { return cards_[card]->GetSystemDevice()->claimed; }
+    std::vector<UpdatableCard*> Updatable() const { return {cards_.begin(), cards_.end()}; }
 
     std::string folder_, package_;
     std::unique_ptr<SystemDeviceEnumerator_Plx> enumerator_;
@@ -90,7 +91,7 @@ exit "$code"
 
 TEST_F(FanOut, BothCardsUpdateAtTheSameTime)
 {
-    ASSERT_EQ(fanOut_.Run(cards_, package_.c_str()), 0);
+    ASSERT_EQ(fanOut_.Run(Updatable(), package_.c_str()), 0);
     std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 4u);
     // Both updaters started before either ended, each with -dtid 4.
@@ -106,12 +107,12 @@ TEST_F(FanOut, BothCardsUpdateAtTheSameTime)
 TEST_F(FanOut, TheFirstFailureIsReportedAndEveryCardReleased)
 {
     setenv(("STANDIN_EXIT_" + std::to_string(Bus(0))).c_str(), "1", 1);
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), -1);
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -1);
     unsetenv(("STANDIN_EXIT_" + std::to_string(Bus(0))).c_str());
     EXPECT_EQ(Log().size(), 4u) << "the other card's updater still ran to its end";
     EXPECT_FALSE(Claimed(0));
     EXPECT_FALSE(Claimed(1));
-    EXPECT_EQ(fanOut_.Run(cards_, (state_.path() + "/missing.vxf").c_str()), -56);
+    EXPECT_EQ(fanOut_.Run(Updatable(), (state_.path() + "/missing.vxf").c_str()), -56);
     EXPECT_EQ(Log().size(), 4u) << "nothing started for a missing package";
 }
 
@@ -139,7 +140,7 @@ TEST_F(FanOut, ACardHeldElsewhereStopsTheUpdateBeforeAnythingStarts)
     close(release[0]);
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), -8);
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -8);
     EXPECT_TRUE(Log().empty());
     EXPECT_FALSE(Claimed(0)) << "the first card is not left claimed";
     close(release[1]);
@@ -151,7 +152,7 @@ TEST_F(FanOut, ACardHeldElsewhereStopsTheUpdateBeforeAnythingStarts)
 TEST_F(FanOut, AnOpenCardStaysOpenAndUsable)
 {
     ASSERT_EQ(cards_[0]->Open(), 0);
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), 0);
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), 0);
     EXPECT_TRUE(cards_[0]->IsOpen());
     EXPECT_TRUE(Claimed(0));
     EXPECT_FALSE(Claimed(1));
@@ -164,9 +165,9 @@ TEST_F(FanOut, ATimedOutUpdateKeepsTheDeviceBusyUntilItsUpdatersEnd)
 {
     setenv("STANDIN_SLEEP", "1", 1);
     fanOut_.SetLimitMs(100);
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), -53);
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -53);
     EXPECT_TRUE(fanOut_.Busy());
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), -8) << "no second update over running updaters";
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -8) << "no second update over running updaters";
     EXPECT_TRUE(Claimed(0) && Claimed(1)) << "the cards stay claimed while they are programmed";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (fanOut_.Busy() && std::chrono::steady_clock::now() < deadline)
@@ -176,7 +177,7 @@ TEST_F(FanOut, ATimedOutUpdateKeepsTheDeviceBusyUntilItsUpdatersEnd)
     EXPECT_FALSE(Claimed(1));
     unsetenv("STANDIN_SLEEP");
     fanOut_.SetLimitMs(FirmwareUpdateFanOut::kDefaultLimitMs);
-    EXPECT_EQ(fanOut_.Run(cards_, package_.c_str()), 0);
+    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), 0);
 }
 
 }  // namespace

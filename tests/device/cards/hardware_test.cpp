@@ -3,8 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "device/physical/PhysicalDevice_TRV04.h"
 #include "sim/timing/SignalFromMode.h"

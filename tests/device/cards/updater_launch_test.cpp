@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "tests/device/cards/CardTestSupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "device/api/DefaultDeviceModelFactory.h"
 #include "device/connection/Connection_TRV.h"
 #include "device/connection/PropertyIds.h"
 #include "device/hardware/Hardware_TRV.h"

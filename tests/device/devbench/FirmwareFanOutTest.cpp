@@ -10,7 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/api/DefaultDeviceModelFactory.h"
+#include "device/pci/SystemDeviceEnumerator.h"
 #include "device/system/SystemManager.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "tests/device/cards/CardTestSupport.h"

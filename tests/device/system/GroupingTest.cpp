@@ -101,7 +101,8 @@ TEST(SystemManagerGrouping, AFailingPhysicalDeviceAbortsTheWholeModel)
 
 TEST(SystemManagerGrouping, WithoutDiscoveryTheModelIsEmpty)
 {
-    SystemManager manager;  // the built-in factory finds no cards yet
+    fake::Factory factory({});  // its enumerator finds nothing
+    SystemManager manager(factory);
     int type = 0;
     EXPECT_EQ(manager.GetVirtualDeviceCount(), 0);
     EXPECT_THROW(manager.GetCardType(0, &type), EException);

@@ -3,7 +3,8 @@
 // elsewhere.
 #include "device/connection/testing/FakeCaptureCard.h"
 
-#include "device/system/DeviceModelFactory.h"
+#include "device/api/DefaultDeviceModelFactory.h"
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/virtual/VirtualDevice_TRV04.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "device/core/EException.h"
-#include "device/discovery/SharedLookupTable.h"
-#include "device/discovery/SharedObject.h"
-#include "device/discovery/LittleEndian.h"
+#include "device/pci/SharedLookupTable.h"
+#include "device/pci/SharedObject.h"
+#include "device/pci/LittleEndian.h"
 #include "platform/ipc/IpcName.h"
 #include "platform/ipc/SharedRegion.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "device/discovery/SharedObject.h"
-#include "device/discovery/DeviceRecord.h"
-#include "device/system/DeviceModel.h"
+#include "device/pci/SharedObject.h"
+#include "device/pci/DeviceRecord.h"
+#include "device/core/DeviceModel.h"
 
 // One PCI function of a card as the bridge kit sees it, with its record
 // published for other processes through its shared object.

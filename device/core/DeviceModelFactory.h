@@ -1,5 +1,5 @@
 #pragma once
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <functional>
 #include <memory>
@@ -29,23 +29,4 @@ public:
     // For a master or a single card of a card type 2, 3 or 4; null for a
     // type the factory does not know.
     virtual std::unique_ptr<ApiCard> CreateVirtualDevice(int deviceType, CardRole role) = 0;
-};
-
-// The factory the next system manager uses. Until card discovery is built
-// in, the default one finds nothing. Tests install their own; the caller
-// keeps ownership, nullptr restores the default.
-DeviceModelFactory* SetDeviceModelFactory(DeviceModelFactory* factory) noexcept;
-DeviceModelFactory& CurrentDeviceModelFactory() noexcept;
-// The factory of the real cards.
-DeviceModelFactory& DefaultDeviceModelFactory() noexcept;
-
-class ScopedDeviceModelFactory {
-public:
-    explicit ScopedDeviceModelFactory(DeviceModelFactory* factory) noexcept : old_(SetDeviceModelFactory(factory)) {}
-    ~ScopedDeviceModelFactory() { SetDeviceModelFactory(old_); }
-    ScopedDeviceModelFactory(const ScopedDeviceModelFactory&) = delete;
-    ScopedDeviceModelFactory& operator=(const ScopedDeviceModelFactory&) = delete;
-
-private:
-    DeviceModelFactory* old_;
 };

@@ -1,11 +1,11 @@
-#include "device/discovery/SharedObject.h"
+#include "device/pci/SharedObject.h"
 
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
 #include "device/core/EException.h"
-#include "device/discovery/LittleEndian.h"
+#include "device/pci/LittleEndian.h"
 #include "trvapi32_errors.h"
 
 namespace {

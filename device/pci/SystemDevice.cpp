@@ -1,4 +1,4 @@
-#include "device/discovery/SystemDevice.h"
+#include "device/pci/SystemDevice.h"
 
 #include "trvapi32_errors.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/DeviceRecord.h"
+#include "device/pci/DeviceRecord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device/discovery/SharedMutex.h"
+#include "device/pci/SharedMutex.h"
 
 #include "device/core/EException.h"
 #include "platform/ipc/IpcName.h"

@@ -1,17 +1,11 @@
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
 
-#include "device/discovery/CardVersions.h"
+#include "device/pci/CardVersions.h"
+#include "device/update/UpdaterLaunch.h"
 #include "platform/clock/Sleeper.h"
-#include "platform/process/Process.h"
 #include "trvapi32_errors.h"
-
-#ifndef TRV_DEFAULT_SHARED_DIR
-#define TRV_DEFAULT_SHARED_DIR "/usr/local/libexec/Marovek/Shared"
-#endif
 
 namespace {
 
@@ -20,20 +14,7 @@ constexpr uint64_t kDmaTimeoutMs = 4000;
 constexpr int kVpdOffset = 128;
 constexpr int kVpdBytes = 128;
 
-bool IsFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
-
-std::string SharedProgramFolder()
-{
-    if (const char* dir = std::getenv("TRV_SHARED_DIR"); dir && *dir)
-        return dir;
-    return TRV_DEFAULT_SHARED_DIR;
-}
 
 // --- SystemDevice_PlxSeries ---
 
@@ -147,45 +128,7 @@ int SystemDevice_Plx8111::Probe()
 
 int SystemDevice_Plx8111::UpdateFirmware(const char* packagePath)
 {
-    std::string folder = SharedProgramFolder();
-    if (folder.empty())
-        return ERR_RESOURCE_NOT_FOUND;
-    std::string updater = folder + "/TRVFwUpd32";
-    if (!IsFile(updater))
-        return ERR_EXECUTABLE_NOT_FOUND;
-    if (packagePath == nullptr || !IsFile(packagePath))
-        return ERR_FILE_NOT_FOUND;
-    int dtid;
-    switch (record.deviceType) {
-        case DEVICE_TYPE_LVDS:
-            dtid = 4;
-            break;
-        case DEVICE_TYPE_HDMI_DVI:
-            dtid = 5;
-            break;
-        case DEVICE_TYPE_DP:
-            dtid = 3;
-            break;
-        default:
-            return ERR_GENERIC;
-    }
-    // The described command line, as an argument vector: no shell and no
-    // quoting, so a path with spaces or quotes reaches the updater whole.
-    std::vector<std::string> args = {updater,
-                                     "-bus",
-                                     std::to_string(key_.bus()),
-                                     "-slot",
-                                     std::to_string(key_.slot()),
-                                     "-func",
-                                     std::to_string(key_.function()),
-                                     "-f",
-                                     packagePath,
-                                     "-dtid",
-                                     std::to_string(dtid)};
-    pid_t pid = 0;
-    if (trv::SpawnProcess(updater, args, &pid) != 0)
-        return ERR_EXECUTABLE_NOT_FOUND;
-    return trv::WaitProcess(pid).success() ? 0 : ERR_GENERIC;
+    return RunFirmwareUpdater({key_.bus(), key_.slot(), key_.function(), record.deviceType}, packagePath);
 }
 
 // --- SystemDevice_Plx8311 ---

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "device/discovery/SharedMemory.h"
-#include "device/discovery/SharedMutex.h"
+#include "device/pci/SharedMemory.h"
+#include "device/pci/SharedMutex.h"
 
 // One entry of the cross-process device table as it stands in shared memory
 // (525 bytes: used byte, int32 record size, UTF-16 name of 260 characters).

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/SharedLookupTable.h"
-#include "device/discovery/SystemDevice.h"
-#include "device/system/DeviceModel.h"
+#include "device/pci/SharedLookupTable.h"
+#include "device/pci/SystemDevice.h"
+#include "device/core/DeviceModel.h"
 
 // Finds the system devices of one back end. The first process probes the
 // hardware and publishes the cards in the shared device table; later processes

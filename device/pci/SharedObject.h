@@ -4,8 +4,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "device/discovery/SharedMemory.h"
-#include "device/discovery/SharedMutex.h"
+#include "device/pci/SharedMemory.h"
+#include "device/pci/SharedMutex.h"
 
 // The per-card shared object: ten owner-process slots and the card's
 // published record, under a named mutex.

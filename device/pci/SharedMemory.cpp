@@ -1,9 +1,9 @@
-#include "device/discovery/SharedMemory.h"
+#include "device/pci/SharedMemory.h"
 
 #include <cstring>
 
 #include "device/core/EException.h"
-#include "device/discovery/LittleEndian.h"
+#include "device/pci/LittleEndian.h"
 #include "platform/ipc/IpcName.h"
 #include "trvapi32_errors.h"
 

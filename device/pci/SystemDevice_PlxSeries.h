@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "device/discovery/SystemDevice.h"
+#include "device/pci/SystemDevice.h"
 #include "device/plx/PlxApi.h"
 
 // A function found through the bridge kit: keeps the kit's key, published
@@ -74,7 +74,3 @@ public:
 private:
     int CloseDmaChannel(bool forced);
 };
-
-// Folder of the firmware updater: TRV_SHARED_DIR, else the installed shared
-// folder. Empty when neither can be had.
-std::string SharedProgramFolder();

@@ -1,8 +1,8 @@
-#include "device/discovery/DeviceRecord.h"
+#include "device/pci/DeviceRecord.h"
 
 #include <cstring>
 
-#include "device/discovery/LittleEndian.h"
+#include "device/pci/LittleEndian.h"
 
 namespace {
 

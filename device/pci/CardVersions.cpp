@@ -1,4 +1,4 @@
-#include "device/discovery/CardVersions.h"
+#include "device/pci/CardVersions.h"
 
 #include <map>
 #include <mutex>

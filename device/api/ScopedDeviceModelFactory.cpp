@@ -1,4 +1,6 @@
-#include "device/system/DeviceModelFactory.h"
+#include "device/api/ScopedDeviceModelFactory.h"
+
+#include "device/api/DefaultDeviceModelFactory.h"
 
 #include <atomic>
 

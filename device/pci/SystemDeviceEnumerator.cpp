@@ -1,6 +1,6 @@
-#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDeviceEnumerator.h"
 
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/plx/PlxApi.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "device/discovery/SharedLookupTable.h"
+#include "device/pci/SharedLookupTable.h"
 
 #include <cstring>
 
-#include "device/discovery/LittleEndian.h"
+#include "device/pci/LittleEndian.h"
 
 void LookupTableEntry::Encode(uint8_t* out) const
 {
