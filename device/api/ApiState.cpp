@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace trv::dev {
+
 namespace {
 
 // Read by every call without the API mutex, hence atomic.
@@ -47,3 +49,5 @@ void ApiUninitialize() noexcept
         return 0;
     });
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "device/physical/PhysicalDevice_TRV04.h"
 #include "device/virtual/VirtualDevice_TRV04.h"
 
+namespace trv::dev {
+
 namespace {
 
 // The cards found on the bus through the bridge kit.
@@ -52,3 +54,5 @@ DeviceModelFactory& DefaultDeviceModelFactory() noexcept
     static CardModelFactory factory;
     return factory;
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace trv::dev {
+
 namespace {
 
 std::atomic<DeviceModelFactory*> g_factory{nullptr};
@@ -21,3 +23,5 @@ DeviceModelFactory& CurrentDeviceModelFactory() noexcept
         return *f;
     return DefaultDeviceModelFactory();
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "device/core/DeviceModelFactory.h"
 
+namespace trv::dev {
+
 // The factory the next system manager of the API uses: the card model's
 // factory unless a test installs its own. The caller keeps ownership;
 // nullptr restores the default.
@@ -17,3 +19,5 @@ public:
 private:
     DeviceModelFactory* old_;
 };
+
+}  // namespace trv::dev

@@ -4,10 +4,12 @@
 // connection base needs.
 #include "device/core/DeviceModel.h"
 
-class VideoCardPort;
-
 #include <cstdint>
 #include <string>
+
+namespace trv::dev {
+
+class VideoCardPort;
 
 class CaptureCard : public CardDevice {
 public:
@@ -24,3 +26,5 @@ public:
     // The video registers of the open card; null while it is closed.
     virtual VideoCardPort* VideoPort() = 0;
 };
+
+}  // namespace trv::dev

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace trv::dev {
+
 class CaptureCard;
 class CaptureDevice;
 
@@ -74,3 +76,5 @@ private:
     std::vector<PropertyTable> tables_;
     PropertyValues values_;
 };
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace trv::dev {
+
 // The capture and property interface of one open source; every handle call
 // of the API ends in one of these. Errors come back as ERR_* codes or as
 // EException.
@@ -86,3 +88,5 @@ class DeviceEnumerator {
 public:
     virtual ~DeviceEnumerator() = default;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+namespace trv::dev {
+
 // Card roles: the fifth character of a card's serial number.
 enum CardRole : char {
     CARD_ROLE_MASTER = 'M',
@@ -30,3 +32,5 @@ public:
     // type the factory does not know.
     virtual std::unique_ptr<ApiCard> CreateVirtualDevice(int deviceType, CardRole role) = 0;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "device/pci/CardVersions.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 std::shared_ptr<RegisterWindow> WindowOf(SystemDevice* device)
@@ -219,3 +221,5 @@ int Hardware_TRV::ReadBlock(uint8_t* buffer, int size)
     MutexRequest lock(&mutex);
     return systemDevice->DmaRead(buffer, size);
 }
+
+}  // namespace trv::dev

@@ -25,6 +25,8 @@
 #include "device/hwio/HWIO_AWD.h"
 #include "device/hwio/HWIO_OWD.h"
 
+namespace trv::dev {
+
 // The register-level object of one open card: every register block over the
 // card's BAR 2 window, and the operations that combine them — timing
 // measurement, crop, pixel format, frame geometry, capture set-up, DMA reads.
@@ -87,3 +89,5 @@ protected:
     // The measured active window with the crop applied.
     ActiveWindow CroppedWindow();
 };
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 
 #include "device/hwio/HWIO_NiosCMD.h"
 
+namespace trv::dev {
+
 std::shared_ptr<HWIO_NiosCMD> CardMailbox(const std::shared_ptr<RegisterWindow>& bar2)
 {
     static std::mutex mutex;
@@ -35,3 +37,5 @@ int QueryCardVersions(const std::shared_ptr<RegisterWindow>& bar2, int32_t* fpga
     *firmwareVersion = static_cast<int32_t>(versions[1]);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 
 #include "device/plx/RegisterWindow.h"
 
+namespace trv::dev {
+
 class HWIO_NiosCMD;
 
 // The card processor's mailbox of the card behind a BAR 2 window. One object
@@ -15,3 +17,5 @@ std::shared_ptr<HWIO_NiosCMD> CardMailbox(const std::shared_ptr<RegisterWindow>&
 // Asks the card processor for the FPGA and firmware versions. 0 on success,
 // else the mailbox's code; raises what creating the mailbox raises.
 int QueryCardVersions(const std::shared_ptr<RegisterWindow>& bar2, int32_t* fpgaVersion, int32_t* firmwareVersion);
+
+}  // namespace trv::dev

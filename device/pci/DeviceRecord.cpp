@@ -4,6 +4,8 @@
 
 #include "device/pci/LittleEndian.h"
 
+namespace trv::dev {
+
 namespace {
 
 template <size_t N>
@@ -23,13 +25,13 @@ void GetText(const uint8_t* in, std::array<char, N>& text)
 
 void DeviceRecord::Encode(uint8_t* out) const
 {
-    trv::le::Put32(out, kSize);
+    le::Put32(out, kSize);
     out[4] = deviceType;
     PutText(out + 5, productName);
     PutText(out + 25, serial);
     PutText(out + 45, deviceName);
-    trv::le::Put32(out + 305, static_cast<uint32_t>(fpgaVersion));
-    trv::le::Put32(out + 309, static_cast<uint32_t>(firmwareVersion));
+    le::Put32(out + 305, static_cast<uint32_t>(fpgaVersion));
+    le::Put32(out + 309, static_cast<uint32_t>(firmwareVersion));
 }
 
 DeviceRecord DeviceRecord::Decode(const uint8_t* in)
@@ -39,8 +41,8 @@ DeviceRecord DeviceRecord::Decode(const uint8_t* in)
     GetText(in + 5, r.productName);
     GetText(in + 25, r.serial);
     GetText(in + 45, r.deviceName);
-    r.fpgaVersion = static_cast<int32_t>(trv::le::Get32(in + 305));
-    r.firmwareVersion = static_cast<int32_t>(trv::le::Get32(in + 309));
+    r.fpgaVersion = static_cast<int32_t>(le::Get32(in + 305));
+    r.firmwareVersion = static_cast<int32_t>(le::Get32(in + 309));
     return r;
 }
 
@@ -52,16 +54,16 @@ void DeviceRecord::SetText(std::array<char, 20>& field, const std::string& text)
 
 void DeviceCapabilities::Encode(uint8_t* out) const
 {
-    trv::le::Put32(out, kSize);
-    trv::le::Put32(out + 4, maxPixelClock);
-    trv::le::Put32(out + 8, memorySize);
+    le::Put32(out, kSize);
+    le::Put32(out + 4, maxPixelClock);
+    le::Put32(out + 8, memorySize);
 }
 
 DeviceCapabilities DeviceCapabilities::Decode(const uint8_t* in)
 {
     DeviceCapabilities c;
-    c.maxPixelClock = trv::le::Get32(in + 4);
-    c.memorySize = trv::le::Get32(in + 8);
+    c.maxPixelClock = le::Get32(in + 4);
+    c.memorySize = le::Get32(in + 8);
     return c;
 }
 
@@ -127,3 +129,5 @@ bool ParseVpd(const uint8_t* vpd, VpdInfo* out)
     *out = std::move(info);
     return true;
 }
+
+}  // namespace trv::dev

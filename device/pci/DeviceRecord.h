@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace trv::dev {
+
 // A card's identity as every system device keeps it and as it is published
 // for other processes (313 bytes, packed, little-endian).
 struct DeviceRecord {
@@ -45,3 +47,5 @@ struct VpdInfo {
 // Parses the 128 bytes of VPD from offset 128. False when a field runs past
 // the block or a marker is wrong.
 bool ParseVpd(const uint8_t* vpd, VpdInfo* out);
+
+}  // namespace trv::dev

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
+namespace trv::dev {
+
 // Field-by-field access to the little-endian layouts the library shares with
 // other processes; never cast a packed struct onto shared bytes.
-namespace trv::le {
+namespace le {
 
 inline uint32_t Get32(const uint8_t* p)
 {
@@ -26,4 +28,6 @@ inline void Put16(uint8_t* p, uint16_t v)
     p[1] = uint8_t(v >> 8);
 }
 
-}  // namespace trv::le
+}  // namespace le
+
+}  // namespace trv::dev

@@ -4,24 +4,26 @@
 
 #include "device/pci/LittleEndian.h"
 
+namespace trv::dev {
+
 void LookupTableEntry::Encode(uint8_t* out) const
 {
     std::memset(out, 0, kSize);
     out[0] = used ? 1 : 0;
-    trv::le::Put32(out + 1, static_cast<uint32_t>(recordSize));
+    le::Put32(out + 1, static_cast<uint32_t>(recordSize));
     size_t n = name.size() < kNameChars - 1 ? name.size() : kNameChars - 1;
     for (size_t i = 0; i < n; ++i)
-        trv::le::Put16(out + 5 + 2 * i, static_cast<uint16_t>(name[i]));
+        le::Put16(out + 5 + 2 * i, static_cast<uint16_t>(name[i]));
 }
 
 bool LookupTableEntry::Decode(const uint8_t* in, LookupTableEntry* out)
 {
     LookupTableEntry e;
     e.used = in[0] != 0;
-    e.recordSize = static_cast<int32_t>(trv::le::Get32(in + 1));
+    e.recordSize = static_cast<int32_t>(le::Get32(in + 1));
     bool terminated = false;
     for (uint32_t i = 0; i < kNameChars; ++i) {
-        char16_t c = static_cast<char16_t>(trv::le::Get16(in + 5 + 2 * i));
+        char16_t c = static_cast<char16_t>(le::Get16(in + 5 + 2 * i));
         if (c == 0) {
             terminated = true;
             break;
@@ -40,9 +42,9 @@ SharedLookupTable::SharedLookupTable(const std::string& prefix) : SharedMemory(p
     mutex_ = std::make_unique<SharedMutex>(prefix + "SharedLookupTable.Mutex");
     if (Creator()) {
         MutexRequest lock(mutex_.get());
-        trv::le::Put32(Data() + 0, kDataSize);
-        trv::le::Put32(Data() + 4, kEntryCount);
-        trv::le::Put32(Data() + 8, LookupTableEntry::kSize);
+        le::Put32(Data() + 0, kDataSize);
+        le::Put32(Data() + 4, kEntryCount);
+        le::Put32(Data() + 8, LookupTableEntry::kSize);
     }
 }
 
@@ -83,3 +85,5 @@ bool SharedLookupTable::ReadEntry(int index, LookupTableEntry* entry)
         *entry = LookupTableEntry{};
     return true;
 }
+
+}  // namespace trv::dev

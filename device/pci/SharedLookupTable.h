@@ -7,6 +7,8 @@
 #include "device/pci/SharedMemory.h"
 #include "device/pci/SharedMutex.h"
 
+namespace trv::dev {
+
 // One entry of the cross-process device table as it stands in shared memory
 // (525 bytes: used byte, int32 record size, UTF-16 name of 260 characters).
 struct LookupTableEntry {
@@ -44,3 +46,5 @@ private:
 
     std::unique_ptr<SharedMutex> mutex_;
 };
+
+}  // namespace trv::dev

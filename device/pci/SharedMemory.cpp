@@ -7,6 +7,8 @@
 #include "platform/ipc/IpcName.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize) : name_(name), dataSize_(dataSize)
 {
     switch (region_.open(trv::ipc::PosixName(name), size_t(dataSize) + 4)) {
@@ -19,10 +21,12 @@ SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize) : name_(n
     }
     if (region_.creator()) {
         std::memset(region_.data(), 0, size_t(dataSize) + 4);
-        trv::le::Put32(region_.data(), dataSize);
-    } else if (trv::le::Get32(region_.data()) != dataSize) {
+        le::Put32(region_.data(), dataSize);
+    } else if (le::Get32(region_.data()) != dataSize) {
         throw EException(ERR_NOT_SUPPORTED);
     }
 }
 
 SharedMemory::~SharedMemory() = default;
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 
 #include "platform/ipc/SharedRegion.h"
 
+namespace trv::dev {
+
 // A named shared mapping whose first 32-bit word holds the size of the data
 // behind it. The creator zero-fills the data and writes the size word; every
 // other process checks it.
@@ -29,3 +31,5 @@ private:
     std::string name_;
     uint32_t dataSize_;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "platform/ipc/IpcName.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 SharedMutex::SharedMutex(const std::string& name)
 {
     if (!mutex_.open(trv::ipc::PosixName(name)))
@@ -25,3 +27,5 @@ void SharedMutex::Unlock()
 {
     mutex_.unlock();
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "device/core/Mutex.h"
 #include "platform/ipc/NamedMutex.h"
 
+namespace trv::dev {
+
 // A Mutex shared by every process that names it. A wait that ends because the
 // holder died gives the mutex to the waiter: LockForever goes on as usual,
 // Lock reports false although the caller now owns it.
@@ -19,3 +21,5 @@ public:
 private:
     trv::ipc::NamedMutex mutex_;
 };
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include "device/pci/LittleEndian.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 // A claim whose owner process has ended is void: the card would otherwise stay
@@ -27,7 +29,7 @@ SharedObject::SharedObject(const std::string& deviceName, int32_t recordSize) : 
     memory_ = std::make_unique<SharedMemory>(deviceName + "/SharedObject", uint32_t(recordSize) + kHeaderSize);
     if (memory_->Creator()) {
         MutexRequest lock(mutex_.get());
-        trv::le::Put32(memory_->Data(), uint32_t(recordSize) + kHeaderSize);
+        le::Put32(memory_->Data(), uint32_t(recordSize) + kHeaderSize);
     }
     memory_->FinishInit();
 }
@@ -36,8 +38,8 @@ SharedObject::~SharedObject()
 {
     MutexRequest lock(mutex_.get());
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (pid_t(trv::le::Get32(SlotAt(slot))) == pid_)
-            trv::le::Put32(SlotAt(slot), 0);
+        if (pid_t(le::Get32(SlotAt(slot))) == pid_)
+            le::Put32(SlotAt(slot), 0);
     }
 }
 
@@ -46,12 +48,12 @@ bool SharedObject::Claim(int slot)
     if (slot < 0 || slot >= kSlots)
         return false;
     MutexRequest lock(mutex_.get());
-    pid_t owner = pid_t(trv::le::Get32(SlotAt(slot)));
+    pid_t owner = pid_t(le::Get32(SlotAt(slot)));
     if (owner == pid_)
         return true;
     if (owner != 0 && !ProcessGone(owner))
         return false;
-    trv::le::Put32(SlotAt(slot), uint32_t(pid_));
+    le::Put32(SlotAt(slot), uint32_t(pid_));
     return true;
 }
 
@@ -60,9 +62,9 @@ bool SharedObject::Release(int slot)
     if (slot < 0 || slot >= kSlots)
         return false;
     MutexRequest lock(mutex_.get());
-    if (pid_t(trv::le::Get32(SlotAt(slot))) != pid_)
+    if (pid_t(le::Get32(SlotAt(slot))) != pid_)
         return false;
-    trv::le::Put32(SlotAt(slot), 0);
+    le::Put32(SlotAt(slot), 0);
     return true;
 }
 
@@ -71,7 +73,7 @@ pid_t SharedObject::Owner(int slot)
     if (slot < 0 || slot >= kSlots)
         return 0;
     MutexRequest lock(mutex_.get());
-    return pid_t(trv::le::Get32(SlotAt(slot)));
+    return pid_t(le::Get32(SlotAt(slot)));
 }
 
 void SharedObject::LockRecord(uint8_t** record)
@@ -87,3 +89,5 @@ void SharedObject::UnlockRecord(uint8_t** record)
         mutex_->Unlock();
     }
 }
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include "device/pci/SharedMemory.h"
 #include "device/pci/SharedMutex.h"
 
+namespace trv::dev {
+
 // The per-card shared object: ten owner-process slots and the card's
 // published record, under a named mutex.
 class SharedObject {
@@ -41,3 +43,5 @@ private:
     pid_t pid_;
     int32_t recordSize_;
 };
+
+}  // namespace trv::dev

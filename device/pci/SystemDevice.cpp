@@ -2,6 +2,8 @@
 
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 SystemDevice::SystemDevice(const std::string& name, int32_t recordSize, bool probed)
     : name(name), probed(probed), shared_(std::make_unique<SharedObject>(name, recordSize))
 {
@@ -64,3 +66,5 @@ int SystemDevice::Probe()
 {
     return 0;
 }
+
+}  // namespace trv::dev

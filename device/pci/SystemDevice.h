@@ -7,6 +7,8 @@
 #include "device/pci/DeviceRecord.h"
 #include "device/core/DeviceModel.h"
 
+namespace trv::dev {
+
 // One PCI function of a card as the bridge kit sees it, with its record
 // published for other processes through its shared object.
 class SystemDevice : public FoundDevice {
@@ -43,3 +45,5 @@ protected:
 
     std::unique_ptr<SharedObject> shared_;
 };
+
+}  // namespace trv::dev

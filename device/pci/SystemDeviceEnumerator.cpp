@@ -3,6 +3,8 @@
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/plx/PlxApi.h"
 
+namespace trv::dev {
+
 namespace {
 
 std::u16string Widen(const std::string& s)
@@ -178,3 +180,5 @@ SystemDeviceEnumerator_Jungo::SystemDeviceEnumerator_Jungo(Callback callback)
     deviceCount_ = 0;
     Enumerate();
 }
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include "device/pci/SystemDevice.h"
 #include "device/core/DeviceModel.h"
 
+namespace trv::dev {
+
 // Finds the system devices of one back end. The first process probes the
 // hardware and publishes the cards in the shared device table; later processes
 // re-create the devices from the table without touching the hardware.
@@ -67,3 +69,5 @@ protected:
     bool FindDevice(int, std::unique_ptr<SystemDevice>*) override { return false; }
     std::unique_ptr<SystemDevice> CreateFromShared(const std::string&, int32_t) override { return nullptr; }
 };
+
+}  // namespace trv::dev

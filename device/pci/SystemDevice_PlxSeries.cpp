@@ -7,6 +7,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr uint32_t kDmaLocalAddress = 0x105FF0;
@@ -260,3 +262,5 @@ int SystemDevice_Plx8311::UpdateFirmware(const char* packagePath)
     companion->record = record;
     return companion->UpdateFirmware(packagePath);
 }
+
+}  // namespace trv::dev

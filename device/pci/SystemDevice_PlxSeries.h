@@ -5,6 +5,8 @@
 #include "device/pci/SystemDevice.h"
 #include "device/plx/PlxApi.h"
 
+namespace trv::dev {
+
 // A function found through the bridge kit: keeps the kit's key, published
 // behind the record, and the kit's device object while open.
 class SystemDevice_PlxSeries : public SystemDevice {
@@ -74,3 +76,5 @@ public:
 private:
     int CloseDmaChannel(bool forced);
 };
+
+}  // namespace trv::dev

@@ -10,6 +10,8 @@
 #include "device/update/UpdatableCard.h"
 #include "device/core/DeviceModel.h"
 
+namespace trv::dev {
+
 class Hardware_TRV;
 
 // One capture card: binds the card function's system device to the card's
@@ -67,3 +69,5 @@ private:
     std::unique_ptr<PeriodicEventThread> pollThread_;
     std::unique_ptr<AsyncProcessThread> updateThread_;
 };
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+namespace trv::dev {
+
 // The valid source handles of the API, guarded for use from any thread.
 //
 // Every call on a handle is counted while it runs (a Use), and the release
@@ -71,3 +73,5 @@ private:
     std::condition_variable changed_;
     std::map<const void*, Entry> entries_;
 };
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace trv::dev {
+
 // The root of the device model: discovers the cards through the factory's
 // enumerators, groups them into API cards by the role letter of their
 // serial numbers, answers the API's lookups by index and keeps the list of
@@ -56,3 +58,5 @@ private:
     std::vector<std::unique_ptr<ApiCard>> virtualDevices_;
     OpenHandleList openHandles_;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "platform/sync/AutoResetEvent.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 void EndAll(const std::vector<UpdatableCard*>& cards)
@@ -75,3 +77,5 @@ int FirmwareUpdateFanOut::Run(const std::vector<UpdatableCard*>& cards, const ch
     EndAll(cards);
     return result;
 }
+
+}  // namespace trv::dev

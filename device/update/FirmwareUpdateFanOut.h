@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+namespace trv::dev {
+
 class UpdatableCard;
 
 // Updates every card of one API card in parallel: each card's own update
@@ -37,3 +39,5 @@ private:
     std::vector<UpdatableCard*> pending_;
     std::vector<bool> reported_;
 };
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 #include "device/core/AsyncProcessThread.h"
 #include "platform/sync/AutoResetEvent.h"
 
+namespace trv::dev {
+
 // One card's share of a firmware update, as the fan-out drives it: claim the
 // card, start its updater on the card's own update thread, wait for the
 // thread's done event, read the result, end the update.
@@ -16,3 +18,5 @@ public:
     virtual trv::AutoResetEvent& UpdateDoneEvent() = 0;
     virtual const AsyncRequest& UpdateRequest() = 0;
 };
+
+}  // namespace trv::dev

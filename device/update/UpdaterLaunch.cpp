@@ -12,6 +12,8 @@
 #define TRV_DEFAULT_SHARED_DIR "/usr/local/libexec/Marovek/Shared"
 #endif
 
+namespace trv::dev {
+
 namespace {
 
 bool IsFile(const std::string& path)
@@ -75,3 +77,5 @@ int RunFirmwareUpdater(const UpdaterTarget& target, const char* packagePath)
         return ERR_EXECUTABLE_NOT_FOUND;
     return trv::WaitProcess(pid).success() ? 0 : ERR_GENERIC;
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace trv::dev {
+
 // Folder of the firmware updater: TRV_SHARED_DIR, else the installed shared
 // folder. Empty when neither can be had.
 std::string SharedProgramFolder();
@@ -18,3 +20,5 @@ struct UpdaterTarget {
 // with status 0; -17 without a shared folder, -55 without the updater, -56
 // without the package, -1 for an unknown card type or a failed update.
 int RunFirmwareUpdater(const UpdaterTarget& target, const char* packagePath);
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace trv::dev {
+
 class Source_TRV;
 class VirtualDevice_TRV;
 
@@ -38,3 +40,5 @@ private:
     int openCount_ = 0;
     Mutex mutex_;
 };
+
+}  // namespace trv::dev

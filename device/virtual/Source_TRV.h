@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace trv::dev {
+
 class Input_TRV;
 
 class Source_TRV : public ApiSource {
@@ -42,3 +44,5 @@ private:
     int openCount_ = 0;
     Mutex mutex_;
 };
+
+}  // namespace trv::dev

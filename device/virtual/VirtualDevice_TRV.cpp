@@ -10,6 +10,8 @@
 #include <exception>
 #include <strings.h>
 
+namespace trv::dev {
+
 VirtualDevice_TRV::VirtualDevice_TRV(int type) : type_(type) {}
 
 VirtualDevice_TRV::~VirtualDevice_TRV()
@@ -167,3 +169,5 @@ int VirtualDevice_TRV::Close()
         std::rethrow_exception(error);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace trv::dev {
+
 class CaptureCard;
 class Input_TRV;
 class PhysicalCaptureCard;
@@ -74,3 +76,5 @@ private:
     // Keeps a timed-out update pending until its updaters have ended.
     FirmwareUpdateFanOut fanOut_;
 };
+
+}  // namespace trv::dev

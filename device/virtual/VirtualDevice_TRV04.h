@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace trv::dev {
+
 class VirtualDevice_TRV04_DP final : public VirtualDevice_TRV {
 public:
     VirtualDevice_TRV04_DP();
@@ -36,3 +38,5 @@ public:
 // The API card for a master or single card of a card type; null for a type
 // that has none.
 std::unique_ptr<VirtualDevice_TRV> CreateVirtualDevice_TRV04(int deviceType, CardRole role);
+
+}  // namespace trv::dev

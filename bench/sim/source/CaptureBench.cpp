@@ -24,6 +24,8 @@
 #include "bench/support/CaptureBenchSupport.h"
 #include "sim/core/Bench.h"
 
+using namespace trv::dev;
+
 namespace {
 
 using benchsupport::CpuSeconds;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace trv::dev {
+
 namespace fake {
 
 struct CardInfo {
@@ -147,3 +149,5 @@ private:
 };
 
 }  // namespace fake
+
+}  // namespace trv::dev

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace trv::dev;
+
 namespace {
 
 class Input {

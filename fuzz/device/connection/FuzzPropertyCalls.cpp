@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+using namespace trv::dev;
+
 namespace {
 
 // Ids around the listed ones, so most draws hit a row.

@@ -16,6 +16,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+using namespace trv::dev;
+
 namespace {
 
 class FuzzWindow final : public RegisterWindow {

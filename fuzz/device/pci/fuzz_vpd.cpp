@@ -6,6 +6,8 @@
 
 #include "device/pci/DeviceRecord.h"
 
+using namespace trv::dev;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     uint8_t vpd[128] = {};

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace trv::dev {
+
 // Initialises the API over a model of the given cards and takes it down
 // again after the test.
 class ApiOverFakeCards : public ::testing::Test {
@@ -30,3 +32,5 @@ protected:
     std::unique_ptr<fake::Factory> factory_;
     std::unique_ptr<ScopedDeviceModelFactory> scoped_;
 };
+
+}  // namespace trv::dev

@@ -11,6 +11,8 @@
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "tests/device/cards/CardTestSupport.h"
 
+namespace trv::dev {
+
 namespace {
 
 using testsupport::InChild;
@@ -173,3 +175,5 @@ TEST_F(Discovery, WithoutTheServiceDriverNoCardHasABridgeCompanion)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -16,6 +16,8 @@
 #include "device/update/FirmwareUpdateFanOut.h"
 #include "tests/device/cards/CardTestSupport.h"
 
+namespace trv::dev {
+
 namespace {
 
 bool IsCard(SystemDevice* d)
@@ -181,3 +183,5 @@ TEST_F(FanOut, ATimedOutUpdateKeepsTheDeviceBusyUntilItsUpdatersEnd)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -11,6 +11,8 @@
 #include "sim/timing/VideoMode.h"
 #include "tests/device/cards/CardTestSupport.h"
 
+namespace trv::dev {
+
 namespace {
 
 bool IsCard(SystemDevice* d)
@@ -303,3 +305,5 @@ TEST_F(CardHardware, DmaReadsRecoverFromTheirFaults)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -12,6 +12,8 @@
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "tests/device/cards/CardTestSupport.h"
 
+namespace trv::dev {
+
 namespace {
 
 bool IsCard(SystemDevice* d)
@@ -161,3 +163,5 @@ TEST_F(UpdaterLaunch, ProcessesStartedTogetherProbeOnce)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

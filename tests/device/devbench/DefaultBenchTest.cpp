@@ -23,6 +23,8 @@
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int kLvds = 2, kHdmiDvi = 3, kDisplayPort = 4;
@@ -348,3 +350,5 @@ TEST_F(DefaultBench, FrameCrcsAndCompareCountersComeFromTheSource)
     EXPECT_EQ(Get(video, PROP_CRC_ERRORS_TOTAL), frames);
     EXPECT_EQ(TRVAPI_Device_ReleaseSourceHandle(&video), 0);
 }
+
+}  // namespace trv::dev

@@ -19,6 +19,8 @@
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 class FirmwareFanOut : public cardtest::BenchFixture {
@@ -176,3 +178,5 @@ TEST_F(FirmwareFanOut, AfterATimeOutTheNextUpdateWaitsForTheEarlierUpdaters)
     EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), 0);
     EXPECT_EQ(Runs().size(), 4u);
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 
 #include "device/hwio/HardwareRecords.h"
 
+namespace trv::dev {
+
 TEST(FrameStoreLayout, DividesTheCardMemoryIntoFrameSlots)
 {
     struct Case {
@@ -60,3 +62,5 @@ TEST(PixelFormats, SixteenCodesWithTheirFormatterBits)
     for (int32_t missing : {0, 7, 8, 11, 18, 31, -1})
         EXPECT_FALSE(LookupPixelFormat(missing, &s)) << missing;
 }
+
+}  // namespace trv::dev

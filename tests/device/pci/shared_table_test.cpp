@@ -15,6 +15,8 @@
 #include "platform/ipc/IpcName.h"
 #include "platform/ipc/SharedRegion.h"
 
+namespace trv::dev {
+
 namespace {
 
 using testsupport::InChild;
@@ -41,9 +43,9 @@ TEST(SharedLookupTable, CreatorWritesTheHeaderAndEntriesKeepTheirLayout)
     const std::string prefix = "DeviceLookupTable." + Unique("Plx");
     SharedLookupTable table(prefix);
     ASSERT_TRUE(table.Creator());
-    EXPECT_EQ(trv::le::Get32(table.Data() + 0), 16812u);
-    EXPECT_EQ(trv::le::Get32(table.Data() + 4), 32u);
-    EXPECT_EQ(trv::le::Get32(table.Data() + 8), 525u);
+    EXPECT_EQ(le::Get32(table.Data() + 0), 16812u);
+    EXPECT_EQ(le::Get32(table.Data() + 4), 32u);
+    EXPECT_EQ(le::Get32(table.Data() + 8), 525u);
     table.FinishInit();
 
     EXPECT_EQ(table.FindFreeEntry(), 0);
@@ -52,9 +54,9 @@ TEST(SharedLookupTable, CreatorWritesTheHeaderAndEntriesKeepTheirLayout)
     EXPECT_EQ(table.FindFreeEntry(), 1);
     const uint8_t* raw = table.Data() + 12;
     EXPECT_EQ(raw[0], 1);
-    EXPECT_EQ(trv::le::Get32(raw + 1), 361u);
-    EXPECT_EQ(trv::le::Get16(raw + 5), u'P');
-    EXPECT_EQ(trv::le::Get16(raw + 5 + 2 * 10), 0);
+    EXPECT_EQ(le::Get32(raw + 1), 361u);
+    EXPECT_EQ(le::Get16(raw + 5), u'P');
+    EXPECT_EQ(le::Get16(raw + 5 + 2 * 10), 0);
 
     // Another process opens the same table and reads the entry back.
     int rc = InChild([&] {
@@ -93,9 +95,9 @@ TEST(SharedLookupTable, MalformedEntriesReadAsFree)
         uint8_t* raw = table.Data() + 12;
         std::memset(raw, 'A', LookupTableEntry::kSize);
         raw[0] = 1;
-        trv::le::Put32(raw + 1, uint32_t(c.recordSize));
+        le::Put32(raw + 1, uint32_t(c.recordSize));
         if (c.terminate)
-            trv::le::Put16(raw + 5 + 2 * 4, 0);
+            le::Put16(raw + 5 + 2 * 4, 0);
         LookupTableEntry e;
         ASSERT_TRUE(table.ReadEntry(0, &e));
         EXPECT_FALSE(e.used) << c.what;
@@ -177,3 +179,5 @@ TEST(SharedObject, RecordIsSharedUnderTheLock)
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(CodeOf([&] { SharedObject wrong(name, 9); }), -3);
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 
 #include "device/pci/DeviceRecord.h"
 
+namespace trv::dev {
+
 namespace {
 
 // Builds 128 bytes of VPD: identifier string, then the read-only tag, then
@@ -96,3 +98,5 @@ TEST(DeviceRecord, RoundTripsAndAlwaysTerminatesText)
     back = DeviceRecord::Decode(bytes);
     EXPECT_EQ(std::string(back.deviceName.data()).size(), 259u);
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trv::dev {
+
 namespace {
 
 struct ApiCardView {
@@ -107,3 +109,5 @@ TEST(SystemManagerGrouping, WithoutDiscoveryTheModelIsEmpty)
     EXPECT_EQ(manager.GetVirtualDeviceCount(), 0);
     EXPECT_THROW(manager.GetCardType(0, &type), EException);
 }
+
+}  // namespace trv::dev

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace trv::dev {
+
 namespace {
 
 struct CardConfig {
@@ -161,3 +163,5 @@ TEST_F(ApiOverVirtualDevices, CardHeldByAnotherProcessRefusesTheOpen)
     EXPECT_EQ(TRVAPI_Device_GetSourceHandle(0, 0, 1, &handle), ERR_DEVICE_ALREADY_OPEN);
     EXPECT_EQ(TRVAPI_Device_GetSourceHandle(0, 2, 1, &handle), ERR_DEVICE_ALREADY_OPEN);
 }
+
+}  // namespace trv::dev

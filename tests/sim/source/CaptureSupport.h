@@ -17,6 +17,9 @@
 
 namespace sourcetest {
 
+// The library's register-level classes drive the model here.
+using namespace trv::dev;
+
 inline bool IsCard(SystemDevice* d)
 {
     return d->record.deviceType >= 2 && d->record.deviceType <= 4;
