@@ -1,5 +1,7 @@
 // stapl_run: runs a STAPL file through the player against the card model's
-// JTAG chain, for tests and for trying vendor-generated programs.
+// JTAG chain (one FPGA of the default chain), for tests and for trying
+// vendor-generated programs. Standard output carries the program's messages,
+// the closing status and every device's CONF_DONE.
 //
 //   stapl_run [--crc] [-aACTION] [-dNAME=VALUE]... [--dr-log FILE] FILE
 #include <cstdio>
@@ -14,12 +16,13 @@
 #include "updater/common/LastErrorText.h"
 #include "updater/jtag/JtagPort.h"
 #include "updater/stapl/JamPlayer.h"
-#include "updater/stapl/JamTap.h"
+#include "updater/jtag/TapState.h"
 #include "updater/stapl/StaplHost.h"
 
 namespace {
 
 using namespace trv::stapl;
+using trv::upd::TapState;
 
 int Usage()
 {
@@ -35,10 +38,10 @@ public:
 
     void clock(int tms, int tdi)
     {
-        if (state_ == TapState::DrShift)
+        if (state_ == TapState::SHIFT_DR)
             bits_.push_back(tdi ? 1 : 0);
-        const TapState next = TapNext(state_, tms);
-        if (state_ == TapState::DrShift && next != TapState::DrShift)
+        const TapState next = NextTapState(state_, tms);
+        if (state_ == TapState::SHIFT_DR && next != TapState::SHIFT_DR)
             flush();
         state_ = next;
     }
@@ -62,7 +65,7 @@ private:
     std::FILE* out_;
     // The player leaves the unknown state with five TMS-high clocks, which
     // brings this tracker into step as well.
-    TapState state_ = TapState::Reset;
+    TapState state_ = TapState::RESET;
     std::vector<uint8_t> bits_;
 };
 
@@ -143,5 +146,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error on line %ld: %s\n", r.errorLine,
                      JamStatusText(r.status) ? JamStatusText(r.status) : "?");
     std::printf("status %d exit %d\n", r.status, r.exitCode);
+    for (size_t d = 0; d < chain.DeviceCount(); ++d)
+        std::printf("device %zu CONF_DONE %d\n", d, chain.Device(d).ConfDone() ? 1 : 0);
     return r.status == JAMC_SUCCESS && r.exitCode == 0 ? 0 : 1;
 }

@@ -209,6 +209,17 @@ void TapModelPlatform::JamFree(void* ptr)
     std::free(ptr);
 }
 
+std::string HexDigits(const std::vector<uint8_t>& bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = bytes.size(); i-- > 0;) {
+        s.push_back(kDigits[bytes[i] >> 4]);
+        s.push_back(kDigits[bytes[i] & 15]);
+    }
+    return s;
+}
+
 std::string WithCrc(const std::string& text)
 {
     uint16_t crc = kJamCrcInit;
@@ -217,52 +228,6 @@ std::string WithCrc(const std::string& text)
     char buf[16];
     std::snprintf(buf, sizeof buf, "CRC %04X;\n", JamCrcFinal(crc));
     return text + buf;
-}
-
-std::string AcaEncode(const std::vector<uint8_t>& bytes)
-{
-    std::vector<int> bits;
-    auto put = [&bits](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            bits.push_back((v >> i) & 1);
-    };
-    put(static_cast<uint32_t>(bytes.size()), 32);
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        // Longest earlier match within reach; copies need at least 4 bytes to pay.
-        size_t bestLen = 0, bestOff = 0;
-        for (size_t off = 1; off <= pos && off <= 4096; ++off) {
-            size_t len = 0;
-            while (len < 255 && pos + len < bytes.size() && bytes[pos + len] == bytes[pos + len - off])
-                ++len;
-            if (len > bestLen) {
-                bestLen = len;
-                bestOff = off;
-            }
-        }
-        if (bestLen >= 4) {
-            put(1, 1);
-            int width = 0;
-            while (pos >> width)
-                ++width;
-            put(static_cast<uint32_t>(bestOff), width);
-            put(static_cast<uint32_t>(bestLen), 8);
-            pos += bestLen;
-        } else {
-            put(0, 1);
-            for (int k = 0; k < 3 && pos < bytes.size(); ++k)
-                put(bytes[pos++], 8);
-        }
-    }
-    static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
-    std::string out;
-    for (size_t i = 0; i < bits.size(); i += 6) {
-        int v = 0;
-        for (int b = 0; b < 6 && i + b < bits.size(); ++b)
-            v |= bits[i + b] << b;
-        out.push_back(kChars[v]);
-    }
-    return out;
 }
 
 }  // namespace trv::stapl::test

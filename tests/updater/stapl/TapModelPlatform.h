@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/updater/stapl/AcaCodec.h"
 #include "updater/stapl/JamPlatform.h"
 #include "updater/stapl/JamPlayer.h"
 
@@ -86,10 +87,10 @@ private:
     size_t allocated_ = 0;
 };
 
+// The digits of a '$' literal holding the bytes: the last digit holds bit 0.
+std::string HexDigits(const std::vector<uint8_t>& bytes);
+
 // The CRC statement for a text: the text, then "CRC XXXX;".
 std::string WithCrc(const std::string& text);
-
-// Compresses bytes into the language's '@' form (literal blocks and copies).
-std::string AcaEncode(const std::vector<uint8_t>& bytes);
 
 }  // namespace trv::stapl::test

@@ -1,0 +1,27 @@
+#include "engine/imaging/Codecs.h"
+
+#include <new>
+
+#include "engine/imaging/ImgErrors.h"
+
+namespace trv::imgcodec {
+
+bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixel)
+{
+    const int64_t bytes = ImageBytes(width, height, bytesPerPixel);
+    if (bytes < 0) {
+        SetImgLastError(IMG_ERR_MEMORY);
+        return false;
+    }
+    try {
+        image.pixels.assign(static_cast<std::size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        SetImgLastError(IMG_ERR_MEMORY);
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    return true;
+}
+
+}  // namespace trv::imgcodec

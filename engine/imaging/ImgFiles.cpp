@@ -1,0 +1,132 @@
+#include "engine/imaging/ImgFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace trv {
+
+std::unique_ptr<ImgDest> ImgDest::Create(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    return FromDescriptor(fd);
+}
+
+std::unique_ptr<ImgDest> ImgDest::FromDescriptor(int fd)
+{
+    try {
+        return std::unique_ptr<ImgDest>(new ImgDest(fd));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+ImgDest::ImgDest(int fd) : fd_(fd), buffer_(new uint8_t[kChunk]) {}
+
+ImgDest::~ImgDest()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool ImgDest::WriteThrough(const uint8_t* data, std::size_t size) noexcept
+{
+    while (size > 0 && !failed_) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return !failed_;
+}
+
+bool ImgDest::Write(const void* data, std::size_t size) noexcept
+{
+    if (failed_ || fd_ < 0)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (used_ + size <= kChunk) {
+        std::memcpy(buffer_.get() + used_, bytes, size);
+        used_ += size;
+        return true;
+    }
+    // Large blocks (whole images) go straight to the file.
+    return Flush() && WriteThrough(bytes, size);
+}
+
+uint8_t* ImgDest::Claim(std::size_t size) noexcept
+{
+    if (failed_ || fd_ < 0 || size > kChunk)
+        return nullptr;
+    if (used_ + size > kChunk && !Flush())
+        return nullptr;
+    uint8_t* room = buffer_.get() + used_;
+    used_ += size;
+    return room;
+}
+
+bool ImgDest::Flush() noexcept
+{
+    if (fd_ < 0)
+        return false;
+    const std::size_t n = used_;
+    used_ = 0;
+    return WriteThrough(buffer_.get(), n);
+}
+
+bool ImgDest::Close() noexcept
+{
+    if (fd_ < 0)
+        return false;
+    Flush();
+    if (::close(fd_) != 0)
+        failed_ = true;
+    fd_ = -1;
+    return !failed_;
+}
+
+std::unique_ptr<ImgSrc> ImgSrc::Open(const std::string& fileName)
+{
+    std::FILE* stream = std::fopen(fileName.c_str(), "rbe");
+    if (!stream)
+        return nullptr;
+    return FromStream(stream);
+}
+
+std::unique_ptr<ImgSrc> ImgSrc::FromStream(std::FILE* stream)
+{
+    try {
+        return std::unique_ptr<ImgSrc>(new ImgSrc(stream));
+    } catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+}
+
+ImgSrc::~ImgSrc()
+{
+    if (stream_)
+        std::fclose(stream_);
+}
+
+std::size_t ImgSrc::Read(void* data, std::size_t size) noexcept
+{
+    return std::fread(data, 1, size, stream_);
+}
+
+bool ImgSrc::Seek(long offset) noexcept
+{
+    return std::fseek(stream_, offset, SEEK_SET) == 0;
+}
+
+}  // namespace trv

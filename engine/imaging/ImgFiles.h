@@ -1,0 +1,83 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace trv {
+
+// A file being written: created (or truncated) with mode 0666 less the umask,
+// written through a buffer. Once a write has failed every later one is
+// refused, so a writer can check the outcome once at the end; errors are
+// never lost to a close that happens to succeed.
+class ImgDest {
+public:
+    // None when the file cannot be created.
+    static std::unique_ptr<ImgDest> Create(const std::string& fileName);
+    // Writes to an open descriptor and closes it at the end.
+    static std::unique_ptr<ImgDest> FromDescriptor(int fd);
+    ~ImgDest();
+    ImgDest(const ImgDest&) = delete;
+    ImgDest& operator=(const ImgDest&) = delete;
+
+    // False when this or an earlier write failed.
+    bool Write(const void* data, std::size_t size) noexcept;
+    // Room for the next size bytes (at most kChunk), which the caller fills
+    // in place; none once a write has failed.
+    uint8_t* Claim(std::size_t size) noexcept;
+    // Writes units of inUnit bytes each, turned into outUnit bytes each by
+    // convert(in, out, count), a chunk at a time; false once a write failed.
+    template <class Convert>
+    bool WriteConverted(const uint8_t* in, std::size_t units, std::size_t inUnit, std::size_t outUnit,
+                        Convert convert) noexcept
+    {
+        const std::size_t perChunk = kChunk / outUnit;
+        for (std::size_t first = 0; first < units; first += perChunk) {
+            const std::size_t n = units - first < perChunk ? units - first : perChunk;
+            uint8_t* out = Claim(n * outUnit);
+            if (!out)
+                return false;
+            convert(in + first * inUnit, out, n);
+        }
+        return !failed_;
+    }
+    bool Flush() noexcept;
+    // Writes what is buffered and closes; false when any write or the close failed.
+    bool Close() noexcept;
+    bool Failed() const noexcept { return failed_; }
+
+    static constexpr std::size_t kChunk = 1 << 18;
+
+private:
+    explicit ImgDest(int fd);
+    bool WriteThrough(const uint8_t* data, std::size_t size) noexcept;
+
+    int fd_;
+    bool failed_ = false;
+    std::size_t used_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;
+};
+
+// A file being read, from its start; Seek moves back for a second pass.
+class ImgSrc {
+public:
+    // None when the file cannot be opened for reading.
+    static std::unique_ptr<ImgSrc> Open(const std::string& fileName);
+    // Reads from an open stream (a file or a memory stream) and closes it at the end.
+    static std::unique_ptr<ImgSrc> FromStream(std::FILE* stream);
+    ~ImgSrc();
+    ImgSrc(const ImgSrc&) = delete;
+    ImgSrc& operator=(const ImgSrc&) = delete;
+
+    // Bytes read, short at the end of the file or on an error.
+    std::size_t Read(void* data, std::size_t size) noexcept;
+    bool Seek(long offset) noexcept;
+    std::FILE* Stream() const noexcept { return stream_; }
+
+private:
+    explicit ImgSrc(std::FILE* stream) : stream_(stream) {}
+    std::FILE* stream_;
+};
+
+}  // namespace trv

@@ -1,0 +1,117 @@
+#include "engine/save/ImageWriters.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/records/RecordFormat.h"
+
+namespace trv {
+
+ImageWriters::ImageWriters(const ImageCodecProbe& probe) : imaging_(probe) {}
+
+int32_t ImageWriters::GetJpgQuality() const
+{
+    return jpegQualityCallback ? jpegQualityCallback() : 95;
+}
+
+int32_t ImageWriters::GetPngLevel() const
+{
+    return pngLevelCallback ? pngLevelCallback() : 9;
+}
+
+std::string ImageWriters::WithExtension(const std::string& fileName, std::string_view extension)
+{
+    const std::size_t slash = fileName.rfind('/');
+    const std::size_t dot = fileName.rfind('.');
+    std::string own;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        own = fileName.substr(dot);
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    };
+    if (lower(own) == lower(extension))
+        return fileName;
+    return fileName + std::string(extension);
+}
+
+bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
+                               const uint8_t* pixels8, int32_t width, int32_t height)
+{
+    switch (code) {
+        case RECORD_FORMAT_JPG24:
+            return SaveAsJPG(fileName, pixels8, width, height);
+        case RECORD_FORMAT_PPM24:
+            return SaveAsPPM(fileName, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_PPM48:
+            return SaveAsPPM(fileName, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_PNG24:
+            return SaveAsPNG(fileName, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_PNG48:
+            return SaveAsPNG(fileName, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_BMP24:
+            return SaveAsBMP(fileName, pixels8, width, height);
+        case RECORD_FORMAT_RAW24:
+            return SaveAsRAW(fileName, colorSpace, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_RAW48:
+            return SaveAsRAW(fileName, colorSpace, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_ASC24:
+            return SaveAsASC(fileName, colorSpace, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_ASC48:
+            return SaveAsASC(fileName, colorSpace, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_JPG_YCBCR:
+            return SaveAsJPGFromYCbCr(fileName, pixels8, width, height);
+        case RECORD_FORMAT_YUV:
+            return SaveAsYUV(fileName, colorSpace, pixels8, width, height);
+        case RECORD_FORMAT_IYU:
+            return SaveAsIYU(fileName, colorSpace, pixels8, width, height);
+        default:
+            return true;
+    }
+}
+
+bool ImageWriters::Failed(int32_t code) noexcept
+{
+    lastWriteError_ = code;
+    SetImgLastError(code);
+    return false;
+}
+
+std::unique_ptr<ImgDest> ImageWriters::Open(const std::string& fileName, int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0) {
+        Failed(IMG_ERR_BAD_PARAM);
+        return nullptr;
+    }
+    std::unique_ptr<ImgDest> dest = imaging_.OpenFileDest(fileName);
+    if (!dest)
+        Failed(imaging_.GetLastError());
+    return dest;
+}
+
+bool ImageWriters::Finish(std::unique_ptr<ImgDest> dest, bool written, const std::string& fileName)
+{
+    int32_t code = written ? IMG_ERR_NONE : imaging_.GetLastError();
+    const bool closed = imaging_.CloseDest(std::move(dest));
+    if (written && closed)
+        return true;
+    if (written)
+        code = imaging_.GetLastError();
+    // A partial image is worse than none: whoever reads the folder would take it for a frame.
+    ::unlink(fileName.c_str());
+    return Failed(code);
+}
+
+bool ImageWriters::FinishWrites(std::unique_ptr<ImgDest> dest, const std::string& fileName)
+{
+    const bool written = !dest->Failed();
+    if (!written)
+        SetImgLastError(IMG_ERR_FILE_WRITE);
+    return Finish(std::move(dest), written, fileName);
+}
+
+}  // namespace trv
