@@ -1,5 +1,7 @@
 #include "device/api/ApiNames.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr const char* kInputNames[] = {
@@ -32,3 +34,5 @@ const char* SourceTypeName(int sourceType)
 {
     return Lookup(kSourceNames, sourceType);
 }
+
+}  // namespace trv::dev

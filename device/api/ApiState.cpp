@@ -1,9 +1,12 @@
 #include "device/api/ApiState.h"
 
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/core/Mutex.h"
 #include "device/core/ErrorConversion.h"
 
 #include <atomic>
+
+namespace trv::dev {
 
 namespace {
 
@@ -30,7 +33,7 @@ int ApiInitialize() noexcept
         return ERR_NONE;
     return CallConverted([] {
         // A failing construction has taken its partial model down already.
-        auto* manager = new SystemManager();
+        auto* manager = new SystemManager(CurrentDeviceModelFactory());
         g_manager.store(manager, std::memory_order_release);
         return ERR_NONE;
     });
@@ -46,3 +49,5 @@ void ApiUninitialize() noexcept
         return 0;
     });
 }
+
+}  // namespace trv::dev

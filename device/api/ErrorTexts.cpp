@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace trv::dev {
+
 namespace {
 
 struct ErrorRow {
@@ -87,3 +89,5 @@ std::string ErrorText(int code)
     std::snprintf(buffer, sizeof buffer, "Unrecognized or low level system error %d.", code);
     return buffer;
 }
+
+}  // namespace trv::dev

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstring>
 
+using namespace trv::dev;
+
 namespace {
 
 // A call with the manager check: -5 before initialisation.

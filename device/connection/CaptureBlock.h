@@ -6,6 +6,8 @@
 
 #include "trvapi32_props.h"
 
+namespace trv::dev {
+
 // The last bytes of one card's DMA read. Bits 0-17 of the first word are
 // the frame information; the card's other bits and bytes pass through.
 struct CaptureCardTrailer {
@@ -22,3 +24,5 @@ struct CaptureCardTrailer {
         return static_cast<int32_t>(FirstWord(trailer) & kFrameInfoMask);
     }
 };
+
+}  // namespace trv::dev

@@ -2,12 +2,14 @@
 // A physical card as the virtual devices and connections use it: opened and
 // closed with its API card, and the few card-wide register services the
 // connection base needs.
-#include "device/system/DeviceModel.h"
-
-class VideoCardPort;
+#include "device/core/DeviceModel.h"
 
 #include <cstdint>
 #include <string>
+
+namespace trv::dev {
+
+class VideoCardPort;
 
 class CaptureCard : public CardDevice {
 public:
@@ -24,3 +26,5 @@ public:
     // The video registers of the open card; null while it is closed.
     virtual VideoCardPort* VideoPort() = 0;
 };
+
+}  // namespace trv::dev

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace trv::dev {
 // What a connection needs of the virtual device it captures from.
 class CaptureCard;
 
@@ -11,3 +13,5 @@ public:
     // Raises EException(ERR_NO_SUCH_CARD) outside the list.
     virtual CaptureCard* GetCaptureCard(int index) = 0;
 };
+
+}  // namespace trv::dev

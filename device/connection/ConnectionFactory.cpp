@@ -13,6 +13,8 @@
 #include "device/connection/Connection_TRV04_SLVDS_Video.h"
 #include "device/connection/InputKinds.h"
 
+namespace trv::dev {
+
 namespace {
 
 std::unique_ptr<Connection_TRV> CreateVideo(int inputType, CaptureDevice* device)
@@ -58,3 +60,5 @@ std::unique_ptr<Connection_TRV> CreateConnection_TRV04(int inputType, int source
             return nullptr;
     }
 }
+
+}  // namespace trv::dev

@@ -4,7 +4,11 @@
 
 #include <memory>
 
+namespace trv::dev {
+
 class CaptureDevice;
 
 // Null for a pair no input has.
 std::unique_ptr<Connection_TRV> CreateConnection_TRV04(int inputType, int sourceType, CaptureDevice* device);
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace trv::dev {
+
 Connection_TRV::Connection_TRV(CaptureDevice* device) : device_(device)
 {
     AddPropertyTable(kBaseProperties);
@@ -144,3 +146,5 @@ void Connection_TRV::DumpRegisters(int kind, unsigned groupMask, char* text, int
         text[textSize - 1] = '\0';
     }
 }
+
+}  // namespace trv::dev

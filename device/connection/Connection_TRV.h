@@ -5,9 +5,11 @@
 #include "device/connection/PropertyTable.h"
 #include "device/connection/PropertyValues.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <vector>
+
+namespace trv::dev {
 
 class CaptureCard;
 class CaptureDevice;
@@ -74,3 +76,5 @@ private:
     std::vector<PropertyTable> tables_;
     PropertyValues values_;
 };
+
+}  // namespace trv::dev

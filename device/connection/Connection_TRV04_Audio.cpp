@@ -7,6 +7,8 @@
 #include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 struct ProcessorBlock {
@@ -114,3 +116,5 @@ int Connection_TRV04_Audio::TransferProperty(const PropertyDescriptor& property,
             return port->ReadProcessorBlock(block.selector, property.size, static_cast<uint8_t*>(buffer));
     return ERR_INVALID_PROPERTY;
 }
+
+}  // namespace trv::dev

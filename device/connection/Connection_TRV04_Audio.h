@@ -3,6 +3,8 @@
 // samples from card 0 through the stream multiplexer it shares with video.
 #include "device/connection/Connection_TRV.h"
 
+namespace trv::dev {
+
 class Hardware_TRV;
 
 class Connection_TRV04_Audio : public Connection_TRV {
@@ -29,3 +31,5 @@ private:
     int blockUnits_ = 0;
     int pendingUnits_ = 0;
 };
+
+}  // namespace trv::dev

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int kRetryPauseMs = 3;
@@ -101,3 +103,5 @@ int Connection_TRV04_Audio::GetBlockImpl(int size, void* buffer, int* status, in
     *frameInfo = static_cast<int>(GetWord(bytes) >> 14);
     return size;
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 
 #include "device/hardware/Hardware_TRV04.h"
 
+namespace trv::dev {
+
 Connection_TRV04_DLVDS_Video::Connection_TRV04_DLVDS_Video(CaptureDevice* device, int inputType)
     : Connection_TRV04_SLVDS_Video(device, inputType)
 {
@@ -17,3 +19,5 @@ bool Connection_TRV04_DLVDS_Video::InputCheck()
     const uint64_t needed = 2 * static_cast<uint64_t>(master.imf.GetPixelClock());
     return limit != 0 && limit < needed;
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 Connection_TRV04_DP_Video::Connection_TRV04_DP_Video(CaptureDevice* device)
     : Connection_TRV04_Video(device, INPUT_TYPE_DP)
 {
@@ -34,3 +36,5 @@ unsigned Connection_TRV04_DP_Video::InputStatusBits()
     auto* hardware = InputHardware();
     return hardware ? static_cast<unsigned>(hardware->vidIn.GetLinkFlags()) : 0;
 }
+
+}  // namespace trv::dev

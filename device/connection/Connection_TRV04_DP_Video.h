@@ -3,6 +3,8 @@
 // the block status.
 #include "device/connection/Connection_TRV04_Video.h"
 
+namespace trv::dev {
+
 class Hardware_TRV04_DP;
 
 class Connection_TRV04_DP_Video final : public Connection_TRV04_Video {
@@ -18,3 +20,5 @@ private:
     // Null for a card without hardware behind it (nothing to drive).
     Hardware_TRV04_DP* InputHardware() const;
 };
+
+}  // namespace trv::dev

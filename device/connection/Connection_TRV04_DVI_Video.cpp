@@ -2,7 +2,11 @@
 
 #include "trvapi32.h"
 
+namespace trv::dev {
+
 Connection_TRV04_DVI_Video::Connection_TRV04_DVI_Video(CaptureDevice* device)
     : Connection_TRV04_KSTO_Video(device, INPUT_TYPE_DVI, true)
 {
 }
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 Connection_TRV04_EventLog::Connection_TRV04_EventLog(CaptureDevice* device) : Connection_TRV(device)
 {
     AddPropertyTable(kEventLogProperties);
@@ -40,3 +42,5 @@ int Connection_TRV04_EventLog::TransferProperty(const PropertyDescriptor& proper
             return Connection_TRV::TransferProperty(property, size, buffer, mode);
     }
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 // The connection of the link-event sources of every input.
 #include "device/connection/Connection_TRV.h"
 
+namespace trv::dev {
+
 class HWIO_EventLog;
 
 class Connection_TRV04_EventLog : public Connection_TRV {
@@ -22,3 +24,5 @@ private:
     // Card 0's link-event FIFO; null for a card without hardware behind it.
     HWIO_EventLog* Fifo() const;
 };
+
+}  // namespace trv::dev

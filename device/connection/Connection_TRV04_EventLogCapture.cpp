@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int kBlockWords = Connection_TRV04_EventLog::kBlockSize / 4;
@@ -89,3 +91,5 @@ int Connection_TRV04_EventLog::GetBlockImpl(int size, void* buffer, int* status,
     }
     return result;
 }
+
+}  // namespace trv::dev

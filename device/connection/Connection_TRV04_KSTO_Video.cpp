@@ -5,6 +5,8 @@
 #include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 Connection_TRV04_KSTO_Video::Connection_TRV04_KSTO_Video(CaptureDevice* device, int inputType, bool dviConnector)
     : Connection_TRV04_Video(device, inputType), dviConnector_(dviConnector)
 {
@@ -66,3 +68,5 @@ int Connection_TRV04_KSTO_Video::HpdLow()
     SetHotPlugLow(hardware, true);
     return 0;
 }
+
+}  // namespace trv::dev

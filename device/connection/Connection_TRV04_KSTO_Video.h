@@ -4,6 +4,8 @@
 // connector's own hot-plug line.
 #include "device/connection/Connection_TRV04_Video.h"
 
+namespace trv::dev {
+
 class Hardware_TRV04_KSTO;
 
 class Connection_TRV04_KSTO_Video : public Connection_TRV04_Video {
@@ -28,3 +30,5 @@ private:
 
     const bool dviConnector_;
 };
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 #include "device/connection/Connection_TRV04_QLVDS_Video.h"
 #include "device/kernels/StreamMerge.h"
 
+namespace trv::dev {
+
 class Connection_TRV04_Q2LVDS_Video : public Connection_TRV04_QLVDS_Video {
 public:
     explicit Connection_TRV04_Q2LVDS_Video(CaptureDevice* device, int inputType = INPUT_TYPE_Q2LVDS);
@@ -14,3 +16,5 @@ protected:
     bool SpansCards() const override { return true; }
     uint32_t MergeMode() const override { return MERGE_MODE_SINGLE; }
 };
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include "device/kernels/StreamMerge.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int CellId(int cell)
@@ -119,3 +121,5 @@ int Connection_TRV04_SLVDS_Video::AssembleBlock(void* dest, int cardCount, Captu
                                 threads[2]->Data(), threads[3]->Data(), dest, g.fieldWidth, g.fieldHeight);
     return ERR_INVALID_PARAMETER;
 }
+
+}  // namespace trv::dev

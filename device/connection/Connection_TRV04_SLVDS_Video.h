@@ -6,6 +6,8 @@
 #include "device/connection/LvdsMaps.h"
 #include "trvapi32.h"
 
+namespace trv::dev {
+
 class Hardware_TRV04_LVDS;
 
 class Connection_TRV04_SLVDS_Video : public Connection_TRV04_Video {
@@ -38,3 +40,5 @@ private:
     LvdsMap activeMap_;
     int activeDepth_ = 10;
 };
+
+}  // namespace trv::dev

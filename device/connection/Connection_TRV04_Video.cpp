@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace trv::dev {
+
 namespace {
 
 // Card-processor blocks of the InfoFrames a video input reports.
@@ -487,3 +489,5 @@ int Connection_TRV04_Video::TransferProperty(const PropertyDescriptor& property,
     WritePropertyValue(property, buffer, 0, value);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace trv::dev {
+
 class Hardware_TRV;
 class VideoCardPort;
 
@@ -89,3 +91,5 @@ private:
     std::vector<std::unique_ptr<CaptureThread>> captureThreads_;
     std::unique_ptr<CaptureThread> fieldThread_;
 };
+
+}  // namespace trv::dev

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace trv::dev {
+
 namespace {
 
 // A block that is not ready yet is asked for again after this pause.
@@ -264,3 +266,5 @@ int Connection_TRV04_Video::ReadFields(uint8_t* buffer, int size, int* status, i
     std::memcpy(buffer + 2 * static_cast<std::size_t>(payload), first.Trailer(), CaptureCardTrailer::kSize);
     return 2 * payload + CaptureCardTrailer::kSize;
 }
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 
+namespace trv::dev {
+
 // An EEPROM of the card with the switch that connects it to the host.
 class HardwareVideoPort::Eeprom final : public EdidEepromPort {
 public:
@@ -174,3 +176,5 @@ void HardwareVideoPort::SetCropInvalidCallback(std::function<void()> callback)
 {
     hardware_.SetCropInvalidCallback(std::move(callback));
 }
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+namespace trv::dev {
+
 class Hardware_TRV;
 
 class HardwareVideoPort final : public VideoCardPort {
@@ -42,3 +44,5 @@ private:
     // One per input kind with an EEPROM (DisplayPort, HDMI, DVI).
     std::array<std::unique_ptr<Eeprom>, 3> eeproms_;
 };
+
+}  // namespace trv::dev

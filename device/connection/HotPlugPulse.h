@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace trv::dev {
+
 constexpr int kHotPlugPulseMinMs = 1;
 constexpr int kHotPlugPulseMaxMs = 500;
 
@@ -20,3 +22,5 @@ inline int PulseHotPlug(int milliseconds, const std::function<void(bool)>& setLo
     setLow(false);
     return 0;
 }
+
+}  // namespace trv::dev

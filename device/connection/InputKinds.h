@@ -1,6 +1,8 @@
 #pragma once
 #include "trvapi32.h"
 
+namespace trv::dev {
+
 // DVI, HDMI and DisplayPort inputs carry EDID and InfoFrames.
 constexpr bool IsDigitalInput(int inputType)
 {
@@ -35,3 +37,5 @@ constexpr int InputCardCount(int inputType)
             return 1;
     }
 }
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace trv::dev {
+
 constexpr int kLvdsCells = 35;
 using LvdsMap = std::array<int32_t, kLvdsCells>;
 
@@ -71,3 +73,5 @@ constexpr const LvdsPreset* FindLvdsPreset(int mode)
             return &preset;
     return nullptr;
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace trv::dev {
+
 namespace {
 
 constexpr PropertyCheck Answer(int result)
@@ -93,3 +95,5 @@ PropertyCheck CheckPropertyCall(const PropertyDescriptor& property, int size, co
     }
     return Proceed();
 }
+
+}  // namespace trv::dev

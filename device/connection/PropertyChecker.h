@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace trv::dev {
+
 struct PropertyCheck {
     bool done;  // `result` is the call's answer; nothing is transferred
     int result;
@@ -23,3 +25,5 @@ bool ValueAllowed(const PropertyDescriptor& property, int64_t value) noexcept;
 // the 8-byte counts, little-endian and signed.
 int64_t ReadPropertyValue(const PropertyDescriptor& property, const void* buffer, int index) noexcept;
 void WritePropertyValue(const PropertyDescriptor& property, void* buffer, int index, int64_t value) noexcept;
+
+}  // namespace trv::dev

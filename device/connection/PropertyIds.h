@@ -7,3 +7,7 @@
 // Access modes of Connection_TRV::PropertyIo.
 #define PROP_MODE_GET 2
 #define PROP_MODE_SET 3
+
+namespace trv::dev {
+
+}  // namespace trv::dev

@@ -1,5 +1,7 @@
 #include "device/connection/PropertyTable.h"
 
+namespace trv::dev {
+
 namespace {
 
 struct PixelFormatSize {
@@ -178,3 +180,5 @@ int BytesPerPixel(int pixelFormat) noexcept
             return row.bytes;
     return 0;
 }
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace trv::dev {
+
 enum class PropertyAccess : uint8_t { ReadOnly, WriteOnly, ReadWrite };
 
 // When a value moves between the connection and the card: with its group's
@@ -262,3 +264,5 @@ const PropertyDescriptor* FindProperty(std::span<const PropertyTable> tables, in
 
 // Bytes per pixel of a pixel format; 0 for a value that is not one.
 int BytesPerPixel(int pixelFormat) noexcept;
+
+}  // namespace trv::dev

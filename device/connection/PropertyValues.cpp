@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace trv::dev {
+
 void PropertyValues::AddTable(PropertyTable table)
 {
     std::lock_guard lock(mutex_);
@@ -79,3 +81,5 @@ int PropertyValues::Transfer(const PropertyDescriptor& property, int size, void*
     }
     return 0;
 }
+
+}  // namespace trv::dev

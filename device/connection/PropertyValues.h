@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+namespace trv::dev {
+
 class PropertyValues {
 public:
     static constexpr int kMaxCards = 4;
@@ -39,3 +41,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
 };
+
+}  // namespace trv::dev

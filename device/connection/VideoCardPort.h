@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace trv::dev {
+
 class Hardware_TRV;
 
 struct CrcCounters {
@@ -73,3 +75,5 @@ public:
     // frame store, stream multiplexer and DMA; null for a card without one.
     virtual Hardware_TRV* Hardware() { return nullptr; }
 };
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 
 #include "device/core/ErrorConversion.h"
 
+namespace trv::dev {
+
 AsyncProcessThread::AsyncProcessThread(Callback callback, std::string name)
     : callback_(std::move(callback)), thread_(std::move(name))
 {
@@ -36,3 +38,5 @@ void AsyncProcessThread::Run()
         doneEvent_.set();
     }
 }
+
+}  // namespace trv::dev

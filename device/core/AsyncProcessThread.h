@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace trv::dev {
+
 // What the owner asks of the thread (e.g. a firmware update) and what it
 // gets back. The owner fills it before Trigger and reads it after DoneEvent.
 struct AsyncRequest {
@@ -42,3 +44,5 @@ private:
     trv::AutoResetEvent doneEvent_;
     trv::NamedThread thread_;
 };
+
+}  // namespace trv::dev

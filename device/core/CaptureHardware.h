@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace trv::dev {
+
 // What a capture thread needs of one card's hardware object: the DMA read
 // of one block and the arbiter's status bits after it.
 class CaptureHardware {
@@ -11,3 +13,5 @@ public:
     virtual int ReadBlock(uint8_t* buffer, int size) = 0;
     virtual int ReadCaptureStatus() = 0;
 };
+
+}  // namespace trv::dev

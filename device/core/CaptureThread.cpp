@@ -2,6 +2,8 @@
 
 #include "device/core/ErrorConversion.h"
 
+namespace trv::dev {
+
 CaptureThread::CaptureThread(CaptureHardware* hardware, std::string name)
     : hardware_(hardware), thread_(std::move(name))
 {
@@ -62,3 +64,5 @@ void CaptureThread::ReadOneBlock()
     if (code < 0 && result >= 0)
         result = code;
 }
+
+}  // namespace trv::dev

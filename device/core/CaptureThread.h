@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace trv::dev {
+
 // Reads one block by DMA from one card on request, so the cards of an array
 // transfer at the same time. The owner sizes the buffer, triggers, waits for
 // DoneEvent and then reads result, status and frame information.
@@ -50,3 +52,5 @@ private:
     trv::AutoResetEvent doneEvent_;
     trv::NamedThread thread_;
 };
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include <exception>
 
+namespace trv::dev {
+
 // The one exception type of the device library: it carries an ERR_* code and
 // no message. The API layer turns it back into the code it returns.
 class EException : public std::exception {
@@ -10,3 +12,5 @@ public:
 
     int code;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace trv::dev {
+
 // Runs body and turns whatever it raises into the code the API reports: an
 // EException its own code, an allocation failure -16, anything else -46.
 // (Access violations have no C++ form: callers check pointers themselves and
@@ -21,3 +23,5 @@ int CallConverted(Body&& body) noexcept
         return ERR_UNKNOWN_EXCEPTION;
     }
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/sync/RecursiveMutex.h"
 
+namespace trv::dev {
+
 // The device library's lock: recursive (a thread may take it again), waited
 // for without limit unless a time is given. Named, cross-process mutexes
 // extend it.
@@ -50,3 +52,5 @@ public:
 private:
     Mutex* mutex_;
 };
+
+}  // namespace trv::dev

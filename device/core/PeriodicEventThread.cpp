@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace trv::dev {
+
 PeriodicEventThread::PeriodicEventThread(int periodMs, std::function<void()> method, std::string name)
     : method_(std::move(method)), periodMs_(periodMs), thread_(std::move(name))
 {
@@ -41,3 +43,5 @@ void PeriodicEventThread::Run()
         }
     }
 }
+
+}  // namespace trv::dev

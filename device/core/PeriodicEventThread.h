@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+namespace trv::dev {
+
 // Calls a method every period (the first call one period after the start),
 // e.g. a card's 100 ms timing poll. The method's exceptions are dropped so
 // one failing poll never ends the polling. The period is wall-clock time, not
@@ -31,3 +33,5 @@ private:
     std::condition_variable stopSignal_;
     trv::NamedThread thread_;
 };
+
+}  // namespace trv::dev

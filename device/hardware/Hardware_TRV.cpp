@@ -1,8 +1,10 @@
 #include "device/hardware/Hardware_TRV.h"
 
 #include "device/core/EException.h"
-#include "device/discovery/CardVersions.h"
+#include "device/pci/CardVersions.h"
 #include "trvapi32_errors.h"
+
+namespace trv::dev {
 
 namespace {
 
@@ -219,3 +221,5 @@ int Hardware_TRV::ReadBlock(uint8_t* buffer, int size)
     MutexRequest lock(&mutex);
     return systemDevice->DmaRead(buffer, size);
 }
+
+}  // namespace trv::dev

@@ -6,7 +6,7 @@
 
 #include "device/core/CaptureHardware.h"
 #include "device/core/Mutex.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hwio/HardwareRecords.h"
 #include "device/hwio/HWIO.h"
 #include "device/hwio/HWIO_ARB.h"
@@ -24,6 +24,8 @@
 #include "device/hwio/HWIO_VidIn.h"
 #include "device/hwio/HWIO_AWD.h"
 #include "device/hwio/HWIO_OWD.h"
+
+namespace trv::dev {
 
 // The register-level object of one open card: every register block over the
 // card's BAR 2 window, and the operations that combine them — timing
@@ -87,3 +89,5 @@ protected:
     // The measured active window with the crop applied.
     ActiveWindow CroppedWindow();
 };
+
+}  // namespace trv::dev

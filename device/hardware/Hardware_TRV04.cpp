@@ -2,6 +2,8 @@
 
 #include "device/hwio/DetectEdidEeprom.h"
 
+namespace trv::dev {
+
 Hardware_TRV04_DP::Hardware_TRV04_DP(SystemDevice* device)
     : Hardware_TRV(device), vidIn(windowBase), edidEeprom(&i2c0, &irq)
 {
@@ -37,3 +39,5 @@ Hardware_TRV04_LVDS::Hardware_TRV04_LVDS(SystemDevice* device)
     : Hardware_TRV(device), vidIn(windowBase), lvdsMux(windowBase)
 {
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include "device/hwio/HWIO_LVDSMUX.h"
 #include "device/hwio/Class_I2C_Device.h"
 
+namespace trv::dev {
+
 // DisplayPort card: its input block and the input's EDID EEPROM on bus 0.
 class Hardware_TRV04_DP final : public Hardware_TRV {
 public:
@@ -45,3 +47,5 @@ public:
     HWIO_VidIn_LVDS vidIn;
     HWIO_LVDSMUX lvdsMux;
 };
+
+}  // namespace trv::dev

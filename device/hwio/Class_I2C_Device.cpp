@@ -3,6 +3,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 int Class_I2C_Device::WriteRegisters(uint8_t address, uint8_t reg, const uint8_t* data, int count)
 {
     bus->Reset();
@@ -165,3 +167,5 @@ int Class_I2C_Device_CAT24C208::ReadBlock(int block, uint8_t* buffer)
     trv::SleepMs(50);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "device/hwio/HWIO_I2C.h"
 #include "device/hwio/HWIO_IRQ.h"
 
+namespace trv::dev {
+
 // One device on one I2C bus. The bus and the request bits belong to the
 // card's hardware object; a device never outlives it.
 class Class_I2C_Device {
@@ -59,3 +61,5 @@ private:
     // address of the block's offset.
     int AddressBlock(int block, uint8_t offset);
 };
+
+}  // namespace trv::dev

@@ -1,5 +1,7 @@
 #include "device/hwio/DetectEdidEeprom.h"
 
+namespace trv::dev {
+
 int DetectEdidEeprom(HWIO_I2C* bus, HWIO_IRQ* requestBits, std::unique_ptr<Class_I2C_Device_24C_Series>& out)
 {
     out.reset();
@@ -23,3 +25,5 @@ int DetectEdidEeprom(HWIO_I2C* bus, HWIO_IRQ* requestBits, std::unique_ptr<Class
     out = std::make_unique<Class_I2C_Device_CAT24C208>(bus, requestBits);
     return 0;
 }
+
+}  // namespace trv::dev

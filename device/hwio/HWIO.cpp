@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+namespace trv::dev {
+
 namespace {
 
 struct NamedRegister {
@@ -106,3 +108,5 @@ void HWIO::DumpRegisters(uint32_t groupMask, int maxChars, char* dest)
     std::memcpy(dest, text.data(), n);
     std::memset(dest + n, 0, static_cast<size_t>(maxChars) - n);
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include "device/core/Mutex.h"
 #include "device/plx/RegisterWindow.h"
 
+namespace trv::dev {
+
 // Base of every register block of the card's BAR 2 window. A block knows its
 // offset in the window; every operation of a block holds its mutex, so two
 // threads never interleave accesses to one block. The window is shared with
@@ -41,3 +43,5 @@ protected:
     std::shared_ptr<RegisterWindow> window;
     uint32_t base;
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 // ARB_STAT1 bit -> capture status bit.
@@ -135,3 +137,5 @@ void HWIO_ARB::Start(const CaptureRequest& request, const FrameStoreParams& para
     HWIO::Write(ARB_CNTRL1, command);
     WaitIdle();
 }
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 struct CaptureRequest;
 struct FrameStoreParams;
 
@@ -45,3 +47,5 @@ public:
 
     bool singleBlockMode = false;
 };
+
+}  // namespace trv::dev

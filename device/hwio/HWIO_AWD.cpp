@@ -1,5 +1,7 @@
 #include "device/hwio/HWIO_AWD.h"
 
+namespace trv::dev {
+
 void HWIO_AWD::SetWindow(const ActiveWindow& w)
 {
     MutexRequest lock(&mutex);
@@ -9,3 +11,5 @@ void HWIO_AWD::SetWindow(const ActiveWindow& w)
     Write(AWD_ODD_Y_START, static_cast<uint32_t>(w.vStartOdd));
     Write(AWD_EVEN_Y_ACTIVE, static_cast<uint32_t>(w.height));
 }
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "device/hwio/HWIO.h"
 #include "device/hwio/HardwareRecords.h"
 
+namespace trv::dev {
+
 // Active (capture) window, block offset 0x01000.
 class HWIO_AWD final : public HWIO {
 public:
@@ -16,3 +18,5 @@ public:
     explicit HWIO_AWD(std::shared_ptr<RegisterWindow> window) : HWIO(std::move(window), 0x01000) {}
     void SetWindow(const ActiveWindow& w);
 };
+
+}  // namespace trv::dev

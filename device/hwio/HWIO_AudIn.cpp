@@ -2,6 +2,8 @@
 
 #include <bitset>
 
+namespace trv::dev {
+
 HWIO_AudIn::HWIO_AudIn(std::shared_ptr<RegisterWindow> window) : HWIO(std::move(window), 0x0D000)
 {
     MutexRequest lock(&mutex);
@@ -26,3 +28,5 @@ int HWIO_AudIn::GetBlockUnits()
     uint32_t channels = (Read(AUDIN_CONTROL) >> 8) & 0xFFu;
     return 1024 * static_cast<int>(std::bitset<8>(channels).count()) + 8;
 }
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Audio input, block offset 0x0D000.
 class HWIO_AudIn final : public HWIO {
 public:
@@ -16,3 +18,5 @@ public:
     // Size of an audio block in 16-byte units.
     int GetBlockUnits();
 };
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 #include "trvapi32_errors.h"
 #include "platform/clock/Sleeper.h"
 
+namespace trv::dev {
+
 void HWIO_CRC::WriteMasks()
 {
     uint32_t limit = static_cast<uint32_t>(maskLimit);
@@ -82,3 +84,5 @@ int HWIO_CRC::ReadCounters(uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& t, u
     frames = Read(IMF_CRC_FRAME_CNT);
     return 0;
 }
+
+}  // namespace trv::dev

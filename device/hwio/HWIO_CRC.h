@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 struct CrcMasks {
     uint16_t r, g, b;
 };
@@ -44,3 +46,5 @@ private:
     void WriteMasks();
     bool WaitStatusBit(uint32_t bit);
 };
+
+}  // namespace trv::dev

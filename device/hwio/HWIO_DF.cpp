@@ -1,5 +1,7 @@
 #include "device/hwio/HWIO_DF.h"
 
+namespace trv::dev {
+
 HWIO_DF::HWIO_DF(std::shared_ptr<RegisterWindow> window) : HWIO(std::move(window), 0x06000)
 {
     MutexRequest lock(&mutex);
@@ -18,3 +20,5 @@ void HWIO_DF::SetSingleBlockMode(bool on)
     SetOrClear(DF_CONTROL, 1u << 10, on);
     singleBlockMode = on;
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Data format of the captured pixels, block offset 0x06000.
 class HWIO_DF final : public HWIO {
 public:
@@ -13,3 +15,5 @@ public:
 
     bool singleBlockMode = false;
 };
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 int HWIO_EventLog::ReadRecord(bool& overflowOut, int maxWords, uint32_t* dst)
 {
     MutexRequest lock(&mutex);
@@ -66,3 +68,5 @@ int HWIO_EventLog::Clear()
     heldWord = 0;
     return 0;
 }
+
+}  // namespace trv::dev

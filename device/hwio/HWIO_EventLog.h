@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Link-event FIFO at 0x0F200 to 0x0F208 (block offset 0x0F000). Records are
 // read word by word; the first word carries the record's length in bytes in
 // bits 18-23. streamMutex is held by the link-event connection around capture
@@ -27,3 +29,5 @@ public:
     uint32_t available = 0;
     uint32_t heldWord = 0;
 };
+
+}  // namespace trv::dev

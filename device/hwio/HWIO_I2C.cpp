@@ -3,6 +3,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 int HWIO_I2C::WaitReady()
 {
     for (int i = 0; i < 10000; ++i)
@@ -111,3 +113,5 @@ int HWIO_I2C::ReadByte(uint8_t& out)
     Write(kStatus, 0x40);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Byte-level I2C master. Every primitive holds the block mutex for itself
 // only; a transaction from start to stop holds no lock.
 class HWIO_I2C : public HWIO {
@@ -54,3 +56,5 @@ class HWIO_I2C1 final : public HWIO_I2C {
 public:
     explicit HWIO_I2C1(std::shared_ptr<RegisterWindow> window) : HWIO_I2C(std::move(window), 0x0B000, 1) {}
 };
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 #include "device/hwio/HardwareRecords.h"
 #include "platform/clock/Sleeper.h"
 
+namespace trv::dev {
+
 bool HWIO_IMF::IsLocked()
 {
     MutexRequest lock(&mutex);
@@ -103,3 +105,5 @@ bool HWIO_IMF::ComputeTiming(VideoTiming& t, int pixelsPerClock)
         (hTotal == 0 || vTotal == 0) ? 0 : static_cast<int32_t>(static_cast<double>(clock) / hTotal / vTotal * 1000.0);
     return true;
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 #include "device/hwio/HWIO.h"
 #include "device/hwio/HardwareRecords.h"
 
+namespace trv::dev {
+
 struct VideoTiming;
 
 // Input measurement, block offset 0x02000: lock, pixel clock, active-area
@@ -36,3 +38,5 @@ public:
     // measurement fails. Defined with the hardware object.
     bool ComputeTiming(VideoTiming& timing, int pixelsPerClock);
 };
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 int HWIO_IRQ::SetBit(unsigned n)
 {
     if (n > 31)
@@ -20,3 +22,5 @@ int HWIO_IRQ::ClearBit(unsigned n)
         Write(kClearRegister, 1u << n);
     return 0;
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Request bits shared with the card processor, block offset 0x09000.
 class HWIO_IRQ final : public HWIO {
 public:
@@ -15,3 +17,5 @@ public:
     int Request(unsigned n) { return SetBit(n); }
     int Release(unsigned n) { return ClearBit(n); }
 };
+
+}  // namespace trv::dev

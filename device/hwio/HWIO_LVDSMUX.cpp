@@ -1,5 +1,7 @@
 #include "device/hwio/HWIO_LVDSMUX.h"
 
+namespace trv::dev {
+
 void HWIO_LVDSMUX::SetMapping(int colorDepth, const int32_t codes[kCells])
 {
     MutexRequest lock(&mutex);
@@ -35,3 +37,5 @@ void HWIO_LVDSMUX::SetMapping(int colorDepth, const int32_t codes[kCells])
         }
     }
 }
+
+}  // namespace trv::dev

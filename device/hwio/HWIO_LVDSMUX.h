@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // LVDS lane-bit to colour-bit mapping, block offset 0x0C000.
 class HWIO_LVDSMUX final : public HWIO {
 public:
@@ -13,3 +15,5 @@ public:
     // 16-27 red, 32-43 green, 48-59 blue bit (code - base).
     void SetMapping(int colorDepth, const int32_t codes[kCells]);
 };
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 uint32_t GetU32(const uint8_t* p)
@@ -214,3 +216,5 @@ int HWIO_NiosCMD::ReadLinkStatus(LinkStatus* out)
     *out = DecodeLinkStatus(reply);
     return 0;
 }
+
+}  // namespace trv::dev

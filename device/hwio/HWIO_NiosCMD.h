@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 enum NiosCommand : uint32_t {
     NIOS_CMD_GET_VERSIONS = 16,
     NIOS_CMD_WRITE_BYTE = 21,
@@ -70,3 +72,5 @@ private:
 // Decoding of the reply payloads, exposed for tests.
 AudioStatus DecodeAudioStatus(const uint8_t reply[12]);
 LinkStatus DecodeLinkStatus(const uint8_t reply[17]);
+
+}  // namespace trv::dev

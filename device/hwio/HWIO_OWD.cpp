@@ -1,5 +1,7 @@
 #include "device/hwio/HWIO_OWD.h"
 
+namespace trv::dev {
+
 int HWIO_OWD::SetWindow(const int32_t p[9])
 {
     MutexRequest lock(&mutex);
@@ -18,3 +20,5 @@ int HWIO_OWD::SetWindow(const int32_t p[9])
     w(0x30, p[8]);
     return 0;
 }
+
+}  // namespace trv::dev

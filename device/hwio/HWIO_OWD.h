@@ -3,6 +3,8 @@
 
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Output window, block offset 0x05000.
 class HWIO_OWD final : public HWIO {
 public:
@@ -10,3 +12,5 @@ public:
     // Nine parameters p1 to p9; returns 0.
     int SetWindow(const int32_t params[9]);
 };
+
+}  // namespace trv::dev

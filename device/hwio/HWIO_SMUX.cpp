@@ -2,6 +2,8 @@
 
 #include "platform/clock/Sleeper.h"
 
+namespace trv::dev {
+
 void HWIO_SMUX::Reset()
 {
     MutexRequest lock(&mutex);
@@ -46,3 +48,5 @@ bool HWIO_SMUX::IsReady()
     MutexRequest lock(&mutex);
     return (Read(SMUX_STAT1) & 1) != 0;
 }
+
+}  // namespace trv::dev

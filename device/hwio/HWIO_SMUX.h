@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Stream multiplexer in front of the DMA engine, block offset 0x0E000.
 // Besides its registers it holds the card's stream lock: the capture
 // connections hold streamMutex around capture start, block reads and stop.
@@ -26,3 +28,5 @@ public:
 private:
     bool Select(uint32_t command);
 };
+
+}  // namespace trv::dev

@@ -4,6 +4,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 HWIO_SYNC::HWIO_SYNC(std::shared_ptr<RegisterWindow> window) : HWIO(std::move(window), 0x03000)
 {
     MutexRequest lock(&mutex);
@@ -88,3 +90,5 @@ int HWIO_SYNC::GetTiming(VideoTiming& timing, int pixelsPerClock)
     timing.interlaced = m.interlaced;
     return 0;
 }
+
+}  // namespace trv::dev

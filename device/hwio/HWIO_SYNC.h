@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 struct VideoTiming;
 
 // Sync polarity, status and period counters, block offset 0x03000.
@@ -41,3 +43,5 @@ public:
 private:
     bool StatusBitClear(int bit);
 };
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Free-running card timer, block offset 0x08000.
 class HWIO_Timer final : public HWIO {
 public:
@@ -11,3 +13,5 @@ public:
         return HWIO::Read(0x04);
     }
 };
+
+}  // namespace trv::dev

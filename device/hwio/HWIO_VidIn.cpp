@@ -2,6 +2,8 @@
 
 #include "platform/clock/Sleeper.h"
 
+namespace trv::dev {
+
 void HWIO_VidIn::SetMbus(bool wide)
 {
     MutexRequest lock(&mutex);
@@ -92,3 +94,5 @@ void HWIO_VidIn_LVDS::SetLinkMode(int mode)
     MutexRequest lock(&mutex);
     Write(VIDIN_CNTR1, (Read(VIDIN_CNTR1) & ~0xEu) | (bits << 1));
 }
+
+}  // namespace trv::dev

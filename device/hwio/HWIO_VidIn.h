@@ -1,6 +1,8 @@
 #pragma once
 #include "device/hwio/HWIO.h"
 
+namespace trv::dev {
+
 // Video input front end (block offset 0). The card models add their own
 // operations in the subclasses below.
 class HWIO_VidIn : public HWIO {
@@ -50,3 +52,5 @@ public:
     // Link modes 1 to 6 of the input set-ups; any other clears bits 1 to 3.
     void SetLinkMode(int mode);
 };
+
+}  // namespace trv::dev

@@ -1,5 +1,7 @@
 #include "device/hwio/HardwareRecords.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr PixelFormatSetup kPixelFormats[] = {
@@ -62,3 +64,5 @@ FrameStoreLayout ComputeFrameStoreLayout(const FrameStoreParams& p)
     l.cfg1 = row.sizeBits | (p.interlaced ? 0 : 0xC) | 0x3;
     return l;
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 #include "trvapi32_props.h"
 #include <cstdint>
 
+namespace trv::dev {
+
 // Records exchanged between a card's hardware object and the capture
 // connections (int32 fields in this order).
 
@@ -92,3 +94,5 @@ struct ActiveWindow {
     int32_t vStartOdd;
     int32_t height;
 };
+
+}  // namespace trv::dev

@@ -6,7 +6,9 @@
 #include "device/kernels/CpuFeatures.h"
 #include "device/kernels/FrameCompare.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 using CompareXorFn = CompareBlockResult (*)(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                             const uint8_t byteMasks[3]);
@@ -43,4 +45,6 @@ inline constexpr CompareBlockVariant kCompareAvx2{"avx2", CpuHasAvx2, CompareXor
 inline constexpr std::array<CompareBlockVariant, 3> kCompareBlockVariants{kCompareReference, kCompareSse2,
                                                                           kCompareAvx2};
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -11,7 +11,9 @@
 
 #define TRV_AVX2 __attribute__((target("avx2")))
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 namespace {
 
 constexpr size_t kWidth = 32;
@@ -96,4 +98,6 @@ TRV_AVX2 CompareBlockResult CompareSubtractBlockAvx2(const uint8_t* frameA, cons
     return Compare<true>(frameA, frameB, diff, n, none);
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

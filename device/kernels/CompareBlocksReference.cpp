@@ -1,6 +1,8 @@
 #include "device/kernels/CompareBlockKernels.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 void CompareTailReference(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                           const uint8_t byteMasks[3], bool subtract, CompareBlockResult& result)
@@ -40,4 +42,6 @@ CompareBlockResult CompareSubtractBlockReference(const uint8_t* frameA, const ui
     return result;
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -9,7 +9,9 @@
 
 #include "device/kernels/CompareBlockKernels.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 namespace {
 
 constexpr size_t kWidth = 16;
@@ -93,4 +95,6 @@ CompareBlockResult CompareSubtractBlockSse2(const uint8_t* frameA, const uint8_t
     return Compare<true>(frameA, frameB, diff, n, none);
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #include "device/kernels/CpuFeatures.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 bool CpuHasAvx2()
 {
@@ -15,4 +17,6 @@ bool CpuHasAvx2()
 #endif
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

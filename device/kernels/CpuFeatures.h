@@ -1,6 +1,8 @@
 #pragma once
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 // True when the processor runs AVX2 code; asked once, then cached.
 bool CpuHasAvx2();
@@ -11,4 +13,6 @@ inline bool AlwaysAvailable()
     return true;
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -5,7 +5,9 @@
 
 #include "trvapi32_errors.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
                           size_t lines)
@@ -33,7 +35,7 @@ void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint
     }
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
 
 int MergeFields(const void* firstField, const void* secondField, void* dest, int lineBytes, int lines)
 {
@@ -44,8 +46,9 @@ int MergeFields(const void* firstField, const void* secondField, void* dest, int
         return ERR_INVALID_PARAMETER;
     if (firstField == nullptr || secondField == nullptr || dest == nullptr)
         return ERR_ACCESS_VIOLATION;
-    trv::kernels::MergeFieldsFast(static_cast<const uint8_t*>(firstField), static_cast<const uint8_t*>(secondField),
-                                  static_cast<uint8_t*>(dest), static_cast<size_t>(lineBytes),
-                                  static_cast<size_t>(lines));
+    kernels::MergeFieldsFast(static_cast<const uint8_t*>(firstField), static_cast<const uint8_t*>(secondField),
+                             static_cast<uint8_t*>(dest), static_cast<size_t>(lineBytes), static_cast<size_t>(lines));
     return ERR_NONE;
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace trv::dev {
+
 // Weaves the two fields of an interlaced capture into one frame: line i of the
 // first field, then line i of the second, for every line. dest receives
 // 2 * lines * lineBytes bytes. Returns 0, -2 (ERR_INVALID_PARAMETER) when dest
@@ -9,7 +11,7 @@
 // (ERR_ACCESS_VIOLATION) for a null buffer.
 int MergeFields(const void* firstField, const void* secondField, void* dest, int lineBytes, int lines);
 
-namespace trv::kernels {
+namespace kernels {
 
 // The weaving itself, on checked arguments. The reference copies byte by byte;
 // the fast version copies whole lines.
@@ -18,4 +20,6 @@ void MergeFieldsReference(const uint8_t* firstField, const uint8_t* secondField,
 void MergeFieldsFast(const uint8_t* firstField, const uint8_t* secondField, uint8_t* dest, size_t lineBytes,
                      size_t lines);
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

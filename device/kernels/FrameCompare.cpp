@@ -5,12 +5,14 @@
 #include "device/kernels/CompareBlockKernels.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
-const trv::kernels::CompareBlockVariant& BestVariant()
+const kernels::CompareBlockVariant& BestVariant()
 {
-    static const trv::kernels::CompareBlockVariant& best =
-        trv::kernels::CpuHasAvx2() ? trv::kernels::kCompareAvx2 : trv::kernels::kCompareSse2;
+    static const kernels::CompareBlockVariant& best =
+        kernels::CpuHasAvx2() ? kernels::kCompareAvx2 : kernels::kCompareSse2;
     return best;
 }
 
@@ -144,3 +146,5 @@ int CompareFrames(const CompareSettings& settings, int width, int height, const 
             return ERR_INVALID_PARAMETER;
     }
 }
+
+}  // namespace trv::dev

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace trv::dev {
+
 // Compare settings, the values of the compare properties 13100 to 13104.
 struct CompareSettings {
     int32_t channelOrder;  // 1: bytes of a pixel are R, G, B; 2: B, G, R
@@ -54,3 +56,5 @@ int CompareFrameSubtract(const CompareSettings& settings, int width, int height,
 CompareBlockResult CompareXorBlock(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n,
                                    const uint8_t byteMasks[3]);
 CompareBlockResult CompareSubtractBlock(const uint8_t* frameA, const uint8_t* frameB, uint8_t* diff, size_t n);
+
+}  // namespace trv::dev

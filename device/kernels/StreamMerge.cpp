@@ -6,7 +6,9 @@
 #include "device/kernels/StreamMergeKernels.h"
 #include "trvapi32_errors.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 StreamMergeFn BestStreamMerge()
 {
@@ -14,7 +16,7 @@ StreamMergeFn BestStreamMerge()
     return best;
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
 
 namespace {
 
@@ -54,7 +56,7 @@ int MergeStreams(uint32_t mode, int bytesPerPixel, const void* const* streams, i
     const bool pairs = mode == MERGE_MODE_PAIRS;
     const int unitBytes = pairs ? 2 * bytesPerPixel : bytesPerPixel;
     const size_t units = static_cast<size_t>(pairs ? pixels / 2 : pixels);
-    trv::kernels::BestStreamMerge()(src, streamCount, unitBytes, static_cast<uint8_t*>(dest), units);
+    kernels::BestStreamMerge()(src, streamCount, unitBytes, static_cast<uint8_t*>(dest), units);
     return ERR_NONE;
 }
 
@@ -73,3 +75,5 @@ int MergeFourStreams(uint32_t mode, int bytesPerPixel, const void* stream0, cons
     const void* streams[4] = {stream0, stream1, stream2, stream3};
     return MergeStreams(mode, bytesPerPixel, streams, 4, dest, width, lines);
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace trv::dev {
+
 // Merge modes: the unit taken from each stream in turn.
 constexpr uint32_t MERGE_MODE_SINGLE = 0x80000000u;  // one pixel
 constexpr uint32_t MERGE_MODE_PAIRS = 0;             // two consecutive pixels
@@ -16,3 +18,5 @@ int MergeTwoStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const
                     int lines);
 int MergeFourStreams(uint32_t mode, int bytesPerPixel, const void* stream0, const void* stream1, const void* stream2,
                      const void* stream3, void* dest, int width, int lines);
+
+}  // namespace trv::dev

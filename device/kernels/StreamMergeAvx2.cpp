@@ -13,7 +13,9 @@
 
 #define TRV_AVX2 __attribute__((target("avx2")))
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 namespace {
 
 constexpr int kVector = 32;
@@ -244,4 +246,6 @@ void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBy
         MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -5,7 +5,9 @@
 
 #include "device/kernels/CpuFeatures.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 // One implementation of the stream interleave: for k = 0 to units - 1, unit k of
 // streams[0], ..., streams[streamCount - 1] goes to dest in that order.
@@ -32,4 +34,6 @@ inline constexpr std::array<StreamMergeVariant, 3> kStreamMergeVariants{{
 // The fastest variant this processor runs.
 StreamMergeFn BestStreamMerge();
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #include "device/kernels/StreamMergeKernels.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 
 void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
@@ -11,4 +13,6 @@ void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int u
                 *dest++ = streams[s][k * unit + b];
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

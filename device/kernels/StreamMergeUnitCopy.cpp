@@ -2,7 +2,9 @@
 
 #include "device/kernels/StreamMergeKernels.h"
 
-namespace trv::kernels {
+namespace trv::dev {
+
+namespace kernels {
 namespace {
 
 // A fixed-size copy per unit: the compiler turns each into one or two moves.
@@ -54,4 +56,6 @@ void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int un
         MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
 }
 
-}  // namespace trv::kernels
+}  // namespace kernels
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include "platform/settings/DebugSettings.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 PhysicalDevice_TRV::PhysicalDevice_TRV(SystemDevice* systemDevice, int32_t expectedFpgaVersion)
     : systemDevice_(systemDevice), expectedFpgaVersion_(expectedFpgaVersion)
 {
@@ -169,3 +171,5 @@ void PhysicalDevice_TRV::DestroyHardware(std::unique_ptr<Hardware_TRV>* hardware
 {
     hardware->reset();
 }
+
+}  // namespace trv::dev

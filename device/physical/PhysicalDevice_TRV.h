@@ -6,15 +6,18 @@
 
 #include "device/core/AsyncProcessThread.h"
 #include "device/core/PeriodicEventThread.h"
-#include "device/discovery/SystemDevice.h"
-#include "device/system/DeviceModel.h"
+#include "device/pci/SystemDevice.h"
+#include "device/update/UpdatableCard.h"
+#include "device/core/DeviceModel.h"
+
+namespace trv::dev {
 
 class Hardware_TRV;
 
 // One capture card: binds the card function's system device to the card's
 // register-level hardware object while the card is open, answers the card
 // information queries and carries the card's share of a firmware update.
-class PhysicalDevice_TRV : public CardDevice {
+class PhysicalDevice_TRV : public CardDevice, public UpdatableCard {
 public:
     ~PhysicalDevice_TRV() override;
     PhysicalDevice_TRV(const PhysicalDevice_TRV&) = delete;
@@ -30,12 +33,12 @@ public:
     int Close();
     bool IsOpen() const { return open_; }
 
-    int ClaimForUpdate();
-    void StartFirmwareUpdate(const char* path);
-    int EndFirmwareUpdate();
-    // Waited for by the caller of StartFirmwareUpdate; the result is in Request().
-    trv::AutoResetEvent& UpdateDoneEvent() { return updateThread_->DoneEvent(); }
-    const AsyncRequest& UpdateRequest() { return *updateThread_->Request(); }
+    // UpdatableCard
+    int ClaimForUpdate() override;
+    void StartFirmwareUpdate(const char* path) override;
+    int EndFirmwareUpdate() override;
+    trv::AutoResetEvent& UpdateDoneEvent() override { return updateThread_->DoneEvent(); }
+    const AsyncRequest& UpdateRequest() override { return *updateThread_->Request(); }
 
     Hardware_TRV* Hardware() const { return hardware_.get(); }
     SystemDevice* GetSystemDevice() const { return systemDevice_; }
@@ -66,3 +69,5 @@ private:
     std::unique_ptr<PeriodicEventThread> pollThread_;
     std::unique_ptr<AsyncProcessThread> updateThread_;
 };
+
+}  // namespace trv::dev

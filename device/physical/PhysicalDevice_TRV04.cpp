@@ -4,6 +4,8 @@
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 int PhysicalDevice_TRV04_DP::CreateHardware(std::unique_ptr<Hardware_TRV>* out)
 {
     *out = std::make_unique<Hardware_TRV04_DP>(GetSystemDevice());
@@ -50,3 +52,5 @@ void PhysicalDevice_TRV04_LVDS::SettleAfterReset()
 {
     trv::SleepMs(kSettleMs);
 }
+
+}  // namespace trv::dev

@@ -1,6 +1,8 @@
 #pragma once
 #include "device/physical/PhysicalDevice_TRV.h"
 
+namespace trv::dev {
+
 // The three card models: their expected FPGA version, settle time after a
 // reset and hardware object.
 
@@ -37,3 +39,5 @@ protected:
     int CreateHardware(std::unique_ptr<Hardware_TRV>* out) override;
     void SettleAfterReset() override;
 };
+
+}  // namespace trv::dev

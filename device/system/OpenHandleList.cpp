@@ -3,6 +3,8 @@
 #include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 OpenHandleList::Use::~Use()
 {
     if (list_)
@@ -130,3 +132,5 @@ int OpenHandleList::Release(const void* handle)
     result = source->Close();
     return result;
 }
+
+}  // namespace trv::dev

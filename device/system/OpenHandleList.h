@@ -1,10 +1,12 @@
 #pragma once
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
+
+namespace trv::dev {
 
 // The valid source handles of the API, guarded for use from any thread.
 //
@@ -71,3 +73,5 @@ private:
     std::condition_variable changed_;
     std::map<const void*, Entry> entries_;
 };
+
+}  // namespace trv::dev

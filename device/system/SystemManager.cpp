@@ -3,6 +3,8 @@
 #include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 bool IsCardType(int type)
@@ -165,3 +167,5 @@ int SystemManager::ReleaseSource(void** handle)
     *handle = nullptr;
     return result;
 }
+
+}  // namespace trv::dev

@@ -1,10 +1,12 @@
 #pragma once
-#include "device/system/DeviceModel.h"
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModel.h"
+#include "device/core/DeviceModelFactory.h"
 #include "device/system/OpenHandleList.h"
 
 #include <memory>
 #include <vector>
+
+namespace trv::dev {
 
 // The root of the device model: discovers the cards through the factory's
 // enumerators, groups them into API cards by the role letter of their
@@ -17,7 +19,7 @@
 class SystemManager {
 public:
     // Raises what discovery raises; nothing of a partial model survives.
-    explicit SystemManager(DeviceModelFactory& factory = CurrentDeviceModelFactory());
+    explicit SystemManager(DeviceModelFactory& factory);
     ~SystemManager();
     SystemManager(const SystemManager&) = delete;
     SystemManager& operator=(const SystemManager&) = delete;
@@ -56,3 +58,5 @@ private:
     std::vector<std::unique_ptr<ApiCard>> virtualDevices_;
     OpenHandleList openHandles_;
 };
+
+}  // namespace trv::dev

@@ -1,14 +1,16 @@
 #include "device/update/FirmwareUpdateFanOut.h"
 
-#include "device/physical/PhysicalDevice_TRV.h"
+#include "device/update/UpdatableCard.h"
 #include "platform/sync/AutoResetEvent.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
-void EndAll(const std::vector<PhysicalDevice_TRV*>& cards)
+void EndAll(const std::vector<UpdatableCard*>& cards)
 {
-    for (PhysicalDevice_TRV* card : cards)
+    for (UpdatableCard* card : cards)
         card->EndFirmwareUpdate();
 }
 
@@ -36,7 +38,7 @@ bool FirmwareUpdateFanOut::Busy()
     return false;
 }
 
-int FirmwareUpdateFanOut::Run(const std::vector<PhysicalDevice_TRV*>& cards, const char* packagePath)
+int FirmwareUpdateFanOut::Run(const std::vector<UpdatableCard*>& cards, const char* packagePath)
 {
     if (packagePath == nullptr)
         return ERR_INVALID_PARAMETER;
@@ -45,17 +47,17 @@ int FirmwareUpdateFanOut::Run(const std::vector<PhysicalDevice_TRV*>& cards, con
         return ERR_DEVICE_ALREADY_OPEN;
 
     std::vector<trv::AutoResetEvent*> done;
-    for (PhysicalDevice_TRV* card : cards)
+    for (UpdatableCard* card : cards)
         done.push_back(&card->UpdateDoneEvent());
 
-    for (PhysicalDevice_TRV* card : cards) {
+    for (UpdatableCard* card : cards) {
         int rc = card->ClaimForUpdate();
         if (rc < 0) {
             EndAll(cards);
             return rc;
         }
     }
-    for (PhysicalDevice_TRV* card : cards)
+    for (UpdatableCard* card : cards)
         card->StartFirmwareUpdate(packagePath);
 
     std::vector<bool> seen;
@@ -67,7 +69,7 @@ int FirmwareUpdateFanOut::Run(const std::vector<PhysicalDevice_TRV*>& cards, con
         return ERR_FIRMWARE_UPDATE_TIMEOUT;
     }
     int result = 0;
-    for (PhysicalDevice_TRV* card : cards) {
+    for (UpdatableCard* card : cards) {
         int rc = card->UpdateRequest().result;
         if (rc < 0 && result == 0)
             result = rc;
@@ -75,3 +77,5 @@ int FirmwareUpdateFanOut::Run(const std::vector<PhysicalDevice_TRV*>& cards, con
     EndAll(cards);
     return result;
 }
+
+}  // namespace trv::dev

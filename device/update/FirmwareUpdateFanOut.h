@@ -1,7 +1,9 @@
 #pragma once
 #include <vector>
 
-class PhysicalDevice_TRV;
+namespace trv::dev {
+
+class UpdatableCard;
 
 // Updates every card of one API card in parallel: each card's own update
 // thread starts the firmware updater for it, and the caller waits for all of
@@ -23,7 +25,7 @@ public:
     // 0 when every card's updater succeeded; -8 while an earlier update is
     // still running or a card is held elsewhere; -53 on time-out; else the
     // first failing card's code.
-    int Run(const std::vector<PhysicalDevice_TRV*>& cards, const char* packagePath);
+    int Run(const std::vector<UpdatableCard*>& cards, const char* packagePath);
 
     // True while a timed-out update's card threads have not all finished.
     bool Busy();
@@ -34,6 +36,8 @@ public:
 
 private:
     int limitMs_ = kDefaultLimitMs;
-    std::vector<PhysicalDevice_TRV*> pending_;
+    std::vector<UpdatableCard*> pending_;
     std::vector<bool> reported_;
 };
+
+}  // namespace trv::dev

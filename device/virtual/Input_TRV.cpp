@@ -5,6 +5,8 @@
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 Input_TRV::Input_TRV(VirtualDevice_TRV* device, int inputType, int cardCount)
     : inputType_(inputType), cardCount_(cardCount), device_(device)
 {
@@ -58,3 +60,5 @@ int Input_TRV::Close()
     openCount_ = 0;
     return 0;
 }
+
+}  // namespace trv::dev

@@ -2,10 +2,12 @@
 // One way an API card receives a signal, with its fixed list of sources.
 // The first open of any of its sources makes it the device's active input.
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <memory>
 #include <vector>
+
+namespace trv::dev {
 
 class Source_TRV;
 class VirtualDevice_TRV;
@@ -38,3 +40,5 @@ private:
     int openCount_ = 0;
     Mutex mutex_;
 };
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace trv::dev {
+
 template <int Kind>
 class Input_TRV04 final : public Input_TRV {
 public:
@@ -27,3 +29,5 @@ using Input_TRV04_OLVDS = Input_TRV04<INPUT_TYPE_OLVDS>;
 using Input_TRV04_SLVDS = Input_TRV04<INPUT_TYPE_SLVDS>;
 using Input_TRV04_D2LVDS = Input_TRV04<INPUT_TYPE_D2LVDS>;
 using Input_TRV04_Q2LVDS = Input_TRV04<INPUT_TYPE_Q2LVDS>;
+
+}  // namespace trv::dev

@@ -6,6 +6,8 @@
 #include "device/physical/PhysicalDevice_TRV.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 PhysicalCaptureCard::PhysicalCaptureCard(PhysicalDevice_TRV& card) : card_(card) {}
 
 PhysicalCaptureCard::~PhysicalCaptureCard() = default;
@@ -81,3 +83,5 @@ VideoCardPort* PhysicalCaptureCard::VideoPort()
     }
     return port_.get();
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+namespace trv::dev {
+
 class Hardware_TRV;
 class HardwareVideoPort;
 class PhysicalDevice_TRV;
@@ -36,3 +38,5 @@ private:
     Hardware_TRV* portHardware_ = nullptr;
     std::unique_ptr<HardwareVideoPort> port_;
 };
+
+}  // namespace trv::dev

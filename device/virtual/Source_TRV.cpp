@@ -4,6 +4,8 @@
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 Source_TRV::Source_TRV(Input_TRV* input, int sourceType) : input_(input), sourceType_(sourceType) {}
 
 Source_TRV::~Source_TRV()
@@ -90,3 +92,5 @@ int Source_TRV::Close()
     input_->Close();
     return 0;
 }
+
+}  // namespace trv::dev

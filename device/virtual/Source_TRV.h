@@ -4,9 +4,11 @@
 // its device, and owns the connection that does the capture and property work.
 #include "device/connection/Connection_TRV.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 
 #include <memory>
+
+namespace trv::dev {
 
 class Input_TRV;
 
@@ -42,3 +44,5 @@ private:
     int openCount_ = 0;
     Mutex mutex_;
 };
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 template <int InputKind, int SourceKind>
 class Source_TRV04 final : public Source_TRV {
 public:
@@ -46,3 +48,5 @@ using Source_TRV04_D2LVDS_Video = Source_TRV04<INPUT_TYPE_D2LVDS, SOURCE_TYPE_VI
 using Source_TRV04_D2LVDS_EventLog = Source_TRV04<INPUT_TYPE_D2LVDS, SOURCE_TYPE_EVENT_LOG>;
 using Source_TRV04_Q2LVDS_Video = Source_TRV04<INPUT_TYPE_Q2LVDS, SOURCE_TYPE_VIDEO>;
 using Source_TRV04_Q2LVDS_EventLog = Source_TRV04<INPUT_TYPE_Q2LVDS, SOURCE_TYPE_EVENT_LOG>;
+
+}  // namespace trv::dev

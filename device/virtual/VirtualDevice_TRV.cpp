@@ -10,6 +10,8 @@
 #include <exception>
 #include <strings.h>
 
+namespace trv::dev {
+
 VirtualDevice_TRV::VirtualDevice_TRV(int type) : type_(type) {}
 
 VirtualDevice_TRV::~VirtualDevice_TRV()
@@ -82,7 +84,7 @@ int VirtualDevice_TRV::UpdateFirmware(const char* packagePath)
 {
     // Opens, closes and other updates of this device wait for the whole update.
     MutexRequest lock(&mutex_);
-    std::vector<PhysicalDevice_TRV*> cards;
+    std::vector<UpdatableCard*> cards;
     for (CaptureCard* card : cards_) {
         auto* physical = dynamic_cast<PhysicalCaptureCard*>(card);
         if (!physical)
@@ -167,3 +169,5 @@ int VirtualDevice_TRV::Close()
         std::rethrow_exception(error);
     return 0;
 }
+
+}  // namespace trv::dev

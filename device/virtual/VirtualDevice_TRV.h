@@ -5,12 +5,14 @@
 // source's connection.
 #include "device/connection/CaptureDevice.h"
 #include "device/core/Mutex.h"
-#include "device/system/DeviceModel.h"
+#include "device/core/DeviceModel.h"
 #include "device/update/FirmwareUpdateFanOut.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
+
+namespace trv::dev {
 
 class CaptureCard;
 class Input_TRV;
@@ -74,3 +76,5 @@ private:
     // Keeps a timed-out update pending until its updaters have ended.
     FirmwareUpdateFanOut fanOut_;
 };
+
+}  // namespace trv::dev

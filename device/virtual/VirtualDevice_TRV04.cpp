@@ -2,6 +2,8 @@
 
 #include "device/virtual/Input_TRV04.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int kTypeLvds = 2;
@@ -65,3 +67,5 @@ std::unique_ptr<VirtualDevice_TRV> CreateVirtualDevice_TRV04(int deviceType, Car
             return nullptr;
     }
 }
+
+}  // namespace trv::dev

@@ -1,9 +1,11 @@
 #pragma once
 // The four virtual device classes, by card kind.
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModelFactory.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 
 #include <memory>
+
+namespace trv::dev {
 
 class VirtualDevice_TRV04_DP final : public VirtualDevice_TRV {
 public:
@@ -36,3 +38,5 @@ public:
 // The API card for a master or single card of a card type; null for a type
 // that has none.
 std::unique_ptr<VirtualDevice_TRV> CreateVirtualDevice_TRV04(int deviceType, CardRole role);
+
+}  // namespace trv::dev

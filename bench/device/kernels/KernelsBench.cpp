@@ -16,6 +16,8 @@
 #include "device/kernels/FrameCompare.h"
 #include "device/kernels/StreamMerge.h"
 
+using namespace trv::dev;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hardware/Hardware_TRV04.h"
 #include "device/kernels/StreamMerge.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
 #include "sim/core/Bench.h"
+
+using namespace trv::dev;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace trv::dev {
+
 namespace fakecard {
 
 Eeprom::Eeprom(int count) : blocks(static_cast<std::size_t>(count))
@@ -164,3 +166,5 @@ CaptureCard* Device::GetCaptureCard(int index)
 }
 
 }  // namespace fakecard
+
+}  // namespace trv::dev

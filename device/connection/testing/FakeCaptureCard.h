@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace trv::dev {
+
 namespace fakecard {
 
 class Eeprom final : public EdidEepromPort {
@@ -132,3 +134,5 @@ private:
 };
 
 }  // namespace fakecard
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+namespace trv::dev {
+
 namespace fake {
 
 Connection::Connection(Counters& counters) : counters_(counters), alive_(std::make_unique<int>(1))
@@ -304,3 +306,5 @@ std::unique_ptr<ApiCard> Factory::CreateVirtualDevice(int deviceType, CardRole)
 }
 
 }  // namespace fake
+
+}  // namespace trv::dev

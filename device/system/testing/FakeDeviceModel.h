@@ -2,13 +2,15 @@
 // A small stand-in for the card classes: cards described in a few lines,
 // grouped by the real system manager, with sources and connections that
 // count what is done to them. For tests and fuzz targets only.
-#include "device/system/DeviceModelFactory.h"
+#include "device/core/DeviceModelFactory.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace trv::dev {
 
 namespace fake {
 
@@ -147,3 +149,5 @@ private:
 };
 
 }  // namespace fake
+
+}  // namespace trv::dev

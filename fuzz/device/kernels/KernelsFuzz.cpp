@@ -12,6 +12,8 @@
 #include "device/kernels/StreamMerge.h"
 #include "device/kernels/StreamMergeKernels.h"
 
+using namespace trv::dev;
+
 namespace {
 
 class Input {
@@ -57,8 +59,8 @@ void FuzzStreamMerge(Input& in)
         ptrs[s] = src[s].data() + misalign;
     }
     std::vector<uint8_t> want(bytes * streams);
-    trv::kernels::MergeStreamsReference(ptrs, streams, unit, want.data(), units);
-    for (const auto& variant : trv::kernels::kStreamMergeVariants) {
+    trv::dev::kernels::MergeStreamsReference(ptrs, streams, unit, want.data(), units);
+    for (const auto& variant : trv::dev::kernels::kStreamMergeVariants) {
         if (!variant.available())
             continue;
         std::vector<uint8_t> got(bytes * streams + misalign);
@@ -82,9 +84,9 @@ void FuzzCompare(Input& in)
     const uint8_t* pa = a.data() + misalign;
     const uint8_t* pb = b.data() + misalign;
     std::vector<uint8_t> want(3 * n);
-    const CompareBlockResult r = subtract ? trv::kernels::CompareSubtractBlockReference(pa, pb, want.data(), n)
-                                          : trv::kernels::CompareXorBlockReference(pa, pb, want.data(), n, masks);
-    for (const auto& variant : trv::kernels::kCompareBlockVariants) {
+    const CompareBlockResult r = subtract ? trv::dev::kernels::CompareSubtractBlockReference(pa, pb, want.data(), n)
+                                          : trv::dev::kernels::CompareXorBlockReference(pa, pb, want.data(), n, masks);
+    for (const auto& variant : trv::dev::kernels::kCompareBlockVariants) {
         if (!variant.available())
             continue;
         std::vector<uint8_t> got(3 * n + misalign);

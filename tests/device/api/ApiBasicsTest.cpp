@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace trv::dev {
+
 TEST(ApiErrorTexts, EveryCodeHasItsTextAndUnknownCodesAreFormatted)
 {
     struct Row {
@@ -181,3 +183,5 @@ TEST(ApiLifecycle, WithoutCardsTheModelIsEmptyAndTheCycleRepeats)
         EXPECT_EQ(TRVAPI_Device_Enum(0, &type), ERR_INIT_FAILED);
     }
 }
+
+}  // namespace trv::dev

@@ -1,10 +1,13 @@
 #pragma once
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/system/testing/FakeDeviceModel.h"
 #include "trvapi32.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+namespace trv::dev {
 
 // Initialises the API over a model of the given cards and takes it down
 // again after the test.
@@ -29,3 +32,5 @@ protected:
     std::unique_ptr<fake::Factory> factory_;
     std::unique_ptr<ScopedDeviceModelFactory> scoped_;
 };
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace trv::dev {
+
 namespace {
 
 const std::vector<fake::CardInfo> kBench = {
@@ -241,3 +243,5 @@ TEST_F(ApiModel, TheOlderFamilyPresentsArraysAsMasterAndSlaves)
     EXPECT_EQ(TRVProperty_Update(h, fake::Connection::kGroup), 0);
     EXPECT_EQ(TRVDevice_ReleaseSourceHandle(&h), 0);
 }
+
+}  // namespace trv::dev

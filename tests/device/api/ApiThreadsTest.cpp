@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace trv::dev {
+
 using ApiThreads = ApiOverFakeCards;
 
 TEST_F(ApiThreads, OpenUseAndReleaseFromSeveralThreadsAtOnce)
@@ -62,3 +64,5 @@ TEST_F(ApiThreads, OpenUseAndReleaseFromSeveralThreadsAtOnce)
     EXPECT_EQ(counters().callsOnDeadConnection.load(), 0);
     EXPECT_EQ(counters().liveConnections.load(), 0);
 }
+
+}  // namespace trv::dev

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace trv::dev {
+
 namespace capturetest {
 
 inline uint32_t Word(const uint8_t* p)
@@ -134,3 +136,5 @@ inline std::vector<uint8_t> ExpectedTrailer(sim::CardReadout r, const uint8_t* a
 }
 
 }  // namespace capturetest
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include "sim/source/AudioTones.h"
 #include "sim/source/LinkEvents.h"
 
+namespace trv::dev {
+
 using namespace capturetest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST_F(Streams, ChangedChannelsAskForANewBlockSize)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

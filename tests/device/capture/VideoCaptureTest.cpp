@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace trv::dev {
+
 using namespace capturetest;
 
 namespace {
@@ -356,3 +358,5 @@ TEST_F(VideoCapture, InputControlsOfAnArrayReachEveryCard)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

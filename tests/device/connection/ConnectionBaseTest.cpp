@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace trv::dev {
+
 namespace {
 
 // A connection kind whose capture steps always succeed and count.
@@ -210,3 +212,5 @@ TEST(ConnectionBase, InfoFramesHaveTheirOwnSizes)
     uint8_t avi[17];
     EXPECT_EQ(video->GetProperty(8001, 17, avi), ERR_HW_TIMEOUT);
 }
+
+}  // namespace trv::dev

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace trv::dev {
+
 namespace expected_properties {
 
 enum Access { RO, WO, RW, ACTION };
@@ -269,3 +271,5 @@ inline void WalkRefusedValues(const SourceKind& kind, const Setter& setProperty)
 }
 
 }  // namespace expected_properties
+
+}  // namespace trv::dev

@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+namespace trv::dev {
+
 using namespace expected_properties;
 
 namespace {
@@ -73,3 +75,5 @@ TEST_P(PropertyProtocol, ValuesOutsideTheAllowedSetAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSources, PropertyProtocol, ::testing::ValuesIn(AllSourceKinds()), ParamName);
+
+}  // namespace trv::dev

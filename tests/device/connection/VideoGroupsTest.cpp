@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace trv::dev {
+
 namespace {
 
 int Get(Connection_TRV& c, int id)
@@ -365,3 +367,5 @@ TEST_F(VideoGroups, CompareSettingsApplyAtCommitAndStatisticsAtUpdate)
     ASSERT_EQ(connection->GetProperty(PROP_COMPARE_PIXELS_R, 8, &pixels), 0);
     EXPECT_EQ(pixels, 0u);
 }
+
+}  // namespace trv::dev

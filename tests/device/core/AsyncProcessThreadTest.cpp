@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace trv::dev {
+
 TEST(AsyncProcessThread, RunsEachTriggeredRequestAndSignalsDone)
 {
     int calls = 0;
@@ -57,3 +59,5 @@ TEST(AsyncProcessThread, DestroyingAnIdleThreadReturnsWithinOneWaitSlice)
     // Loose bound: the wait slice is the promise, an interrupted wait the practice.
     EXPECT_LT(took, std::chrono::milliseconds(AsyncProcessThread::kWaitSliceMs * 4));
 }
+
+}  // namespace trv::dev

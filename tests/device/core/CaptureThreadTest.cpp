@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace trv::dev {
+
 namespace {
 
 // Writes a known payload and trailer; the first trailer word has every bit
@@ -84,3 +86,5 @@ TEST(CaptureThread, ARaisingReadReportsItsCodeAndStillSignalsDone)
     ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.result, ERR_DMA_FAILED);
 }
+
+}  // namespace trv::dev

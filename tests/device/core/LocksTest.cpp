@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace trv::dev {
+
 TEST(MutexRequest, NestedRequestsInOneThreadDoNotBlock)
 {
     Mutex mutex;
@@ -35,3 +37,5 @@ TEST(CallConverted, TurnsEveryExceptionIntoItsCode)
     EXPECT_EQ(CallConverted([]() -> int { throw 5; }), ERR_UNKNOWN_EXCEPTION);
     EXPECT_STREQ(EException(-4).what(), "");
 }
+
+}  // namespace trv::dev

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace trv::dev {
+
 TEST(PeriodicEventThread, KeepsCallingAMethodThatRaisesEveryPeriod)
 {
     std::atomic<int> calls{0};
@@ -53,3 +55,5 @@ TEST(PeriodicEventThread, AnEmptyMethodIsAllowedAndNothingRunsBeforeStart)
     }
     SUCCEED();
 }
+
+}  // namespace trv::dev

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "device/api/DefaultDeviceModelFactory.h"
 #include "device/connection/Connection_TRV.h"
 #include "device/connection/PropertyIds.h"
 #include "device/hardware/Hardware_TRV.h"
@@ -23,6 +24,8 @@
 #include "tests/device/devbench/PrivateNamespace.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
+
+namespace trv::dev {
 
 namespace {
 
@@ -357,3 +360,5 @@ TEST_F(DefaultBench, FrameCrcsAndCompareCountersComeFromTheSource)
     EXPECT_EQ(Get(video, PROP_CRC_ERRORS_TOTAL), frames);
     EXPECT_EQ(TRVAPI_Device_ReleaseSourceHandle(&video), 0);
 }
+
+}  // namespace trv::dev

@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/api/DefaultDeviceModelFactory.h"
+#include "device/pci/SystemDeviceEnumerator.h"
 #include "device/system/SystemManager.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "tests/device/cards/CardTestSupport.h"
 #include "tests/device/devbench/PrivateNamespace.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
+
+namespace trv::dev {
 
 namespace {
 
@@ -181,3 +184,5 @@ TEST_F(FirmwareFanOut, AfterATimeOutTheNextUpdateWaitsForTheEarlierUpdaters)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Runs().size(), 4u);
 }
+
+}  // namespace trv::dev

@@ -3,6 +3,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace trv::dev {
+
 namespace devbench {
 
 // Names the shared device table and card objects for this process alone
@@ -18,3 +20,5 @@ inline void UsePrivateIpcNamespace()
 }
 
 }  // namespace devbench
+
+}  // namespace trv::dev

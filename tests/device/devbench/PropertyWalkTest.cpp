@@ -7,6 +7,8 @@
 #include "tests/device/connection/ExpectedProperties.h"
 #include "trvapi32.h"
 
+namespace trv::dev {
+
 using namespace expected_properties;
 
 namespace {
@@ -77,3 +79,5 @@ TEST_F(PropertyWalk, ArrayOfFourLvdsCards)
     ASSERT_EQ(TRVAPI_Initialize(), 0);
     EXPECT_EQ(WalkAll(), (std::vector<int>{INPUT_TYPE_OLVDS, INPUT_TYPE_Q2LVDS, INPUT_TYPE_DLVDS, INPUT_TYPE_SLVDS}));
 }
+
+}  // namespace trv::dev

@@ -20,6 +20,8 @@
 #include "tests/device/hwio/HwioFixture.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 class BlocksTest : public HwioFixture {
@@ -443,3 +445,5 @@ TEST_F(EventLogTest, ExactlyFullFifoHaltsAfterItsLastRecord)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

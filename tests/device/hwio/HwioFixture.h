@@ -7,6 +7,8 @@
 #include "device/plx/PlxApi.h"
 #include "tests/sim/core/SimTestSupport.h"
 
+namespace trv::dev {
+
 // Card `cardIndex` of an inline bench opened and its BAR 2 mapped, with the
 // model's clock driven by the library's sleeper.
 class HwioFixture : public ::testing::Test {
@@ -37,3 +39,5 @@ protected:
     PlxDeviceObject device;
     std::shared_ptr<RegisterWindow> bar2;
 };
+
+}  // namespace trv::dev

@@ -7,6 +7,8 @@
 #include "tests/device/hwio/HwioFixture.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 std::vector<uint8_t> Pattern(uint8_t seed)
@@ -277,3 +279,5 @@ TEST_F(DpEepromTest, DeviceIsBusyForItsWriteCycle)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 #include "tests/device/hwio/HwioFixture.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 class NiosCmdTest : public HwioFixture {
@@ -224,3 +226,5 @@ TEST_F(NiosCmdTest, CommandsOfSeveralThreadsNeverInterleave)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

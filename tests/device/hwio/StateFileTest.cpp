@@ -6,6 +6,8 @@
 #include "sim/core/DefaultEdid.h"
 #include "tests/device/hwio/HwioFixture.h"
 
+namespace trv::dev {
+
 namespace {
 
 // Writes block 0 of the DisplayPort EEPROM through the library's driver on a
@@ -96,3 +98,5 @@ TEST(StateFileTest, SerialCannotLeaveTheStateFolder)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

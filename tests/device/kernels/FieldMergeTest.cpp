@@ -8,6 +8,8 @@
 #include "device/kernels/FieldMerge.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
@@ -77,8 +79,8 @@ TEST(MergeFields, MatchesByteWiseMergeForEveryAlignment)
                         auto second = RandomBytes(fieldBytes + secondOffset, 2);
                         std::vector<uint8_t> dest(2 * fieldBytes + destOffset, 0);
                         std::vector<uint8_t> expected(2 * fieldBytes, 0);
-                        trv::kernels::MergeFieldsReference(first.data() + firstOffset, second.data() + secondOffset,
-                                                           expected.data(), lineBytes, lines);
+                        kernels::MergeFieldsReference(first.data() + firstOffset, second.data() + secondOffset,
+                                                      expected.data(), lineBytes, lines);
                         ASSERT_EQ(MergeFields(first.data() + firstOffset, second.data() + secondOffset,
                                               dest.data() + destOffset, lineBytes, lines),
                                   ERR_NONE);
@@ -93,3 +95,5 @@ TEST(MergeFields, MatchesByteWiseMergeForEveryAlignment)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -10,6 +10,8 @@
 #include "device/kernels/FrameCompare.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int32_t kAll = 0xFF00;
@@ -162,7 +164,7 @@ TEST(CompareBlocks, VariantsMatchReferenceBitExactly)
     const size_t counts[] = {
         0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 95, 255 * 16 + 3, 255 * 32, 256 * 32 + 7, 600 * 32 + 29};
     const uint8_t maskSets[][3] = {{0xFF, 0xFF, 0xFF}, {0xF0, 0x00, 0x81}, {0x00, 0x00, 0x01}};
-    for (const auto& variant : trv::kernels::kCompareBlockVariants) {
+    for (const auto& variant : kernels::kCompareBlockVariants) {
         if (!variant.available())
             continue;
         for (size_t n : counts) {
@@ -179,8 +181,8 @@ TEST(CompareBlocks, VariantsMatchReferenceBitExactly)
                             const uint8_t* pa = a.data() + misalign;
                             const uint8_t* pb = b.data() + misalign;
                             const CompareBlockResult r =
-                                subtract ? trv::kernels::CompareSubtractBlockReference(pa, pb, want.data(), n)
-                                         : trv::kernels::CompareXorBlockReference(pa, pb, want.data(), n, masks);
+                                subtract ? kernels::CompareSubtractBlockReference(pa, pb, want.data(), n)
+                                         : kernels::CompareXorBlockReference(pa, pb, want.data(), n, masks);
                             const CompareBlockResult v =
                                 subtract ? variant.subtractBlock(pa, pb, got.data() + misalign, n)
                                          : variant.xorBlock(pa, pb, got.data() + misalign, n, masks);
@@ -203,7 +205,7 @@ TEST(CompareBlocks, CountsSurviveLaneCounterFolds)
     const size_t n = 1000 * 32 + 5;
     std::vector<uint8_t> a(3 * n, 0x00), b(3 * n, 0xFF), diff(3 * n);
     const uint8_t masks[3] = {0xFF, 0xFF, 0xFF};
-    for (const auto& variant : trv::kernels::kCompareBlockVariants) {
+    for (const auto& variant : kernels::kCompareBlockVariants) {
         if (!variant.available())
             continue;
         const CompareBlockResult r = variant.xorBlock(a.data(), b.data(), diff.data(), n, masks);
@@ -217,3 +219,5 @@ TEST(CompareBlocks, CountsSurviveLaneCounterFolds)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -10,6 +10,8 @@
 #include "device/kernels/StreamMergeKernels.h"
 #include "trvapi32_errors.h"
 
+namespace trv::dev {
+
 namespace {
 
 // A stream of `pixels` pixels whose bytes name the stream, pixel and byte, so a
@@ -119,7 +121,7 @@ TEST(StreamMerges, VariantsMatchReferenceBitExactly)
 {
     std::mt19937 rng(7);
     const size_t unitCounts[] = {0, 1, 2, 3, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 96, 127, 200, 1001};
-    for (const auto& variant : trv::kernels::kStreamMergeVariants) {
+    for (const auto& variant : kernels::kStreamMergeVariants) {
         if (!variant.available())
             continue;
         for (int streams : {2, 4}) {
@@ -136,7 +138,7 @@ TEST(StreamMerges, VariantsMatchReferenceBitExactly)
                             ptrs[s] = src[s].data() + misalign;
                         }
                         std::vector<uint8_t> expected(bytes * streams);
-                        trv::kernels::MergeStreamsReference(ptrs, streams, unit, expected.data(), units);
+                        kernels::MergeStreamsReference(ptrs, streams, unit, expected.data(), units);
                         std::vector<uint8_t> dest(bytes * streams + misalign);
                         variant.merge(ptrs, streams, unit, dest.data() + misalign, units);
                         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin() + misalign))
@@ -163,13 +165,13 @@ TEST(StreamMerges, EntryPointsMatchReferenceForEveryModeAndPixelSize)
             const size_t units = mode == MERGE_MODE_PAIRS ? pixels / 2 : pixels;
 
             std::vector<uint8_t> expected(2 * pixels * bpp), dest(2 * pixels * bpp);
-            trv::kernels::MergeStreamsReference(ptrs, 2, unit, expected.data(), units);
+            kernels::MergeStreamsReference(ptrs, 2, unit, expected.data(), units);
             ASSERT_EQ(MergeTwoStreams(mode, bpp, ptrs[0], ptrs[1], dest.data(), width, lines), ERR_NONE);
             EXPECT_EQ(dest, expected) << "two streams, mode " << mode << " bpp " << bpp;
 
             expected.assign(4 * pixels * bpp, 0);
             dest.assign(4 * pixels * bpp, 0);
-            trv::kernels::MergeStreamsReference(ptrs, 4, unit, expected.data(), units);
+            kernels::MergeStreamsReference(ptrs, 4, unit, expected.data(), units);
             ASSERT_EQ(MergeFourStreams(mode, bpp, ptrs[0], ptrs[1], ptrs[2], ptrs[3], dest.data(), width, lines),
                       ERR_NONE);
             EXPECT_EQ(dest, expected) << "four streams, mode " << mode << " bpp " << bpp;
@@ -178,3 +180,5 @@ TEST(StreamMerges, EntryPointsMatchReferenceForEveryModeAndPixelSize)
 }
 
 }  // namespace
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trv::dev {
+
 namespace {
 
 struct ApiCardView {
@@ -101,8 +103,11 @@ TEST(SystemManagerGrouping, AFailingPhysicalDeviceAbortsTheWholeModel)
 
 TEST(SystemManagerGrouping, WithoutDiscoveryTheModelIsEmpty)
 {
-    SystemManager manager;  // the built-in factory finds no cards yet
+    fake::Factory factory({});  // its enumerator finds nothing
+    SystemManager manager(factory);
     int type = 0;
     EXPECT_EQ(manager.GetVirtualDeviceCount(), 0);
     EXPECT_THROW(manager.GetCardType(0, &type), EException);
 }
+
+}  // namespace trv::dev

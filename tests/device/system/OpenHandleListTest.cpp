@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace trv::dev {
+
 namespace {
 
 // One call on a handle as the API makes it: counted in flight.
@@ -106,3 +108,5 @@ TEST(OpenHandleList, AReleaseWaitsForTheCallInFlight)
     EXPECT_TRUE(released.load());
     EXPECT_FALSE(m.Handles().Contains(handle));
 }
+
+}  // namespace trv::dev

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trv::dev {
+
 namespace {
 
 int CodeOf(const std::function<int()>& call)
@@ -121,3 +123,5 @@ TEST(SystemManagerOpen, DestroyingTheManagerClosesWhatIsStillOpen)
     }
     EXPECT_EQ(factory.counters.liveConnections.load(), 0);
 }
+
+}  // namespace trv::dev

@@ -3,7 +3,8 @@
 // elsewhere.
 #include "device/connection/testing/FakeCaptureCard.h"
 
-#include "device/system/DeviceModelFactory.h"
+#include "device/api/DefaultDeviceModelFactory.h"
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/virtual/VirtualDevice_TRV04.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace trv::dev {
 
 namespace {
 
@@ -160,3 +163,5 @@ TEST_F(ApiOverVirtualDevices, CardHeldByAnotherProcessRefusesTheOpen)
     EXPECT_EQ(TRVAPI_Device_GetSourceHandle(0, 0, 1, &handle), ERR_DEVICE_ALREADY_OPEN);
     EXPECT_EQ(TRVAPI_Device_GetSourceHandle(0, 2, 1, &handle), ERR_DEVICE_ALREADY_OPEN);
 }
+
+}  // namespace trv::dev

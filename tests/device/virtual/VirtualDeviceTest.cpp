@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace trv::dev {
+
 namespace {
 
 constexpr int kLvds = 2, kHdmiDvi = 3, kDisplayPort = 4;
@@ -296,3 +298,5 @@ TEST(VirtualDevice, OnlyCaptureCardsCanBeAdded)
     EXPECT_EQ(CodeOf([&] { device->AddCard(&plain); }), ERR_INVALID_PARAMETER);
     EXPECT_EQ(device->GetCardCount(), 0);
 }
+
+}  // namespace trv::dev

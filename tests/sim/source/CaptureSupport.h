@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/SystemDeviceEnumerator.h"
-#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "device/hardware/Hardware_TRV04.h"
 #include "sim/source/CaptureGenerator.h"
@@ -16,6 +16,9 @@
 #include "tests/device/cards/CardTestSupport.h"
 
 namespace sourcetest {
+
+// The library's register-level classes drive the model here.
+using namespace trv::dev;
 
 inline bool IsCard(SystemDevice* d)
 {

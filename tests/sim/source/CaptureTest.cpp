@@ -6,6 +6,9 @@
 #include "sim/source/TestPatternGen.h"
 #include "tests/sim/source/CaptureSupport.h"
 
+// The library's own classes drive the model and put its streams back together.
+using namespace trv::dev;
+
 namespace {
 
 // The library's VESA 10-bit map, as its LVDS inputs commit it at open.

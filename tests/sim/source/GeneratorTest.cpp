@@ -10,6 +10,9 @@
 #include "sim/source/LinkEvents.h"
 #include "sim/source/TestPatternGen.h"
 
+// The library's own classes drive the model and put its streams back together.
+using namespace trv::dev;
+
 namespace {
 
 sim::VideoSettings Video(const char* mode, sim::ColorFormat color = sim::ColorFormat::Rgb, int depth = 8)

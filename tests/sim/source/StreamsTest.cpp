@@ -6,6 +6,9 @@
 #include "sim/source/LinkEvents.h"
 #include "tests/sim/source/CaptureSupport.h"
 
+// The library's own classes drive the model and put its streams back together.
+using namespace trv::dev;
+
 namespace {
 
 using Streams = sourcetest::CaptureFixture;

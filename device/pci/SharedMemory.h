@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ipc/SharedRegion.h"
+
+namespace trv::dev {
+
+// A named shared mapping whose first 32-bit word holds the size of the data
+// behind it. The creator zero-fills the data and writes the size word; every
+// other process checks it.
+class SharedMemory {
+public:
+    // Raises EException(-1) when the mapping cannot be made, -3 when an
+    // existing mapping has another size. A creator keeps other processes out
+    // of the constructor until FinishInit (or its destruction).
+    SharedMemory(const std::string& name, uint32_t dataSize);
+    virtual ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    void FinishInit() { region_.finishInit(); }
+
+    uint8_t* Data() const { return region_.data() + 4; }
+    uint32_t DataSize() const { return dataSize_; }
+    bool Creator() const { return region_.creator(); }
+    const std::string& Name() const { return name_; }
+
+private:
+    trv::ipc::SharedRegion region_;
+    std::string name_;
+    uint32_t dataSize_;
+};
+
+}  // namespace trv::dev
