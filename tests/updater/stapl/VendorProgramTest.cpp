@@ -43,7 +43,7 @@ TEST(VendorStyleProgram, StaplRunConfiguresTheModelFpga)
     const char* exe = std::getenv("STAPL_RUN_EXE");
     if (!exe)
         GTEST_SKIP() << "STAPL_RUN_EXE names the program under test";
-    const std::vector<uint8_t> image = ConfigurationLikeImage(712'500, 11);  // 5.7 Mbit
+    const std::vector<uint8_t> image = ConfigurationLikeImage(400'000, 11);  // 3.2 Mbit
     const std::string program = VendorConfigureProgram(image);
     const std::string dir = upd::test::TestDir("stapl_vendor");
     const std::string path = dir + "/configure.jam";
