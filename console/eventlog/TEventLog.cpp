@@ -319,22 +319,23 @@ void TEventLog::POP_ShowDecodedClick()
     Rebuild();
 }
 
+void TEventLog::SwitchMode(bool& mode, bool value)
+{
+    // A mode item clicked again changes nothing and keeps the list.
+    if (mode == value)
+        return;
+    mode = value;
+    Rebuild();
+}
+
 void TEventLog::POP_TimeFromStartClick()
 {
-    const bool fromPrevious = !POP_TimeFromStart->isChecked();
-    if (fromPrevious == timeFromPrevious_)
-        return;
-    timeFromPrevious_ = fromPrevious;
-    Rebuild();
+    SwitchMode(timeFromPrevious_, !POP_TimeFromStart->isChecked());
 }
 
 void TEventLog::POP_ShowMilliClick()
 {
-    const bool human = !POP_ShowMilli->isChecked();
-    if (human == humanTime_)
-        return;
-    humanTime_ = human;
-    Rebuild();
+    SwitchMode(humanTime_, !POP_ShowMilli->isChecked());
 }
 
 int TEventLog::FindHeaderSection(const QString& caption) const

@@ -83,6 +83,7 @@ private:
     // The list: new events appended, or everything listed again.
     void Refresh();
     void Rebuild();
+    void SwitchMode(bool& mode, bool value);
     bool FormMouseWheel(QWheelEvent* event);
     void AddHeaderSection(const QString& caption, int width);
     int FindHeaderSection(const QString& caption) const;

@@ -333,6 +333,10 @@ TEST_F(EventLogWindow, DetailsFollowTheSelection)
     const QString expected =
         QString::fromStdString(EventDetailsText(2, engine.GetEvent(2), 0, false)).replace("\r\n", "\n");
     EXPECT_EQ(details->toPlainText().trimmed(), expected.trimmed());
+    // A mode clicked again lists nothing anew, so the selection stays.
+    Child<QAction>("POP_ShowMilli")->trigger();
+    Child<QAction>("POP_TimeFromStart")->trigger();
+    EXPECT_EQ(Grid()->Selected(), 1);
     // A cleared selection leaves nothing to detail.
     Child<QCheckBox>("CB_Show_GE")->click();
     EXPECT_EQ(details->toPlainText(), QString());
