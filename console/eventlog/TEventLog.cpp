@@ -23,6 +23,9 @@
 #include "console/eventlog/EventText.h"
 #include "console/eventlog/PacketDecoders.h"
 #include "console/eventlog/TextGrid.h"
+#include "console/forms/EventTable.h"
+#include "console/forms/FormControls.h"
+#include "console/settings/Autoconfig.h"
 
 namespace trv::console {
 namespace {
@@ -32,7 +35,7 @@ T* Named(T* object, const char* name, int tag = 0)
 {
     object->setObjectName(QString::fromLatin1(name));
     if (tag)
-        object->setProperty("Tag", tag);
+        SetTag(object, tag);
     return object;
 }
 
@@ -43,9 +46,11 @@ QString FromCrLf(const std::string& text)
 
 }  // namespace
 
-TEventLog::TEventLog(EventLogEngine* engine, QWidget* parent) : QWidget(parent), engine_(engine)
+TEventLog::TEventLog(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     BuildForm();
+    // Kept from hide to show, not at creation and destruction.
+    Config = std::make_unique<Autoconfig>(this, false, 1, 1000, kConsoleStoreName, INITYPE_REGISTRY);
 }
 
 TEventLog::~TEventLog()
@@ -68,7 +73,11 @@ void TEventLog::BuildForm()
     // The minimum of 800 x 450 is that of the whole window with its frame.
     setMinimumSize(784, 411);
 
-    auto* controls = Named(new QWidget(this), "PNL_Controls");
+    events_ = new EventTable(this);
+    const auto on = [this](void (TEventLog::*handler)(QObject*)) {
+        return [this, handler](QObject* sender) { (this->*handler)(sender); };
+    };
+    auto* controls = MakePanel(this, "PNL_Controls", PanelAlign::Left);
     // At least as wide as designed, wider where the font needs it.
     controls->setMinimumWidth(141);
     auto* filters = Named(new QGroupBox(QStringLiteral(" Filters "), controls), "GBOX_Filters");
@@ -79,10 +88,10 @@ void TEventLog::BuildForm()
     for (QCheckBox* box : {CB_Show_IF, CB_Show_AV, CB_Show_GE}) {
         box->setChecked(true);
         filterLayout->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, &TEventLog::ChangeFilters);
+        events_->add(box, FormEvent::Click, on(&TEventLog::ChangeFilters));
     }
 
-    auto* startStop = Named(new QWidget(controls), "PNL_StartStop");
+    auto* startStop = MakePanel(controls, "PNL_StartStop", PanelAlign::Top);
     BTN_StopCapture = Named(new QPushButton(QStringLiteral("Stop event capture"), startStop), "BTN_StopCapture");
     BTN_StartCapture = Named(new QPushButton(QStringLiteral("Start event capture"), startStop), "BTN_StartCapture");
     BTN_StopCapture->setVisible(false);
@@ -96,10 +105,10 @@ void TEventLog::BuildForm()
     BTN_SaveBin = Named(new QPushButton(QStringLiteral("Save ..."), controls), "BTN_SaveBin");
     BTN_SaveBin->setToolTip(QStringLiteral("Shortcut: Ctrl+S"));
     BTN_SaveBin->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(BTN_StartCapture, &QPushButton::clicked, this, &TEventLog::BTN_StartCaptureClick);
-    connect(BTN_StopCapture, &QPushButton::clicked, this, &TEventLog::BTN_StopCaptureClick);
-    connect(BTN_LoadBin, &QPushButton::clicked, this, &TEventLog::BTN_LoadBinClick);
-    connect(BTN_SaveBin, &QPushButton::clicked, this, &TEventLog::BTN_SaveBinClick);
+    events_->add(BTN_StartCapture, FormEvent::Click, on(&TEventLog::BTN_StartCaptureClick));
+    events_->add(BTN_StopCapture, FormEvent::Click, on(&TEventLog::BTN_StopCaptureClick));
+    events_->add(BTN_LoadBin, FormEvent::Click, on(&TEventLog::BTN_LoadBinClick));
+    events_->add(BTN_SaveBin, FormEvent::Click, on(&TEventLog::BTN_SaveBinClick));
     auto* controlsLayout = new QVBoxLayout(controls);
     controlsLayout->addWidget(filters);
     controlsLayout->addWidget(startStop);
@@ -109,7 +118,7 @@ void TEventLog::BuildForm()
 
     // The list: header and grid in a horizontally scrolling area, rows
     // scrolled by the bar beside it.
-    Panel1 = Named(new QWidget, "Panel1");
+    Panel1 = MakePanel(nullptr, "Panel1", PanelAlign::Client);
     SB_ListArea = Named(new QScrollArea(Panel1), "SB_ListArea");
     SB_ListArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SB_ListArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -140,7 +149,7 @@ void TEventLog::BuildForm()
     panelLayout->addWidget(SB_ListArea, 1);
     panelLayout->addLayout(yScrollBox);
 
-    auto* decoders = Named(new QWidget, "PNL_Decoders", 2);
+    auto* decoders = MakePanel(nullptr, "PNL_Decoders", PanelAlign::Right, 2);
     auto* detailsLabel = Named(new QLabel(QStringLiteral("Details:"), decoders), "LB_Details");
     Details = Named(new QPlainTextEdit(decoders), "Details");
     Details->setReadOnly(true);
@@ -231,18 +240,22 @@ void TEventLog::BuildPopupMenu()
         group->addAction(first);
         group->addAction(second);
     }
-    for (QAction* a : {POP_TimeFromStart, POP_TimeFromPrevious})
-        connect(a, &QAction::triggered, this, &TEventLog::POP_TimeFromStartClick);
-    for (QAction* a : {POP_ShowMilli, POP_ShowHumanTime})
-        connect(a, &QAction::triggered, this, &TEventLog::POP_ShowMilliClick);
-    for (QAction* a : {POP_ShowTimestamp, POP_ShowType, POP_ShowRaw})
-        connect(a, &QAction::triggered, this, &TEventLog::POP_ShowTypeClick);
-    for (QAction* a : {POP_ShowRawOnly, POP_ShowDecoded})
-        connect(a, &QAction::triggered, this, &TEventLog::POP_ShowDecodedClick);
+    // The items check themselves when clicked, so they stay out of the event
+    // table: the settings store restores their checks only, and the window
+    // applies what they select after loading.
+    const auto connectItems = [this](std::initializer_list<QAction*> items, void (TEventLog::*handler)(QObject*)) {
+        for (QAction* a : items)
+            connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+    };
+    connectItems({POP_TimeFromStart, POP_TimeFromPrevious}, &TEventLog::POP_TimeFromStartClick);
+    connectItems({POP_ShowMilli, POP_ShowHumanTime}, &TEventLog::POP_ShowMilliClick);
+    connectItems({POP_ShowTimestamp, POP_ShowType, POP_ShowRaw}, &TEventLog::POP_ShowTypeClick);
+    connectItems({POP_ShowRawOnly, POP_ShowDecoded}, &TEventLog::POP_ShowDecodedClick);
 }
 
-void TEventLog::AttachEventGrabber()
+void TEventLog::AttachEventGrabber(EventLogEngine* engine)
 {
+    engine_ = engine;
     if (!engine_ || !engine_->HasEventGrabber())
         return;
     engine_->SetEventGrabNotification(EventGrabSlot::CaptureStarted, [this] { OnCaptureStarted(); });
@@ -309,32 +322,33 @@ void TEventLog::Rebuild()
         Refresh();
 }
 
-void TEventLog::ChangeFilters()
+void TEventLog::ChangeFilters(QObject*)
 {
     Rebuild();
 }
 
-void TEventLog::POP_ShowDecodedClick()
+void TEventLog::POP_ShowDecodedClick(QObject*)
 {
     Rebuild();
 }
 
-void TEventLog::POP_TimeFromStartClick()
+void TEventLog::SwitchMode(bool& mode, bool value)
 {
-    const bool fromPrevious = !POP_TimeFromStart->isChecked();
-    if (fromPrevious == timeFromPrevious_)
+    // A mode item clicked again changes nothing and keeps the list.
+    if (mode == value)
         return;
-    timeFromPrevious_ = fromPrevious;
+    mode = value;
     Rebuild();
 }
 
-void TEventLog::POP_ShowMilliClick()
+void TEventLog::POP_TimeFromStartClick(QObject*)
 {
-    const bool human = !POP_ShowMilli->isChecked();
-    if (human == humanTime_)
-        return;
-    humanTime_ = human;
-    Rebuild();
+    SwitchMode(timeFromPrevious_, !POP_TimeFromStart->isChecked());
+}
+
+void TEventLog::POP_ShowMilliClick(QObject*)
+{
+    SwitchMode(humanTime_, !POP_ShowMilli->isChecked());
 }
 
 int TEventLog::FindHeaderSection(const QString& caption) const
@@ -355,25 +369,16 @@ void TEventLog::AddHeaderSection(const QString& caption, int width)
     HC_Headers->resizeSection(column, width);
 }
 
-void TEventLog::SaveHeaderWidths()
+void TEventLog::POP_ShowTypeClick(QObject*)
 {
-    for (int i = 0; i < headerModel_->columnCount(); ++i)
-        headerWidths_[headerModel_->headerData(i, Qt::Horizontal).toString()] = HC_Headers->sectionSize(i);
+    // The clicked item has checked or cleared itself already.
+    ShowColumns();
 }
 
-void TEventLog::LoadHeaderWidths()
+void TEventLog::ShowColumns()
 {
-    for (int i = 0; i < headerModel_->columnCount(); ++i) {
-        const auto saved = headerWidths_.constFind(headerModel_->headerData(i, Qt::Horizontal).toString());
-        if (saved != headerWidths_.constEnd())
-            HC_Headers->resizeSection(i, saved.value());
-    }
-}
-
-void TEventLog::POP_ShowTypeClick()
-{
-    // The clicked item has toggled itself already.
-    SaveHeaderWidths();
+    if (!Config->Loading())
+        Config->SaveHeaderControl(HC_Headers);
     grid_->BeginUpdate();
     headerModel_->setColumnCount(0);
     AddHeaderSection(QStringLiteral("Line"), 80);
@@ -383,7 +388,7 @@ void TEventLog::POP_ShowTypeClick()
         AddHeaderSection(QStringLiteral("Type"), 80);
     if (POP_ShowRaw->isChecked())
         AddHeaderSection(QStringLiteral("Data"), 80);
-    LoadHeaderWidths();
+    Config->LoadHeaderControl(HC_Headers, true);
     grid_->EndUpdate();
     SB_ListAreaResize();
 }
@@ -451,7 +456,23 @@ void TEventLog::ShowCaptureInfo()
 void TEventLog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        // Bounds, panel width, column widths, filters and the checked items
+        // as saved; then what they select takes effect at once.
+        Config->LoadAll(false);
+        timeFromPrevious_ = !POP_TimeFromStart->isChecked();
+        humanTime_ = !POP_ShowMilli->isChecked();
+        ShowColumns();
+        Rebuild();
+    }
     SB_ListAreaResize();
+}
+
+void TEventLog::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        Config->SaveAll();
 }
 
 void TEventLog::SetSaveEnabledByEvents()
@@ -459,7 +480,7 @@ void TEventLog::SetSaveEnabledByEvents()
     BTN_SaveBin->setEnabled(engine_ && engine_->GetEventCount() > 0);
 }
 
-void TEventLog::BTN_StartCaptureClick()
+void TEventLog::BTN_StartCaptureClick(QObject*)
 {
     SetPanel(1, QStringLiteral("Starting ..."));
     BTN_StartCapture->setEnabled(false);
@@ -484,7 +505,7 @@ void TEventLog::BTN_StartCaptureClick()
     ShowCaptureInfo();
 }
 
-void TEventLog::BTN_StopCaptureClick()
+void TEventLog::BTN_StopCaptureClick(QObject*)
 {
     BTN_StopCapture->setEnabled(false);
     if (!engine_ || !engine_->HasEventGrabber())

@@ -1,8 +1,8 @@
 #pragma once
-#include <QHash>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/eventlog/CaptureIdentity.h"
@@ -12,6 +12,7 @@
 
 class QAction;
 class QCheckBox;
+class QFrame;
 class QHeaderView;
 class QLabel;
 class QMenu;
@@ -25,35 +26,38 @@ class QWheelEvent;
 
 namespace trv::console {
 
+class Autoconfig;
+class EventTable;
 class TextGrid;
 
 // The "Event Log" window: starts and stops the capture of link events on the
 // selected input, lists the engine's events with filters and time formats,
 // decodes the selected one, and loads and saves event logs. The events stay
 // in the engine; the window reads them through EventLogEngine. Boxes and file
-// dialogs go through the process's UiPrompts.
+// dialogs go through the process's UiPrompts; filters, modes, column widths
+// and bounds are kept in the console's settings store from hide to show.
 class TEventLog final : public QWidget {
     Q_OBJECT
 
 public:
-    // The engine may be null while there is none; the window then only shows.
-    explicit TEventLog(EventLogEngine* engine, QWidget* parent = nullptr);
+    explicit TEventLog(QWidget* parent = nullptr);
     ~TEventLog() override;
 
-    // Registers the five notifications with the event grab worker; called
-    // once the engine is ready.
-    void AttachEventGrabber();
+    // Called once the engine is ready: the window reads its events from then
+    // on and registers the five notifications with its event grab worker.
+    void AttachEventGrabber(EventLogEngine* engine);
 
-    // Handlers, by the controls they belong to.
-    void BTN_StartCaptureClick();
-    void BTN_StopCaptureClick();
-    void BTN_LoadBinClick();
-    void BTN_SaveBinClick();
-    void ChangeFilters();
-    void POP_TimeFromStartClick();
-    void POP_ShowMilliClick();
-    void POP_ShowTypeClick();
-    void POP_ShowDecodedClick();
+    // Handlers, by the controls they belong to; sender is null when code
+    // calls them (the shutdown stops a capture so).
+    void BTN_StartCaptureClick(QObject* sender = nullptr);
+    void BTN_StopCaptureClick(QObject* sender = nullptr);
+    void BTN_LoadBinClick(QObject* sender = nullptr);
+    void BTN_SaveBinClick(QObject* sender = nullptr);
+    void ChangeFilters(QObject* sender = nullptr);
+    void POP_TimeFromStartClick(QObject* sender = nullptr);
+    void POP_ShowMilliClick(QObject* sender = nullptr);
+    void POP_ShowTypeClick(QObject* sender = nullptr);
+    void POP_ShowDecodedClick(QObject* sender = nullptr);
     void UpdateTimerEV();
     void SB_ListAreaResize();
 
@@ -75,6 +79,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildForm();
@@ -83,17 +88,20 @@ private:
     // The list: new events appended, or everything listed again.
     void Refresh();
     void Rebuild();
+    void SwitchMode(bool& mode, bool value);
     bool FormMouseWheel(QWheelEvent* event);
     void AddHeaderSection(const QString& caption, int width);
     int FindHeaderSection(const QString& caption) const;
-    void SaveHeaderWidths();
-    void LoadHeaderWidths();
+    // The sections of the columns whose items are checked, widths restored.
+    void ShowColumns();
     EventFilters Filters() const;
     void SaveTo(const std::string& path, EventLogFormat format);
     void SetSaveEnabledByEvents();
 
-    EventLogEngine* engine_;
+    EventLogEngine* engine_ = nullptr;
     TextGrid* grid_ = nullptr;
+    EventTable* events_ = nullptr;
+    std::unique_ptr<Autoconfig> Config;
     CaptureIdentity identity_;
     bool timeFromPrevious_ = false;
     bool humanTime_ = false;
@@ -101,8 +109,6 @@ private:
     int shownEvents_ = 0;
     std::string lastSavePath_;
     std::string lastOpenPath_;
-    // Section widths by caption, kept while a column is hidden.
-    QHash<QString, int> headerWidths_;
 
     QCheckBox* CB_Show_IF = nullptr;
     QCheckBox* CB_Show_AV = nullptr;
@@ -111,7 +117,7 @@ private:
     QPushButton* BTN_StopCapture = nullptr;
     QPushButton* BTN_LoadBin = nullptr;
     QPushButton* BTN_SaveBin = nullptr;
-    QWidget* Panel1 = nullptr;
+    QFrame* Panel1 = nullptr;
     QScrollArea* SB_ListArea = nullptr;
     QWidget* listContent_ = nullptr;
     QHeaderView* HC_Headers = nullptr;

@@ -30,7 +30,7 @@ void ShowError(const std::string& text)
 
 }  // namespace
 
-void TEventLog::BTN_SaveBinClick()
+void TEventLog::BTN_SaveBinClick(QObject*)
 {
     SetPanel(1, QStringLiteral("Saving data ..."));
     UiPrompts* prompts = CurrentUiPrompts();
@@ -81,7 +81,7 @@ void TEventLog::SaveTo(const std::string& path, EventLogFormat format)
     }
 }
 
-void TEventLog::BTN_LoadBinClick()
+void TEventLog::BTN_LoadBinClick(QObject*)
 {
     dataLoaded_ = false;
     SetPanel(1, QStringLiteral("Loading ..."));

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -71,11 +72,12 @@ private:
     int PageRows() const;
     QFont DrawingFont() const;
 
-    std::vector<QString> lines_;
-    std::vector<uint32_t> marks_;
-    std::vector<QColor> fgColours_;
-    std::vector<QColor> bgColours_;
-    std::vector<uintptr_t> rowData_;
+    // Deques, so that appending to a long list never moves the rows held.
+    std::deque<QString> lines_;
+    std::deque<uint32_t> marks_;
+    std::deque<QColor> fgColours_;
+    std::deque<QColor> bgColours_;
+    std::deque<uintptr_t> rowData_;
     QPointer<QHeaderView> header_;
     QPointer<QMenu> popup_;
     QPointer<QScrollBar> scrollBar_;

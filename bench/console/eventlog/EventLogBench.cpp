@@ -26,7 +26,8 @@ constexpr int kNew = 1000;
 struct Log {
     explicit Log(int held)
     {
-        form = std::make_unique<TEventLog>(&engine);
+        form = std::make_unique<TEventLog>();
+        form->AttachEventGrabber(&engine);
         form->resize(1000, 700);
         form->show();
         Append(held);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QSettings>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,11 +44,9 @@ protected:
         const std::string serial = "K0000101";
         std::copy(serial.begin(), serial.end(), device.serial.begin());
         engine.device = device;
-        form = std::make_unique<TEventLog>(&engine);
-        form->AttachEventGrabber();
-        form->resize(900, 500);
-        form->show();
-        QApplication::processEvents();
+        // Every test starts from no saved settings.
+        QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, "Marovek", "TRV_Console").fileName());
+        Open();
         folder = fs::path(::testing::TempDir()) / ("eventlog_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -55,6 +55,15 @@ protected:
     {
         form.reset();
         fs::remove_all(folder);
+    }
+
+    void Open()
+    {
+        form = std::make_unique<TEventLog>();
+        form->AttachEventGrabber(&engine);
+        form->resize(900, 500);
+        form->show();
+        QApplication::processEvents();
     }
 
     template <typename T>
@@ -300,6 +309,29 @@ TEST_F(EventLogWindow, HiddenColumnsComeBackWithTheirWidth)
     EXPECT_EQ(Grid()->LineCount(), 5);
 }
 
+TEST_F(EventLogWindow, SettingsComeBackAtTheNextShowAndTakeEffect)
+{
+    AddEveryKind();
+    form->UpdateTimerEV();
+    Child<QCheckBox>("CB_Show_AV")->click();
+    Child<QAction>("POP_TimeFromPrevious")->trigger();
+    Child<QAction>("POP_ShowHumanTime")->trigger();
+    Child<QAction>("POP_ShowType")->trigger();
+    Child<QHeaderView>("HC_Headers")->resizeSection(2, 150);  // Data
+    form->hide();
+    form.reset();
+
+    Open();
+    EXPECT_FALSE(Child<QCheckBox>("CB_Show_AV")->isChecked());
+    auto* header = Child<QHeaderView>("HC_Headers");
+    ASSERT_EQ(header->count(), 3);
+    EXPECT_EQ(header->model()->headerData(2, Qt::Horizontal).toString(), "Data");
+    EXPECT_EQ(header->sectionSize(2), 150);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "3\r\n0:00.025600\r\nAVI IF\r\n82 02 0d 87 5e a8 9b 10 71 02 01 38 04 00 00 80 07 ",
+                          "5\r\n0:00.230400\r\nSync Status\r\nDE detected", "6\r\n1:16.544000\r\n??? (0x99)\r\n01 "}));
+}
+
 TEST_F(EventLogWindow, MouseWheelScrollsTheListOnlyOverItsPanel)
 {
     for (int i = 0; i < 200; ++i)
@@ -333,6 +365,10 @@ TEST_F(EventLogWindow, DetailsFollowTheSelection)
     const QString expected =
         QString::fromStdString(EventDetailsText(2, engine.GetEvent(2), 0, false)).replace("\r\n", "\n");
     EXPECT_EQ(details->toPlainText().trimmed(), expected.trimmed());
+    // A mode clicked again lists nothing anew, so the selection stays.
+    Child<QAction>("POP_ShowMilli")->trigger();
+    Child<QAction>("POP_TimeFromStart")->trigger();
+    EXPECT_EQ(Grid()->Selected(), 1);
     // A cleared selection leaves nothing to detail.
     Child<QCheckBox>("CB_Show_GE")->click();
     EXPECT_EQ(details->toPlainText(), QString());
@@ -533,7 +569,7 @@ TEST_F(EventLogWindow, StopWithoutAWorkerOnlyDisablesTheButton)
     EXPECT_EQ(engine.StopRequests(), 0);
     EXPECT_EQ(form->PanelText(1), "Capturing data ...");
 
-    TEventLog alone(nullptr);
+    TEventLog alone;
     alone.BTN_StopCaptureClick();
     alone.UpdateTimerEV();
     EXPECT_FALSE(alone.findChild<QPushButton*>("BTN_StopCapture")->isEnabled());
