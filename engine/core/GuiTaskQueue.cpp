@@ -19,6 +19,13 @@ void GuiTaskQueue::enqueue(Task task)
         tasks_.push_back(std::move(task));
     }
     queued_.notify_all();
+    if (wakeup_)
+        wakeup_();
+}
+
+void GuiTaskQueue::setWakeup(std::function<void()> wakeup)
+{
+    wakeup_ = std::move(wakeup);
 }
 
 void GuiTaskQueue::post(std::function<void()> fn)

@@ -31,6 +31,9 @@ public:
     // Refuses new closures; posted ones still queued are dropped and waiting
     // callers are released with an error.
     void close();
+    // Called in the queuing thread after each closure is queued, so an event
+    // loop that sleeps on something else can be woken. Set it before use.
+    void setWakeup(std::function<void()> wakeup);
 
 private:
     struct Waiter {
@@ -49,6 +52,7 @@ private:
     std::condition_variable finished_;
     std::deque<Task> tasks_;
     bool closed_ = false;
+    std::function<void()> wakeup_;
 };
 
 }  // namespace trv

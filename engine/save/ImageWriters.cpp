@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/records/RecordFormat.h"
+
 namespace trv {
 
 ImageWriters::ImageWriters(const ImageCodecProbe& probe) : imaging_(probe) {}
@@ -35,6 +37,41 @@ std::string ImageWriters::WithExtension(const std::string& fileName, std::string
     if (lower(own) == lower(extension))
         return fileName;
     return fileName + std::string(extension);
+}
+
+bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
+                               const uint8_t* pixels8, int32_t width, int32_t height)
+{
+    switch (code) {
+        case RECORD_FORMAT_JPG24:
+            return SaveAsJPG(fileName, pixels8, width, height);
+        case RECORD_FORMAT_PPM24:
+            return SaveAsPPM(fileName, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_PPM48:
+            return SaveAsPPM(fileName, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_PNG24:
+            return SaveAsPNG(fileName, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_PNG48:
+            return SaveAsPNG(fileName, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_BMP24:
+            return SaveAsBMP(fileName, pixels8, width, height);
+        case RECORD_FORMAT_RAW24:
+            return SaveAsRAW(fileName, colorSpace, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_RAW48:
+            return SaveAsRAW(fileName, colorSpace, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_ASC24:
+            return SaveAsASC(fileName, colorSpace, nullptr, pixels8, width, height);
+        case RECORD_FORMAT_ASC48:
+            return SaveAsASC(fileName, colorSpace, pixels16, nullptr, width, height);
+        case RECORD_FORMAT_JPG_YCBCR:
+            return SaveAsJPGFromYCbCr(fileName, pixels8, width, height);
+        case RECORD_FORMAT_YUV:
+            return SaveAsYUV(fileName, colorSpace, pixels8, width, height);
+        case RECORD_FORMAT_IYU:
+            return SaveAsIYU(fileName, colorSpace, pixels8, width, height);
+        default:
+            return true;
+    }
 }
 
 bool ImageWriters::Failed(int32_t code) noexcept

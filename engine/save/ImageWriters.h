@@ -52,6 +52,12 @@ public:
     bool SaveAsIYU(const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels, int32_t width,
                    int32_t height);
 
+    // Runs the writer of a record format code (0-12): the deep codes with
+    // pixels16, the others with pixels8 (YCbCr pixels for codes 10-12). A
+    // code outside 0-12 writes nothing and gives true.
+    bool WriteFormat(int32_t code, const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
+                     const uint8_t* pixels8, int32_t width, int32_t height);
+
     // The code of the last failed write; 0 before any failed.
     int32_t LastWriteError() const noexcept { return lastWriteError_; }
 

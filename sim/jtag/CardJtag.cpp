@@ -101,8 +101,6 @@ std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig)
                 c.boundaryCells = Number(it.value(), field, 100000);
             else if (it.key() == "confDoneCell")
                 c.confDoneCell = Number(it.value(), field, 100000);
-            else if (it.key() == "preBits")
-                c.preBits = Number(it.value(), field, 1000000);
             else if (it.key() == "configBytes")
                 c.configBytes = Number(it.value(), field, 0xFFFFFFFFu);
             else if (it.key() == "configSum")

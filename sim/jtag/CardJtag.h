@@ -11,8 +11,8 @@ class SimCard;
 // The chain behind a card's pin register. Every card of a bench gets one
 // (card extension "jtag"); its shape comes from the card's "jtag" entry:
 //   "jtag": { "devices": [ { "idcode": "0x020F30DD", "irLength": 10,
-//             "boundaryCells": 244, "confDoneCell": 149, "preBits": 3181,
-//             "configBytes": 0, "configSum": 0, "usercode": "0xFFFFFFFF" } ] }
+//             "boundaryCells": 244, "confDoneCell": 149, "configBytes": 0,
+//             "configSum": 0, "usercode": "0xFFFFFFFF" } ] }
 // Every field is optional (the defaults are the EP3C25F324-class FPGA);
 // without the entry the chain holds that one FPGA. The first device's
 // configuration flash is the card's state-file flash; when a PULSE_NCONFIG

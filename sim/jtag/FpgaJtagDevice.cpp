@@ -137,9 +137,8 @@ void FpgaJtagDevice::BeginStream()
 {
     // A new stream starts a new configuration: the old one is gone.
     programShifting_ = true;
-    preambleBroken_ = false;
-    preambleStarted_ = false;
-    preambleSeen_ = 0;
+    upstreamLeft_ = 0;
+    synchronised_ = false;
     partialByte_ = 0;
     partialBits_ = 0;
     data_.clear();
@@ -149,14 +148,15 @@ void FpgaJtagDevice::BeginStream()
 
 void FpgaJtagDevice::StreamBit(int bit)
 {
-    if (preambleSeen_ < config_.preBits) {
-        if (!preambleStarted_ && !bit)
-            return;
-        preambleStarted_ = true;
-        if (!bit)
-            preambleBroken_ = true;
-        ++preambleSeen_;
+    if (upstreamLeft_) {
+        --upstreamLeft_;
         return;
+    }
+    // The device idles on ones and takes the first zero as the start of its image.
+    if (!synchronised_) {
+        if (bit)
+            return;
+        synchronised_ = true;
     }
     partialByte_ = static_cast<std::uint8_t>(partialByte_ | (bit << partialBits_));
     if (++partialBits_ == 8) {
@@ -191,7 +191,7 @@ void FpgaJtagDevice::UpdateDr()
         return;
     programShifting_ = false;
     const std::size_t needed = config_.configBytes ? config_.configBytes : 1;
-    confDone_ = !preambleBroken_ && preambleSeen_ == config_.preBits && data_.size() >= needed &&
+    confDone_ = data_.size() >= needed &&
                 (config_.configSum == 0 || Adler32(data_.data(), config_.configBytes) == config_.configSum);
 }
 

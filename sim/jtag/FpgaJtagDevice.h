@@ -17,12 +17,10 @@ struct FpgaJtagConfig {
     unsigned irLength = 10;
     unsigned boundaryCells = 244;
     unsigned confDoneCell = 149;
-    // One bits the device discards before configuration data. Zero bits
-    // ahead of them (from bypassed devices between TDI and this one) are
-    // skipped; a zero among them breaks the stream.
-    unsigned preBits = 3181;
     // Bytes of configuration data that make the stream complete; 0 accepts
-    // any stream with at least one data byte.
+    // any stream with at least one data byte. The data is what follows the
+    // run of ones (of any length) that opens the stream: it starts at the
+    // first zero bit, as every image of this device class does.
     std::uint32_t configBytes = 0;
     // Adler-32 the first configBytes data bytes must have, as a device
     // checks its image; 0 checks nothing.
@@ -91,13 +89,19 @@ public:
     // The instruction register's value at its last update, decoded or not.
     std::uint32_t LastIrValue() const { return lastIr_; }
     bool ConfDone() const { return confDone_; }
-    // The data bytes of the last configuration stream (ones preamble removed).
+    // The data bytes of the last configuration stream (leading ones removed).
     const std::vector<std::uint8_t>& ConfigurationData() const { return data_; }
     unsigned ConfigurationStreams() const { return streams_; }
     unsigned StartupClocks() const { return startupClocks_; }
     unsigned PulseNconfigClocks() const { return pulseClocks_; }
     // Where CONF_DONE sits in the boundary-scan register, counted from TDO.
     std::size_t ConfDoneBit() const;
+
+    // Bits of the data register just captured.
+    std::size_t DrLength() const { return dr_.Length(); }
+    // After a capture: the first `bits` shifted in come from the registers
+    // between TDI and this device, not from the host, and are no stream.
+    void SetUpstreamBits(std::size_t bits) { upstreamLeft_ = bits; }
 
 private:
     void BeginStream();
@@ -112,9 +116,8 @@ private:
     std::uint32_t lastIr_ = 0;
     bool confDone_ = false;
     bool programShifting_ = false;
-    bool preambleBroken_ = false;
-    bool preambleStarted_ = false;
-    unsigned preambleSeen_ = 0;
+    std::size_t upstreamLeft_ = 0;
+    bool synchronised_ = false;
     std::uint8_t partialByte_ = 0;
     unsigned partialBits_ = 0;
     std::vector<std::uint8_t> data_;

@@ -60,10 +60,16 @@ void JtagChain::RisingEdge(int tms, int tdi)
                 bit = d->ShiftIr(bit);
             break;
         }
-        case TapState::CaptureDr:
-            for (auto& d : devices_)
+        case TapState::CaptureDr: {
+            // What reaches a device first is what the devices ahead of it captured.
+            std::size_t upstream = 0;
+            for (auto& d : devices_) {
                 d->CaptureDr();
+                d->SetUpstreamBits(upstream);
+                upstream += d->DrLength();
+            }
             break;
+        }
         case TapState::ShiftDr: {
             int bit = tdi;
             for (auto& d : devices_)

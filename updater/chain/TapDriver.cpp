@@ -4,50 +4,18 @@
 #include "updater/common/LastErrorText.h"
 #include "updater/jtag/JtagPort.h"
 
-#include <array>
-
 namespace trv::upd {
 namespace {
 
-struct Next {
-    int tms0;
-    int tms1;
-};
-
-constexpr std::array<Next, 16> kNext{{
-    {RUN_IDLE, RESET},
-    {RUN_IDLE, SELECT_DR},
-    {CAPTURE_IR, RESET},
-    {SHIFT_IR, EXIT1_IR},
-    {SHIFT_IR, EXIT1_IR},
-    {PAUSE_IR, UPDATE_IR},
-    {PAUSE_IR, EXIT2_IR},
-    {SHIFT_IR, UPDATE_IR},
-    {RUN_IDLE, SELECT_DR},
-    {CAPTURE_DR, SELECT_IR},
-    {SHIFT_DR, EXIT1_DR},
-    {SHIFT_DR, EXIT1_DR},
-    {PAUSE_DR, UPDATE_DR},
-    {PAUSE_DR, EXIT2_DR},
-    {SHIFT_DR, UPDATE_DR},
-    {RUN_IDLE, SELECT_DR},
-}};
-
-int g_state = RESET;
+TapState g_state = RESET;
 
 }  // namespace
 
-int NextTapState(int state, int tms)
-{
-    const Next& n = kNext.at(static_cast<std::size_t>(state));
-    return tms ? n.tms1 : n.tms0;
-}
-
-int TapDriver::State()
+TapState TapDriver::State()
 {
     return g_state;
 }
-void TapDriver::SetState(int state)
+void TapDriver::SetState(TapState state)
 {
     g_state = state;
 }

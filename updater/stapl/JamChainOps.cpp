@@ -14,14 +14,14 @@ void JamInterpreter::clock(int tms, int tdi)
 {
     step();
     platform_.JamJtagIo(tms, tdi, 0);
-    state_ = TapNext(state_, tms);
+    state_ = NextTapState(state_, tms);
 }
 
 int JamInterpreter::clockRead(int tms, int tdi)
 {
     step();
     const int tdo = platform_.JamJtagIo(tms, tdi, 1);
-    state_ = TapNext(state_, tms);
+    state_ = NextTapState(state_, tms);
     return tdo ? 1 : 0;
 }
 
@@ -32,14 +32,14 @@ void JamInterpreter::ensureKnownState()
     // The chain's state is unknown until five TMS-high clocks reach Test-Logic-Reset.
     for (int i = 0; i < 5; ++i)
         clock(1, 0);
-    state_ = TapState::Reset;
+    state_ = TapState::RESET;
     stateKnown_ = true;
 }
 
 void JamInterpreter::goTo(TapState target)
 {
     ensureKnownState();
-    const TapPath& p = TapShortestPath(state_, target);
+    const TapPath& p = ShortestTapPath(state_, target);
     for (uint8_t i = 0; i < p.length; ++i)
         clock(p.tms[i], 0);
 }
@@ -47,7 +47,7 @@ void JamInterpreter::goTo(TapState target)
 void JamInterpreter::resetChain()
 {
     if (stateKnown_)
-        goTo(TapState::Reset);
+        goTo(TapState::RESET);
 }
 
 void JamInterpreter::shift(size_t length, const BitView* data, bool defaultBit, uint8_t* captured,
@@ -77,7 +77,7 @@ void JamInterpreter::shift(size_t length, const BitView* data, bool defaultBit, 
     }
     const int tms = last ? 1 : 0;
     platform_.JamJtagIo(tms, data ? data->get(body) : defaultBit, 0);
-    state_ = TapNext(state_, tms);
+    state_ = NextTapState(state_, tms);
 }
 
 void JamInterpreter::scan(const Stmt& s)
@@ -96,7 +96,7 @@ void JamInterpreter::scan(const Stmt& s)
     uint8_t* captured = sample ? static_cast<uint8_t*>(memory_.allocate((n + 7) / 8, line_)) : nullptr;
     try {
         // Every scan passes through Capture, also when it starts from a pause state.
-        goTo(s.isIr ? TapState::IrCapture : TapState::DrCapture);
+        goTo(s.isIr ? TapState::CAPTURE_IR : TapState::CAPTURE_DR);
         const size_t total = pre.length + n + post.length;
         if (total == 0) {
             clock(1, 0);
@@ -164,9 +164,9 @@ void JamInterpreter::wait(const Stmt& s)
         JamFail(JAMC_BOUNDS_ERROR, line_);
     const TapState where = s.states[0];
     int hold;
-    if (TapNext(where, 0) == where)
+    if (NextTapState(where, 0) == where)
         hold = 0;
-    else if (TapNext(where, 1) == where)
+    else if (NextTapState(where, 1) == where)
         hold = 1;
     else
         JamFail(JAMC_SYNTAX_ERROR, line_);  // clocks can only wait in a stable state

@@ -325,7 +325,7 @@ bool JamInterpreter::execute(const Stmt& s, size_t& pc)
                 clock(1, 0);
             for (int64_t i = 0; i < cycles; ++i)
                 clock(1, 0);
-            state_ = TapState::Reset;
+            state_ = TapState::RESET;
             stateKnown_ = true;
             if (usec)
                 platform_.JamDelay(static_cast<long>(usec));
@@ -417,17 +417,20 @@ void JamInterpreter::declare(const Stmt& s)
     } else if (initCount > 0) {
         if (initCount > size)
             JamFail(JAMC_BOUNDS_ERROR, line_);
+        // A list is written highest index first, like the digits of a
+        // literal: its last value is element 0.
         for (size_t i = 0; i < initCount; ++i) {
             const JamValue value = eval(*s.exprs[i + 1]);
+            const size_t element = initCount - 1 - i;
             if (!s.isArray) {
                 if (s.isBoolean)
                     var.boolValue = truthy(value);
                 else
                     var.intValue = static_cast<int32_t>(checked(toInt(value)));
             } else if (s.isBoolean) {
-                SetBit(var.bits, i, truthy(value));
+                SetBit(var.bits, element, truthy(value));
             } else {
-                var.ints[i] = static_cast<int32_t>(checked(toInt(value)));
+                var.ints[element] = static_cast<int32_t>(checked(toInt(value)));
             }
         }
     }

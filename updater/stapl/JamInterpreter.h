@@ -116,9 +116,9 @@ private:
     int exitCode_ = 0;
 
     bool stateKnown_ = false;
-    TapState state_ = TapState::Reset;
-    TapState irStop_ = TapState::Idle;
-    TapState drStop_ = TapState::Idle;
+    TapState state_ = TapState::RESET;
+    TapState irStop_ = TapState::RUN_IDLE;
+    TapState drStop_ = TapState::RUN_IDLE;
     Pad pad_[4];
     int vmapCount_ = -1;
 };

@@ -79,17 +79,23 @@ private:
     int available_ = 0;
 };
 
-int BitWidth(uint64_t n)
+// Copies reach at most this many bytes back.
+constexpr uint64_t kWindow = 8191;
+
+// Width of a copy's distance field: the bits that min(expanded, 8191) needs,
+// at least one.
+int DistanceBits(uint64_t expanded)
 {
+    uint64_t n = expanded < kWindow ? expanded : kWindow;
     int w = 0;
-    while (n >> w)
+    for (; n; n >>= 1)
         ++w;
-    return w;
+    return w ? w : 1;
 }
 
 // Expands '@' data: a 32-bit byte count, then blocks that are either three
-// literal bytes (flag 0) or a copy of earlier output (flag 1, an offset as wide
-// as the output position, then an 8-bit count).
+// literal bytes (flag 0) or a copy of earlier output (flag 1, a distance
+// back, then an 8-bit count).
 uint64_t Expand(DataChars& chars, JamMemory& memory, uint8_t* out, size_t outBits, long line)
 {
     AcaBits bits(chars, line);
@@ -102,12 +108,12 @@ uint64_t Expand(DataChars& chars, JamMemory& memory, uint8_t* out, size_t outBit
                 for (int k = 0; k < 3 && pos < length; ++k)
                     buffer[pos++] = static_cast<uint8_t>(bits.read(8));
             } else {
-                const uint64_t offset = bits.read(BitWidth(pos));
+                const uint64_t distance = bits.read(DistanceBits(pos));
                 uint64_t count = bits.read(8);
-                if (offset == 0 || offset > pos)
+                if (distance == 0 || distance > pos)
                     JamFail(JAMC_SYNTAX_ERROR, line);
                 for (; count > 0 && pos < length; --count, ++pos)
-                    buffer[pos] = buffer[pos - offset];
+                    buffer[pos] = buffer[pos - distance];
             }
         }
         const size_t bytes = static_cast<size_t>(length < (outBits + 7) / 8 ? length : (outBits + 7) / 8);

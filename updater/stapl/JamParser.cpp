@@ -81,7 +81,7 @@ std::string JamParser::name()
 TapState JamParser::stateName(long line)
 {
     TapState s;
-    if (!TapStateFromName(name(), s))
+    if (!TapStateFromStaplName(name(), s))
         JamFail(JAMC_SYNTAX_ERROR, line);
     return s;
 }
@@ -369,11 +369,11 @@ void JamParser::body(Stmt& s, const Token& kw, Program& program, int depth)
         s.kind = k == "WAIT" ? StmtKind::Wait : StmtKind::Trst;
         s.exprs.resize(2);
         bool seenCount = false, haveWait = false, haveEnd = false;
-        TapState wait = TapState::Idle, endState = TapState::Idle;
+        TapState wait = TapState::RUN_IDLE, endState = TapState::RUN_IDLE;
         do {
             TapState st;
             const Token& t = lexer_.peek();
-            if (s.kind == StmtKind::Wait && t.kind == TokKind::Ident && TapStateFromName(t.text, st)) {
+            if (s.kind == StmtKind::Wait && t.kind == TokKind::Ident && TapStateFromStaplName(t.text, st)) {
                 lexer_.next();
                 // A state before the counts is where to wait, one after them where to end.
                 if (!seenCount && !haveWait) {

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "updater/stapl/JamLexer.h"
-#include "updater/stapl/JamTap.h"
+#include "updater/jtag/TapState.h"
 
 namespace trv::stapl {
+
+using upd::TapPath;
+using upd::TapState;
 
 enum class ExprKind : uint8_t {
     Number,

@@ -38,7 +38,6 @@ FpgaJtagConfig Ep2c35(std::uint32_t configBytes)
     c.idcode = 0x020B40DD;
     c.boundaryCells = 483;
     c.confDoneCell = 296;
-    c.preBits = 300;
     c.configBytes = configBytes;
     return c;
 }
@@ -213,18 +212,17 @@ TEST_F(ChainConfigFixture, BypassPositionNeitherComparedNorConfigured)
     EXPECT_GE(chain.Device(1).StartupClocks(), 200u);
 }
 
-TEST_F(ChainConfigFixture, MixedFamiliesGetTheirOwnPreBits)
+TEST_F(ChainConfigFixture, MixedFamiliesAreEachConfigured)
 {
-    // A Cyclone (175 pre-bits, 44-byte header skipped) before a Cyclone III
-    // (3181 pre-bits). Each device checks its image, so a pre-bit count of
-    // the wrong family leaves its data misaligned and CONF_DONE low.
+    // A Cyclone (44-byte header skipped) before a Cyclone III (nothing
+    // skipped). Each device checks its image, so a header skipped for the
+    // wrong part leaves CONF_DONE low.
     const auto rbf = Bitstream(2000);
     auto Sum = [&rbf](std::size_t from, std::size_t n) { return VXFReader::Adler32(rbf.data() + from, n); };
     FpgaJtagConfig cyclone;
     cyclone.idcode = 0x020840DD;
     cyclone.boundaryCells = 310;
     cyclone.confDoneCell = 197;
-    cyclone.preBits = 175;
     cyclone.configBytes = 1956;
     cyclone.configSum = Sum(44, 1956);
     FpgaJtagConfig cyclone3 = Ep3c25(2000);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace sim;
 
 namespace {
@@ -67,10 +70,9 @@ TEST(JtagChainModel, TwoDeviceChainBypassAndIdcodes)
 TEST(JtagChainModel, ProgramStreamSetsConfDoneAndStartupCounts)
 {
     FpgaJtagConfig cfg;
-    cfg.preBits = 5;
     cfg.configBytes = 2;
     JtagChain c({cfg});
-    // PROGRAM, then pre-bits, two data bytes and trailing ones.
+    // PROGRAM, then a few ones, two data bytes and trailing ones.
     Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
     Shift(c, 10, fpga_ir::kProgram, true);
     Walk(c, {1, 0, 1, 0, 0});
@@ -103,20 +105,89 @@ TEST(JtagChainModel, ProgramStreamSetsConfDoneAndStartupCounts)
     EXPECT_EQ(c.Device(0).PulseNconfigClocks(), 1u);
 }
 
-TEST(JtagChainModel, BrokenPreambleOrShortStreamLeavesConfDoneLow)
+namespace {
+
+// Loads PROGRAM into the device at `fpga` (the others BYPASS), shifts the
+// stream through Shift-DR and leaves through Update-DR.
+void Configure(JtagChain& c, std::size_t fpga, const std::vector<int>& stream)
 {
-    FpgaJtagConfig cfg;
-    cfg.preBits = 4;
-    cfg.configBytes = 2;
-    for (int variant = 0; variant < 2; ++variant) {
+    Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
+    for (std::size_t d = c.DeviceCount(); d-- > 0;)
+        Shift(c, 10, d == fpga ? fpga_ir::kProgram : fpga_ir::kBypass, d == 0);
+    Walk(c, {1, 0, 1, 0, 0});
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        Cycle(c, i + 1 == stream.size(), stream[i]);
+    Walk(c, {1, 0});
+}
+
+std::vector<int> Stream(unsigned ones, const std::vector<std::uint8_t>& data, unsigned trailingOnes = 0)
+{
+    std::vector<int> bits(ones, 1);
+    for (std::uint8_t b : data)
+        for (int i = 0; i < 8; ++i)
+            bits.push_back((b >> i) & 1);
+    bits.insert(bits.end(), trailingOnes, 1);
+    return bits;
+}
+
+}  // namespace
+
+TEST(JtagChainModel, ConfigurationDataFollowsAnyRunOfOnes)
+{
+    const std::vector<std::uint8_t> image = {0x5A, 0xC3, 0x00, 0xFF, 0x96};
+    struct Case {
+        unsigned ones;
+        bool bypassAhead;  // a bypassed device between TDI and the FPGA
+    };
+    for (const Case& k : {Case{0, false}, Case{1, false}, Case{300, false}, Case{3181, false}, Case{5000, false},
+                          Case{0, true}, Case{300, true}}) {
+        FpgaJtagConfig cfg;
+        cfg.configBytes = static_cast<std::uint32_t>(image.size());
+        std::vector<FpgaJtagConfig> devices = {cfg};
+        if (k.bypassAhead)
+            devices.insert(devices.begin(), FpgaJtagConfig{});
+        JtagChain c(devices);
+        const std::size_t fpga = k.bypassAhead ? 1 : 0;
+        Configure(c, fpga, Stream(k.ones, image, 128));
+        const FpgaJtagDevice& d = c.Device(fpga);
+        EXPECT_TRUE(d.ConfDone()) << k.ones << " ones, bypass " << k.bypassAhead;
+        ASSERT_GE(d.ConfigurationData().size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), d.ConfigurationData().begin())) << k.ones;
+        EXPECT_FALSE(c.Device(0).ConfDone() && k.bypassAhead) << "the bypassed device takes no stream";
+    }
+}
+
+TEST(JtagChainModel, StreamsADeviceWouldRefuseLeaveConfDoneLow)
+{
+    const std::vector<std::uint8_t> image = {0x5A, 0xC3, 0x00, 0xFF};
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : image) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t sum = b << 16 | a;
+    struct Case {
+        const char* what;
+        std::vector<int> stream;
+        std::uint32_t configBytes;
+        std::uint32_t configSum;
+        bool done;
+    };
+    std::vector<std::uint8_t> damaged = image;
+    damaged[2] = 0x01;
+    const Case cases[] = {
+        {"the whole image with its checksum", Stream(300, image), 4, sum, true},
+        {"shorter than the configured size", Stream(300, {0x5A, 0xC3}), 4, 0, false},
+        {"ones only", Stream(600, {}), 0, 0, false},
+        {"a damaged byte", Stream(300, damaged, 64), 4, sum, false},
+    };
+    for (const Case& k : cases) {
+        FpgaJtagConfig cfg;
+        cfg.configBytes = k.configBytes;
+        cfg.configSum = k.configSum;
         JtagChain c({cfg});
-        Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
-        Shift(c, 10, fpga_ir::kProgram, true);
-        Walk(c, {1, 0, 1, 0, 0});
-        Shift(c, 4, variant == 0 ? 0xB : 0xF, false);
-        Shift(c, variant == 0 ? 16 : 8, 0xFFFF, true);
-        Walk(c, {1, 0});
-        EXPECT_FALSE(c.Device(0).ConfDone()) << variant;
+        Configure(c, 0, k.stream);
+        EXPECT_EQ(c.Device(0).ConfDone(), k.done) << k.what;
     }
 }
 

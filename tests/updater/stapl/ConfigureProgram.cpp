@@ -10,8 +10,7 @@ std::string ConfigureProgram(const std::vector<uint8_t>& bitstream, const Config
     std::vector<uint8_t> stream((total + 7) / 8, 0);
     auto set = [&stream](size_t i) { stream[i / 8] = static_cast<uint8_t>(stream[i / 8] | (1u << (i % 8))); };
     for (size_t i = 0; i < o.preambleBits; ++i)
-        if (!(o.breakPreamble && i == o.preambleBits / 2))
-            set(i);
+        set(i);
     for (size_t i = 0; i < bitstream.size() * 8; ++i)
         if ((bitstream[i / 8] >> (i % 8)) & 1)
             set(o.preambleBits + i);

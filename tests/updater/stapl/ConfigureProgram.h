@@ -13,7 +13,6 @@ struct ConfigureOptions {
     unsigned preambleBits = 3181;
     unsigned boundaryCells = 244;
     unsigned confDoneCell = 149;
-    bool breakPreamble = false;  // a zero in the preamble: the device refuses the stream
 };
 
 std::string ConfigureProgram(const std::vector<uint8_t>& bitstream, const ConfigureOptions& options = {});

@@ -49,8 +49,8 @@ TEST(JamExpressions, IntegerAndBooleanOperators)
         {"B[0] + B[1]", 1},
         {"INT(B[7..4] ^ B[3..0])", 0xF},
         {"BOOL(17)", 1},
-        {"A[2] * 10", 30},
-        {"-A[0]", -1},
+        {"A[2] * 10", 10},
+        {"-A[0]", -3},
         {"i2 - 1", 4},
         {"INT(#1011)", 11},
         {"INT($C)", 12},
@@ -108,10 +108,44 @@ TEST(JamStatements, BooleanArraysAssignAndCopy)
         "LET F = B[1] && !B[0]; EXPORT \"F2\", F;\n");
     const JamResult r = p.run();
     ASSERT_EQ(r.status, JAMC_SUCCESS) << r.errorLine;
-    EXPECT_EQ(ExportOf(p, "B"), 0x490D);
-    EXPECT_EQ(ExportOf(p, "C"), 0xD);
+    EXPECT_EQ(ExportOf(p, "B"), 0x490B);
+    EXPECT_EQ(ExportOf(p, "C"), 0xB);
     EXPECT_EQ(ExportOf(p, "F"), 1);
     EXPECT_EQ(ExportOf(p, "F2"), 0);
+}
+
+TEST(JamStatements, ListInitialisersStartAtTheHighestIndex)
+{
+    // As vendor tools write their tables: the IDCODE table holds the count at
+    // element 0 and the codes above it, the text table spells its word from
+    // element 0 upwards, and both are listed highest index first.
+    TapModelPlatform p(
+        "INTEGER IDS[3] = 34553053, 34549981, 2;\n"
+        "INTEGER WORD[4] = 70, 78, 79, 67;\n"
+        "INTEGER SHORT[4] = 7, 9;\n"
+        "BOOLEAN B[4] = 1, 1, 0, 1; BOOLEAN SAME;\n"
+        "INTEGER I;\n"
+        "EXPORT \"COUNT\", IDS[0]; EXPORT \"FIRST\", IDS[1]; EXPORT \"LAST\", IDS[IDS[0]];\n"
+        "PRINT CHR$(WORD[0]), CHR$(WORD[1]), CHR$(WORD[2]), CHR$(WORD[3]);\n"
+        "EXPORT \"S0\", SHORT[0]; EXPORT \"S1\", SHORT[1]; EXPORT \"S3\", SHORT[3];\n"
+        "LET SAME = B[3..0] == #1101; EXPORT \"B\", INT(B); EXPORT \"SAME\", SAME;\n");
+    const JamResult r = p.run();
+    ASSERT_EQ(r.status, JAMC_SUCCESS) << r.errorLine;
+    EXPECT_EQ(ExportOf(p, "COUNT"), 2);
+    EXPECT_EQ(ExportOf(p, "FIRST"), 34549981);
+    EXPECT_EQ(ExportOf(p, "LAST"), 34553053);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0], "CONF");
+    // A short list fills from element 0 up, like a short literal.
+    EXPECT_EQ(ExportOf(p, "S0"), 9);
+    EXPECT_EQ(ExportOf(p, "S1"), 7);
+    EXPECT_EQ(ExportOf(p, "S3"), 0);
+    // A Boolean list reads like the binary literal of the same digits.
+    EXPECT_EQ(ExportOf(p, "B"), 0xD);
+    EXPECT_EQ(ExportOf(p, "SAME"), 1);
+
+    TapModelPlatform tooLong("INTEGER A[2] = 1, 2, 3;\n");
+    EXPECT_EQ(tooLong.run().status, JAMC_BOUNDS_ERROR);
 }
 
 const char* kActionProgram =

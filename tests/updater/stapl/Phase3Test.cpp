@@ -24,6 +24,7 @@ std::vector<uint8_t> Bitstream(size_t n)
     std::vector<uint8_t> v(n);
     for (auto& b : v)
         b = static_cast<uint8_t>(rng());
+    v[0] &= 0xFE;  // an image of this device class opens with a zero bit
     return v;
 }
 
@@ -85,12 +86,15 @@ TEST_F(Phase3, TheProgramActionConfiguresTheModelFpga)
 
 TEST_F(Phase3, ARefusedStreamFailsThePhaseWithTheExitCodeText)
 {
-    ConfigureOptions o;
-    o.breakPreamble = true;
-    upd::test::ScopedChainBridge bridge(chain);
-    EXPECT_EQ(RunPackage(ConfigureProgram(Bitstream(64), o)), 0);
+    // The device expects a longer image than the program holds.
+    sim::FpgaJtagConfig fpga;
+    fpga.configBytes = 65;
+    sim::JtagChain expectsMore({fpga});
+    upd::test::ScopedChainBridge bridge(expectsMore);
+    EXPECT_EQ(RunPackage(ConfigureProgram(Bitstream(64))), 0);
     EXPECT_EQ(upd::LastErrorText(), "Exit code = 10... Device programming failure\n");
-    EXPECT_FALSE(chain.Device(0).ConfDone());
+    EXPECT_FALSE(expectsMore.Device(0).ConfDone());
+    EXPECT_EQ(expectsMore.Device(0).ConfigurationStreams(), 1u);
 }
 
 TEST_F(Phase3, ADamagedProgramNeverReachesTheChain)

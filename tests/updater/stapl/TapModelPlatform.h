@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/updater/stapl/AcaCodec.h"
 #include "updater/stapl/JamPlatform.h"
 #include "updater/stapl/JamPlayer.h"
 
@@ -88,8 +89,5 @@ private:
 
 // The CRC statement for a text: the text, then "CRC XXXX;".
 std::string WithCrc(const std::string& text);
-
-// Compresses bytes into the language's '@' form (literal blocks and copies).
-std::string AcaEncode(const std::vector<uint8_t>& bytes);
 
 }  // namespace trv::stapl::test

@@ -14,12 +14,13 @@
 #include "updater/common/LastErrorText.h"
 #include "updater/jtag/JtagPort.h"
 #include "updater/stapl/JamPlayer.h"
-#include "updater/stapl/JamTap.h"
+#include "updater/jtag/TapState.h"
 #include "updater/stapl/StaplHost.h"
 
 namespace {
 
 using namespace trv::stapl;
+using trv::upd::TapState;
 
 int Usage()
 {
@@ -35,10 +36,10 @@ public:
 
     void clock(int tms, int tdi)
     {
-        if (state_ == TapState::DrShift)
+        if (state_ == TapState::SHIFT_DR)
             bits_.push_back(tdi ? 1 : 0);
-        const TapState next = TapNext(state_, tms);
-        if (state_ == TapState::DrShift && next != TapState::DrShift)
+        const TapState next = NextTapState(state_, tms);
+        if (state_ == TapState::SHIFT_DR && next != TapState::SHIFT_DR)
             flush();
         state_ = next;
     }
@@ -62,7 +63,7 @@ private:
     std::FILE* out_;
     // The player leaves the unknown state with five TMS-high clocks, which
     // brings this tracker into step as well.
-    TapState state_ = TapState::Reset;
+    TapState state_ = TapState::RESET;
     std::vector<uint8_t> bits_;
 };
 

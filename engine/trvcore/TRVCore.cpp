@@ -1,0 +1,362 @@
+#include "engine/trvcore/TRVCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/GuiDispatcher.h"
+#include "engine/core/UiPrompts.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/trvcore/TRVAPI32LIB.h"
+#include "trv_version.h"
+
+namespace trv {
+
+TRVCore::TRVCore(GuiDispatcher* gui, UiPrompts* prompts)
+    : gui_(gui ? gui : CurrentGuiDispatcher()),
+      prompts_(prompts),
+      alive_(std::make_shared<TRVCore*>(this)),
+      eventPool_(static_cast<int32_t>(sizeof(LinkEventRecord)))
+{
+    if (!gui_)
+        throw std::logic_error("The engine needs a GUI dispatcher");
+    consoleVersion_[0] = TRV_VERSION_MAJOR;
+    consoleVersion_[1] = TRV_VERSION_MINOR;
+    consoleVersion_[2] = TRV_VERSION_PATCH;
+}
+
+TRVCore::~TRVCore()
+{
+    destroying_ = true;
+    alive_.reset();  // messages still queued are dropped from here on
+    // The init thread ends its steps at once now; its exit callback sets init
+    // finished in this (GUI) thread, so wait serving it.
+    Serve([this] { return initFinished_.load(); });
+    handlers_.clear();
+    StopWorkers();
+    DestroyWorkers();
+    {
+        std::lock_guard<std::mutex> guard(eventLock_);
+        events_.clear();
+    }
+    selectedDevice_ = nullptr;
+    selectedInput_ = nullptr;
+    devices_.clear();
+    {
+        std::lock_guard<std::mutex> guard(snapshotLock_);
+        snapshots_.clear();
+    }
+    api_.reset();
+}
+
+void TRVCore::Serve(const std::function<bool()>& done)
+{
+    if (gui_->isGuiThread()) {
+        gui_->serveUntil(done);
+        return;
+    }
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Every frame comes home to the grab worker's free queue before the grab
+// worker frees them: each flush passes its queued frames on round the ring.
+void TRVCore::DestroyWorkers()
+{
+    if (grab_) {
+        grab_->SetOutputQueue(grab_->FreeQueue());
+    }
+    grab_.reset();
+}
+
+void TRVCore::StartWorkers(std::function<void()> displayCallback)
+{
+    displayCallback_ = std::move(displayCallback);
+    if (grab_)
+        grab_->Start();
+    workersStarted_ = true;
+}
+
+void TRVCore::StopWorkers()
+{
+    if (!workersStarted_)
+        return;
+    if (grab_)
+        grab_->StopThread();
+    workersStarted_ = false;
+}
+
+int TRVCore::GetDeviceCount() const
+{
+    return static_cast<int>(devices_.size());
+}
+
+const DeviceDescriptor* TRVCore::GetDevice(int i) const
+{
+    if (i < 0 || i >= GetDeviceCount())
+        return nullptr;
+    return devices_[static_cast<std::size_t>(i)].get();
+}
+
+int TRVCore::SelectInput(int deviceIndex, int inputIndex)
+{
+    int result = 0;
+    selectedDevice_ = nullptr;
+    selectedInput_ = nullptr;
+    if (deviceIndex < 0 || deviceIndex >= GetDeviceCount()) {
+        result = -1;
+    } else {
+        DeviceDescriptor* device = devices_[static_cast<std::size_t>(deviceIndex)].get();
+        if (inputIndex >= 0 && inputIndex < device->InputCount()) {
+            selectedDevice_ = device;
+            selectedInput_ = &device->inputs[static_cast<std::size_t>(inputIndex)];
+        } else {
+            result = -2;
+        }
+    }
+    BindGrabWorkers();
+    return result;
+}
+
+void TRVCore::BindGrabWorkers()
+{
+    const DeviceDescriptor* d = selectedDevice_;
+    const InputDescriptor* in = selectedInput_;
+    if (grab_) {
+        if (d && in)
+            grab_->BindSource(d->index, in->index, in->videoSource);
+        else
+            grab_->BindSource(-1, -1, -1);
+    }
+}
+
+void TRVCore::CloseDevice()
+{
+    if (IsRecording())
+        StopRecording();
+    selectedDevice_ = nullptr;
+    selectedInput_ = nullptr;
+    BindGrabWorkers();
+}
+
+namespace {
+
+uint8_t Byte(int value, int shift)
+{
+    return static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift);
+}
+
+}  // namespace
+
+void TRVCore::GetConsoleVersion(uint8_t& major, uint8_t& minor, uint8_t& release) const
+{
+    major = Byte(consoleVersion_[0], 0);
+    minor = Byte(consoleVersion_[1], 0);
+    release = Byte(consoleVersion_[2], 0);
+}
+
+void TRVCore::GetApiVersion(uint8_t& major, uint8_t& minor, uint8_t& build) const
+{
+    major = Byte(apiVersion_[0], 0);
+    minor = Byte(apiVersion_[1], 0);
+    build = Byte(apiVersion_[2], 0);
+}
+
+void TRVCore::GetFpgaVersion(uint8_t& a, uint8_t& b, uint8_t& c) const
+{
+    const int v = selectedDevice_ ? selectedDevice_->fpgaVersion : -1;
+    a = Byte(v, 0);
+    b = Byte(v, 8);
+    c = Byte(v, 16);
+}
+
+void TRVCore::GetFirmwareVersion(uint8_t& a, uint8_t& b, uint8_t& c) const
+{
+    const int v = selectedDevice_ ? selectedDevice_->firmwareVersion : -1;
+    a = Byte(v, 0);
+    b = Byte(v, 8);
+    c = Byte(v, 16);
+}
+
+void TRVCore::SetCrop(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (grab_)
+        grab_->SetCrop(left, top, width, height);
+}
+
+void TRVCore::DisableCrop()
+{
+    if (grab_)
+        grab_->DisableCrop();
+}
+
+void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateIndex, int32_t frameLimit,
+                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool /*audioOn*/,
+                             const std::string& /*audioFileName*/)
+{
+    if (IsRecording())
+        return;
+    if (videoOn && grab_) {
+        grab_->DisableCapture();
+        grab_->StartRecordMode(rateIndex, frameLimit);
+        grab_->EnableCapture();
+        videoRecording_ = true;
+    }
+}
+
+void TRVCore::StopRecording()
+{
+    if (!IsRecording())
+        return;
+    stopping_ = true;
+    if (videoRecording_ && grab_) {
+        grab_->DisableCapture();
+        grab_->StopRecordMode();
+        grab_->EnableCapture();
+    }
+    videoRecording_ = false;
+    stopping_ = false;
+}
+
+std::unique_ptr<SnapshotDescriptor> TRVCore::NewSnapshot()
+{
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    if (snapshots_.size() > static_cast<std::size_t>(kMaxSnapshots - 1))
+        return nullptr;
+    return std::make_unique<SnapshotDescriptor>();
+}
+
+int TRVCore::AddSnapshot(std::unique_ptr<SnapshotDescriptor> snapshot)
+{
+    if (!snapshot)
+        return -1;
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    if (snapshots_.size() >= static_cast<std::size_t>(kMaxSnapshots))
+        return -1;
+    snapshots_.push_back(std::move(snapshot));
+    return static_cast<int>(snapshots_.size()) - 1;
+}
+
+int TRVCore::GetSnapshotCount() const
+{
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    return static_cast<int>(snapshots_.size());
+}
+
+SnapshotDescriptor* TRVCore::GetSnapshot(int i) const
+{
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    if (i < 0 || i >= static_cast<int>(snapshots_.size()))
+        return nullptr;
+    return snapshots_[static_cast<std::size_t>(i)].get();
+}
+
+void TRVCore::DeleteSnapshot(int i)
+{
+    std::unique_ptr<SnapshotDescriptor> gone;
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    if (i < 0 || i >= static_cast<int>(snapshots_.size()))
+        return;
+    gone = std::move(snapshots_[static_cast<std::size_t>(i)]);
+    snapshots_.erase(snapshots_.begin() + i);
+}
+
+std::string TRVCore::GetSnapshotNames(const std::string& prefix, const std::string& suffix) const
+{
+    std::lock_guard<std::mutex> guard(snapshotLock_);
+    std::string names;
+    for (const auto& s : snapshots_)
+        names += prefix + s->name + suffix + "\r\n";
+    return names;
+}
+
+LinkEventRecord* TRVCore::AllocEvent()
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    return static_cast<LinkEventRecord*>(eventPool_.Alloc());
+}
+
+void TRVCore::AddEvent(LinkEventRecord* event)
+{
+    if (!event)
+        return;
+    std::lock_guard<std::mutex> guard(eventLock_);
+    events_.push_back(event);
+}
+
+void TRVCore::FreeEvent(LinkEventRecord* event)
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    auto it = std::find(events_.begin(), events_.end(), event);
+    if (it != events_.end())
+        events_.erase(it);
+    eventPool_.Free(event);
+}
+
+void TRVCore::ClearEvents()
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    events_.clear();
+    eventPool_.Reset();
+}
+
+int TRVCore::GetEventCount() const
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    return static_cast<int>(events_.size());
+}
+
+LinkEventRecord TRVCore::GetEvent(int i) const
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    if (i < 0 || i >= static_cast<int>(events_.size()))
+        return LinkEventRecord{};
+    return *events_[static_cast<std::size_t>(i)];
+}
+
+bool TRVCore::AppendEvent(const LinkEventRecord& event)
+{
+    std::lock_guard<std::mutex> guard(eventLock_);
+    void* block = eventPool_.Alloc();
+    if (!block)
+        return false;
+    try {
+        events_.push_back(new (block) LinkEventRecord(event));
+    } catch (const std::bad_alloc&) {
+        eventPool_.Free(block);
+        return false;
+    }
+    return true;
+}
+
+void TRVCore::RegisterMessageHandler(int32_t messageId, MessageCallback callback, void* data)
+{
+    handlers_.push_back(
+        MsgHandlerDescriptor{"WM_USER_" + std::to_string(messageId), messageId, std::move(callback), data});
+}
+
+void TRVCore::ApplicationMessage(const AppMessage& message, bool& handled)
+{
+    handled = false;
+    for (const MsgHandlerDescriptor& h : handlers_) {
+        if (h.messageId == static_cast<int32_t>(message.message)) {
+            h.callback(h.data, message, handled);
+            return;
+        }
+    }
+}
+
+void TRVCore::PostAppMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    std::weak_ptr<TRVCore*> alive = alive_;
+    gui_->post([alive, message, wParam, lParam] {
+        // Checked in the GUI thread, where the engine is destroyed.
+        if (std::shared_ptr<TRVCore*> core = alive.lock()) {
+            bool handled = false;
+            (*core)->ApplicationMessage(AppMessage{message, wParam, lParam}, handled);
+        }
+    });
+}
+
+}  // namespace trv

@@ -1,0 +1,244 @@
+#include "tests/engine/display/DisplayFixture.h"
+#include "tests/engine/display/RoundingFrameSource.h"
+
+#include "filter/core/MediaTypes.h"
+#include "filter/gst/ShareLookup.h"
+
+#include <gst/gst.h>
+
+namespace trv::testing {
+namespace {
+
+constexpr uint32_t kLiveVideo = uint32_t{FRAME_MODE_LIVE} | FRAME_KIND_VIDEO;
+
+// What the preview shows for a PatternFrame: B = x + y, G = y, R = x.
+std::vector<uint32_t> ShownPattern(int32_t width, int32_t height)
+{
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            v.push_back(static_cast<uint32_t>((x + y) & 0xFF) | static_cast<uint32_t>(y & 0xFF) << 8 |
+                        static_cast<uint32_t>(x & 0xFF) << 16);
+    return v;
+}
+
+// Repaints after each new sample until the surface shows `expected`.
+bool Shows(DisplayFixture& f, const std::vector<uint32_t>& expected)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!f.surface.WaitForSampleAfter(f.surface.samples()))
+            return false;
+        f.repaint();
+        if (f.surface.pixels == expected)
+            return true;
+    }
+    return false;
+}
+
+filter::MediaType StreamType(DisplayThread& display)
+{
+    GstElement* source = gst_bin_get_by_name(GST_BIN(display.Graph().pipeline()), "source");
+    filter::MediaType type;
+    filter::QueryFilterInterfaces(source)->streamConfig->GetFormat(&type);
+    gst_object_unref(source);
+    return type;
+}
+
+class DisplayWorker : public DisplayFixture {};
+
+TEST_F(DisplayWorker, FirstFrameReleasesTheStartThenANewSizeBuildsBeforeItIsShown)
+{
+    StartDisplay();
+    auto first = PatternFrame(64, 32, kLiveVideo);
+    display->InputQueue()->Push(first.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return starts == 1; }));
+    EXPECT_EQ(windowRequests, 1);
+    EXPECT_TRUE(sizes.empty());
+    EXPECT_EQ(out.Count(), 0);
+    EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 0);
+
+    // Next step: the pulse and the build for the new size (frame held); the
+    // step after shows it.
+    ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
+    EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{64, 32}}));
+    EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
+    EXPECT_EQ(out.Pop(0), first.get());
+    EXPECT_EQ(first->flags, uint32_t{FRAME_CONVERT});  // display bit and kind cleared
+    ASSERT_TRUE(display->Graph().running());
+    EXPECT_EQ(display->Graph().width(), 64);
+    const filter::MediaType type = StreamType(*display);
+    EXPECT_EQ(type.format.AvgTimePerFrame, 166666);
+    EXPECT_EQ(type.format.bmiHeader.biSizeImage, 64u * 32u * 4u);
+    ASSERT_TRUE(repaint);
+    EXPECT_TRUE(Shows(*this, ShownPattern(64, 32)));
+
+    // The same size again: no build. A new one: one build, then shown.
+    auto same = PatternFrame(64, 32, kLiveVideo);
+    EXPECT_EQ(PassThrough(same.get()), same.get());
+    EXPECT_EQ(sizes.size(), 1u);
+    auto larger = PatternFrame(80, 40, kLiveVideo);
+    EXPECT_EQ(PassThrough(larger.get()), larger.get());
+    EXPECT_EQ(sizes.back(), (std::pair<int32_t, int32_t>{80, 40}));
+    EXPECT_EQ(display->Graph().width(), 80);
+    EXPECT_TRUE(Shows(*this, ShownPattern(80, 40)));
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(DisplayWorker, YCbCrFramesShowTheirRgbConversion)
+{
+    StartDisplay();
+    auto frame = PatternFrame(16, 8, kLiveVideo, COLOR_SPACE_YCBCR422);
+    for (int i = 0; i < 16 * 8; ++i) {  // Y 126, Cb = Cr = 128: grey 127, 128, 127
+        frame->pixels24[3 * i] = 128;
+        frame->pixels24[3 * i + 1] = 126;
+        frame->pixels24[3 * i + 2] = 128;
+    }
+    display->InputQueue()->Push(frame.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
+    EXPECT_TRUE(Shows(*this, std::vector<uint32_t>(16 * 8, 0x7F807F)));
+}
+
+// Status kinds become pulses (the display bit cleared, nothing built); other
+// kinds pass silently.
+TEST_F(DisplayWorker, FrameKindsBecomeStatePulses)
+{
+    struct Row {
+        uint32_t flags;
+        uint64_t pulse;
+    };
+    const Row rows[] = {
+        {uint32_t{FRAME_KIND_NO_SIGNAL} | FRAME_DISPLAY, DISPLAY_STATE_NO_SIGNAL},
+        {uint32_t{FRAME_KIND_SIZE_CHANGED} | FRAME_DISPLAY, DISPLAY_STATE_UNSTABLE},
+        {FRAME_KIND_IDLE, DISPLAY_STATE_IDLE},
+        {FRAME_KIND_BAD_COLOR_SPACE, DISPLAY_STATE_BAD_COLOR_SPACE},
+        {uint32_t{FRAME_KIND_PIXEL_CLOCK} | FRAME_DISPLAY, DISPLAY_STATE_PIXEL_CLOCK},
+        {FRAME_RECORD, 0},
+        {0x60000000 | FRAME_RECORD, 0},
+    };
+    StartDisplay();
+    auto opener = PatternFrame(8, 8, FRAME_KIND_IDLE);
+    EXPECT_EQ(PassThrough(opener.get()), opener.get());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flags);
+        reports.clear();
+        auto frame = PatternFrame(640, 480, row.flags);
+        ASSERT_EQ(PassThrough(frame.get()), frame.get());
+        EXPECT_EQ(frame->flags, row.flags & FRAME_RECORD);
+        if (row.pulse == 0) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].changed, row.pulse);
+            EXPECT_EQ(reports[0].state, row.pulse);
+        }
+    }
+    EXPECT_TRUE(sizes.empty());
+    EXPECT_EQ(display->Thread()->State(), 0u);
+
+    reports.clear();
+    for (int i = 0; i < 3; ++i) {
+        auto frame = PatternFrame(640, 480, FRAME_KIND_NO_SIGNAL);
+        PassThrough(frame.get());
+    }
+    EXPECT_EQ(Pulses(DISPLAY_STATE_NO_SIGNAL), 3);
+}
+
+TEST_F(DisplayWorker, FramesWithoutTheDisplayBitPassUntouched)
+{
+    // Queued before the start: the flush moves them on with the bit cleared.
+    std::vector<std::unique_ptr<FrameDescriptor>> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(PatternFrame(32, 16, kLiveVideo | FRAME_RECORD));
+        display->InputQueue()->Push(queued.back().get());
+    }
+    display->Flush();
+    ASSERT_EQ(out.Count(), 3);
+    for (auto& f : queued) {
+        EXPECT_EQ(out.Pop(0), f.get());
+        EXPECT_EQ(f->flags, (kLiveVideo | FRAME_RECORD) & ~uint32_t{FRAME_DISPLAY});
+    }
+
+    StartDisplay();
+    const auto before = PatternFrame(32, 16, 0);
+    for (auto& f : queued)
+        EXPECT_EQ(PassThrough(f.get()), f.get());
+    for (auto& f : queued) {
+        EXPECT_EQ(f->flags, uint32_t{FRAME_RECORD} | FRAME_CONVERT);
+        EXPECT_TRUE(std::equal(f->pixels24, f->pixels24 + 32 * 16 * 3, before->pixels24));
+    }
+    EXPECT_TRUE(sizes.empty());
+    EXPECT_FALSE(display->Graph().running());
+}
+
+TEST_F(DisplayWorker, AWindowClosureThatSuppliesNothingNeverBlocksTheGuiThread)
+{
+    supplyWindow = false;
+    StartDisplay();
+    auto frame = PatternFrame(32, 16, kLiveVideo);
+    display->InputQueue()->Push(frame.get());
+    // Asked again each step; the GUI thread always comes back.
+    ASSERT_TRUE(ServeUntil(gui, [&] { return windowRequests >= 3; }));
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(display->InputQueue()->Count(), 1);  // no frame taken before a window is known
+    display->Stop();
+    EXPECT_EQ(display->InputQueue()->Pop(0), frame.get());
+}
+
+TEST_F(DisplayWorker, NoWindowRunsTheGraphWithoutOne)
+{
+    window = nullptr;
+    StartDisplay();
+    auto frame = PatternFrame(32, 16, kLiveVideo);
+    display->InputQueue()->Push(frame.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
+    EXPECT_TRUE(display->Graph().running());
+    EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
+    repaint();  // nothing to paint into
+    EXPECT_EQ(surface.samples(), 0);
+    EXPECT_EQ(surface.presents, 0);
+}
+
+TEST_F(DisplayWorker, AFrameHeldAtStopTravelsOn)
+{
+    StartDisplay();
+    auto frame = PatternFrame(32, 16, kLiveVideo);
+    display->InputQueue()->Push(frame.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return starts == 1; }));  // held for the next step
+    display->Stop();
+    EXPECT_EQ(out.Pop(0), frame.get());
+    EXPECT_EQ(frame->flags & (uint32_t{FRAME_DISPLAY} | FRAME_KIND_MASK), 0u);
+}
+
+// A graph whose stream came out narrower than the frame: the frame is not
+// written into the smaller buffer.
+class DisplayOnRoundingSource : public DisplayFixture {
+protected:
+    DisplayOnRoundingSource() : DisplayFixture(MakeElements()) {}
+    static PreviewElements MakeElements()
+    {
+        EXPECT_TRUE(RegisterRoundingFrameSource());
+        PreviewElements e;
+        e.source = kRoundingFrameSource;
+        return e;
+    }
+};
+
+TEST_F(DisplayOnRoundingSource, AFrameLargerThanTheBufferIsSkipped)
+{
+    StartDisplay();
+    auto frame = PatternFrame(50, 20, kLiveVideo);
+    display->InputQueue()->Push(frame.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
+    EXPECT_EQ(display->DisplayedWidth(), 50);
+    ASSERT_TRUE(display->Graph().running());
+    EXPECT_EQ(display->Graph().width(), 48);
+    EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
+    // Nothing was delivered: the stream still shows the black it began with.
+    ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+    repaint();
+    EXPECT_EQ(surface.width, 48);
+    EXPECT_EQ(surface.pixels, std::vector<uint32_t>(48 * 20, 0));
+}
+
+}  // namespace
+}  // namespace trv::testing

@@ -1,0 +1,218 @@
+#include "engine/preview/GraphHandler.h"
+
+#include "filter/core/MediaTypes.h"
+#include "filter/core/StreamConfig.h"
+#include "filter/gst/ShareLookup.h"
+#include "tests/engine/preview/RecordingSurface.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace trv {
+namespace {
+
+using testing::RecordingSurface;
+
+// The pipeline's element of that name; the pipeline keeps it alive.
+GstElement* Element(GraphHandler& graph, const char* name)
+{
+    GstElement* e = gst_bin_get_by_name(GST_BIN(graph.pipeline()), name);
+    if (e)
+        gst_object_unref(e);
+    return e;
+}
+
+std::string FactoryOf(GstElement* e)
+{
+    return GST_OBJECT_NAME(gst_element_get_factory(e));
+}
+
+filter::MediaType CurrentType(GraphHandler& graph)
+{
+    filter::MediaType type;
+    EXPECT_EQ(filter::QueryFilterInterfaces(Element(graph, "source"))->streamConfig->GetFormat(&type), filter::S_OK);
+    return type;
+}
+
+void ExpectReleased(GraphHandler& graph)
+{
+    EXPECT_FALSE(graph.running());
+    EXPECT_EQ(graph.pipeline(), nullptr);
+    uint32_t* untouched = reinterpret_cast<uint32_t*>(0x1234);
+    EXPECT_EQ(graph.GetFrameBuffer(&untouched), GRAPH_ERR_NOT_RUNNING);
+    EXPECT_EQ(untouched, reinterpret_cast<uint32_t*>(0x1234));
+    EXPECT_EQ(graph.DeliverFrame(), GRAPH_ERR_NOT_RUNNING);
+    EXPECT_EQ(graph.SetFlip(0), GRAPH_ERR_NOT_RUNNING);
+}
+
+TEST(GraphHandler, NothingRunsBeforeABuild)
+{
+    GraphHandler graph;
+    EXPECT_EQ(graph.rate(), 6000);
+    ExpectReleased(graph);
+    graph.Repaint();  // nothing to show, nothing happens
+}
+
+TEST(GraphHandler, BuildSetsTheStreamFormatAtTheFrameSizeAndSixtyHertz)
+{
+    GraphHandler graph;
+    RecordingSurface surface;
+    ASSERT_EQ(graph.BuildGraph(&surface, 1920, 1080), 0);
+    EXPECT_TRUE(graph.running());
+    EXPECT_EQ(graph.width(), 1920);
+    EXPECT_EQ(graph.height(), 1080);
+    const filter::MediaType type = CurrentType(graph);
+    EXPECT_EQ(type.format.AvgTimePerFrame, 166666);
+    EXPECT_EQ(type.format.bmiHeader.biWidth, 1920);
+    EXPECT_EQ(type.format.bmiHeader.biHeight, 1080);
+    EXPECT_EQ(type.format.bmiHeader.biSizeImage, 1920u * 1080u * 4u);
+    EXPECT_EQ(FactoryOf(Element(graph, "renderer")), "appsink");
+    gboolean sync = FALSE, drop = FALSE;
+    guint maxBuffers = 0;
+    g_object_get(Element(graph, "renderer"), "sync", &sync, "drop", &drop, "max-buffers", &maxBuffers, nullptr);
+    EXPECT_TRUE(sync);
+    EXPECT_TRUE(drop);
+    EXPECT_EQ(maxBuffers, 1u);
+}
+
+// Row y of the frame carries y in its red byte and the frame's mark in green.
+void FillFrame(uint32_t* frame, int32_t width, int32_t height, uint8_t mark)
+{
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            frame[y * width + x] = static_cast<uint32_t>(y & 0xFF) << 16 | static_cast<uint32_t>(mark) << 8 |
+                                   static_cast<uint32_t>(x & 0xFF);
+}
+
+// Repaints after each arriving sample until the surface shows the mark.
+bool PresentsMark(GraphHandler& graph, RecordingSurface& surface, uint8_t mark)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!surface.WaitForSampleAfter(surface.samples()))
+            return false;
+        graph.Repaint();
+        if (!surface.pixels.empty() && ((surface.pixels[0] >> 8) & 0xFF) == mark)
+            return true;
+    }
+    return false;
+}
+
+TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
+{
+    constexpr int32_t w = 64, h = 32;
+    GraphHandler graph;
+    RecordingSurface surface;
+    ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
+    uint32_t* frame = nullptr;
+    ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
+    ASSERT_NE(frame, nullptr);
+    FillFrame(frame, w, h, 7);
+    ASSERT_EQ(graph.DeliverFrame(), 0);
+    ASSERT_TRUE(PresentsMark(graph, surface, 7));
+    EXPECT_EQ(surface.width, w);
+    EXPECT_EQ(surface.height, h);
+    std::vector<uint32_t> expected(w * h);
+    FillFrame(expected.data(), w, h, 7);
+    EXPECT_EQ(surface.pixels, expected);
+
+    // With no new sample the same picture is presented again.
+    const int presents = surface.presents;
+    surface.pixels.clear();
+    graph.Repaint();
+    EXPECT_EQ(surface.presents, presents + 1);
+    EXPECT_EQ(surface.pixels, expected);
+}
+
+TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
+{
+    GraphHandler graph;
+    RecordingSurface surface;
+    ASSERT_EQ(graph.BuildGraph(&surface, 32, 16), 0);
+    bool sourceGone = false, pipelineGone = false;
+    g_object_weak_ref(
+        G_OBJECT(Element(graph, "source")), [](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; },
+        &sourceGone);
+    g_object_weak_ref(
+        G_OBJECT(graph.pipeline()), [](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; }, &pipelineGone);
+    ASSERT_TRUE(surface.WaitForSampleAfter(0));  // the first stream runs
+
+    ASSERT_EQ(graph.BuildGraph(&surface, 48, 24), 0);
+    EXPECT_TRUE(sourceGone);
+    EXPECT_TRUE(pipelineGone);
+    EXPECT_EQ(graph.width(), 48);
+    uint32_t* frame = nullptr;
+    ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
+    FillFrame(frame, 48, 24, 9);
+    ASSERT_EQ(graph.DeliverFrame(), 0);
+    EXPECT_TRUE(PresentsMark(graph, surface, 9));
+    EXPECT_EQ(surface.width, 48);
+}
+
+TEST(GraphHandler, FilterOfAnotherSizeGivesNoBuffer)
+{
+    GraphHandler graph;
+    RecordingSurface surface;
+    ASSERT_EQ(graph.BuildGraph(&surface, 64, 32), 0);
+    filter::MediaType other = filter::DefaultMediaType();
+    other.format.bmiHeader.biWidth = 80;
+    other.format.bmiHeader.biHeight = 32;
+    other.format.bmiHeader.biSizeImage = 80 * 32 * 4;
+    ASSERT_EQ(filter::QueryFilterInterfaces(Element(graph, "source"))->streamConfig->SetFormat(other), filter::S_OK);
+    uint32_t* untouched = nullptr;
+    EXPECT_EQ(graph.GetFrameBuffer(&untouched), GRAPH_ERR_SIZE_MISMATCH);
+    EXPECT_EQ(untouched, nullptr);
+}
+
+TEST(GraphHandler, NoWindowStreamsIntoAFakeSinkAndRepaintDoesNothing)
+{
+    GraphHandler graph;
+    ASSERT_EQ(graph.BuildGraph(nullptr, 64, 32), 0);
+    GstElement* sink = Element(graph, "renderer");
+    EXPECT_EQ(FactoryOf(sink), "fakesink");
+    gboolean sync = FALSE;
+    g_object_get(sink, "sync", &sync, nullptr);
+    EXPECT_TRUE(sync);
+    uint32_t* frame = nullptr;
+    ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
+    EXPECT_EQ(graph.DeliverFrame(), 0);
+    EXPECT_EQ(graph.SetFlip(0), 0);
+    graph.Repaint();
+}
+
+// Each failing step of the build keeps its own code and leaves the handler
+// released.
+TEST(GraphHandler, FailingStepsGiveTheirCodesAndLeaveNothingRunning)
+{
+    struct Case {
+        const char* what;
+        PreviewElements elements;
+        bool window;
+        int32_t width;
+        int expected;
+    };
+    const Case cases[] = {
+        {"source missing", {"no-such-element", "appsink", "fakesink"}, true, 64, GRAPH_ERR_CREATE_FILTER},
+        {"sink missing", {"mrvramsrc", "no-such-element", "fakesink"}, true, 64, GRAPH_ERR_CREATE_FILTER},
+        {"not a frame source", {"videotestsrc", "appsink", "fakesink"}, true, 64, GRAPH_ERR_SHARING_INTERFACE},
+        {"window sink not an application sink",
+         {"mrvramsrc", "fakesink", "fakesink"},
+         true,
+         64,
+         GRAPH_ERR_FILTER_CONFIG},
+        {"sink that cannot take video", {"mrvramsrc", "appsink", "audioconvert"}, false, 64, GRAPH_ERR_ADD_FILTER},
+        {"sink that cannot start", {"mrvramsrc", "appsink", "filesink"}, false, 64, GRAPH_ERR_MEDIA_CONTROL},
+        {"no frame size", {}, true, 0, GRAPH_ERR_STREAM_CONFIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphHandler graph(c.elements);
+        RecordingSurface surface;
+        EXPECT_EQ(graph.BuildGraph(c.window ? &surface : nullptr, c.width, 32), c.expected);
+        ExpectReleased(graph);
+    }
+}
+
+}  // namespace
+}  // namespace trv

@@ -1,0 +1,86 @@
+#pragma once
+// A model bench behind the device library for engine tests: the library's and
+// the engine's sleeps move a manual clock (so waits cost nothing), the GUI
+// thread is the test's own (ManualGuiDispatcher) and every box is recorded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/core/GenericThread.h"
+#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/core/RecordingUiPrompts.h"
+#include "engine/core/UiPrompts.h"
+#include "platform/clock/Sleeper.h"
+#include "sim/core/Bench.h"
+#include "tests/sim/core/SimTestSupport.h"
+#include "trvapi32.h"
+
+namespace enginetest {
+
+// Manual time whose sleeps advance it at once and give the processor away
+// briefly, so idle workers do not spin. A yield (0 ms) moves time on by
+// 1 ms, so a worker polling for the next frame sees it arrive.
+class PacedTime final : public trv::Sleeper, public trv::Clock {
+public:
+    void sleepFor(std::chrono::milliseconds ms) override
+    {
+        time_.advance(ms.count() > 0 ? ms : std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(ms.count() >= 10 ? 500 : 50));
+    }
+    std::chrono::steady_clock::time_point now() override { return time_.now(); }
+    void advance(std::chrono::milliseconds ms) { time_.advance(ms); }
+    std::chrono::milliseconds elapsed() const { return time_.elapsed(); }
+
+private:
+    trv::ManualTime time_;
+};
+
+class EngineBench : public ::testing::Test {
+protected:
+    void UseBench(const std::string& json)
+    {
+        sim::BenchOptions options;
+        options.stateDir = state_.path();
+        options.clock = sim::SimClock::Realtime();  // follows PacedTime through trv::Now
+        bench_ =
+            json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
+        backend_ = std::make_unique<ScopedPlxBackend>(bench_);
+    }
+
+    // Serves the GUI thread until done() holds; false after a generous
+    // real-time limit, so a broken worker fails the test instead of hanging it.
+    bool ServeUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui_.processPending();
+            gui_.waitForPending(std::chrono::milliseconds(2));
+        }
+        gui_.processPending();
+        return true;
+    }
+
+    void TearDown() override
+    {
+        backend_.reset();
+        TRVAPI_Uninitialize();
+    }
+
+    PacedTime time_;
+    trv::ScopedTime scopedTime_{&time_, &time_};
+    trv::ManualGuiDispatcher gui_;
+    trv::ScopedGuiDispatcher scopedGui_{&gui_};
+    trv::RecordingUiPrompts prompts_;
+    trv::ScopedUiPrompts scopedPrompts_{&prompts_};
+    simtest::TempStateDir state_;
+    std::shared_ptr<sim::Bench> bench_;
+    std::unique_ptr<ScopedPlxBackend> backend_;
+};
+
+}  // namespace enginetest
