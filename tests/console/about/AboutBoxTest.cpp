@@ -4,7 +4,6 @@
 
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -23,9 +22,9 @@ protected:
     void SetUp() override
     {
         cardtest::BenchFixture::SetUp();
-        ASSERT_TRUE(machine.isValid());
-        // The system-wide settings of this test only.
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, machine.path());
+        // The test's own system-wide settings folder (XDG_CONFIG_DIRS).
+        const QSettings settings(QSettings::IniFormat, QSettings::SystemScope, "Marovek", "TRV");
+        ASSERT_EQ(settings.fileName(), qEnvironmentVariable("XDG_CONFIG_DIRS") + "/Marovek/TRV.ini");
     }
     void TearDown() override
     {
@@ -43,7 +42,6 @@ protected:
     }
     static QStringList Lines(const TAboutBox& box) { return box.M_Info->toPlainText().split('\n'); }
 
-    QTemporaryDir machine;
     abouttest::ApiAboutSource engine;
 };
 
