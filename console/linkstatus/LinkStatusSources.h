@@ -9,7 +9,8 @@ class LinkStatusSources {
 public:
     virtual ~LinkStatusSources() = default;
 
-    // False while the engine lacks its video or its audio grab worker.
+    // False while there is no engine yet, or it lacks its video or its audio
+    // grab worker.
     virtual bool GrabWorkersExist() const = 0;
     // The open handles, or null while the worker holds none.
     virtual void* VideoSourceHandle() const = 0;

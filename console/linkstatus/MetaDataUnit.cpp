@@ -12,7 +12,11 @@
 #include <QVBoxLayout>
 
 #include "console/linkstatus/LinkStatusReadout.h"
-#include "engine/core/UiPrompts.h"
+#include "console/forms/EventTable.h"
+#include "console/forms/FormControls.h"
+#include "console/forms/Prompts.h"
+#include "console/settings/Autoconfig.h"
+#include "engine/trvcore/Descriptors.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
 
@@ -38,17 +42,17 @@ QString TimeText()
 
 }  // namespace
 
-TMetaData::TMetaData(LinkStatusSources* engine, QWidget* parent) : QWidget(parent, Qt::Window), engine_(engine)
+TMetaData::TMetaData(LinkStatusSources& engine, QWidget* parent)
+    : QWidget(parent, Qt::Window), events_(new EventTable(this)), engine_(engine)
 {
     setObjectName("MetaData");
-    setProperty("Tag", 1);
+    SetTag(this, 1);
     setWindowTitle("Link Status");
 
-    Label1 = new QLabel("Link status:", this);
-    Label1->setObjectName("Label1");
+    Label1 = MakeControl<QLabel>(this, "Label1");
+    Label1->setText("Link status:");
 
-    LV_Status = new QTreeWidget(this);
-    LV_Status->setObjectName("LV_Status");
+    LV_Status = MakeControl<QTreeWidget>(this, "LV_Status");
     LV_Status->setColumnCount(2);
     LV_Status->setHeaderLabels({"Type", "Data (Hex)"});
     LV_Status->setColumnWidth(0, 140);
@@ -57,23 +61,20 @@ TMetaData::TMetaData(LinkStatusSources* engine, QWidget* parent) : QWidget(paren
     LV_Status->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV_Status->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    BTN_UpdateStatus = new QPushButton("Update", Panel1);
-    BTN_UpdateStatus->setObjectName("BTN_UpdateStatus");
+    Panel1 = MakePanel(this, "Panel1", PanelAlign::Bottom);
+    BTN_UpdateStatus = MakeControl<QPushButton>(Panel1, "BTN_UpdateStatus");
+    BTN_UpdateStatus->setText("Update");
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
     buttons->addWidget(BTN_UpdateStatus);
-    connect(BTN_UpdateStatus, &QPushButton::clicked, this, [this] { BTN_UpdateStatusClick(); });
+    events_->add(BTN_UpdateStatus, FormEvent::Click, [this](QObject* sender) { BTN_UpdateStatusClick(sender); });
 
-    SB_Status = new QStatusBar(this);
-    SB_Status->setObjectName("SB_Status");
-    inputPanel_ = new QLabel(SB_Status);
-    inputPanel_->setObjectName("SB_Status_Panel0");
+    SB_Status = MakeControl<QStatusBar>(this, "SB_Status");
+    inputPanel_ = MakeControl<QLabel>(SB_Status, "SB_Status_Panel0");
     inputPanel_->setFixedWidth(70);
-    updatePanel_ = new QLabel(kNotUpdated, SB_Status);
-    updatePanel_->setObjectName("SB_Status_Panel1");
+    updatePanel_ = MakeControl<QLabel>(SB_Status, "SB_Status_Panel1");
+    updatePanel_->setText(kNotUpdated);
     SB_Status->addWidget(inputPanel_);
     SB_Status->addWidget(updatePanel_, 1);
 
@@ -86,9 +87,35 @@ TMetaData::TMetaData(LinkStatusSources* engine, QWidget* parent) : QWidget(paren
     resize(792, 229);
 }
 
-void TMetaData::SetDevice(std::optional<int> deviceType)
+TMetaData::~TMetaData() = default;
+
+void TMetaData::showEvent(QShowEvent* event)
 {
-    deviceType_ = deviceType;
+    FormShow();
+    QWidget::showEvent(event);
+}
+
+void TMetaData::hideEvent(QHideEvent* event)
+{
+    FormHide();
+    QWidget::hideEvent(event);
+}
+
+void TMetaData::FormShow()
+{
+    if (!config_)
+        config_ = std::make_unique<Autoconfig>(this, true, 1, 1000, kConsoleStoreName, INITYPE_REGISTRY);
+}
+
+void TMetaData::FormHide()
+{
+    // Saves the placement.
+    config_.reset();
+}
+
+void TMetaData::SetDevice(const DeviceDescriptor* device)
+{
+    deviceType_ = device ? std::optional<int>(device->deviceType) : std::nullopt;
     LV_Status->clear();
     updatePanel_->setText(kNotUpdated);
 }
@@ -98,18 +125,17 @@ void TMetaData::SetStatusText(const std::string& text)
     inputPanel_->setText(QString::fromStdString(text));
 }
 
-void TMetaData::BTN_UpdateStatusClick()
+void TMetaData::BTN_UpdateStatusClick(QObject*)
 {
-    if (!engine_ || !engine_->GrabWorkersExist())
+    if (!engine_.GrabWorkersExist())
         return;
     if (!deviceType_ || !HasLinkStatus(*deviceType_)) {
-        if (UiPrompts* prompts = CurrentUiPrompts())
-            prompts->showMessage(PromptIcon::Error, "Link status is not available for this type of grabber");
+        ShowError("Link status is not available for this type of grabber");
         return;
     }
     updatePanel_->setText("Last Update: " + TimeText());
     LV_Status->clear();
-    for (const StatusRow& row : ReadLinkStatus(engine_->VideoSourceHandle(), engine_->AudioSourceHandle()))
+    for (const StatusRow& row : ReadLinkStatus(engine_.VideoSourceHandle(), engine_.AudioSourceHandle()))
         new QTreeWidgetItem(LV_Status, {QString::fromStdString(row.caption), QString::fromStdString(row.text)});
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,14 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 
+namespace trv {
+struct DeviceDescriptor;
+}
+
 namespace trv::console {
+
+class Autoconfig;
+class EventTable;
 
 // The "Link Status" window: on request it lists the InfoFrames, the link's
 // video status, the measured sync timing and the audio status of the open
@@ -20,15 +28,16 @@ namespace trv::console {
 class TMetaData : public QWidget {
     Q_OBJECT
 public:
-    // engine may be null (no engine: the Update button does nothing).
-    explicit TMetaData(LinkStatusSources* engine, QWidget* parent = nullptr);
+    explicit TMetaData(LinkStatusSources& engine, QWidget* parent = nullptr);
+    ~TMetaData() override;
 
-    // The open device's type (DEVICE_TYPE_*, CARD_TYPE_LVDS_ARRAY*), or none.
-    void SetDevice(std::optional<int> deviceType);
+    // The open device, or none; only its type is kept.
+    void SetDevice(const DeviceDescriptor* device);
     // The open input's name, in the status bar.
     void SetStatusText(const std::string& text);
 
-    void BTN_UpdateStatusClick();
+    // Handlers, named as the form's events; sender nullptr when code calls them.
+    void BTN_UpdateStatusClick(QObject* sender);
 
     QLabel* Label1;
     QFrame* Panel1;
@@ -36,8 +45,18 @@ public:
     QTreeWidget* LV_Status;
     QStatusBar* SB_Status;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    LinkStatusSources* engine_;
+    void FormShow();
+    void FormHide();
+
+    EventTable* events_;
+    LinkStatusSources& engine_;
+    // The form's settings while it is shown: its placement.
+    std::unique_ptr<Autoconfig> config_;
     std::optional<int> deviceType_;
     QLabel* inputPanel_;
     QLabel* updatePanel_;
