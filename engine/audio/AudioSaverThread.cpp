@@ -67,10 +67,10 @@ void AudioSaverThread::SetFailureCallback(std::function<void()> callback)
     failureCallback_ = std::move(callback);
 }
 
-void AudioSaverThread::SetSizeLimit(uint64_t bytes)
+void AudioSaverThread::SetCountStart(uint64_t bytes)
 {
     ScopedPause pause(*thread_);
-    sizeLimit_ = std::min<uint64_t>(bytes, WavFile::kMaxFileSize);
+    countStart_ = bytes;
 }
 
 void AudioSaverThread::Flush()
@@ -90,7 +90,6 @@ void AudioSaverThread::CloseFiles()
         ::close(rawFd_);
         rawFd_ = -1;
     }
-    rawBytes_ = 0;
     failed_ = false;
 }
 
@@ -119,11 +118,11 @@ bool AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
         wav_->SetChannels(static_cast<uint16_t>(block.channels));
         wav_->SetSampleRate(static_cast<uint32_t>(block.sampleRate));
         wav_->SetBitsPerSample(static_cast<uint16_t>(block.bitsPerSample));
+        wav_->AddToCount(countStart_);
         return true;
     }
     ::unlink(fileName_.c_str());
     rawFd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    rawBytes_ = 0;
     return rawFd_ >= 0;
 }
 
@@ -202,11 +201,8 @@ int32_t AudioSaverThread::Interleave(const uint8_t* data, int32_t count, int cha
 int AudioSaverThread::WriteBlock(int32_t blockType, const uint8_t* data, int32_t count)
 {
     if (rawFd_ >= 0) {
-        if (rawBytes_ + static_cast<uint64_t>(std::max(count, 0)) > sizeLimit_)
-            return -6;
         if (!WriteAll(rawFd_, data, static_cast<std::size_t>(std::max(count, 0))))
             return -3;
-        rawBytes_ += static_cast<uint64_t>(count);
         return 0;
     }
     if (!wav_)
@@ -228,7 +224,7 @@ int AudioSaverThread::WriteBlock(int32_t blockType, const uint8_t* data, int32_t
         return length;
     // The RIFF sizes are 32-bit: the file ends, still valid, before it
     // would outgrow them.
-    if (wav_->BytesWritten() + static_cast<uint64_t>(length) > sizeLimit_)
+    if (wav_->BytesWritten() + static_cast<uint64_t>(length) > WavFile::kMaxFileSize)
         return -6;
     if (wav_->Write(buffer_.data(), length) != length)
         return -3;

@@ -32,14 +32,14 @@ public:
     // Called from the saver's thread when the recording file cannot be
     // created or written, or would outgrow its format.
     void SetFailureCallback(std::function<void()> callback);
-    // The largest file the saver writes; the WAV format's limit unless a
-    // test lowers it.
-    void SetSizeLimit(uint64_t bytes);
+    // New WAV files count their bytes from this many past the header, so a
+    // test can start a recording near the format's 4 GiB limit.
+    void SetCountStart(uint64_t bytes);
 
     // Converts a block of card words into interleaved PCM in out (outSize
     // bytes) and appends it to the open file. 0, or -1 unsupported channel
     // mask, -2 unknown block type, -3 short write, -4 block does not fit,
-    // -5 no sample size.
+    // -5 no sample size, -6 the WAV file would outgrow its 32-bit sizes.
     int WriteBlock(int32_t blockType, const uint8_t* data, int32_t count);
 
     // The card words of one block as interleaved frames of the file's
@@ -59,11 +59,10 @@ private:
     std::string fileName_;
     bool newFileRequested_ = false;
     int rawFd_ = -1;
-    uint64_t rawBytes_ = 0;
     std::unique_ptr<WavFile> wav_;
     std::unique_ptr<GenericThread> thread_;
     std::vector<uint8_t> buffer_;
-    uint64_t sizeLimit_ = WavFile::kMaxFileSize;
+    uint64_t countStart_ = 0;
     bool failed_ = false;  // the current file failed; nothing more goes to it
     std::function<void()> failureCallback_;
     AudioQueue input_;

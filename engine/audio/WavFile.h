@@ -31,6 +31,9 @@ public:
     uint16_t GetBitsPerSample() const { return validBits_; }
     uint32_t GetChannelMask() const { return channelMask_; }
     uint64_t BytesWritten() const { return bytesWritten_; }
+    // Counts bytes as written without writing them: a test starts the count
+    // near the format's limit.
+    void AddToCount(uint64_t bytes) { bytesWritten_ += bytes; }
 
 private:
     void PatchHeader();

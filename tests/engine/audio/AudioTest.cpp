@@ -141,8 +141,6 @@ protected:
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; }));
         // End marks close the file; one more turn of the ring shows it closed.
-        const int64_t before = core->AudioGrab()->BytesCaptured();
-        (void)before;
         ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->FreeQueue()->Count() >= 1; }));
         time_.advance(std::chrono::milliseconds(200));
         ServeUntil([] { return false; }, std::chrono::seconds(1));
@@ -155,6 +153,8 @@ protected:
 TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
 {
     const std::string file = folder + "/take.wav";
+    // A recording replaces a file of the same name.
+    std::ofstream(file) << std::string(300000, 'x');
     Record(file, 4 * 16 * 4096);
     EXPECT_EQ(Shell("soxi -t '" + file + "'"), "wav");
     EXPECT_EQ(Shell("soxi -c '" + file + "'"), "8");
@@ -180,23 +180,60 @@ TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
     EXPECT_EQ(le(40, 4), 0x603Fu);
     EXPECT_EQ(le(64, 4), bytes.size() - 68);
 
+    EXPECT_EQ((bytes.size() - 68) % 16, 0u) << "whole frames of eight channels";
+
+    // The samples as sox reads them are the model's tones, block after block
+    // from the start of the capture; the device library clears the samples
+    // of the first sixteenth of a start's first block.
     const std::string raw = folder + "/take.raw";
     Shell("sox '" + file + "' -t raw -e signed -b 16 '" + raw + "'");
-    EXPECT_EQ(ReadFile(raw).size(), frames * 16);
+    const std::vector<uint8_t> pcm = ReadFile(raw);
+    ASSERT_EQ(pcm.size(), frames * 16);
+    ASSERT_GE(frames, 2u * sim::kAudioBlockSamples);
+    sim::AudioSettings tones;
+    tones.rate = 48000;
+    tones.channels = 8;
+    const std::size_t clearedWords = sim::AudioBlockBytes(0xFF) / 16 / 4;
+    int wrong = 0;
+    for (std::size_t i = 0; i < frames && wrong < 5; ++i) {
+        for (int ch = 0; ch < 8; ++ch) {
+            const std::size_t word = sim::kAudioHeaderWords + (i % sim::kAudioBlockSamples) * 8 + ch;
+            const int16_t expected =
+                i < sim::kAudioBlockSamples && word < clearedWords ? 0 : sim::ToneSample(tones, ch, i);
+            const auto got = static_cast<int16_t>(pcm[16 * i + 2 * ch] | pcm[16 * i + 2 * ch + 1] << 8);
+            if (got != expected) {
+                ADD_FAILURE() << "frame " << i << " channel " << ch << ": " << got << ", expected " << expected;
+                ++wrong;
+            }
+        }
+    }
+    EXPECT_NE(sim::ToneSample(tones, 0, sim::kAudioBlockSamples), 0) << "the check sees real tones";
 }
 
 TEST_F(AudioRecording, OtherExtensionKeepsTheCardsBlocks)
 {
     const std::string file = folder + "/take.pcm";
-    Record(file, 2 * 16 * 4096);
+    Record(file, 2 * static_cast<int64_t>(sim::AudioBlockBytes(0xFF)));
     const std::vector<uint8_t> bytes = ReadFile(file);
     sim::AudioSettings a;
     a.rate = 48000;
     a.channels = 8;
     const std::size_t block = sim::AudioBlockBytes(0xFF);
-    ASSERT_GE(bytes.size(), block);
-    // Whole card blocks, as the card delivered them.
-    EXPECT_EQ(bytes.size() % block, 0u);
+    ASSERT_GE(bytes.size(), 2 * block);
+    // Whole card blocks, 32-bit words and headers included, as the device
+    // library delivered them: the model's blocks from the start, the first
+    // with only the channel numbers left in its first sixteenth.
+    ASSERT_EQ(bytes.size() % block, 0u);
+    std::vector<uint8_t> expected(block);
+    for (std::size_t b = 0; b < bytes.size() / block; ++b) {
+        sim::GenerateAudioBlock(a, 0xFF, b, expected.data(), block);
+        if (b == 0)
+            for (std::size_t w = 0; w < block / 16 / 4; ++w)
+                expected[4 * w] = expected[4 * w + 1] = expected[4 * w + 2] = 0, expected[4 * w + 3] &= 0xF0;
+        EXPECT_TRUE(
+            std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(b * block)))
+            << "block " << b;
+    }
 }
 
 TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecording)
@@ -208,40 +245,58 @@ TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecording)
 
 TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
 {
+    constexpr uint64_t kBlockPcm = 16 * sim::kAudioBlockSamples;  // one card block as 8 x 16-bit frames
     struct Limit {
         const char* name;
-        bool fileSizeLimit;  // the system refuses the writes, else the format's limit is reached
+        bool fileSizeLimit;  // the system refuses the writes, else the count reaches the format's limit
     };
     for (const Limit& l : {Limit{"format", false}, Limit{"RLIMIT_FSIZE", true}}) {
+        SCOPED_TRACE(l.name);
         const std::string file = folder + "/" + l.name + ".wav";
-        const uint64_t limit = 68 + 3 * 16 * 4096 + 100;
+        // Room for two blocks and a bit, either way.
+        const uint64_t room = 68 + 2 * kBlockPcm + 100;
+        const uint64_t countStart = trv::WavFile::kMaxFileSize - room;
         rlimit old{};
         if (l.fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
-            small.rlim_cur = limit;
+            small.rlim_cur = room;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         } else {
-            core->AudioSaver()->SetSizeLimit(limit);
+            core->AudioSaver()->SetCountStart(countStart);
         }
         core->StartRecording(false, 0, 0, -1, "", "", true, file);
-        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; })) << l.name;
-        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << l.name;
+        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; }));
+        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << "the recording ends by itself";
         core->StopRecording();
-        ServeUntil(
-            [&] {
-                return std::filesystem::exists(file) && ReadFile(file).size() >= 68 &&
-                       ReadFile(file)[64] + ReadFile(file)[65] + ReadFile(file)[66] != 0;
-            },
-            std::chrono::seconds(20));
+        // The end mark closes the file, which patches its sizes in.
+        ASSERT_TRUE(ServeUntil([&] {
+            const std::vector<uint8_t> b = ReadFile(file);
+            return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
+        }));
         if (l.fileSizeLimit)
             ::setrlimit(RLIMIT_FSIZE, &old);
         else
-            core->AudioSaver()->SetSizeLimit(trv::WavFile::kMaxFileSize);
-        const uint64_t size = std::filesystem::file_size(file);
-        EXPECT_LE(size, limit) << l.name;
-        EXPECT_EQ(Shell("soxi -s '" + file + "'"), std::to_string((size - 68) / 16)) << l.name;
+            core->AudioSaver()->SetCountStart(0);
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        auto le32 = [&](std::size_t at) {
+            return static_cast<uint64_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+                   static_cast<uint64_t>(bytes[at + 3]) << 24;
+        };
+        if (l.fileSizeLimit) {
+            EXPECT_LE(bytes.size(), room);
+            EXPECT_EQ(le32(4), bytes.size() - 8);
+            EXPECT_EQ(Shell("soxi -s '" + file + "'"), std::to_string((bytes.size() - 68) / 16));
+        } else {
+            // Every whole block that fitted is there, and the 32-bit sizes
+            // hold the count without wrapping.
+            EXPECT_EQ(bytes.size(), 68 + 2 * kBlockPcm);
+            const uint64_t count = countStart + bytes.size();
+            EXPECT_LE(count, trv::WavFile::kMaxFileSize);
+            EXPECT_EQ(le32(4), count - 8);
+            EXPECT_EQ(le32(64), count - 68);
+        }
     }
 }
 
