@@ -17,11 +17,11 @@ namespace {
 
 using trv::console::TAboutBox;
 
-class AboutBox : public cardtest::BenchFixture {
+class AboutBox : public trv::dev::cardtest::BenchFixture {
 protected:
     void SetUp() override
     {
-        cardtest::BenchFixture::SetUp();
+        trv::dev::cardtest::BenchFixture::SetUp();
         // The test's own system-wide settings folder (XDG_CONFIG_DIRS).
         const QSettings settings(QSettings::IniFormat, QSettings::SystemScope, "Marovek", "TRV");
         ASSERT_EQ(settings.fileName(), qEnvironmentVariable("XDG_CONFIG_DIRS") + "/Marovek/TRV.ini");
@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         TRVAPI_Uninitialize();
-        cardtest::BenchFixture::TearDown();
+        trv::dev::cardtest::BenchFixture::TearDown();
     }
     void SetInstVer(const QVariant& value)
     {

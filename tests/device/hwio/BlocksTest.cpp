@@ -140,7 +140,11 @@ TEST_F(BlocksTest, OwdWindowValues)
 TEST_F(BlocksTest, CrcReadsTheUnitsValuesOrTimesOut)
 {
     HWIO_CRC crc(bar2);
-    card->crc().setCrc(0x111, 0x222, 0x333);
+    // The model's unit computes the picture's CRCs; known values show which
+    // register is read for which component.
+    pin(0x20E0, 0x111);
+    pin(0x20E4, 0x222);
+    pin(0x20E8, 0x333);
     uint32_t r = 0, g = 0, b = 0;
     ASSERT_EQ(crc.ReadFrameCrc(r, g, b), 0);
     EXPECT_EQ(r, 0x111u);
