@@ -42,7 +42,9 @@ std::string FileNameOf(const std::string& path)
 
 std::unique_ptr<FileInput> FileInput::Open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a named pipe for reading would block until a
+    // writer came. Only regular files are event logs.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st {};

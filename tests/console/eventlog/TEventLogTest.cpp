@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <atomic>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -515,8 +516,14 @@ TEST_F(EventLogWindow, FilesThatCannotBeReadKeepTheEventsListed)
         EXPECT_EQ(form->PanelText(2), "");
     }
 
-    Load(PathOf("gone.evl"));
-    EXPECT_EQ(LastMessage(), "Couldn't open file 'gone.evl'.");
+    // Neither a missing file, a folder nor a named pipe (which must not
+    // wait for a writer) is an event log.
+    ASSERT_EQ(::mkfifo(PathOf("pipe.evl").c_str(), 0600), 0);
+    fs::create_directory(PathOf("folder.evl"));
+    for (const char* name : {"gone.evl", "pipe.evl", "folder.evl"}) {
+        Load(PathOf(name));
+        EXPECT_EQ(LastMessage(), std::string("Couldn't open file '") + name + "'.");
+    }
     Save(PathOf("missing/log.evl"), 2);
     EXPECT_EQ(LastMessage(), "Couldn't create file 'log.evl'");
     EXPECT_EQ(Grid()->LineCount(), 5);
