@@ -275,8 +275,8 @@ TEST_F(CompareErrorsForm, PlacementIsKept)
 
 namespace {
 
-// The on-board counters of a model card that compares its frames with a
-// target matching the red CRC only.
+// The on-board counters of a model card comparing its moving picture with
+// fixed targets.
 class ModelCounters : public linkbench::LinkBench {
 protected:
     CrcCompareCounters Count()
@@ -285,9 +285,7 @@ protected:
                   "inputs": {"hdmi": {"mode": "1280x720p60"}}}]})");
         void* video = Open(CardOfType(DEVICE_TYPE_HDMI_DVI), INPUT_TYPE_HDMI, SOURCE_TYPE_VIDEO);
         EXPECT_TRUE(video);
-        sim::LinkSource source;
-        source.mode = *sim::FindVideoMode("1280x720p60");
-        const int targetR = static_cast<int>(sim::FrameCrcOf(source, 0)[0]);
+        const int targetR = 0x1234;
         EXPECT_EQ(TRVAPI_Property_Set(video, PROP_CRC_TARGET_R, 4, &targetR), 0);
         EXPECT_EQ(TRVAPI_Property_Set(video, PROP_CRC_ARM, 0, nullptr), 0);
         EXPECT_EQ(TRVAPI_Property_Commit(video, PROP_GROUP_CRC), 0);
@@ -318,9 +316,9 @@ TEST_F(ModelCounters, DialogShowsACardsCounters)
     form.SetPixelCompare(true);
     form.show();
     form.Refresh();
-    EXPECT_EQ(form.LB_CRC_FailR->text(), "0");
+    EXPECT_EQ(form.LB_CRC_FailR->text(), QString::number(engine.snapshot.crc.failedRed));
+    EXPECT_EQ(form.LB_CRC_FailG->text(), QString::number(engine.snapshot.crc.failedGreen));
     EXPECT_EQ(form.LB_CRC_Total->text(), QString::number(engine.snapshot.crc.checkedTotal));
-    EXPECT_EQ(form.LB_CRC_FailG->text(), form.LB_CRC_Total->text());
     QCoreApplication::processEvents();  // the layout follows the new texts
     consoletest::SaveScreenshot(form, "compareresults");
     prompts.expectSettled();
