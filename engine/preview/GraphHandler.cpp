@@ -80,18 +80,10 @@ bool GraphHandler::ReleaseAll()
         gst_element_set_state(pipeline_, GST_STATE_NULL);
     share_ = nullptr;
     streamConfig_ = nullptr;
-    if (sourcePad_)
-        gst_object_unref(sourcePad_);
-    sourcePad_ = nullptr;
-    if (source_)
-        gst_object_unref(source_);
-    source_ = nullptr;
-    if (sink_)
-        gst_object_unref(sink_);
-    sink_ = nullptr;
-    if (pipeline_)
-        gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
+    gst_clear_object(&sourcePad_);
+    gst_clear_object(&source_);
+    gst_clear_object(&sink_);
+    gst_clear_object(&pipeline_);
     windowSink_ = false;
     GstSample* dropped = nullptr;
     {

@@ -19,6 +19,9 @@ class UiPrompts;
 class GenericThread;
 class TRVAPI32LIB;
 class GrabThread;
+class AudioGrabThread;
+class AudioSaverThread;
+class EventGrabThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -116,6 +119,9 @@ public:
 
     // The workers; none before the init has made them.
     GrabThread* Grab() const noexcept { return grab_.get(); }
+    AudioGrabThread* AudioGrab() const noexcept { return audioGrab_.get(); }
+    AudioSaverThread* AudioSaver() const noexcept { return audioSaver_.get(); }
+    EventGrabThread* EventGrab() const noexcept { return eventGrab_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -161,6 +167,9 @@ private:
     MemoryPool eventPool_;
 
     std::unique_ptr<GrabThread> grab_;
+    std::unique_ptr<AudioGrabThread> audioGrab_;
+    std::unique_ptr<AudioSaverThread> audioSaver_;
+    std::unique_ptr<EventGrabThread> eventGrab_;
 };
 
 }  // namespace trv

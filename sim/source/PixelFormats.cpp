@@ -21,12 +21,6 @@ void Put16(uint8_t* out, uint32_t v)
     out[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(uint8_t* out, uint32_t v)
-{
-    Put16(out, v);
-    Put16(out + 2, v >> 16);
-}
-
 uint8_t High8(uint16_t c)
 {
     return static_cast<uint8_t>(c >> 4);
@@ -34,6 +28,18 @@ uint8_t High8(uint16_t c)
 uint16_t Wide(uint16_t c)
 {
     return static_cast<uint16_t>(c << 4);
+}
+
+// One 32-bit word of three 10-bit components: byte k holds the high eight
+// bits of component k, bits 24+2k and 25+2k its low two bits.
+void PutPacked30(uint8_t* out, uint16_t c0, uint16_t c1, uint16_t c2)
+{
+    const uint16_t c[3] = {c0, c1, c2};
+    out[3] = 0;
+    for (int k = 0; k < 3; ++k) {
+        out[k] = High8(c[k]);
+        out[3] = static_cast<uint8_t>(out[3] | ((c[k] >> 2) & 3) << (2 * k));
+    }
 }
 
 }  // namespace
@@ -82,10 +88,10 @@ void PackPixel(int pixelFormat, const Pixel12& p, uint32_t sourceX, uint8_t* out
             Put16(out, Wide(b)), Put16(out + 2, Wide(g)), Put16(out + 4, Wide(a)), Put16(out + 6, 0);
             break;
         case 15:
-            Put32(out, uint32_t(b >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(a >> 2));
+            PutPacked30(out, b, g, a);
             break;
         case 16:
-            Put32(out, uint32_t(a >> 2) << 20 | uint32_t(g >> 2) << 10 | uint32_t(b >> 2));
+            PutPacked30(out, a, g, b);
             break;
         case 17:
             out[0] = High8(g);
