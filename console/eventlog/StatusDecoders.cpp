@@ -50,8 +50,9 @@ std::string CorrectedTime(const LinkEventRecord& r, uint16_t rate, bool humanTim
     // The card reports a change 32 frame intervals after it happened.
     const uint64_t late = 1250000u / rate;
     const uint64_t tolerance = 78125u / rate;
-    const std::string corrected = r.timestamp >= late ? FormatTimestamp(r.timestamp - late, humanTime)
-                                                      : "-" + FormatTimestamp(late - r.timestamp, humanTime);
+    const std::string corrected = r.timestamp >= late
+                                      ? FormatTimestamp(r.timestamp - late, humanTime)
+                                      : std::string(1, '-').append(FormatTimestamp(late - r.timestamp, humanTime));
     return "\r\nNOTE:\r\nThis event arrives 32 frame intervals late.\r\nThe corrected timestamp is:\r\n" + corrected +
            " \u00b1 " + FormatTimestamp(tolerance, humanTime) + " \r\n";
 }

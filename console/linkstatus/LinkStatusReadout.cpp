@@ -28,6 +28,69 @@ constexpr InfoFrameRow kInfoFrameRows[] = {
 };
 constexpr size_t kInfoFrameBufferBytes = 85;
 
+// Where each property of a status group goes, in the order they are read.
+template <typename Values>
+struct Field {
+    int id;
+    int Values::*value;
+};
+
+constexpr Field<LinkVideoStatus> kLinkFields[] = {
+    {PROP_LINK_FRAME_RATE, &LinkVideoStatus::frameRate},
+    {PROP_LINK_COLOR_FORMAT, &LinkVideoStatus::colorFormat},
+    {PROP_LINK_BITS_PER_COLOR, &LinkVideoStatus::bitsPerColor},
+    {PROP_LINK_PIXEL_CLOCK, &LinkVideoStatus::pixelClock},
+    {PROP_LINK_WIDTH, &LinkVideoStatus::width},
+    {PROP_LINK_HEIGHT, &LinkVideoStatus::height},
+    {PROP_LINK_3D_FORMAT, &LinkVideoStatus::format3d},
+    {PROP_LINK_VIDEO_VALID, &LinkVideoStatus::videoValid},
+    {PROP_LINK_INTERLACED, &LinkVideoStatus::interlaced},
+    {PROP_LINK_AV_MUTE, &LinkVideoStatus::avMute},
+};
+
+constexpr Field<SyncTiming> kSyncFields[] = {
+    {PROP_TIMING_INTERLACED, &SyncTiming::interlaced},
+    {PROP_TIMING_HSYNC_POSITIVE, &SyncTiming::hSyncPositive},
+    {PROP_TIMING_VSYNC_POSITIVE, &SyncTiming::vSyncPositive},
+    {PROP_TIMING_PIXEL_CLOCK, &SyncTiming::pixelClock},
+    {PROP_TIMING_HSYNC_WIDTH, &SyncTiming::hSyncWidth},
+    {PROP_TIMING_HFRONT_PORCH, &SyncTiming::hFrontPorch},
+    {PROP_TIMING_HBACK_PORCH, &SyncTiming::hBackPorch},
+    {PROP_TIMING_HACTIVE, &SyncTiming::hActive},
+    {PROP_TIMING_HTOTAL, &SyncTiming::hTotal},
+    {PROP_TIMING_VSYNC_WIDTH, &SyncTiming::vSyncWidth},
+    {PROP_TIMING_VFRONT_PORCH, &SyncTiming::vFrontPorch},
+    {PROP_TIMING_VBACK_PORCH, &SyncTiming::vBackPorch},
+    {PROP_TIMING_VACTIVE, &SyncTiming::vActive},
+    {PROP_TIMING_VTOTAL, &SyncTiming::vTotal},
+    {PROP_TIMING_FRAME_RATE, &SyncTiming::frameRate},
+};
+
+struct AudioValues {
+    int channels = 0;
+    int bits = 0;
+    int sampleRate = 0;
+};
+
+constexpr Field<AudioValues> kAudioFields[] = {
+    {PROP_AUDIO_CHANNELS, &AudioValues::channels},
+    {PROP_AUDIO_BITS, &AudioValues::bits},
+    {PROP_AUDIO_SAMPLE_RATE, &AudioValues::sampleRate},
+};
+
+// The group's values; each starts at 0, which a failed read leaves.
+template <typename Values, size_t N>
+Values ReadGroup(const PropertyCalls& calls, void* handle, const Field<Values> (&fields)[N])
+{
+    Values values;
+    for (const Field<Values>& field : fields) {
+        int value = 0;
+        calls.get(handle, field.id, sizeof value, &value);
+        values.*field.value = value;
+    }
+    return values;
+}
+
 }  // namespace
 
 PropertyCalls DeviceApiCalls()
@@ -37,11 +100,6 @@ PropertyCalls DeviceApiCalls()
 
 std::vector<StatusRow> ReadLinkStatus(void* video, void* audio, const PropertyCalls& calls)
 {
-    const auto ReadInt = [&calls](void* handle, int id) {
-        int value = 0;
-        calls.get(handle, id, sizeof value, &value);
-        return value;
-    };
     std::vector<StatusRow> rows;
     std::array<uint8_t, kInfoFrameBufferBytes> frames{};
     for (const InfoFrameRow& row : kInfoFrameRows) {
@@ -55,46 +113,15 @@ std::vector<StatusRow> ReadLinkStatus(void* video, void* audio, const PropertyCa
     // AV mute belongs to the video link; the audio row shows it too.
     bool avMute = false;
     if (calls.update(video, PROP_GROUP_LINK_STATUS) == 0) {
-        LinkVideoStatus s;
-        s.frameRate = ReadInt(video, PROP_LINK_FRAME_RATE);
-        s.colorFormat = ReadInt(video, PROP_LINK_COLOR_FORMAT);
-        s.bitsPerColor = ReadInt(video, PROP_LINK_BITS_PER_COLOR);
-        s.pixelClock = ReadInt(video, PROP_LINK_PIXEL_CLOCK);
-        s.width = ReadInt(video, PROP_LINK_WIDTH);
-        s.height = ReadInt(video, PROP_LINK_HEIGHT);
-        s.format3d = ReadInt(video, PROP_LINK_3D_FORMAT);
-        s.videoValid = ReadInt(video, PROP_LINK_VIDEO_VALID);
-        s.interlaced = ReadInt(video, PROP_LINK_INTERLACED);
-        s.avMute = ReadInt(video, PROP_LINK_AV_MUTE);
-        avMute = s.avMute == 1;
-        rows.push_back({"Video status", VideoStatusText(s)});
+        const LinkVideoStatus link = ReadGroup(calls, video, kLinkFields);
+        avMute = link.avMute == 1;
+        rows.push_back({"Video status", VideoStatusText(link)});
     }
-
-    if (calls.update(video, PROP_GROUP_TIMING) == 0) {
-        SyncTiming s;
-        s.interlaced = ReadInt(video, PROP_TIMING_INTERLACED);
-        s.hSyncPositive = ReadInt(video, PROP_TIMING_HSYNC_POSITIVE);
-        s.vSyncPositive = ReadInt(video, PROP_TIMING_VSYNC_POSITIVE);
-        s.pixelClock = ReadInt(video, PROP_TIMING_PIXEL_CLOCK);
-        s.hSyncWidth = ReadInt(video, PROP_TIMING_HSYNC_WIDTH);
-        s.hFrontPorch = ReadInt(video, PROP_TIMING_HFRONT_PORCH);
-        s.hBackPorch = ReadInt(video, PROP_TIMING_HBACK_PORCH);
-        s.hActive = ReadInt(video, PROP_TIMING_HACTIVE);
-        s.hTotal = ReadInt(video, PROP_TIMING_HTOTAL);
-        s.vSyncWidth = ReadInt(video, PROP_TIMING_VSYNC_WIDTH);
-        s.vFrontPorch = ReadInt(video, PROP_TIMING_VFRONT_PORCH);
-        s.vBackPorch = ReadInt(video, PROP_TIMING_VBACK_PORCH);
-        s.vActive = ReadInt(video, PROP_TIMING_VACTIVE);
-        s.vTotal = ReadInt(video, PROP_TIMING_VTOTAL);
-        s.frameRate = ReadInt(video, PROP_TIMING_FRAME_RATE);
-        rows.push_back({"Sync details", SyncDetailsText(s)});
-    }
-
+    if (calls.update(video, PROP_GROUP_TIMING) == 0)
+        rows.push_back({"Sync details", SyncDetailsText(ReadGroup(calls, video, kSyncFields))});
     if (calls.update(audio, PROP_GROUP_AUDIO_STATUS) == 0) {
-        const int channels = ReadInt(audio, PROP_AUDIO_CHANNELS);
-        const int bits = ReadInt(audio, PROP_AUDIO_BITS);
-        const int rate = ReadInt(audio, PROP_AUDIO_SAMPLE_RATE);
-        rows.push_back({"Audio status", AudioStatusText(avMute, rate, channels, bits)});
+        const AudioValues a = ReadGroup(calls, audio, kAudioFields);
+        rows.push_back({"Audio status", AudioStatusText(avMute, a.sampleRate, a.channels, a.bits)});
     }
     return rows;
 }

@@ -1,6 +1,6 @@
 #include "device/api/ApiState.h"
 
-#include "device/core/Class_Mutex.h"
+#include "device/core/Mutex.h"
 #include "device/core/ErrorConversion.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 // operations, the groups they serve and the property tables they add.
 #include "device/connection/PropertyTable.h"
 #include "device/connection/PropertyValues.h"
-#include "device/core/Class_Mutex.h"
+#include "device/core/Mutex.h"
 #include "device/system/DeviceModel.h"
 
 #include <vector>

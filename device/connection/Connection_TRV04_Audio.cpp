@@ -3,8 +3,8 @@
 #include "device/connection/CaptureCard.h"
 #include "device/connection/PropertyChecker.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/core/Class_EException.h"
-#include "device/hardware/Class_Hardware_TRV.h"
+#include "device/core/EException.h"
+#include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "device/connection/CaptureBlock.h"
 #include "device/connection/Connection_TRV04_Audio.h"
 #include "device/connection/PropertyIds.h"
-#include "device/hardware/Class_Hardware_TRV.h"
+#include "device/hardware/Hardware_TRV.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"
 

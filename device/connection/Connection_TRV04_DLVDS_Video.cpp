@@ -1,6 +1,6 @@
 #include "device/connection/Connection_TRV04_DLVDS_Video.h"
 
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/hardware/Hardware_TRV04.h"
 
 Connection_TRV04_DLVDS_Video::Connection_TRV04_DLVDS_Video(CaptureDevice* device, int inputType)
     : Connection_TRV04_SLVDS_Video(device, inputType)

@@ -1,7 +1,7 @@
 #include "device/connection/Connection_TRV04_DP_Video.h"
 
 #include "device/connection/VideoCardPort.h"
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 

@@ -3,7 +3,7 @@
 #include "device/connection/CaptureCard.h"
 #include "device/connection/PropertyChecker.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 Connection_TRV04_EventLog::Connection_TRV04_EventLog(CaptureDevice* device) : Connection_TRV(device)

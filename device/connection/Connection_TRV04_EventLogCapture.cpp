@@ -4,8 +4,8 @@
 #include "device/connection/CaptureCard.h"
 #include "device/connection/Connection_TRV04_EventLog.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/core/Class_EException.h"
-#include "device/hardware/Class_Hardware_TRV.h"
+#include "device/core/EException.h"
+#include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "device/connection/HotPlugPulse.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32_errors.h"
 
 Connection_TRV04_KSTO_Video::Connection_TRV04_KSTO_Video(CaptureDevice* device, int inputType, bool dviConnector)

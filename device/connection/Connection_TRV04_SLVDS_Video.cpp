@@ -2,7 +2,7 @@
 
 #include "device/connection/PropertyChecker.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "device/kernels/StreamMerge.h"
 #include "trvapi32_errors.h"
 

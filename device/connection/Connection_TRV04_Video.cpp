@@ -5,7 +5,7 @@
 #include "device/connection/InputKinds.h"
 #include "device/connection/PropertyChecker.h"
 #include "device/connection/VideoCardPort.h"
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 #include <mutex>

@@ -3,7 +3,7 @@
 // format and geometry, CRC, frame CRC, link status, compare), the
 // properties that act on the cards at once, EDID and InfoFrames.
 #include "device/connection/Connection_TRV.h"
-#include "device/core/Class_CaptureThread.h"
+#include "device/core/CaptureThread.h"
 #include "device/hwio/HardwareRecords.h"
 #include "device/kernels/FrameCompare.h"
 

@@ -1,6 +1,6 @@
 #include "device/connection/HardwareVideoPort.h"
 
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
 

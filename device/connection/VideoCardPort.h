@@ -2,7 +2,7 @@
 // The register-level services of one open card that the video property
 // groups use. The card's hardware object provides them; the connection
 // decides which cards are asked, in what order, and how results combine.
-#include "device/hwio/Class_HWIO_NiosCMD.h"
+#include "device/hwio/HWIO_NiosCMD.h"
 #include "device/hwio/HardwareRecords.h"
 
 #include <cstdint>

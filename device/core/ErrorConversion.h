@@ -1,5 +1,5 @@
 #pragma once
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "device/hwio/Class_HWIO_NiosCMD.h"
+#include "device/hwio/HWIO_NiosCMD.h"
 
 std::shared_ptr<HWIO_NiosCMD> CardMailbox(const std::shared_ptr<RegisterWindow>& bar2)
 {

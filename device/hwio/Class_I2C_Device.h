@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "device/hwio/Class_HWIO_I2C.h"
-#include "device/hwio/Class_HWIO_IRQ.h"
+#include "device/hwio/HWIO_I2C.h"
+#include "device/hwio/HWIO_IRQ.h"
 
 // One device on one I2C bus. The bus and the request bits belong to the
 // card's hardware object; a device never outlives it.

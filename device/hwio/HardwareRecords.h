@@ -83,3 +83,12 @@ struct PixelFormatSetup {
     int32_t wideComponents;
 };
 bool LookupPixelFormat(int32_t format, PixelFormatSetup* out);
+
+// The captured area of a frame.
+struct ActiveWindow {
+    int32_t hStart;
+    int32_t width;
+    int32_t vStartEven;
+    int32_t vStartOdd;
+    int32_t height;
+};

@@ -1,8 +1,8 @@
 #include "device/system/DeviceModelFactory.h"
 #include "device/virtual/VirtualDevice_TRV04.h"
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/physical/Class_PhysicalDevice_TRV04.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/physical/PhysicalDevice_TRV04.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "device/update/FirmwareUpdateFanOut.h"
 
-#include "device/physical/Class_PhysicalDevice_TRV.h"
+#include "device/physical/PhysicalDevice_TRV.h"
 #include "platform/sync/AutoResetEvent.h"
 #include "trvapi32_errors.h"
 

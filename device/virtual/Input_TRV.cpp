@@ -1,6 +1,6 @@
 #include "device/virtual/Input_TRV.h"
 
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "device/virtual/Source_TRV.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "trvapi32_errors.h"

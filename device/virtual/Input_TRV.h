@@ -1,7 +1,7 @@
 #pragma once
 // One way an API card receives a signal, with its fixed list of sources.
 // The first open of any of its sources makes it the device's active input.
-#include "device/core/Class_Mutex.h"
+#include "device/core/Mutex.h"
 #include "device/system/DeviceModel.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "device/virtual/PhysicalCaptureCard.h"
 
 #include "device/connection/HardwareVideoPort.h"
-#include "device/core/Class_EException.h"
-#include "device/hardware/Class_Hardware_TRV.h"
-#include "device/physical/Class_PhysicalDevice_TRV.h"
+#include "device/core/EException.h"
+#include "device/hardware/Hardware_TRV.h"
+#include "device/physical/PhysicalDevice_TRV.h"
 #include "trvapi32_errors.h"
 
 PhysicalCaptureCard::PhysicalCaptureCard(PhysicalDevice_TRV& card) : card_(card) {}

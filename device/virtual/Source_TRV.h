@@ -3,7 +3,7 @@
 // API's source handle. While open it holds one count on its input and one on
 // its device, and owns the connection that does the capture and property work.
 #include "device/connection/Connection_TRV.h"
-#include "device/core/Class_Mutex.h"
+#include "device/core/Mutex.h"
 #include "device/system/DeviceModel.h"
 
 #include <memory>

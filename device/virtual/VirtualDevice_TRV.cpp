@@ -1,8 +1,8 @@
 #include "device/virtual/VirtualDevice_TRV.h"
 
 #include "device/connection/CaptureCard.h"
-#include "device/core/Class_EException.h"
-#include "device/physical/Class_PhysicalDevice_TRV.h"
+#include "device/core/EException.h"
+#include "device/physical/PhysicalDevice_TRV.h"
 #include "device/virtual/Input_TRV.h"
 #include "device/virtual/PhysicalCaptureCard.h"
 #include "trvapi32_errors.h"

@@ -4,7 +4,7 @@
 // source opens, in turn, its input, this device (all of its cards) and the
 // source's connection.
 #include "device/connection/CaptureDevice.h"
-#include "device/core/Class_Mutex.h"
+#include "device/core/Mutex.h"
 #include "device/system/DeviceModel.h"
 #include "device/update/FirmwareUpdateFanOut.h"
 

@@ -8,6 +8,7 @@
 
 #include "engine/imaging/Codecs.h"
 #include "engine/imaging/ImgErrors.h"
+#include "engine/imaging/PixelOrder.h"
 
 namespace trv::imgcodec {
 namespace {
@@ -97,23 +98,10 @@ bool WriteBmp(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
     Put32(h + 42, kPixelsPerMetre);
     dest.Write(h, sizeof h);
 
-    const std::size_t lineBytes = static_cast<std::size_t>(width) * 3;
-    const std::size_t padding = static_cast<std::size_t>(stride) - lineBytes;
-    constexpr std::size_t kChunkBytes = ImgDest::kChunk / 3 * 3;
+    const std::size_t padding = static_cast<std::size_t>(stride) - static_cast<std::size_t>(width) * 3;
     for (int32_t y = height - 1; y >= 0 && !dest.Failed(); --y) {
-        const uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-        for (std::size_t done = 0; done < lineBytes;) {
-            const std::size_t n = std::min(lineBytes - done, kChunkBytes);
-            uint8_t* out = dest.Claim(n);
-            if (!out)
-                break;
-            for (std::size_t i = 0; i < n; i += 3) {
-                out[i] = row[done + i + 2];
-                out[i + 1] = row[done + i + 1];
-                out[i + 2] = row[done + i];
-            }
-            done += n;
-        }
+        dest.WriteConverted(pixels + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(width), 3, 3,
+                            CopySwapOuter);
         static constexpr uint8_t kZeros[3] = {};
         dest.Write(kZeros, padding);
     }
@@ -155,11 +143,7 @@ bool ReadBmp(ImgSrc& src, Image& image)
         if (src.Read(row.data(), row.size()) != row.size())
             return Fail(std::ferror(src.Stream()) ? IMG_ERR_FILE_READ : IMG_ERR_BAD_BMP);
         uint8_t* out = image.pixels.data() + static_cast<std::size_t>(topDown ? i : height - 1 - i) * lineBytes;
-        for (std::size_t x = 0; x < lineBytes; x += 3) {
-            out[x] = row[x + 2];
-            out[x + 1] = row[x + 1];
-            out[x + 2] = row[x];
-        }
+        CopySwapOuter(row.data(), out, lineBytes / 3);
     }
     return true;
 }

@@ -26,6 +26,22 @@ public:
     // Room for the next size bytes (at most kChunk), which the caller fills
     // in place; none once a write has failed.
     uint8_t* Claim(std::size_t size) noexcept;
+    // Writes units of inUnit bytes each, turned into outUnit bytes each by
+    // convert(in, out, count), a chunk at a time; false once a write failed.
+    template <class Convert>
+    bool WriteConverted(const uint8_t* in, std::size_t units, std::size_t inUnit, std::size_t outUnit,
+                        Convert convert) noexcept
+    {
+        const std::size_t perChunk = kChunk / outUnit;
+        for (std::size_t first = 0; first < units; first += perChunk) {
+            const std::size_t n = units - first < perChunk ? units - first : perChunk;
+            uint8_t* out = Claim(n * outUnit);
+            if (!out)
+                return false;
+            convert(in + first * inUnit, out, n);
+        }
+        return !failed_;
+    }
     bool Flush() noexcept;
     // Writes what is buffered and closes; false when any write or the close failed.
     bool Close() noexcept;

@@ -23,7 +23,8 @@ struct ErrorTrap {
 [[noreturn]] void ErrorExit(j_common_ptr info)
 {
     auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
-    trap->code = info->err->msg_code == JERR_OUT_OF_MEMORY ? IMG_ERR_MEMORY : IMG_ERR_BAD_JPG;
+    const int message = info->err->msg_code;
+    trap->code = message == JERR_OUT_OF_MEMORY || message == JERR_NO_BACKING_STORE ? IMG_ERR_MEMORY : IMG_ERR_BAD_JPG;
     std::longjmp(trap->jump, 1);
 }
 
@@ -104,12 +105,15 @@ bool ReadHeader(Reader& r, ImgSrc& src)
         return Fail(r.trap.code);
     jpeg_create_decompress(&r.info);
     r.created = true;
+    // A progressive file keeps all its coefficients while decoding: the same
+    // limit as for the image keeps a header from asking for more.
+    r.info.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
     jpeg_stdio_src(&r.info, src.Stream());
     jpeg_read_header(&r.info, TRUE);
     return true;
 }
 
-bool Decompress(Reader& r, uint8_t* out, std::size_t rowBytes)
+bool Start(Reader& r)
 {
     if (setjmp(r.trap.jump))
         return Fail(r.trap.code);
@@ -117,6 +121,13 @@ bool Decompress(Reader& r, uint8_t* out, std::size_t rowBytes)
     jpeg_start_decompress(&r.info);
     if (r.info.output_components != 3)
         return Fail(IMG_ERR_BAD_JPG);
+    return true;
+}
+
+bool ReadLines(Reader& r, uint8_t* out, std::size_t rowBytes)
+{
+    if (setjmp(r.trap.jump))
+        return Fail(r.trap.code);
     while (r.info.output_scanline < r.info.output_height) {
         JSAMPROW row = out + static_cast<std::size_t>(r.info.output_scanline) * rowBytes;
         jpeg_read_scanlines(&r.info, &row, 1);
@@ -191,10 +202,15 @@ bool JpegDims(ImgSrc& src, Dims& dims)
 bool ReadJpeg(ImgSrc& src, Image& image)
 {
     Reader r;
-    bool ok = ReadHeader(r, src) && AllocateImage(image, static_cast<int32_t>(r.info.image_width),
-                                                  static_cast<int32_t>(r.info.image_height), 3);
-    if (ok)
-        ok = Decompress(r, image.pixels.data(), static_cast<std::size_t>(image.width) * 3);
+    // The size is checked before the decoder starts: a progressive file is
+    // read whole at the start.
+    bool ok = ReadHeader(r, src);
+    if (ok && ImageBytes(r.info.image_width, r.info.image_height, 3) < 0)
+        ok = Fail(IMG_ERR_MEMORY);
+    ok = ok && Start(r);
+    ok = ok &&
+         AllocateImage(image, static_cast<int32_t>(r.info.output_width), static_cast<int32_t>(r.info.output_height), 3);
+    ok = ok && ReadLines(r, image.pixels.data(), static_cast<std::size_t>(image.width) * 3);
     Destroy(r);
     return ok;
 }

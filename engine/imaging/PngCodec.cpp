@@ -70,9 +70,6 @@ bool WriteImage(Session& s, const uint8_t* pixels, int32_t width, int32_t height
         return Fail(s.code);
     png_set_write_fn(s.png, &s, WriteFn, FlushFn);
     png_set_compression_level(s.png, level);
-    png_set_compression_mem_level(s.png, 9);
-    png_set_compression_window_bits(s.png, 15);
-    png_set_compression_strategy(s.png, 0);
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);

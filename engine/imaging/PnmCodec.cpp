@@ -8,6 +8,7 @@
 
 #include "engine/imaging/Codecs.h"
 #include "engine/imaging/ImgErrors.h"
+#include "engine/imaging/PixelOrder.h"
 
 namespace trv::imgcodec {
 namespace {
@@ -89,23 +90,12 @@ bool WritePnm(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t heigh
     if (!deep && rowBytes == lineBytes) {
         dest.Write(pixels, lineBytes * static_cast<std::size_t>(height));
     } else {
-        for (int32_t y = 0; y < height; ++y) {
+        for (int32_t y = 0; y < height && !dest.Failed(); ++y) {
             const uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-            for (std::size_t done = 0; done < lineBytes;) {
-                const std::size_t n = std::min(lineBytes - done, ImgDest::kChunk);
-                uint8_t* out = dest.Claim(n);
-                if (!out)
-                    break;
-                if (deep) {
-                    for (std::size_t i = 0; i < n; i += 2) {
-                        out[i] = row[done + i + 1];
-                        out[i + 1] = row[done + i];
-                    }
-                } else {
-                    std::memcpy(out, row + done, n);
-                }
-                done += n;
-            }
+            if (deep)
+                dest.WriteConverted(row, lineBytes / 2, 2, 2, CopySwapBytes16);
+            else
+                dest.Write(row, lineBytes);
         }
     }
     return dest.Failed() ? Fail(IMG_ERR_FILE_WRITE) : true;

@@ -5,27 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "engine/imaging/PixelOrder.h"
 #include "engine/save/ImageWriters.h"
 
 namespace trv {
 namespace {
-
-// Streams count units through the file: convert(in index, out) fills
-// outUnit bytes for unit i.
-template <class Convert>
-void WriteUnits(ImgDest& dest, int64_t count, std::size_t outUnit, Convert convert)
-{
-    const int64_t perChunk = static_cast<int64_t>(ImgDest::kChunk / outUnit);
-    for (int64_t first = 0; first < count;) {
-        const int64_t n = std::min(perChunk, count - first);
-        uint8_t* out = dest.Claim(static_cast<std::size_t>(n) * outUnit);
-        if (!out)
-            return;
-        for (int64_t i = 0; i < n; ++i, out += outUnit)
-            convert(first + i, out);
-        first += n;
-    }
-}
 
 bool IsYCbCr(uint8_t colorSpace)
 {
@@ -145,13 +129,7 @@ bool ImageWriters::SaveAsYUV(const std::string& fileName, uint8_t colorSpace, co
     if (IsYCbCr(colorSpace) && pixels) {
         const int64_t count = int64_t{width} * height;
         // (Cr0, Y0, Cb0), (Cr1, Y1, Cb1) -> Cb0, Y0, Cr0, Y1.
-        WriteUnits(*dest, count / 2, 4, [pixels](int64_t pair, uint8_t* out) {
-            const uint8_t* p = pixels + pair * 6;
-            out[0] = p[2];
-            out[1] = p[1];
-            out[2] = p[0];
-            out[3] = p[4];
-        });
+        dest->WriteConverted(pixels, static_cast<std::size_t>(count / 2), 6, 4, PackUyvy);
         if (count % 2 != 0) {
             // The unpaired last pixel keeps its Cb and Y.
             const uint8_t* p = pixels + (count - 1) * 3;
@@ -171,12 +149,7 @@ bool ImageWriters::SaveAsIYU(const std::string& fileName, uint8_t colorSpace, co
         return false;
     if (IsYCbCr(colorSpace) && pixels) {
         // (Cr, Y, Cb) -> Cb, Y, Cr.
-        WriteUnits(*dest, int64_t{width} * height, 3, [pixels](int64_t i, uint8_t* out) {
-            const uint8_t* p = pixels + i * 3;
-            out[0] = p[2];
-            out[1] = p[1];
-            out[2] = p[0];
-        });
+        dest->WriteConverted(pixels, static_cast<std::size_t>(int64_t{width} * height), 3, 3, CopySwapOuter);
     }
     return FinishWrites(std::move(dest), name);
 }

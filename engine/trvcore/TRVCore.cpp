@@ -7,8 +7,11 @@
 
 #include "engine/core/GuiDispatcher.h"
 #include "engine/core/UiPrompts.h"
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/audio/AudioSaverThread.h"
 #include "engine/display/ConversionThread.h"
 #include "engine/display/DisplayThread.h"
+#include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "trv_version.h"
@@ -66,9 +69,8 @@ void TRVCore::Serve(const std::function<bool()>& done)
 // worker frees them: each flush passes its queued frames on round the ring.
 void TRVCore::DestroyWorkers()
 {
-    if (grab_) {
+    if (grab_)
         grab_->SetOutputQueue(grab_->FreeQueue());
-    }
     if (conversion_)
         conversion_->Flush();
     conversion_.reset();
@@ -76,6 +78,13 @@ void TRVCore::DestroyWorkers()
         display_->Flush();
     display_.reset();
     grab_.reset();
+    if (audioGrab_)
+        audioGrab_->SetOutputQueue(audioGrab_->FreeQueue());
+    if (audioSaver_)
+        audioSaver_->Flush();
+    audioSaver_.reset();
+    audioGrab_.reset();
+    eventGrab_.reset();
 }
 
 void TRVCore::StartWorkers(std::function<void()> displayCallback)
@@ -87,6 +96,12 @@ void TRVCore::StartWorkers(std::function<void()> displayCallback)
         conversion_->Start();
     if (display_)
         display_->Start(displayCallback_);
+    if (audioGrab_)
+        audioGrab_->Start();
+    if (audioSaver_)
+        audioSaver_->Start();
+    if (eventGrab_)
+        eventGrab_->Start();
     workersStarted_ = true;
 }
 
@@ -100,6 +115,12 @@ void TRVCore::StopWorkers()
         conversion_->Stop();
     if (display_)
         display_->Stop();
+    if (audioGrab_)
+        audioGrab_->StopThread();
+    if (audioSaver_)
+        audioSaver_->StopThread();
+    if (eventGrab_)
+        eventGrab_->StopThread();
     workersStarted_ = false;
 }
 
@@ -144,6 +165,18 @@ void TRVCore::BindGrabWorkers()
             grab_->BindSource(d->index, in->index, in->videoSource);
         else
             grab_->BindSource(-1, -1, -1);
+    }
+    if (audioGrab_) {
+        if (d && in && in->audioSource >= 0)
+            audioGrab_->BindSource(d->index, in->index, in->audioSource);
+        else
+            audioGrab_->BindSource(-1, -1, -1);
+    }
+    if (eventGrab_) {
+        if (d && in && in->eventSource >= 0)
+            eventGrab_->BindSource(d->index, in->index, in->eventSource);
+        else
+            eventGrab_->BindSource(-1, -1, -1);
     }
 }
 
@@ -208,11 +241,16 @@ void TRVCore::DisableCrop()
 }
 
 void TRVCore::StartRecording(bool videoOn, int32_t /*formatCode*/, int32_t rateIndex, int32_t frameLimit,
-                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool /*audioOn*/,
-                             const std::string& /*audioFileName*/)
+                             const std::string& /*prefix*/, const std::string& /*suffix*/, bool audioOn,
+                             const std::string& audioFileName)
 {
     if (IsRecording())
         return;
+    if (audioOn && audioGrab_ && audioSaver_) {
+        audioSaver_->SetFile(audioFileName);
+        audioGrab_->StartRecording();
+        audioRecording_ = true;
+    }
     if (videoOn && grab_) {
         grab_->DisableCapture();
         if (conversion_)
@@ -230,6 +268,11 @@ void TRVCore::StopRecording()
     if (!IsRecording())
         return;
     stopping_ = true;
+    if (audioRecording_) {
+        if (audioGrab_)
+            audioGrab_->StopRecording();
+        audioRecording_ = false;
+    }
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
         if (conversion_)

@@ -21,6 +21,9 @@ class TRVAPI32LIB;
 class GrabThread;
 class ConversionThread;
 class DisplayThread;
+class AudioGrabThread;
+class AudioSaverThread;
+class EventGrabThread;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -120,6 +123,9 @@ public:
     GrabThread* Grab() const noexcept { return grab_.get(); }
     ConversionThread* Conversion() const noexcept { return conversion_.get(); }
     DisplayThread* Display() const noexcept { return display_.get(); }
+    AudioGrabThread* AudioGrab() const noexcept { return audioGrab_.get(); }
+    AudioSaverThread* AudioSaver() const noexcept { return audioSaver_.get(); }
+    EventGrabThread* EventGrab() const noexcept { return eventGrab_.get(); }
 
     GuiDispatcher* Gui() const noexcept { return gui_; }
 
@@ -167,6 +173,9 @@ private:
     std::unique_ptr<GrabThread> grab_;
     std::unique_ptr<DisplayThread> display_;
     std::unique_ptr<ConversionThread> conversion_;
+    std::unique_ptr<AudioGrabThread> audioGrab_;
+    std::unique_ptr<AudioSaverThread> audioSaver_;
+    std::unique_ptr<EventGrabThread> eventGrab_;
 };
 
 }  // namespace trv

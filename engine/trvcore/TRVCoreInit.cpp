@@ -5,8 +5,11 @@
 
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/GenericThread.h"
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/audio/AudioSaverThread.h"
 #include "engine/display/ConversionThread.h"
 #include "engine/display/DisplayThread.h"
+#include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVAPI32LIB.h"
 #include "engine/trvcore/TRVCore.h"
@@ -93,8 +96,11 @@ void TRVCore::CreateWorkers()
     display_ = std::make_unique<DisplayThread>(gui_, prompts_);
     display_->SetPostMessage([this](uint32_t m, uintptr_t w, intptr_t l) { PostAppMessage(m, w, l); });
     conversion_ = std::make_unique<ConversionThread>(gui_, prompts_);
+    audioGrab_ = std::make_unique<AudioGrabThread>(gui_, prompts_);
+    audioSaver_ = std::make_unique<AudioSaverThread>(gui_, prompts_);
     LinkVideoRing();
     LinkAudioRing();
+    eventGrab_ = std::make_unique<EventGrabThread>(*this, gui_, prompts_);
 }
 
 // The video ring: Grab -> Conversion -> Compare -> Display -> Saver -> back
@@ -108,7 +114,13 @@ void TRVCore::LinkVideoRing()
 }
 
 // The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.
-void TRVCore::LinkAudioRing() {}
+void TRVCore::LinkAudioRing()
+{
+    audioGrab_->SetOutputQueue(audioSaver_->InputQueue());
+    audioSaver_->SetOutputQueue(audioGrab_->FreeQueue());
+    AudioGrabThread* grab = audioGrab_.get();
+    audioSaver_->SetFailureCallback([grab] { grab->RecordingFailed(); });
+}
 
 void TRVCore::EnumerateDevices()
 {

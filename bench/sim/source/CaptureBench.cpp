@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/discovery/Class_SystemDevice_Plx.h"
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "device/kernels/StreamMerge.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"

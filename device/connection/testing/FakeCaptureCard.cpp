@@ -1,6 +1,6 @@
 #include "device/connection/testing/FakeCaptureCard.h"
 
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 #include <cstdio>

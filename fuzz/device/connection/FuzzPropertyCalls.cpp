@@ -4,7 +4,7 @@
 #include "device/connection/ConnectionFactory.h"
 #include "device/connection/InputKinds.h"
 #include "device/connection/testing/FakeCaptureCard.h"
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 #include <cstddef>

@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <memory>
 
-#include "device/hwio/Class_HWIO_ARB.h"
-#include "device/hwio/Class_HWIO_CRC.h"
-#include "device/hwio/Class_HWIO_EventLog.h"
-#include "device/hwio/Class_HWIO_IMF.h"
-#include "device/hwio/Class_HWIO_NiosCMD.h"
+#include "device/hwio/HWIO_ARB.h"
+#include "device/hwio/HWIO_CRC.h"
+#include "device/hwio/HWIO_EventLog.h"
+#include "device/hwio/HWIO_IMF.h"
+#include "device/hwio/HWIO_NiosCMD.h"
 #include "device/hwio/DetectEdidEeprom.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32_errors.h"

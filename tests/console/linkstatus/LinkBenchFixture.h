@@ -3,6 +3,7 @@
 // handles a test opens itself, as the engine's grab workers would.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ protected:
     void Start(const std::string& json)
     {
         UseBench(json);
+        ASSERT_EQ(TRVAPI_Initialize(), 0);
+    }
+    // A bench whose cards live on the test's manual time, as the library's
+    // waits do: time passes for both when the test advances it.
+    void StartOnManualTime(const std::string& json)
+    {
+        sim::BenchOptions options;
+        options.stateDir = state_.path();
+        options.clock = sim::SimClock::Manual(&manual_);
+        bench_ = sim::Bench::FromJson(json, options);
+        backend_ = std::make_unique<ScopedPlxBackend>(bench_);
         ASSERT_EQ(TRVAPI_Initialize(), 0);
     }
 

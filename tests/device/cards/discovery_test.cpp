@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/discovery/Class_SystemDevice_Plx.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDevice_PlxSeries.h"
 #include "tests/device/cards/CardTestSupport.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/discovery/Class_SystemDevice_Plx.h"
-#include "device/hardware/Class_Hardware_TRV.h"
-#include "device/physical/Class_PhysicalDevice_TRV04.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/hardware/Hardware_TRV.h"
+#include "device/physical/PhysicalDevice_TRV04.h"
 #include "device/update/FirmwareUpdateFanOut.h"
 #include "tests/device/cards/CardTestSupport.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <map>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/discovery/Class_SystemDevice_Plx.h"
-#include "device/hardware/Class_Hardware_TRV.h"
-#include "device/physical/Class_PhysicalDevice_TRV04.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/hardware/Hardware_TRV.h"
+#include "device/physical/PhysicalDevice_TRV04.h"
 #include "sim/timing/SignalFromMode.h"
 #include "sim/timing/VideoMode.h"
 #include "tests/device/cards/CardTestSupport.h"

@@ -1,5 +1,5 @@
-#include "device/core/Class_CaptureThread.h"
-#include "device/core/Class_EException.h"
+#include "device/core/CaptureThread.h"
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "device/core/Class_EException.h"
-#include "device/core/Class_Mutex.h"
+#include "device/core/EException.h"
+#include "device/core/Mutex.h"
 #include "device/core/ErrorConversion.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "device/core/Class_PeriodicEventThread.h"
+#include "device/core/PeriodicEventThread.h"
 #include "platform/clock/Sleeper.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 
 #include "device/connection/Connection_TRV.h"
 #include "device/connection/PropertyIds.h"
-#include "device/hardware/Class_Hardware_TRV.h"
-#include "device/physical/Class_PhysicalDevice_TRV.h"
+#include "device/hardware/Hardware_TRV.h"
+#include "device/physical/PhysicalDevice_TRV.h"
 #include "device/system/SystemManager.h"
 #include "sim/timing/SignalFromMode.h"
 #include "sim/video/FrameCrc.h"

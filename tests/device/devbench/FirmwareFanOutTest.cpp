@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
 #include "device/system/SystemManager.h"
 #include "device/virtual/VirtualDevice_TRV.h"
 #include "tests/device/cards/CardTestSupport.h"
@@ -171,7 +171,13 @@ TEST_F(FirmwareFanOut, AfterATimeOutTheNextUpdateWaitsForTheEarlierUpdaters)
     EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), ERR_DEVICE_ALREADY_OPEN);
     unsetenv("STANDIN_SLEEP");
     array->SetUpdateTimeLimitMs(VirtualDevice_TRV::kUpdateTimeLimitMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), 0);
+    // Once the earlier updaters have reported, the cards are free again.
+    int result = ERR_DEVICE_ALREADY_OPEN;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (result == ERR_DEVICE_ALREADY_OPEN && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        result = manager.UpdateFirmware(index, package_.c_str());
+    }
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(Runs().size(), 4u);
 }

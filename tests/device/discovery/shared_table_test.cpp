@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/core/Class_EException.h"
-#include "device/discovery/Class_SharedLookupTable.h"
-#include "device/discovery/Class_SharedObject.h"
+#include "device/core/EException.h"
+#include "device/discovery/SharedLookupTable.h"
+#include "device/discovery/SharedObject.h"
 #include "device/discovery/LittleEndian.h"
 #include "platform/ipc/IpcName.h"
 #include "platform/ipc/SharedRegion.h"

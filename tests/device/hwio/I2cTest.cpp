@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "device/hwio/Class_HWIO_VidIn.h"
+#include "device/hwio/HWIO_VidIn.h"
 #include "device/hwio/DetectEdidEeprom.h"
 #include "sim/core/DefaultEdid.h"
 #include "tests/device/hwio/HwioFixture.h"

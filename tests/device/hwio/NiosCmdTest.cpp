@@ -1,7 +1,7 @@
 #include <cstring>
 #include <thread>
 
-#include "device/hwio/Class_HWIO_NiosCMD.h"
+#include "device/hwio/HWIO_NiosCMD.h"
 #include "tests/device/hwio/HwioFixture.h"
 #include "trvapi32_errors.h"
 

@@ -1,7 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/hwio/Class_HWIO_VidIn.h"
+#include "device/hwio/HWIO_VidIn.h"
 #include "device/hwio/Class_I2C_Device.h"
 #include "sim/core/DefaultEdid.h"
 #include "tests/device/hwio/HwioFixture.h"

@@ -1,4 +1,4 @@
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "device/system/SystemManager.h"
 #include "device/system/testing/FakeDeviceModel.h"
 #include "trvapi32_errors.h"

@@ -2,7 +2,7 @@
 // reference-counted open and close of sources, inputs and cards.
 #include "device/connection/testing/FakeCaptureCard.h"
 
-#include "device/core/Class_EException.h"
+#include "device/core/EException.h"
 #include "device/virtual/Input_TRV.h"
 #include "device/virtual/Source_TRV.h"
 #include "device/virtual/VirtualDevice_TRV04.h"

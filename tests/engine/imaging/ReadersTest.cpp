@@ -278,15 +278,20 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
     png.insert(png.end(), idat.begin(), idat.end());
     Put32BE(png, png.size() - 4, static_cast<uint32_t>(crc32(0, png.data() + png.size() - 8, 4)));
 
-    // JPEG: an outside file with its frame header patched to 65000 x 65000.
-    std::vector<uint8_t> jpg =
-        ReadBytes(Convert(PnmFile("P6", 2, 2, 255, std::vector<uint8_t>(12, 50)), "cjpeg", "small.jpg"));
-    for (std::size_t i = 0; i + 8 < jpg.size(); ++i)
-        if (jpg[i] == 0xff && jpg[i + 1] == 0xc0) {
-            jpg[i + 5] = jpg[i + 7] = 0xfd;
-            jpg[i + 6] = jpg[i + 8] = 0xe8;
-            break;
-        }
+    // JPEG: outside files with their frame header patched to a larger size.
+    // A progressive one of 15000 x 15000 fits the limit as pixels, but not
+    // with the coefficients the decoder keeps.
+    const std::vector<uint8_t> tiny = PnmFile("P6", 2, 2, 255, std::vector<uint8_t>(12, 50));
+    auto patched = [&](const std::string& options, uint8_t marker, uint16_t side) {
+        std::vector<uint8_t> jpg = ReadBytes(Convert(tiny, "cjpeg " + options, "small.jpg"));
+        for (std::size_t i = 0; i + 8 < jpg.size(); ++i)
+            if (jpg[i] == 0xff && jpg[i + 1] == marker) {
+                jpg[i + 5] = jpg[i + 7] = static_cast<uint8_t>(side >> 8);
+                jpg[i + 6] = jpg[i + 8] = static_cast<uint8_t>(side);
+                break;
+            }
+        return jpg;
+    };
 
     // BMP: 30000 x 30000 at 24 bits.
     std::vector<uint8_t> bmp(54, 0);
@@ -306,7 +311,8 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
         int32_t bitsPerPixel;
     } cases[] = {
         {Format::Png, png, 100000, 48},
-        {Format::Jpg, jpg, 65000, 24},
+        {Format::Jpg, patched("", 0xc0, 65000), 65000, 24},
+        {Format::Jpg, patched("-progressive -sample 1x1", 0xc2, 15000), 15000, 24},
         {Format::Bmp, bmp, 30000, 24},
         {Format::Pnm, PnmFile("P6", 40000, 40000, 255, {}), 40000, 24},
         {Format::Pnm, PnmFile("P6", 2147483647, 1, 65535, {}), 2147483647, 48},

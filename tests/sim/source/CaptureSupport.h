@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "device/discovery/Class_SystemDeviceEnumerator.h"
-#include "device/discovery/Class_SystemDevice_Plx.h"
-#include "device/hardware/Class_Hardware_TRV.h"
-#include "device/hardware/Class_Hardware_TRV04.h"
+#include "device/discovery/SystemDeviceEnumerator.h"
+#include "device/discovery/SystemDevice_PlxSeries.h"
+#include "device/hardware/Hardware_TRV.h"
+#include "device/hardware/Hardware_TRV04.h"
 #include "sim/source/CaptureGenerator.h"
 #include "sim/source/VideoSource.h"
 #include "tests/device/cards/CardTestSupport.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tests/updater/stapl/ConfigureProgram.h"
+#include "tests/updater/stapl/VendorProgram.h"
 #include "tests/updater/support/PackageBuilder.h"
 #include "trvapi32.h"
 #include "updater/vxf/VXFReader.h"
@@ -26,12 +27,10 @@ int CardInt(int card, int id)
     return value;
 }
 
-TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
+// A package for the DisplayPort card: chain description, bitstream and the
+// given STAPL program.
+std::string Package(const std::string& dir, const std::string& program)
 {
-    const std::string dir = TestDir("api_update");
-    const std::string bench = dir + "/bench.json";
-    WriteFile(bench, BytesOf(R"({ "cards": [ { "model": "displayport", "serial": "D001F0401",)"
-                             R"( "jtag": { "devices": [ { "configBytes": 8000 } ] } } ] })"));
     std::vector<uint8_t> rbf(8000);
     for (size_t i = 0; i < rbf.size(); ++i)
         rbf[i] = static_cast<uint8_t>(i * 29 + 3);
@@ -39,11 +38,18 @@ TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
     WriteFile(package, BuildPackage({
                            PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
                                         BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-                           PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7,
-                                        BytesOf(trv::stapl::test::FlashProgram(
-                                            trv::stapl::test::FlashImage(kFpgaVersion, kFirmwareVersion)))},
+                           PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7, BytesOf(program)},
                            PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
                        }));
+    return package;
+}
+
+TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
+{
+    const std::string dir = TestDir("api_update");
+    const std::string bench = dir + "/bench.json";
+    WriteFile(bench, BytesOf(R"({ "cards": [ { "model": "displayport", "serial": "D001F0401",)"
+                             R"( "jtag": { "devices": [ { "configBytes": 8000 } ] } } ] })"));
     setenv("TRV_SIM_CONFIG", bench.c_str(), 1);
     // Fresh card state (versions, flash) for this run; the updater inherits it.
     const std::string state = TestDir("api_update_state");
@@ -51,22 +57,41 @@ TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
     std::filesystem::create_directories(state);
     setenv("TRV_SIM_STATE_DIR", state.c_str(), 1);
 
-    ASSERT_EQ(TRVAPI_Initialize(), 0);
-    int type = 0;
-    ASSERT_EQ(TRVAPI_Device_Enum(0, &type), 0);
-    EXPECT_EQ(type, 4);
-    const int firmwareBefore = CardInt(0, 5);
-    ASSERT_NE(firmwareBefore, kFirmwareVersion);
+    using namespace trv::stapl::test;
+    struct Case {
+        const char* what;
+        int32_t firmwareVersion;
+        std::string program;
+    };
+    VendorProgramOptions vendor;
+    vendor.flashImage = FlashImage(kFpgaVersion, kFirmwareVersion + 1);
+    // Our own flash program, then a configuration program as vendor tools
+    // write them (compressed image past 8 KiB, list tables, CONF_DONE check)
+    // whose PROGRAM action also writes the flash.
+    const Case cases[] = {
+        {"flash program", kFirmwareVersion, FlashProgram(FlashImage(kFpgaVersion, kFirmwareVersion))},
+        {"vendor-style program", kFirmwareVersion + 1,
+         VendorConfigureProgram(ConfigurationLikeImage(20'000, 9), vendor)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string package = Package(dir, c.program);
+        ASSERT_EQ(TRVAPI_Initialize(), 0);
+        int type = 0;
+        ASSERT_EQ(TRVAPI_Device_Enum(0, &type), 0);
+        EXPECT_EQ(type, 4);
+        ASSERT_NE(CardInt(0, 5), c.firmwareVersion);
 
-    EXPECT_EQ(TRVAPI_Device_UpdateFirmware(0, (dir + "/missing.vxf").c_str()), ERR_FILE_NOT_FOUND);
-    ASSERT_EQ(TRVAPI_Device_UpdateFirmware(0, package.c_str()), 0);
+        EXPECT_EQ(TRVAPI_Device_UpdateFirmware(0, (dir + "/missing.vxf").c_str()), ERR_FILE_NOT_FOUND);
+        ASSERT_EQ(TRVAPI_Device_UpdateFirmware(0, package.c_str()), 0);
 
-    // A new probe of the card reads the versions the update left.
-    EXPECT_EQ(TRVAPI_Device_GetCardInfo(0, 0, -1, 0, nullptr), 0);
-    EXPECT_EQ(CardInt(0, 4), kFpgaVersion);
-    EXPECT_EQ(CardInt(0, 5), kFirmwareVersion);
-    EXPECT_EQ(CardInt(0, 6), 1);
-    TRVAPI_Uninitialize();
+        // A new probe of the card reads the versions the update left.
+        EXPECT_EQ(TRVAPI_Device_GetCardInfo(0, 0, -1, 0, nullptr), 0);
+        EXPECT_EQ(CardInt(0, 4), kFpgaVersion);
+        EXPECT_EQ(CardInt(0, 5), c.firmwareVersion);
+        EXPECT_EQ(CardInt(0, 6), 1);
+        TRVAPI_Uninitialize();
+    }
     unsetenv("TRV_SIM_CONFIG");
 }
 

@@ -43,21 +43,6 @@ std::string ConfigureProgram(const std::vector<uint8_t>& bitstream, const Config
     return WithCrc(p);
 }
 
-namespace {
-
-std::string HexOf(const std::vector<uint8_t>& bytes)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = bytes.size(); i-- > 0;) {
-        s.push_back(kDigits[bytes[i] >> 4]);
-        s.push_back(kDigits[bytes[i] & 15]);
-    }
-    return s;
-}
-
-}  // namespace
-
 std::string FlashProgram(const std::vector<uint8_t>& image)
 {
     const std::string n = std::to_string(image.size() * 8);
@@ -67,7 +52,7 @@ std::string FlashProgram(const std::vector<uint8_t>& image)
     p += "ACTION PROGRAM \"Write the configuration flash\" = DO_WRITE_FLASH, DO_VERIFY_FLASH RECOMMENDED;\n";
     p += "ACTION VERIFY \"Compare the configuration flash\" = DO_VERIFY_FLASH;\n";
     p += "DATA FLASH_DATA;\n";
-    p += "BOOLEAN IMAGE[" + n + "] = $" + HexOf(image) + ";\n";
+    p += "BOOLEAN IMAGE[" + n + "] = $" + HexDigits(image) + ";\n";
     p += "BOOLEAN MASK[" + n + "] = $" + std::string(image.size() * 2, 'F') + ";\n";
     p += "BOOLEAN SAME;\n";
     p += "ENDDATA;\n";

@@ -132,18 +132,6 @@ TEST(JamScan, FrequencyAndVectors)
     EXPECT_EQ(p.clocks, 0u);
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    // The last hex digit holds bit 0: bytes are written from the last one.
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = bytes.size(); i-- > 0;) {
-        s.push_back(kDigits[bytes[i] >> 4]);
-        s.push_back(kDigits[bytes[i] & 15]);
-    }
-    return s;
-}
-
 std::string BitsOf(const std::vector<uint8_t>& bytes)
 {
     std::string s;
@@ -172,7 +160,7 @@ TEST(JamData, HexBinaryAndCompressedDataReachTheChainBitForBit)
     for (size_t bytes : {size_t{5}, size_t{3000}, size_t{12000}}) {
         const std::vector<uint8_t> data = Pattern(bytes, static_cast<unsigned>(bytes));
         const std::string n = std::to_string(bytes * 8);
-        for (const std::string& literal : {"$" + Hex(data), "@" + AcaEncode(data)}) {
+        for (const std::string& literal : {"$" + HexDigits(data), "@" + AcaEncode(data)}) {
             TapModelPlatform p("DATA D;\nBOOLEAN BITS[" + n + "] = " + literal +
                                ";\nENDDATA;\n"
                                "ACTION RUN = SHIFT;\n"

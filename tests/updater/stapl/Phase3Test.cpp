@@ -7,6 +7,7 @@
 #include "sim/jtag/JtagChain.h"
 #include "tests/updater/stapl/ConfigureProgram.h"
 #include "tests/updater/stapl/CountingLoop.h"
+#include "tests/updater/stapl/VendorProgram.h"
 #include "tests/updater/support/ChainBridge.h"
 #include "tests/updater/support/PackageBuilder.h"
 #include "updater/common/LastErrorText.h"
@@ -106,6 +107,62 @@ TEST_F(Phase3, ADamagedProgramNeverReachesTheChain)
     EXPECT_EQ(upd::LastErrorText().rfind("CRC mismatch: expected ", 0), 0u) << upd::LastErrorText();
     EXPECT_EQ(bridge.Opens(), 0);
     EXPECT_EQ(chain.Device(0).ConfigurationStreams(), 0u);
+}
+
+// The configuration flash beside the FPGA, in memory.
+class MemoryFlash final : public sim::FlashStore {
+public:
+    uint32_t Size() const override { return static_cast<uint32_t>(bytes.size()); }
+    uint8_t Read(uint32_t address) const override { return bytes.at(address); }
+    void Write(uint32_t address, uint8_t value) override { bytes.at(address) = value; }
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(4096, 0xFF);
+};
+
+TEST_F(Phase3, AVendorStyleProgramConfiguresTheFpgaAndWritesTheFlash)
+{
+    const std::vector<uint8_t> image = ConfigurationLikeImage(60'000, 5);
+    VendorProgramOptions o;
+    o.flashImage = FlashImage(0x00030001, 0x01020003);
+    MemoryFlash flash;
+    chain.Device(0).AttachFlash(&flash);
+    upd::test::ScopedChainBridge bridge(chain);
+    EXPECT_EQ(RunPackage(VendorConfigureProgram(image, o)), 0);
+    EXPECT_EQ(upd::LastErrorText(), "");
+    const sim::FpgaJtagDevice& fpga = chain.Device(0);
+    EXPECT_TRUE(fpga.ConfDone());
+    EXPECT_EQ(fpga.ConfigurationStreams(), 1u);
+    EXPECT_EQ(fpga.ConfigurationData(), image);
+    EXPECT_GE(fpga.StartupClocks(), 200u);
+    EXPECT_TRUE(std::equal(o.flashImage.begin(), o.flashImage.end(), flash.bytes.begin()));
+    EXPECT_EQ(bridge.Closes(), 1);
+}
+
+TEST_F(Phase3, AVendorStyleProgramStopsOnAnotherDeviceOrARefusedImage)
+{
+    const std::vector<uint8_t> image = ConfigurationLikeImage(9000, 6);
+    struct Case {
+        const char* what;
+        sim::FpgaJtagConfig fpga;
+        const char* text;
+    };
+    sim::FpgaJtagConfig otherPart;
+    otherPart.idcode = 0x020B40DD;
+    sim::FpgaJtagConfig longerImage;
+    longerImage.configBytes = 9001;
+    const Case cases[] = {
+        {"an IDCODE the table does not hold", otherPart, "Exit code = 6... Unrecognized device\n"},
+        {"CONF_DONE stays low", longerImage, "Exit code = 10... Device programming failure\n"},
+    };
+    for (const Case& c : cases) {
+        upd::ClearLastErrorText();
+        sim::JtagChain other({c.fpga});
+        upd::test::ScopedChainBridge bridge(other);
+        VendorProgramOptions o;
+        o.flashImage = FlashImage(1, 2);
+        EXPECT_EQ(RunPackage(VendorConfigureProgram(image, o)), 0) << c.what;
+        EXPECT_EQ(upd::LastErrorText(), c.text) << c.what;
+        EXPECT_FALSE(other.Device(0).ConfDone()) << c.what;
+    }
 }
 
 }  // namespace

@@ -209,6 +209,17 @@ void TapModelPlatform::JamFree(void* ptr)
     std::free(ptr);
 }
 
+std::string HexDigits(const std::vector<uint8_t>& bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = bytes.size(); i-- > 0;) {
+        s.push_back(kDigits[bytes[i] >> 4]);
+        s.push_back(kDigits[bytes[i] & 15]);
+    }
+    return s;
+}
+
 std::string WithCrc(const std::string& text)
 {
     uint16_t crc = kJamCrcInit;

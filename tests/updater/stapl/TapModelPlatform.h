@@ -87,6 +87,9 @@ private:
     size_t allocated_ = 0;
 };
 
+// The digits of a '$' literal holding the bytes: the last digit holds bit 0.
+std::string HexDigits(const std::vector<uint8_t>& bytes);
+
 // The CRC statement for a text: the text, then "CRC XXXX;".
 std::string WithCrc(const std::string& text);
 

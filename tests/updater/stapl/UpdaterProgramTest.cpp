@@ -4,60 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "sim/core/Bench.h"
 #include "tests/updater/stapl/ConfigureProgram.h"
 #include "tests/updater/support/PackageBuilder.h"
+#include "tests/updater/support/ProgramRun.h"
 #include "updater/vxf/VXFReader.h"
-
-extern char** environ;
 
 namespace trv::stapl::test {
 namespace {
 
 constexpr uint32_t kFpgaVersion = 0x00050002;
 constexpr uint32_t kFirmwareVersion = 0x01070004;
-
-struct Outcome {
-    int exitStatus = -1;
-    std::string stderrText;
-};
-
-Outcome RunUpdaterProgram(const std::vector<std::string>& args)
-{
-    const std::string exe = std::getenv("TRV_UPDATER_EXE");
-    int err[2];
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    std::vector<std::string> all = {exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(err[1]);
-    Outcome o;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(err[0], buf, sizeof buf)) > 0)
-        o.stderrText.append(buf, static_cast<size_t>(n));
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        o.exitStatus = WEXITSTATUS(status);
-    return o;
-}
 
 TEST(UpdaterProgramWithPlayer, AFullUpdateLeavesThePackagesVersionsOnTheCard)
 {
@@ -83,9 +41,10 @@ TEST(UpdaterProgramWithPlayer, AFullUpdateLeavesThePackagesVersionsOnTheCard)
         }));
 
     setenv("TRV_SIM_CONFIG", benchPath.c_str(), 1);
-    const Outcome o = RunUpdaterProgram({"-bus", "1", "-slot", "0", "-func", "0", "-f", package, "-dtid", "3"});
-    EXPECT_EQ(o.exitStatus, 0) << o.stderrText;
-    EXPECT_EQ(o.stderrText, "");
+    const upd::test::ProgramOutcome o = upd::test::RunProgram(
+        std::getenv("TRV_UPDATER_EXE"), {"-bus", "1", "-slot", "0", "-func", "0", "-f", package, "-dtid", "3"});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_EQ(o.err, "");
     auto later = ::sim::Bench::FromEnvironment();
     unsetenv("TRV_SIM_CONFIG");
     EXPECT_EQ(later->card(0).fpgaVersion(), kFpgaVersion);

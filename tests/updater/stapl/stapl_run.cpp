@@ -1,5 +1,7 @@
 // stapl_run: runs a STAPL file through the player against the card model's
-// JTAG chain, for tests and for trying vendor-generated programs.
+// JTAG chain (one FPGA of the default chain), for tests and for trying
+// vendor-generated programs. Standard output carries the program's messages,
+// the closing status and every device's CONF_DONE.
 //
 //   stapl_run [--crc] [-aACTION] [-dNAME=VALUE]... [--dr-log FILE] FILE
 #include <cstdio>
@@ -144,5 +146,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error on line %ld: %s\n", r.errorLine,
                      JamStatusText(r.status) ? JamStatusText(r.status) : "?");
     std::printf("status %d exit %d\n", r.status, r.exitCode);
+    for (size_t d = 0; d < chain.DeviceCount(); ++d)
+        std::printf("device %zu CONF_DONE %d\n", d, chain.Device(d).ConfDone() ? 1 : 0);
     return r.status == JAMC_SUCCESS && r.exitCode == 0 ? 0 : 1;
 }

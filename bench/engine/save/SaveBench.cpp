@@ -1,0 +1,125 @@
+// Record writers at 1080p: frames per second per format code into a tmpfs
+// folder, and "x_plain_write": the writer's speed over that of a plain write
+// of the same pixel bytes to the same folder, timed in the same iterations.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/records/RecordFormat.h"
+#include "engine/save/ImageWriters.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// A folder in memory, so the disk does not set the pace.
+class BenchDir {
+public:
+    BenchDir()
+    {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string name = (base / "trv-save-bench-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            std::abort();
+        path_ = name;
+    }
+    ~BenchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A picture like a display test pattern as a digital link delivers it: ramps
+// and bars, no noise.
+std::vector<uint8_t> Picture(bool deep)
+{
+    std::vector<uint8_t> px(static_cast<std::size_t>(kWidth) * kHeight * 3 * (deep ? 2 : 1));
+    std::size_t i = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double v = (x * 255.0 / kWidth) * (c == 0) + (y * 255.0 / kHeight) * (c == 1) +
+                                 ((x / 240) % 2 ? 200.0 : 40.0) * (c == 2);
+                const auto value = static_cast<uint16_t>(std::min(255.0, v) * (deep ? 257 : 1));
+                px[i++] = static_cast<uint8_t>(value);
+                if (deep)
+                    px[i++] = static_cast<uint8_t>(value >> 8);
+            }
+    return px;
+}
+
+bool PlainWrite(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+void BM_SaveFrame(benchmark::State& state)
+{
+    const auto code = static_cast<int32_t>(state.range(0));
+    const trv::RecordFormatInfo format = *trv::FindRecordFormat(code);
+    const std::vector<uint8_t> pixels = Picture(format.deep);
+    BenchDir dir;
+    trv::ImageWriters writers;
+    writers.jpegQualityCallback = [] { return 95; };
+    writers.pngLevelCallback = [] { return 9; };
+    const uint8_t colorSpace = format.ycbcr ? 1 : 0;
+    const std::string name = dir.File("frame");
+
+    // Writer and plain write take turns, so a busy machine slows both alike.
+    PlainWrite(dir.File("plain"), pixels);
+    double writerSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool written = writers.WriteFormat(code, name, colorSpace, pixels.data(), pixels.data(), kWidth, kHeight);
+        const auto middle = Clock::now();
+        PlainWrite(dir.File("plain"), pixels);
+        const auto end = Clock::now();
+        if (!written) {
+            state.SkipWithError("the writer failed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(middle - start).count();
+        state.SetIterationTime(seconds);
+        writerSeconds += seconds;
+        plainSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    writerSeconds /= static_cast<double>(state.iterations());
+    plainSeconds /= static_cast<double>(state.iterations());
+
+    state.SetLabel(std::string(format.name));
+    state.counters["frames_per_s"] = 1.0 / writerSeconds;
+    state.counters["x_plain_write"] = plainSeconds / writerSeconds;
+}
+BENCHMARK(BM_SaveFrame)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

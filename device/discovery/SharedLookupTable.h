@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/discovery/SharedMemory.h"
+#include "device/discovery/SharedMutex.h"
+
+// One entry of the cross-process device table as it stands in shared memory
+// (525 bytes: used byte, int32 record size, UTF-16 name of 260 characters).
+struct LookupTableEntry {
+    static constexpr uint32_t kSize = 525;
+    static constexpr uint32_t kNameChars = 260;
+
+    bool used = false;
+    int32_t recordSize = 0;
+    std::u16string name;  // at most kNameChars - 1 characters
+
+    void Encode(uint8_t* out) const;  // kSize bytes
+    // False when the bytes do not hold a well-formed entry (no terminator in
+    // the name field, a record size no published record can have).
+    static bool Decode(const uint8_t* in, LookupTableEntry* out);
+};
+
+// The device table: 32 entries in named shared memory with a named mutex.
+class SharedLookupTable : public SharedMemory {
+public:
+    static constexpr uint32_t kDataSize = 16812;
+    static constexpr int kEntryCount = 32;
+    // Largest record a shared object may publish; anything larger read from
+    // the table is taken as damage.
+    static constexpr int32_t kMaxRecordSize = 65536;
+
+    explicit SharedLookupTable(const std::string& prefix);
+
+    int FindFreeEntry();
+    bool WriteEntry(int index, const LookupTableEntry& entry);
+    // False outside 0..31; a malformed entry reads as free.
+    bool ReadEntry(int index, LookupTableEntry* entry);
+
+private:
+    uint8_t* EntryAt(int index) const { return Data() + 12 + size_t(index) * LookupTableEntry::kSize; }
+
+    std::unique_ptr<SharedMutex> mutex_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "device/discovery/SharedMemory.h"
+#include "device/discovery/SharedMutex.h"
+
+// The per-card shared object: ten owner-process slots and the card's
+// published record, under a named mutex.
+class SharedObject {
+public:
+    static constexpr int kSlots = 10;
+    static constexpr uint32_t kHeaderSize = 44;
+
+    // Raises what SharedMemory and SharedMutex raise.
+    SharedObject(const std::string& deviceName, int32_t recordSize);
+    ~SharedObject();
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    // Lets processes that wait for this object go on (see SharedMemory).
+    void FinishInit() { memory_->FinishInit(); }
+
+    bool Claim(int slot);
+    bool Release(int slot);
+    void LockRecord(uint8_t** record);
+    void UnlockRecord(uint8_t** record);
+
+    bool Creator() const { return memory_->Creator(); }
+    int32_t RecordSize() const { return recordSize_; }
+    // The process id in a slot (0 when free); for tests and diagnostics.
+    pid_t Owner(int slot);
+
+private:
+    uint8_t* SlotAt(int slot) const { return memory_->Data() + 4 + 4 * slot; }
+
+    std::unique_ptr<SharedMutex> mutex_;
+    std::unique_ptr<SharedMemory> memory_;
+    pid_t pid_;
+    int32_t recordSize_;
+};

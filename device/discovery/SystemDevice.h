@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/discovery/SharedObject.h"
+#include "device/discovery/DeviceRecord.h"
+#include "device/system/DeviceModel.h"
+
+// One PCI function of a card as the bridge kit sees it, with its record
+// published for other processes through its shared object.
+class SystemDevice : public FoundDevice {
+public:
+    static constexpr int kBaseRecordSize = DeviceRecord::kSize + DeviceCapabilities::kSize;  // 325
+
+    ~SystemDevice() override;
+    int DeviceType() const override { return record.deviceType; }
+    SystemDevice(const SystemDevice&) = delete;
+    SystemDevice& operator=(const SystemDevice&) = delete;
+
+    virtual int WriteShared();
+    virtual int ReadShared();
+    virtual int Claim();
+    virtual int Release();
+    virtual int Reset();
+    virtual int DmaRead(void* buffer, int size);
+    virtual int UpdateFirmware(const char* packagePath);
+    virtual int Probe();
+    virtual int ExtraRecordSize() const = 0;
+
+    int SharedRecordSize() const { return kBaseRecordSize + ExtraRecordSize(); }
+
+    DeviceRecord record;
+    DeviceCapabilities capabilities;
+    const std::string name;
+    bool claimed = false;
+    const bool probed;
+
+protected:
+    // recordSize: the size of the published record (the subclass's
+    // SharedRecordSize, which cannot be asked for during construction).
+    SystemDevice(const std::string& name, int32_t recordSize, bool probed);
+
+    std::unique_ptr<SharedObject> shared_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "device/core/Mutex.h"
+#include "device/plx/RegisterWindow.h"
+
+// Base of every register block of the card's BAR 2 window. A block knows its
+// offset in the window; every operation of a block holds its mutex, so two
+// threads never interleave accesses to one block. The window is shared with
+// the card function that mapped it and outlives no block that uses it only by
+// accident: blocks keep it alive.
+class HWIO {
+public:
+    HWIO(std::shared_ptr<RegisterWindow> window, uint32_t blockOffset);
+    virtual ~HWIO() = default;
+    HWIO(const HWIO&) = delete;
+    HWIO& operator=(const HWIO&) = delete;
+
+    uint32_t blockOffset() const { return base; }
+
+    // Appends one line per named register of the groups in groupMask (bit g
+    // for group g) and copies the text into dest: at most maxChars bytes, the
+    // rest of the maxChars bytes zero-filled, no terminator when the text
+    // fills them all.
+    void DumpRegisters(uint32_t groupMask, int maxChars, char* dest);
+
+    // Registers are named by their offset in the block. Public for the
+    // hardware object's combined operations (timing, frame-store set-up),
+    // which hold the block's mutex around them.
+    uint32_t Read(uint32_t reg) { return window->read32(base + reg); }
+    void Write(uint32_t reg, uint32_t value) { window->write32(base + reg, value); }
+
+    Mutex mutex;
+
+protected:
+    void SetBits(uint32_t reg, uint32_t bits) { Write(reg, Read(reg) | bits); }
+    void ClearBits(uint32_t reg, uint32_t bits) { Write(reg, Read(reg) & ~bits); }
+    void SetOrClear(uint32_t reg, uint32_t bits, bool set) { set ? SetBits(reg, bits) : ClearBits(reg, bits); }
+
+    std::shared_ptr<RegisterWindow> window;
+    uint32_t base;
+};

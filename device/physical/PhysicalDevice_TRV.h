@@ -1,0 +1,68 @@
+#pragma once
+#include "trvapi32_props.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/core/AsyncProcessThread.h"
+#include "device/core/PeriodicEventThread.h"
+#include "device/discovery/SystemDevice.h"
+#include "device/system/DeviceModel.h"
+
+class Hardware_TRV;
+
+// One capture card: binds the card function's system device to the card's
+// register-level hardware object while the card is open, answers the card
+// information queries and carries the card's share of a firmware update.
+class PhysicalDevice_TRV : public CardDevice {
+public:
+    ~PhysicalDevice_TRV() override;
+    PhysicalDevice_TRV(const PhysicalDevice_TRV&) = delete;
+    PhysicalDevice_TRV& operator=(const PhysicalDevice_TRV&) = delete;
+
+    // CardDevice
+    int DeviceType() const override { return systemDevice_->record.deviceType; }
+    std::string SerialNumber() const override { return systemDevice_->record.serial.data(); }
+    int GetInfo(int id, int size, void* out) override;
+    bool CheckFpgaVersion() override;
+
+    int Open();
+    int Close();
+    bool IsOpen() const { return open_; }
+
+    int ClaimForUpdate();
+    void StartFirmwareUpdate(const char* path);
+    int EndFirmwareUpdate();
+    // Waited for by the caller of StartFirmwareUpdate; the result is in Request().
+    trv::AutoResetEvent& UpdateDoneEvent() { return updateThread_->DoneEvent(); }
+    const AsyncRequest& UpdateRequest() { return *updateThread_->Request(); }
+
+    Hardware_TRV* Hardware() const { return hardware_.get(); }
+    SystemDevice* GetSystemDevice() const { return systemDevice_; }
+    const DeviceRecord& Record() const { return systemDevice_->record; }
+    const DeviceCapabilities& Capabilities() const { return systemDevice_->capabilities; }
+    int32_t ExpectedFpgaVersion() const { return expectedFpgaVersion_; }
+
+protected:
+    PhysicalDevice_TRV(SystemDevice* systemDevice, int32_t expectedFpgaVersion);
+
+    virtual int CreateHardware(std::unique_ptr<Hardware_TRV>* out) = 0;
+    virtual void DestroyHardware(std::unique_ptr<Hardware_TRV>* hardware);
+    virtual void SettleAfterReset() = 0;
+    virtual void Poll();
+    // Card information only some models answer (the DisplayPort ids).
+    virtual int GetModelInfo(int id, int size, void* out);
+
+    static int PutInt(int value, int size, void* out);
+
+private:
+    void RunFirmwareUpdate(AsyncRequest& request);
+
+    bool open_ = false;
+    bool claimedForUpdate_ = false;
+    SystemDevice* systemDevice_;
+    const int32_t expectedFpgaVersion_;
+    std::unique_ptr<Hardware_TRV> hardware_;
+    std::unique_ptr<PeriodicEventThread> pollThread_;
+    std::unique_ptr<AsyncProcessThread> updateThread_;
+};

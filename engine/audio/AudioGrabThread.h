@@ -1,0 +1,81 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/GenericThread.h"
+#include "engine/core/ThreadResourceQueue.h"
+#include "engine/records/AudioBlockDescriptor.h"
+
+namespace trv {
+
+class GuiDispatcher;
+class UiPrompts;
+
+using AudioQueue = ThreadResourceQueue<AudioBlockDescriptor>;
+
+// The worker "AudioGrab": keeps the selected input's audio source open and,
+// while a recording with audio runs, reads its blocks and hands them to the
+// audio saver. Outside a recording it sends an end mark every 50 ms, which
+// makes the saver close its file.
+class AudioGrabThread {
+public:
+    static constexpr int kMaxBlocks = 25;
+
+    explicit AudioGrabThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
+    ~AudioGrabThread();
+    AudioGrabThread(const AudioGrabThread&) = delete;
+    AudioGrabThread& operator=(const AudioGrabThread&) = delete;
+
+    void Start();
+    void StopThread();
+    GenericThread* Thread() const noexcept { return thread_.get(); }
+    AudioQueue* FreeQueue() noexcept { return &freeQueue_; }
+    void SetOutputQueue(AudioQueue* queue) { output_.store(queue); }
+
+    void BindSource(int32_t device, int32_t input, int32_t source);
+    void StartRecording();
+    void StopRecording();
+    // From the saver's thread: the recording file cannot be written, so the
+    // capture stops and both capture bits fall (the console ends the
+    // recording). Does not pause, so it is safe from another worker.
+    void RecordingFailed() noexcept { failed_ = true; }
+
+    void AddStateListener(StateCallback callback, void* data, uint64_t mask);
+    void RemoveStateListener(StateCallback callback, void* data);
+
+    int32_t BlocksInExistence() const noexcept { return blocks_.load(); }
+    int64_t BytesCaptured() const noexcept { return bytesCaptured_.load(); }
+    int32_t SampleRate() const noexcept { return sampleRate_.load(); }
+    int32_t LastOpenError() const noexcept { return lastOpenError_.load(); }
+    bool Capturing() const noexcept { return capturing_.load(); }
+
+    bool Step(int32_t iteration);
+
+private:
+    void StepWithSource();
+    void StartCapture();
+    void ReadBlock();
+    void StopCapture();
+    void SendEndMark();
+    AudioBlockDescriptor* GetFreeBlock(bool wait, int timeoutMs);
+    bool Unbound() const { return device_ < 0 || input_ < 0 || source_ < 0; }
+
+    std::unique_ptr<GenericThread> thread_;
+    int32_t device_ = -1, input_ = -1, source_ = -1;
+    std::atomic<bool> capturing_{false};
+    bool captureWanted_ = false, recordMode_ = false;
+    std::atomic<bool> failed_{false};
+    std::atomic<void*> handle_{nullptr};
+    uint32_t blockFlags_ = 0;
+    std::atomic<int32_t> blocks_{0};
+    int32_t blockSize_ = 0;
+    std::atomic<int32_t> lastOpenError_{0};
+    int32_t channels_ = 8, bitsPerSample_ = 16;
+    std::atomic<int32_t> sampleRate_{44100};
+    std::atomic<int64_t> bytesCaptured_{0};
+    AudioQueue freeQueue_;
+    std::atomic<AudioQueue*> output_{nullptr};
+};
+
+}  // namespace trv

@@ -1,0 +1,238 @@
+#include "engine/audio/AudioSaverThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <exception>
+
+#include "engine/core/ScopedPause.h"
+
+namespace trv {
+namespace {
+
+constexpr uint32_t kChannelMask = 0x603F;
+
+bool IsWavName(const std::string& name)
+{
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".wav";
+}
+
+}  // namespace
+
+AudioSaverThread::AudioSaverThread(GuiDispatcher* gui, UiPrompts* prompts)
+{
+    GenericThreadParams params;
+    params.oneShotAfterStep = true;
+    params.step = [this](int32_t, int32_t) { return Step(); };
+    params.exit = [this] { std::vector<uint8_t>().swap(buffer_); };
+    thread_ = std::make_unique<GenericThread>("AudioSaver", std::move(params), true, gui, prompts);
+}
+
+AudioSaverThread::~AudioSaverThread()
+{
+    StopThread();
+    CloseFiles();
+}
+
+void AudioSaverThread::Start()
+{
+    thread_->Start();
+}
+
+void AudioSaverThread::StopThread()
+{
+    thread_->Terminate();
+    thread_->WaitFor();
+}
+
+void AudioSaverThread::SetFile(const std::string& fileName)
+{
+    ScopedPause pause(*thread_);
+    newFileRequested_ = true;
+    fileName_ = fileName;
+}
+
+void AudioSaverThread::SetFailureCallback(std::function<void()> callback)
+{
+    ScopedPause pause(*thread_);
+    failureCallback_ = std::move(callback);
+}
+
+void AudioSaverThread::SetSizeLimit(uint64_t bytes)
+{
+    ScopedPause pause(*thread_);
+    sizeLimit_ = std::min<uint64_t>(bytes, WavFile::kMaxFileSize);
+}
+
+void AudioSaverThread::Flush()
+{
+    ScopedPause pause(*thread_);
+    while (AudioBlockDescriptor* b = input_.Pop(0)) {
+        b->flags &= ~AUDIO_BLOCK_RECORD;
+        if (AudioQueue* out = output_.load())
+            out->Push(b);
+    }
+}
+
+void AudioSaverThread::CloseFiles()
+{
+    wav_.reset();
+    if (rawFd_ >= 0) {
+        ::close(rawFd_);
+        rawFd_ = -1;
+    }
+    rawBytes_ = 0;
+    failed_ = false;
+}
+
+void AudioSaverThread::GiveBack(AudioBlockDescriptor* block)
+{
+    block->flags &= ~AUDIO_BLOCK_RECORD;
+    output_.load()->Push(block);
+}
+
+void AudioSaverThread::Fail()
+{
+    failed_ = true;
+    if (failureCallback_)
+        failureCallback_();
+}
+
+bool AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
+{
+    newFileRequested_ = false;
+    if (IsWavName(fileName_)) {
+        try {
+            wav_ = std::make_unique<WavFile>(true, true, fileName_);
+        } catch (const std::exception&) {
+            return false;
+        }
+        wav_->SetChannels(static_cast<uint16_t>(block.channels));
+        wav_->SetSampleRate(static_cast<uint32_t>(block.sampleRate));
+        wav_->SetBitsPerSample(static_cast<uint16_t>(block.bitsPerSample));
+        return true;
+    }
+    ::unlink(fileName_.c_str());
+    rawFd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    rawBytes_ = 0;
+    return rawFd_ >= 0;
+}
+
+bool AudioSaverThread::Step()
+{
+    AudioBlockDescriptor* block = input_.Pop(50);
+    if (!block)
+        return true;
+    if (!(block->flags & AUDIO_BLOCK_RECORD)) {
+        if (block->flags & AUDIO_BLOCK_END)
+            CloseFiles();
+        output_.load()->Push(block);
+        return true;
+    }
+    if (newFileRequested_ && (wav_ || rawFd_ >= 0)) {
+        CloseFiles();
+        newFileRequested_ = false;
+    }
+    if (!wav_ && rawFd_ < 0) {
+        if (!OpenFile(*block)) {
+            // Audio would be lost while the recording looks confirmed.
+            Fail();
+            GiveBack(block);
+            return true;
+        }
+    }
+    if (!failed_) {
+        const std::size_t size = static_cast<std::size_t>(std::max(block->capacity, 0));
+        if (buffer_.size() != size)
+            buffer_.assign(size, 0);
+        const int result = WriteBlock(block->blockType, block->data.data(), block->capacity);
+        if (result == -3 || result == -6)
+            Fail();
+    }
+    GiveBack(block);
+    return true;
+}
+
+int32_t AudioSaverThread::Interleave(const uint8_t* data, int32_t count, int channels, int bits, uint8_t* out,
+                                     int32_t outSize)
+{
+    if (bits <= 0)
+        return -5;
+    const int d = (bits + 7) / 8;
+    if (channels <= 0 || d > 3)
+        return -1;
+    const int64_t frame = static_cast<int64_t>(channels) * d;
+    int64_t offsets[8];
+    for (int k = 0; k < 8; ++k)
+        offsets[k] = static_cast<int64_t>(k) * d;
+    std::memset(out, 0, static_cast<std::size_t>(std::max(outSize, 0)));
+    for (int32_t w = 0; w + 4 <= count; w += 4) {
+        const uint32_t word = static_cast<uint32_t>(data[w]) | (static_cast<uint32_t>(data[w + 1]) << 8) |
+                              (static_cast<uint32_t>(data[w + 2]) << 16) | (static_cast<uint32_t>(data[w + 3]) << 24);
+        const int number = static_cast<int>(word >> 28);
+        if (number < 1 || number > 8 || number - 1 >= channels)
+            continue;
+        int64_t& at = offsets[number - 1];
+        // A block whose channels are unbalanced must not run past the buffer.
+        if (at + d > outSize)
+            return -4;
+        const uint32_t value = word & 0x00FFFF00u;
+        for (int i = 0; i < d; ++i)
+            out[at + i] = static_cast<uint8_t>(value >> (8 * (3 - d + i)));
+        at += frame;
+    }
+    int64_t largest = 0;
+    for (int k = 0; k < std::min(channels, 8); ++k)
+        largest = std::max(largest, offsets[k]);
+    const int64_t length = largest - frame + d;
+    if (length > count)
+        return -4;
+    return static_cast<int32_t>(std::max<int64_t>(length, 0));
+}
+
+int AudioSaverThread::WriteBlock(int32_t blockType, const uint8_t* data, int32_t count)
+{
+    if (rawFd_ >= 0) {
+        if (rawBytes_ + static_cast<uint64_t>(std::max(count, 0)) > sizeLimit_)
+            return -6;
+        if (!WriteAll(rawFd_, data, static_cast<std::size_t>(std::max(count, 0))))
+            return -3;
+        rawBytes_ += static_cast<uint64_t>(count);
+        return 0;
+    }
+    if (!wav_)
+        return 0;
+    const int bits = wav_->GetBitsPerSample();
+    if (bits == 0)
+        return -5;
+    if (blockType != AUDIO_BLOCK_TYPE_CARD)
+        return -2;
+    if (wav_->GetChannelMask() == 0)
+        wav_->SetChannelMask(kChannelMask);
+    if (wav_->GetChannelMask() != kChannelMask)
+        return -1;
+    if (buffer_.size() < static_cast<std::size_t>(std::max(count, 0)))
+        buffer_.assign(static_cast<std::size_t>(count), 0);
+    const int32_t length =
+        Interleave(data, count, wav_->GetChannels(), bits, buffer_.data(), static_cast<int32_t>(buffer_.size()));
+    if (length < 0)
+        return length;
+    // The RIFF sizes are 32-bit: the file ends, still valid, before it
+    // would outgrow them.
+    if (wav_->BytesWritten() + static_cast<uint64_t>(length) > sizeLimit_)
+        return -6;
+    if (wav_->Write(buffer_.data(), length) != length)
+        return -3;
+    return 0;
+}
+
+}  // namespace trv

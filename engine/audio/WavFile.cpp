@@ -1,0 +1,146 @@
+#include "engine/audio/WavFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <stdexcept>
+
+#include "engine/records/ByteOrder.h"
+
+namespace trv {
+namespace {
+
+// KSDATAFORMAT_SUBTYPE_PCM {00000001-0000-0010-8000-00AA00389B71} as stored.
+constexpr std::array<uint8_t, 16> kPcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+std::array<uint8_t, WavFile::kHeaderSize> HeaderTemplate()
+{
+    std::array<uint8_t, WavFile::kHeaderSize> h{};
+    auto tag = [&](std::size_t at, const char* four) {
+        for (int i = 0; i < 4; ++i)
+            h[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(four[i]);
+    };
+    tag(0, "RIFF");
+    tag(8, "WAVE");
+    tag(12, "fmt ");
+    StoreLE32(&h[16], 40);
+    StoreLE16(&h[20], 0xFFFE);
+    StoreLE16(&h[22], 2);
+    StoreLE32(&h[24], 44100);
+    StoreLE32(&h[28], 2 * 2 * 44100);
+    StoreLE16(&h[32], 4);
+    StoreLE16(&h[34], 16);
+    StoreLE16(&h[36], 22);
+    for (std::size_t i = 0; i < kPcmGuid.size(); ++i)
+        h[44 + i] = kPcmGuid[i];
+    tag(60, "data");
+    return h;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+WavFile::WavFile(bool write, bool overwrite, const std::string& name)
+{
+    if (!write)
+        throw std::runtime_error("WAV File reading is not supported.");
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) {
+        if (!overwrite)
+            throw std::runtime_error("File '" + BaseName(name) + "' already exists.");
+        ::unlink(name.c_str());
+    }
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        throw std::runtime_error("Failed to create file '" + BaseName(name) + "'.");
+    const auto header = HeaderTemplate();
+    if (!WriteAll(fd_, header.data(), header.size())) {
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error("Failed to write header");
+    }
+    headerWritten_ = true;
+    bytesWritten_ = kHeaderSize;
+}
+
+WavFile::~WavFile()
+{
+    if (fd_ < 0)
+        return;
+    if (headerWritten_)
+        PatchHeader();
+    ::close(fd_);
+}
+
+int64_t WavFile::Write(const void* data, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytesWritten_ += static_cast<uint64_t>(done);
+    return done;
+}
+
+void WavFile::PatchHeader()
+{
+    const uint32_t bytesPerSample = (validBits_ + 7u) / 8u;
+    // Sizes beyond the 32-bit fields cannot be stored; the saver never lets
+    // the file grow that far.
+    const uint64_t size = bytesWritten_ < kMaxFileSize ? bytesWritten_ : kMaxFileSize;
+    struct Field {
+        off_t at;
+        int bytes;
+        uint32_t value;
+    };
+    const Field fields[] = {
+        {4, 4, static_cast<uint32_t>(size - 8)},
+        {22, 2, channels_},
+        {24, 4, sampleRate_},
+        {28, 4, channels_ * bytesPerSample * sampleRate_},
+        {32, 2, channels_ * bytesPerSample},
+        {34, 2, (validBits_ + 7u) & 0xFFF8u},
+        {38, 2, validBits_},
+        {40, 4, channelMask_},
+        {64, 4, static_cast<uint32_t>(size - kHeaderSize)},
+    };
+    for (const Field& f : fields) {
+        uint8_t bytes[4];
+        StoreLE32(bytes, f.value);
+        ::pwrite(fd_, bytes, static_cast<std::size_t>(f.bytes), f.at);
+    }
+}
+
+}  // namespace trv

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace trv {
+
+// A WAV file (WAVE_FORMAT_EXTENSIBLE, PCM) being written: a 68-byte header
+// at creation, sizes and format patched when it is closed. Writes go
+// straight to the file, so a failed write is seen at once.
+class WavFile {
+public:
+    static constexpr uint32_t kHeaderSize = 68;
+    // The RIFF size fields are 32-bit: the file never grows past this.
+    static constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+
+    // Throws std::runtime_error with the message for the user.
+    WavFile(bool write, bool overwrite, const std::string& name);
+    // Patches the header and closes the file.
+    ~WavFile();
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+
+    // Bytes written; fewer than count on a failed write.
+    int64_t Write(const void* data, int64_t count);
+
+    void SetChannels(uint16_t channels) { channels_ = channels; }
+    void SetSampleRate(uint32_t rate) { sampleRate_ = rate; }
+    void SetBitsPerSample(uint16_t bits) { validBits_ = bits; }
+    void SetChannelMask(uint32_t mask) { channelMask_ = mask; }
+    uint16_t GetChannels() const { return channels_; }
+    uint16_t GetBitsPerSample() const { return validBits_; }
+    uint32_t GetChannelMask() const { return channelMask_; }
+    uint64_t BytesWritten() const { return bytesWritten_; }
+
+private:
+    void PatchHeader();
+
+    int fd_ = -1;
+    bool headerWritten_ = false;
+    uint16_t channels_ = 2;
+    uint16_t validBits_ = 16;
+    uint32_t sampleRate_ = 44100;
+    uint32_t channelMask_ = 0;
+    uint64_t bytesWritten_ = 0;  // with the header
+};
+
+// Writes all of count bytes to a file descriptor; false on failure.
+bool WriteAll(int fd, const void* data, std::size_t count);
+
+}  // namespace trv

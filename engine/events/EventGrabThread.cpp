@@ -1,0 +1,194 @@
+#include "engine/events/EventGrabThread.h"
+
+#include <cstring>
+#include <exception>
+
+#include "engine/core/ScopedPause.h"
+#include "engine/records/ByteOrder.h"
+#include "platform/clock/Sleeper.h"
+#include "trvapi32.h"
+#include "trvapi32_props.h"
+
+namespace trv {
+
+int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventStore& store)
+{
+    int added = 0;
+    const int32_t words = n / 4;
+    for (int32_t w = 0; w < words;) {
+        const uint32_t header = LoadLE32(block + 4 * w);
+        if (header == 0)
+            break;
+        const uint8_t code = static_cast<uint8_t>(header >> 24);
+        const int32_t length = static_cast<int32_t>((header >> 18) & 0x3F);
+        const int64_t t = header & 0x3FFFF;
+        // A length below 4 would never advance or copy a negative count, and
+        // data past the bytes read is not there: the walk ends.
+        if (length < 4 || 4 * w + length > n)
+            break;
+        if (!time.set && code != EVENT_TIMESTAMP_ROLLOVER) {
+            time.base = -t;
+            time.set = true;
+        }
+        if (code == EVENT_TIMESTAMP_ROLLOVER) {
+            time.base += 0x40000;
+        } else {
+            LinkEventRecord e;
+            e.dataLength = static_cast<uint8_t>(length - 4);
+            e.code = code;
+            e.timestamp = static_cast<uint64_t>(t + time.base);
+            std::memcpy(e.data.data(), block + 4 * w + 4, static_cast<std::size_t>(length - 4));
+            if (store.AppendEvent(e))
+                ++added;
+        }
+        w += (length + 3) / 4;
+    }
+    return added;
+}
+
+EventGrabThread::EventGrabThread(EventStore& store, GuiDispatcher* gui, UiPrompts* prompts) : store_(store)
+{
+    GenericThreadParams params;
+    params.oneShotAfterStep = true;
+    params.step = [this](int32_t, int32_t) { return Step(); };
+    thread_ = std::make_unique<GenericThread>("Event Grab", std::move(params), true, gui, prompts);
+}
+
+EventGrabThread::~EventGrabThread()
+{
+    StopThread();
+    if (void* h = handle_.exchange(nullptr)) {
+        if (capturing_)
+            TRVAPI_Capture_Stop(h);
+        TRVAPI_Device_ReleaseSourceHandle(&h);
+    }
+}
+
+void EventGrabThread::Start()
+{
+    thread_->Start();
+}
+
+void EventGrabThread::StopThread()
+{
+    thread_->Terminate();
+    thread_->WaitFor();
+}
+
+void EventGrabThread::After(const std::function<void()>& callback)
+{
+    if (callback)
+        thread_->SetAfterStep(callback);
+}
+
+void EventGrabThread::BindSource(int32_t device, int32_t input, int32_t source)
+{
+    ScopedPause pause(*thread_);
+    device_ = device;
+    input_ = input;
+    source_ = source;
+    if (capturing_) {
+        TRVAPI_Capture_Stop(handle_.load());
+        capturing_ = false;
+        if (onCaptureStopped)
+            onCaptureStopped();
+    }
+    if (void* h = handle_.exchange(nullptr)) {
+        TRVAPI_Device_ReleaseSourceHandle(&h);
+        block_.clear();
+        if (onSourceReleased)
+            onSourceReleased(this);
+    }
+}
+
+bool EventGrabThread::Step()
+{
+    try {
+        if (!handle_.load()) {
+            if (device_ < 0 || input_ < 0 || source_ < 0) {
+                SleepMs(50);
+                return true;
+            }
+            void* h = nullptr;
+            if (TRVAPI_Device_GetSourceHandle(device_, input_, source_, &h) < 0 || !h) {
+                device_ = input_ = source_ = -1;
+                return true;
+            }
+            handle_ = h;
+            capturing_ = false;
+            requested_ = false;
+            time_ = EventTimeBase{};
+            attemptsLeft_ = 5;
+            After(onSourceOpened);
+            return true;
+        }
+        const bool requested = requested_;
+        if (!capturing_ && !requested)
+            SleepMs(50);
+        else if (!capturing_)
+            StartCaptureNow();
+        else if (!requested) {
+            TRVAPI_Capture_Stop(handle_.load());
+            capturing_ = false;
+            After(onCaptureStopped);
+        } else {
+            ReadBlock();
+        }
+    } catch (const std::exception&) {
+        // The step is retried.
+    }
+    return true;
+}
+
+// True when attempts are left; otherwise the start is given up.
+bool EventGrabThread::UseAttempt()
+{
+    if (--attemptsLeft_ > 0)
+        return true;
+    requested_ = false;
+    attemptsLeft_ = 5;
+    After(onStartFailed);
+    return false;
+}
+
+// Each failed operation uses one of the start's attempts; while attempts
+// are left the sequence goes on with its next operation.
+void EventGrabThread::StartCaptureNow()
+{
+    void* h = handle_.load();
+    time_ = EventTimeBase{};
+    const bool updated = TRVAPI_Property_Update(h, PROP_GROUP_FORMAT) == 0;
+    if (!updated && !UseAttempt())
+        return;
+    block_.clear();
+    int32_t size = 0;
+    TRVAPI_Property_Get(h, PROP_BLOCK_SIZE, 4, &size);
+    blockSize_ = size;
+    if (updated && size <= 0 && !UseAttempt())
+        return;
+    if (TRVAPI_Capture_Start(h) != 0 && !UseAttempt())
+        return;
+    if (blockSize_ <= 0)
+        return;  // nothing to read into; the next step tries again
+    block_.assign(static_cast<std::size_t>(blockSize_), 0);
+    capturing_ = true;
+    After(onCaptureStarted);
+}
+
+void EventGrabThread::ReadBlock()
+{
+    std::fill(block_.begin(), block_.end(), 0);
+    const int n = TRVAPI_Capture_GetBlock(handle_.load(), blockSize_, block_.data(), nullptr, nullptr);
+    if (n == 0) {
+        SleepMs(100);
+        return;
+    }
+    if (n < 0) {
+        TRVAPI_Capture_Stop(handle_.load());
+        capturing_ = false;
+        return;
+    }
+    WalkEventBlock(block_.data(), n < blockSize_ ? n : blockSize_, time_, store_);
+}
+
+}  // namespace trv

@@ -1,0 +1,68 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/GenericThread.h"
+#include "engine/records/EventStore.h"
+
+namespace trv {
+
+// Where a walk over event blocks stands: the time base that makes the
+// capture's first event time 0 and grows by 0x40000 at each rollover.
+struct EventTimeBase {
+    int64_t base = 0;
+    bool set = false;
+};
+
+// Splits one event block (n bytes) into records appended to the store. A
+// header word of 0 ends the walk, and so does a header the card never sends
+// (length below 4, or data past the n bytes read). Returns the events added.
+int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventStore& store);
+
+// The worker "Event Grab": opens the selected input's event-log source,
+// starts and stops its capture on request and appends every event, time
+// stamped on a continuous time base, to the engine's event list.
+class EventGrabThread {
+public:
+    EventGrabThread(EventStore& store, GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
+    ~EventGrabThread();
+    EventGrabThread(const EventGrabThread&) = delete;
+    EventGrabThread& operator=(const EventGrabThread&) = delete;
+
+    void Start();
+    void StopThread();
+    GenericThread* Thread() const noexcept { return thread_.get(); }
+
+    void BindSource(int32_t device, int32_t input, int32_t source);
+    void StartCapture() noexcept { requested_ = true; }
+    void StopCapture() noexcept { requested_ = false; }
+    bool Capturing() const noexcept { return capturing_.load(); }
+
+    // Set by the event-log window; the first four run in the GUI thread after
+    // the step, source released at once with (this worker).
+    std::function<void()> onCaptureStarted, onStartFailed, onCaptureStopped, onSourceOpened;
+    std::function<void(EventGrabThread*)> onSourceReleased;
+
+    bool Step();
+
+private:
+    void StartCaptureNow();
+    bool UseAttempt();
+    void ReadBlock();
+    void After(const std::function<void()>& callback);
+
+    EventStore& store_;
+    std::unique_ptr<GenericThread> thread_;
+    std::atomic<void*> handle_{nullptr};
+    std::vector<uint8_t> block_;
+    int32_t device_ = -1, input_ = -1, source_ = -1;
+    int32_t attemptsLeft_ = 5;
+    int32_t blockSize_ = 0;
+    EventTimeBase time_;
+    std::atomic<bool> capturing_{false}, requested_{false};
+};
+
+}  // namespace trv
