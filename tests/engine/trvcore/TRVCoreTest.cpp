@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "device/system/DeviceModelFactory.h"
+#include "device/api/ScopedDeviceModelFactory.h"
 #include "device/system/testing/FakeDeviceModel.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/grab/GrabThread.h"
@@ -133,10 +133,10 @@ TEST_F(TRVCoreTest, FourCardArrayAndACardThatNeedsAnUpdate)
 TEST_F(TRVCoreTest, InitFailureReachesTheEndCallbackNotReady)
 {
     UseBench("");
-    fake::Factory failing({{3, "KS00F001"}});
+    trv::dev::fake::Factory failing({{3, "KS00F001"}});
     failing.failAt = 0;
     failing.failCode = ERR_SERVICE_DRIVER_MISSING;
-    ScopedDeviceModelFactory scoped(&failing);
+    trv::dev::ScopedDeviceModelFactory scoped(&failing);
     TRVCore core;
     Init(core);
     EXPECT_FALSE(core.EngineReady());
