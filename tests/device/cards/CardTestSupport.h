@@ -9,8 +9,6 @@
 #include "sim/core/Bench.h"
 #include "tests/sim/core/SimTestSupport.h"
 
-namespace trv::dev {
-
 namespace cardtest {
 
 // A bench of model cards behind the bridge kit, with the library's waits on a
@@ -40,5 +38,3 @@ protected:
 };
 
 }  // namespace cardtest
-
-}  // namespace trv::dev
