@@ -173,7 +173,8 @@ int32_t AudioSaverThread::Interleave(const uint8_t* data, int32_t count, int cha
     int64_t offsets[8];
     for (int k = 0; k < 8; ++k)
         offsets[k] = static_cast<int64_t>(k) * d;
-    std::memset(out, 0, static_cast<std::size_t>(std::max(outSize, 0)));
+    if (outSize > 0)
+        std::memset(out, 0, static_cast<std::size_t>(outSize));
     for (int32_t w = 0; w + 4 <= count; w += 4) {
         const uint32_t word = static_cast<uint32_t>(data[w]) | (static_cast<uint32_t>(data[w + 1]) << 8) |
                               (static_cast<uint32_t>(data[w + 2]) << 16) | (static_cast<uint32_t>(data[w + 3]) << 24);

@@ -628,7 +628,9 @@ void GrabThread::ReadFrame()
             restartCount_ = 0;
             Trace(42);
             const int timing = TRVAPI_Property_Update(h, PROP_GROUP_TIMING);
-            if (timing == ERR_GENERIC || timing == ERR_NO_SIGNAL) {
+            // A lost signal stops the card's video clock: the measurement
+            // then reports no clock rather than no lock.
+            if (timing == ERR_GENERIC || timing == ERR_NO_SIGNAL || timing == ERR_NO_VIDEO_CLOCK) {
                 signal_ = false;
                 MakeBlack(f, FRAME_KIND_NO_SIGNAL);
                 reason = "Capture stopped because of no signal state was detected";

@@ -10,19 +10,21 @@ void FrameDescriptor::AllocateBuffers(int32_t newWidth, int32_t newHeight, int32
     const std::size_t pixels = static_cast<std::size_t>(newWidth > 0 ? newWidth : 0) * (newHeight > 0 ? newHeight : 0);
     const std::size_t raw = static_cast<std::size_t>(newBlockSize > 0 ? newBlockSize : 0) + 16;
     std::size_t bytes = raw;
-    rawStorage_ = std::make_unique<uint8_t[]>(raw);
+    // Left unset: a capture or conversion fills the buffers before anyone
+    // reads them, and status frames clear what they show.
+    rawStorage_ = std::make_unique_for_overwrite<uint8_t[]>(raw);
     rawBlock = rawStorage_.get();
     if (newPixelFormat == PIXEL_FORMAT_RGB24) {
         pixels24 = rawBlock;
     } else {
-        storage24_ = std::make_unique<uint8_t[]>(pixels * 3);
+        storage24_ = std::make_unique_for_overwrite<uint8_t[]>(pixels * 3);
         pixels24 = storage24_.get();
         bytes += pixels * 3;
     }
     if (newPixelFormat == PIXEL_FORMAT_RGB48) {
         pixels48 = rawBlock;
     } else if (newPixelFormat != PIXEL_FORMAT_RGB24) {
-        storage48_ = std::make_unique<uint8_t[]>(pixels * 6);
+        storage48_ = std::make_unique_for_overwrite<uint8_t[]>(pixels * 6);
         pixels48 = storage48_.get();
         bytes += pixels * 6;
     }

@@ -150,7 +150,8 @@ uint32_t CardCapture::arbStatus()
         bits |= kStatusSingleCaptured;
     if (state.storeFull)
         bits |= kStatusHalted | kStatusBufferFull;
-    if (!SameSize(state.mode, startMode_))
+    // A lost signal leaves no frame of the size the store was started for.
+    if (!state.signal || !SameSize(state.mode, startMode_))
         bits |= kStatusSizeChanged;
     return bits;
 }

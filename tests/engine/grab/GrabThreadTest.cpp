@@ -2,6 +2,7 @@
 // model's picture, live pacing, record limits and scripted faults.
 #include "engine/grab/GrabThread.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,16 +38,23 @@ protected:
     // Starts the worker bound to the HDMI input's video source of card 0.
     void StartOnHdmi(const std::string& source, bool bind = true)
     {
-        UseBench(HdmiBench(source));
+        StartOn(HdmiBench(source), bind ? INPUT_TYPE_HDMI : -1);
+    }
+
+    // Starts the worker on a bench, bound to the video source of card 0's
+    // input of that type (none: unbound), capture enabled.
+    void StartOn(const std::string& bench, int inputType)
+    {
+        UseBench(bench);
         ASSERT_EQ(TRVAPI_Initialize(), 0);
         grab = std::make_unique<GrabThread>();
         grab->SetOutputQueue(&out);
         grab->Start();
-        if (!bind)
+        if (inputType < 0)
             return;
         int type = 0;
         for (int input = 0; TRVAPI_Device_EnumInputs(0, input, &type) == 0; ++input)
-            if (type == INPUT_TYPE_HDMI)
+            if (type == inputType)
                 grab->BindSource(0, input, 0);
         ASSERT_TRUE(ServeUntil([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
         grab->EnableCapture();
@@ -183,31 +191,124 @@ TEST_F(GrabTest, RecordingWithALimitDeliversExactlyThatManyFrames)
     EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE), 0u);
 }
 
+TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
+{
+    const int64_t frameBytes = 640 * 480 * 3 + 32 + 16;
+    std::atomic<int64_t> budget{frameBytes * 7 / 2};
+    StartOnHdmi(R"({ "mode": "640x480p60" })");
+    grab->SetBudgetCallback([&] { return budget.load(); });
+    // Held frames: the grab makes new ones until the budget is used up, then
+    // waits for one to come back.
+    std::vector<FrameDescriptor*> held;
+    const auto hold = [&](std::size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        return ServeUntil(
+            [&] {
+                while (FrameDescriptor* f = out.Pop(0))
+                    held.push_back(f);
+                return held.size() >= count;
+            },
+            limit);
+    };
+    ASSERT_TRUE(hold(4));
+    time_.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(hold(5, std::chrono::seconds(1))) << "no frame beyond the budget";
+    EXPECT_EQ(grab->FramesInExistence(), 4);
+    EXPECT_GE(grab->AllocatedBytes(), budget.load());
+    // Back in the free queue, frames are freed down to three quarters of the budget.
+    for (FrameDescriptor* f : held)
+        grab->FreeQueue()->Push(f);
+    held.clear();
+    ASSERT_TRUE(Frames([&](FrameDescriptor&) { return grab->FramesInExistence() > 2; }));
+    EXPECT_LE(grab->AllocatedBytes(), budget.load() - budget.load() / 4);
+    // A larger budget lets the ring grow again.
+    budget = int64_t{0x1F400000};
+    ASSERT_TRUE(hold(8));
+    EXPECT_GE(grab->FramesInExistence(), 8);
+    for (FrameDescriptor* f : held)
+        grab->FreeQueue()->Push(f);
+}
+
 struct FaultCase {
-    const char* fault;
-    uint32_t kind;
-    const char* reason;  // empty: the capture keeps trying to start
+    const char* name;
+    std::string bench;
+    int inputType;
+    uint32_t kind;       // the status frame; 0 for none
+    uint32_t status;     // its block status
+    const char* reason;  // the stop reason; empty while the capture keeps trying to start
+    int widthAfter;      // the capture's width once it runs again; 0 when it does not
+    int64_t atMs;        // when the fault comes, after frames came; 0 from the start
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GrabFaults : public GrabTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(GrabFaults, ScriptedFaultsGiveTheirStatusFrames)
+TEST_P(GrabFaults, ScriptedFaultsGiveTheirStatusFramesAndStopReasons)
 {
     const FaultCase& c = GetParam();
-    StartOnHdmi(std::string(R"({ "mode": "640x480p60", "faults": [ )") + c.fault + " ] }");
-    ASSERT_TRUE(Frames([&](FrameDescriptor& f) {
-        if (f.Kind() != c.kind)
-            return true;
-        EXPECT_TRUE(IsBlack(f));
-        EXPECT_EQ(f.flags, c.kind);
-        return false;
-    }));
-    if (*c.reason)
-        EXPECT_TRUE(ServeUntil([&] { return grab->StopReason() == c.reason; })) << grab->StopReason();
+    StartOn(c.bench, c.inputType);
+    // Whether the capture bits fell, seen by a listener as the console sees them.
+    bool captureFell = false;
+    grab->AddStateListener(
+        [](void* data, const std::string&, uint64_t changed, uint64_t state) {
+            constexpr uint64_t kCapture = trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE;
+            if ((changed & kCapture) && !(state & kCapture))
+                *static_cast<bool*>(data) = true;
+        },
+        &captureFell, ~0ull);
+    if (c.atMs) {
+        ASSERT_TRUE(Frames([&](FrameDescriptor& f) { return f.Kind() != trv::FRAME_KIND_VIDEO; }));
+        // Jumping time fills the card's store, and the capture restarts; a
+        // second of capture is left for that before the fault.
+        AdvanceModelTo(c.atMs - 1000);
+    }
+    if (c.kind) {
+        ASSERT_TRUE(Frames([&](FrameDescriptor& f) {
+            if (f.Kind() != c.kind)
+                return true;
+            EXPECT_TRUE(IsBlack(f));
+            EXPECT_EQ(f.flags, c.kind);
+            EXPECT_EQ(f.blockStatus & c.status, c.status);
+            EXPECT_EQ(f.bitsPerPixel, 24);
+            return false;
+        }));
+    }
+    if (*c.reason) {
+        ASSERT_TRUE(Frames([&](FrameDescriptor&) { return grab->StopReason() != c.reason; })) << grab->StopReason();
+        ASSERT_TRUE(ServeUntil([&] { return captureFell; }));
+    }
+    if (c.widthAfter) {
+        // The capture starts again by itself, at the size the source has now.
+        ASSERT_TRUE(
+            Frames([&](FrameDescriptor& f) { return f.Kind() != trv::FRAME_KIND_VIDEO || f.width != c.widthAfter; }));
+        EXPECT_TRUE(grab->Signal());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, GrabFaults,
-                         ::testing::Values(FaultCase{R"({ "kind": "noSignal", "at": 0 })", trv::FRAME_KIND_NO_SIGNAL,
-                                                     ""}));
+std::string Faults(const std::string& faults, const std::string& mode = "640x480p60")
+{
+    return HdmiBench(R"({ "mode": ")" + mode + R"(", "faults": [ )" + faults + " ] }");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GrabFaults,
+    ::testing::Values(
+        FaultCase{"NoSignalFromTheStart", Faults(R"({ "kind": "noSignal", "at": 0 })"), INPUT_TYPE_HDMI,
+                  trv::FRAME_KIND_NO_SIGNAL, 0, "", 0, 0},
+        FaultCase{"SignalLostMidCapture", Faults(R"({ "kind": "noSignal", "at": 30000, "for": 500 })"), INPUT_TYPE_HDMI,
+                  trv::FRAME_KIND_NO_SIGNAL, 0, "Capture stopped because of no signal state was detected", 640, 30000},
+        FaultCase{"SizeChangeMidCapture", Faults(R"({ "kind": "sizeChange", "at": 30000, "mode": "800x600p60" })"),
+                  INPUT_TYPE_HDMI, trv::FRAME_KIND_SIZE_CHANGED, 0, "Capture stopped because image size has changed",
+                  800, 30000},
+        FaultCase{"StoreFull", Faults(R"({ "kind": "storeFull", "at": 30000, "for": 300 })"), INPUT_TYPE_HDMI, 0, 0,
+                  "Capture stopped because grabber frame buffer was full", 640, 30000},
+        FaultCase{"PixelClockOverTheLimit",
+                  R"({ "cards": [ { "model": "lvds", "serial": "L001F0101", "inputs": { "lvds": { "mode": "640x480p60",
+                      "faults": [ { "kind": "overClock", "at": 0, "pixelClock": 200000000 } ] } } } ] })",
+                  INPUT_TYPE_DLVDS, trv::FRAME_KIND_PIXEL_CLOCK, CAPTURE_STATUS_STREAM_FLAG, "", 0, 0}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,6 +78,15 @@ protected:
         core.StartWorkers({});
     }
 
+    // Moves the model's time on to `ms` from the bench's start, so a scripted
+    // fault comes when the test is ready for it.
+    void AdvanceModelTo(int64_t ms)
+    {
+        const int64_t now = bench_->clock().nowNs() / 1'000'000;
+        ASSERT_LT(now, ms) << "the test took longer than its script allows";
+        time_.advance(std::chrono::milliseconds(ms - now));
+    }
+
     void TearDown() override
     {
         backend_.reset();

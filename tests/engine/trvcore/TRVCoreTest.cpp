@@ -143,6 +143,45 @@ TEST_F(TRVCoreTest, InitFailureReachesTheEndCallbackNotReady)
     EXPECT_EQ(core.Grab(), nullptr);
 }
 
+TEST_F(TRVCoreTest, AWorkerThatCannotBeMadeEndsTheInitNotReady)
+{
+    UseBench("");
+    for (const char* failing : {"Grab", "Compare", "AudioSaver", "Event Grab"}) {
+        SCOPED_TRACE(failing);
+        TRVCore::SetWorkerCreationHook([failing](const std::string& worker) {
+            if (worker == failing)
+                throw std::bad_alloc();
+        });
+        TRVCore core;
+        bool ended = false;
+        core.StartInit([&] { ended = true; });
+        ASSERT_TRUE(ServeUntil([&] { return ended && core.InitFinished(); }));
+        EXPECT_FALSE(core.EngineReady());
+        EXPECT_EQ(core.Grab(), nullptr) << "the workers made are freed";
+        EXPECT_EQ(core.AudioGrab(), nullptr);
+        EXPECT_TRUE(prompts_.prompts().empty()) << "no unexpected-exit dialog";
+        TRVCore::SetWorkerCreationHook(nullptr);
+    }
+}
+
+TEST_F(TRVCoreTest, CardsWhoseInformationCannotBeReadAreLeftOut)
+{
+    UseBench("");
+    // The stand-in cards answer every information with their serial, which
+    // does not fit the 4 bytes of a version: each device fails a read.
+    fake::Factory cards({{3, "K001F0101"}, {4, "D001F0201"}});
+    ScopedDeviceModelFactory scoped(&cards);
+    int type = 0;
+    ASSERT_EQ(TRVAPI_Initialize(), 0);
+    ASSERT_EQ(TRVAPI_Device_Enum(1, &type), 0) << "the library lists both";
+    TRVAPI_Uninitialize();
+    TRVCore core;
+    Init(core);
+    EXPECT_TRUE(core.EngineReady());
+    EXPECT_EQ(core.GetDeviceCount(), 0);
+    EXPECT_EQ(core.SelectInput(0, 0), -1);
+}
+
 TEST_F(TRVCoreTest, DestroyDuringInitReturnsWithoutTheEndCallback)
 {
     UseBench("");

@@ -198,6 +198,22 @@ TEST_F(Streams, ScriptedFaultsShowInTheCardsRegisters)
     EXPECT_NEAR(double(h->imf.GetPixelClock()), 340e6, 2000.0);
 }
 
+TEST_F(Streams, ASignalLostWhileTheStoreRunsShowsAsASizeChange)
+{
+    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60",
+                  "faults": [ { "kind": "noSignal", "at": 1000, "for": 500 } ] } } } ] })");
+    OpenCards();
+    Hardware_TRV* h = hw(0);
+    std::vector<uint8_t> block(StartCapture(0, 1));
+    advanceToMs(990);
+    EXPECT_EQ(h->ReadCaptureStatus(), 0);
+    advanceMs(20);
+    EXPECT_EQ(h->ReadCaptureStatus(), kSizeChanged);
+    h->arb.Latch();
+    EXPECT_FALSE(h->smux.IsReady());
+    h->StopCapture();
+}
+
 }  // namespace
 
 namespace {
