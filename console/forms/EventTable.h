@@ -45,4 +45,11 @@ private:
     std::map<std::pair<const QObject*, FormEvent>, FormHandler> rows_;
 };
 
+// A handler that calls a form's own handler method.
+template <typename Form>
+FormHandler Handler(Form* form, void (Form::*method)(QObject*))
+{
+    return [form, method](QObject* sender) { (form->*method)(sender); };
+}
+
 }  // namespace trv::console

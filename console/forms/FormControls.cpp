@@ -1,10 +1,13 @@
 #include "console/forms/FormControls.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVariant>
+
+#include "console/forms/ClassColors.h"
 
 namespace trv::console {
 namespace {
@@ -42,6 +45,13 @@ QFrame* MakePanel(QWidget* parent, const char* name, PanelAlign align, int tag)
     return panel;
 }
 
+void SetTextColor(QWidget* control, uint32_t color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    control->setPalette(palette);
+}
+
 void SetPanelCaption(QFrame* panel, const QString& caption)
 {
     auto* label = panel->findChild<QLabel*>("_Caption", Qt::FindDirectChildrenOnly);
@@ -71,6 +81,13 @@ void SetRadioChecked(QRadioButton* radio, bool checked)
     if (radio->isChecked() == checked)
         return;
     QSignalBlocker quiet(radio);
+    if (QButtonGroup* group = radio->group()) {
+        bool exclusive = group->exclusive();
+        group->setExclusive(checked && exclusive);
+        radio->setChecked(checked);
+        group->setExclusive(exclusive);
+        return;
+    }
     bool exclusive = radio->autoExclusive();
     radio->setAutoExclusive(checked && exclusive);
     radio->setChecked(checked);

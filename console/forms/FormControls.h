@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include <QObject>
 #include <QString>
 
@@ -32,6 +34,9 @@ T* MakeControl(Parent* parent, const char* name, int tag = 0)
 
 // A panel (a plain frame without a bevel) with its alignment.
 QFrame* MakePanel(QWidget* parent, const char* name, PanelAlign align, int tag = 0);
+
+// The colour of a control's text, as $00BBGGRR or a system colour.
+void SetTextColor(QWidget* control, uint32_t color);
 
 // A panel's caption: centred text over its middle, empty for none.
 void SetPanelCaption(QFrame* panel, const QString& caption);

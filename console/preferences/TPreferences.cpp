@@ -16,6 +16,8 @@
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
 #include "console/settings/Autoconfig.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 namespace {
@@ -57,8 +59,23 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent), events_(new Event
 
 TPreferences::~TPreferences()
 {
+    DetachEngine();
     // The store saves the check boxes and the form's place as it goes.
     autoconfig_.reset();
+}
+
+void TPreferences::AttachEngine(TRVCore* core)
+{
+    core_ = core;
+    if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
+        grab->SetBudgetCallback([this] { return static_cast<int64_t>(GetFrameQueueBudget()); });
+}
+
+void TPreferences::DetachEngine()
+{
+    if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
+        grab->SetBudgetCallback(nullptr);
+    core_ = nullptr;
 }
 
 void TPreferences::BuildControls()
@@ -149,25 +166,26 @@ void TPreferences::BuildControls()
     buttons->addStretch(1);
     buttons->addWidget(BTN_Cancel);
     buttons->addWidget(BTN_Apply);
+    // The dialog takes its contents' size now, so it counts as fixed-size
+    // before it is first shown.
+    top->activate();
 
-    auto on = [this](void (TPreferences::*handler)(QObject*)) {
-        return [this, handler](QObject* sender) { (this->*handler)(sender); };
-    };
-    events_->add(CB_UseVisualClues, FormEvent::Click, on(&TPreferences::CB_UseVisualCluesClick));
-    events_->add(BTN_SetValidInputColor, FormEvent::Click, on(&TPreferences::BTN_SetValidInputColorClick));
-    events_->add(BTN_SetInvalidInputColor, FormEvent::Click, on(&TPreferences::BTN_SetInvalidInputColorClick));
-    events_->add(SB_PNGOption, FormEvent::Change, on(&TPreferences::SB_PNGOptionChange));
-    events_->add(SB_JPGOption, FormEvent::Change, on(&TPreferences::SB_JPGOptionChange));
-    events_->add(UD_SnapshotMem, FormEvent::Change, on(&TPreferences::UD_SnapshotMemChanging));
-    events_->add(UD_FQMem, FormEvent::Change, on(&TPreferences::UD_FQMemChanging));
-    events_->add(BTN_Apply, FormEvent::Click, on(&TPreferences::BTN_ApplyClick));
-    events_->add(BTN_Cancel, FormEvent::Click, on(&TPreferences::BTN_CancelClick));
-    events_->add(BitBtn1, FormEvent::Click, on(&TPreferences::BitBtn1Click));
+    events_->add(CB_UseVisualClues, FormEvent::Click, Handler(this, &TPreferences::CB_UseVisualCluesClick));
+    events_->add(BTN_SetValidInputColor, FormEvent::Click, Handler(this, &TPreferences::BTN_SetValidInputColorClick));
+    events_->add(BTN_SetInvalidInputColor, FormEvent::Click,
+                 Handler(this, &TPreferences::BTN_SetInvalidInputColorClick));
+    events_->add(SB_PNGOption, FormEvent::Change, Handler(this, &TPreferences::SB_PNGOptionChange));
+    events_->add(SB_JPGOption, FormEvent::Change, Handler(this, &TPreferences::SB_JPGOptionChange));
+    events_->add(UD_SnapshotMem, FormEvent::Change, Handler(this, &TPreferences::UD_SnapshotMemChanging));
+    events_->add(UD_FQMem, FormEvent::Change, Handler(this, &TPreferences::UD_FQMemChanging));
+    events_->add(BTN_Apply, FormEvent::Click, Handler(this, &TPreferences::BTN_ApplyClick));
+    events_->add(BTN_Cancel, FormEvent::Click, Handler(this, &TPreferences::BTN_CancelClick));
+    events_->add(BitBtn1, FormEvent::Click, Handler(this, &TPreferences::BitBtn1Click));
 }
 
 void TPreferences::FormCreate()
 {
-    autoconfig_ = std::make_unique<Autoconfig>(this, true, 1, 1000, kConsoleStoreName, INITYPE_REGISTRY);
+    autoconfig_ = Autoconfig::ForForm(this);
     validChosen_ = invalidChosen_ = false;
     ReadStoredValues();
     SB_PNGOptionChange(nullptr);

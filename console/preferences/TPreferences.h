@@ -12,6 +12,10 @@ class QPushButton;
 class QScrollBar;
 class QSpinBox;
 
+namespace trv {
+class TRVCore;
+}
+
 namespace trv::console {
 
 class Autoconfig;
@@ -37,6 +41,8 @@ public:
     int GetFrameQueueBudget() const { return appliedFrameQueueMB_.load() << 20; }
 
     void UpdateColourSamples();
+    // Hands the engine's workers the three getters above; once the engine is ready.
+    void AttachEngine(TRVCore* core);
 
     // Handlers, named as the form's events; sender nullptr when code calls them.
     void CB_UseVisualCluesClick(QObject* sender);
@@ -62,6 +68,9 @@ private:
     void ReadStoredValues();
     void ChooseColour(TColor& pending, bool& chosen, TColor stored);
 
+    void DetachEngine();
+
+    TRVCore* core_ = nullptr;
     EventTable* events_;
     std::unique_ptr<Autoconfig> autoconfig_;
 

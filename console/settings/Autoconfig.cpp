@@ -200,6 +200,29 @@ QHeaderView* HeaderOf(QObject* component, int classIndex)
     return static_cast<QHeaderView*>(component);
 }
 
+// A column of a list view or a section of a header, with its two keys: the
+// width under "Col" + caption and the image index under "Img" + caption.
+struct HeaderSection {
+    int index;
+    std::string widthKey;
+    std::string imageKey;
+    int image;  // -1 for none
+};
+
+std::vector<HeaderSection> SectionsOf(const QObject* component, QHeaderView* header)
+{
+    std::vector<HeaderSection> out;
+    QAbstractItemModel* model = header->model();
+    for (int i = 0; model && i < header->count(); ++i) {
+        QString text = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
+        QVariant image = model->headerData(i, header->orientation(), Qt::UserRole);
+        out.push_back({i, Autoconfig::KeyName(component, ("Col" + text).toStdString()),
+                       Autoconfig::KeyName(component, ("Img" + text).toStdString()),
+                       image.isValid() ? image.toInt() : -1});
+    }
+    return out;
+}
+
 }  // namespace
 
 Autoconfig::Autoconfig(QWidget* form, bool autoLoadSave, int lowTag, int highTag, const std::string& storeName,
@@ -237,6 +260,11 @@ Autoconfig::Autoconfig(QWidget* form, bool autoLoadSave, int lowTag, int highTag
         ReleaseShare();
         throw;
     }
+}
+
+std::unique_ptr<Autoconfig> Autoconfig::ForForm(QWidget* form)
+{
+    return std::make_unique<Autoconfig>(form, true, 1, 1000, kConsoleStoreName, INITYPE_REGISTRY);
 }
 
 Autoconfig::~Autoconfig()
@@ -440,13 +468,9 @@ void Autoconfig::SaveComponent(const AutoconfigEntry& e)
         case kListView:
         case kHeader: {
             QHeaderView* header = HeaderOf(c, e.classIndex);
-            QAbstractItemModel* model = header->model();
-            for (int i = 0; model && i < header->count(); ++i) {
-                QString text = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
-                QVariant image = model->headerData(i, header->orientation(), Qt::UserRole);
-                s.writeInteger(section_, KeyName(c, ("Col" + text).toStdString()), header->sectionSize(i));
-                s.writeInteger(section_, KeyName(c, ("Img" + text).toStdString()),
-                               image.isValid() ? image.toInt() : -1);
+            for (const HeaderSection& h : SectionsOf(c, header)) {
+                s.writeInteger(section_, h.widthKey, header->sectionSize(h.index));
+                s.writeInteger(section_, h.imageKey, h.image);
             }
             break;
         }
@@ -569,15 +593,11 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
         case kListView:
         case kHeader: {
             QHeaderView* header = HeaderOf(c, e.classIndex);
-            QAbstractItemModel* model = header->model();
-            for (int i = 0; model && i < header->count(); ++i) {
-                QString text = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
-                QVariant image = model->headerData(i, header->orientation(), Qt::UserRole);
-                int width = s.readInteger(section_, KeyName(c, ("Col" + text).toStdString()), header->sectionSize(i));
-                int img = s.readInteger(section_, KeyName(c, ("Img" + text).toStdString()),
-                                        image.isValid() ? image.toInt() : -1);
-                header->resizeSection(i, std::max(0, width));
-                model->setHeaderData(i, header->orientation(), img, Qt::UserRole);
+            for (const HeaderSection& h : SectionsOf(c, header)) {
+                int width = s.readInteger(section_, h.widthKey, header->sectionSize(h.index));
+                header->resizeSection(h.index, std::max(0, width));
+                header->model()->setHeaderData(h.index, header->orientation(),
+                                               s.readInteger(section_, h.imageKey, h.image), Qt::UserRole);
             }
             break;
         }

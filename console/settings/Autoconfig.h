@@ -36,6 +36,9 @@ public:
     // Throws with "Failed to create synchronization object for Autoconfig" or
     // "Unknown IniType"; nothing is left held then.
     Autoconfig(QWidget* form, bool autoLoadSave, int lowTag, int highTag, const std::string& storeName, int storeType);
+    // The store as every console form makes it: the console's registry
+    // settings, tags 1 to 1000, loaded now and saved when it goes.
+    static std::unique_ptr<Autoconfig> ForForm(QWidget* form);
     // Saves every entry when autoLoadSave is set, then gives up this
     // instance's share of the store.
     ~Autoconfig();
