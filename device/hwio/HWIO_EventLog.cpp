@@ -10,7 +10,8 @@ int HWIO_EventLog::ReadRecord(bool& overflowOut, int maxWords, uint32_t* dst)
     MutexRequest lock(&mutex);
     if (!dst)
         return ERR_INVALID_PARAMETER;
-    dst[0] = 0;
+    if (maxWords > 0)
+        dst[0] = 0;
     overflowOut = false;
     if (halted) {
         overflowOut = overflow;

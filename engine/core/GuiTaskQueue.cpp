@@ -10,6 +10,30 @@ GuiTaskQueue::~GuiTaskQueue()
     close();
 }
 
+// Counts a caller inside the queue, so close() can wait until every caller
+// has left before the queue (and the dispatcher that owns it) goes away.
+class GuiTaskQueue::CallerScope {
+public:
+    explicit CallerScope(GuiTaskQueue& queue) : queue_(queue)
+    {
+        std::lock_guard<std::mutex> guard(queue_.lock_);
+        ++queue_.callers_;
+    }
+    ~CallerScope()
+    {
+        {
+            std::lock_guard<std::mutex> guard(queue_.lock_);
+            --queue_.callers_;
+        }
+        queue_.finished_.notify_all();
+    }
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+
+private:
+    GuiTaskQueue& queue_;
+};
+
 void GuiTaskQueue::enqueue(Task task)
 {
     {
@@ -30,11 +54,13 @@ void GuiTaskQueue::setWakeup(std::function<void()> wakeup)
 
 void GuiTaskQueue::post(std::function<void()> fn)
 {
+    CallerScope inside(*this);
     enqueue(Task{std::move(fn), nullptr});
 }
 
 void GuiTaskQueue::runAndWait(std::function<void()> fn)
 {
+    CallerScope inside(*this);
     auto waiter = std::make_shared<Waiter>();
     enqueue(Task{std::move(fn), waiter});
     std::exception_ptr error;
@@ -94,7 +120,7 @@ void GuiTaskQueue::close()
 {
     std::deque<Task> dropped;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::unique_lock<std::mutex> guard(lock_);
         closed_ = true;
         dropped.swap(tasks_);
         for (Task& task : dropped) {
@@ -106,6 +132,9 @@ void GuiTaskQueue::close()
     }
     queued_.notify_all();
     finished_.notify_all();
+    // Callers released above still touch the queue on their way out.
+    std::unique_lock<std::mutex> guard(lock_);
+    finished_.wait(guard, [&] { return callers_ == 0; });
 }
 
 }  // namespace trv

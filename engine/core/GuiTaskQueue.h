@@ -29,7 +29,8 @@ public:
     bool waitForTask(std::chrono::milliseconds max);
     std::size_t size() const;
     // Refuses new closures; posted ones still queued are dropped and waiting
-    // callers are released with an error.
+    // callers are released with an error. Returns once every caller has left.
+    // Not to be called from inside a closure or the wakeup.
     void close();
     // Called in the queuing thread after each closure is queued, so an event
     // loop that sleeps on something else can be woken. Set it before use.
@@ -45,6 +46,7 @@ private:
         std::shared_ptr<Waiter> waiter;
     };
 
+    class CallerScope;
     void enqueue(Task task);
 
     mutable std::mutex lock_;
@@ -52,6 +54,7 @@ private:
     std::condition_variable finished_;
     std::deque<Task> tasks_;
     bool closed_ = false;
+    int callers_ = 0;
     std::function<void()> wakeup_;
 };
 

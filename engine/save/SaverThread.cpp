@@ -228,6 +228,10 @@ void SaverThread::Record(FrameDescriptor& frame)
     int32_t code;
     {
         std::lock_guard<std::mutex> guard(lock_);
+        // Frames flagged before a failed write stopped the recording are not
+        // written: the recording ended at the frame that failed.
+        if (recordFailed_)
+            return;
         name = prefix_ + std::to_string(frame.frameNumber) + suffix_;
         statusText_ = "Recording (Frame " + std::to_string(frame.frameNumber) + "), '" + FilePart(name) + "'";
         code = format_;

@@ -17,11 +17,11 @@ namespace {
 
 using trv::console::TAboutBox;
 
-class AboutBox : public trv::dev::cardtest::BenchFixture {
+class AboutBox : public cardtest::BenchFixture {
 protected:
     void SetUp() override
     {
-        trv::dev::cardtest::BenchFixture::SetUp();
+        cardtest::BenchFixture::SetUp();
         // The test's own system-wide settings folder (XDG_CONFIG_DIRS).
         const QSettings settings(QSettings::IniFormat, QSettings::SystemScope, "Marovek", "TRV");
         ASSERT_EQ(settings.fileName(), qEnvironmentVariable("XDG_CONFIG_DIRS") + "/Marovek/TRV.ini");
@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         TRVAPI_Uninitialize();
-        trv::dev::cardtest::BenchFixture::TearDown();
+        cardtest::BenchFixture::TearDown();
     }
     void SetInstVer(const QVariant& value)
     {

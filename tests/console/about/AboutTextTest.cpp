@@ -20,12 +20,12 @@ const std::string kConsoleVersion = std::to_string(TRV_VERSION_MAJOR) + "." + st
                                     std::to_string(TRV_VERSION_PATCH);
 const std::string kApiLine = "TRV [Internal API] Version " + kConsoleVersion;
 
-class AboutText : public trv::dev::cardtest::BenchFixture {
+class AboutText : public cardtest::BenchFixture {
 protected:
     void TearDown() override
     {
         TRVAPI_Uninitialize();
-        trv::dev::cardtest::BenchFixture::TearDown();
+        cardtest::BenchFixture::TearDown();
     }
     Lines Build(const std::string& bench, int instVer)
     {

@@ -12,7 +12,7 @@
 
 namespace linkbench {
 
-class LinkBench : public trv::dev::cardtest::BenchFixture {
+class LinkBench : public cardtest::BenchFixture {
 protected:
     void TearDown() override
     {
@@ -20,7 +20,7 @@ protected:
             TRVAPI_Device_ReleaseSourceHandle(&handle);
         handles_.clear();
         TRVAPI_Uninitialize();
-        trv::dev::cardtest::BenchFixture::TearDown();
+        cardtest::BenchFixture::TearDown();
     }
 
     // json: an inline bench, or empty for the default bench.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/ManualGuiDispatcher.h"
@@ -108,6 +109,18 @@ protected:
             gui.processPending();
         gui.processPending();
         return back;
+    }
+
+    // The worker hands its callbacks to the GUI after the step that passed the
+    // frame on, so they can arrive a moment after the frame.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            gui.processPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
     }
 
     trv::ManualGuiDispatcher gui;
@@ -237,7 +250,7 @@ TEST_F(CompareWorker, AFrameOfAnotherSizePassesUncompared)
     FrameDescriptor* f = Frame(ref, PIXEL_FORMAT_RGB24, 0);
     f->height = kHeight - 1;
     ASSERT_EQ(Through(f), f);
-    EXPECT_EQ(mismatches, 1);
+    EXPECT_TRUE(PumpUntil([&] { return mismatches == 1; }));
     EXPECT_EQ(worker->Results().framesCompared, 0);
     EXPECT_EQ(f->flags & trv::FRAME_COMPARE, 0u);
     // A frame not flagged for the compare passes unchanged.

@@ -169,8 +169,8 @@ TEST_F(TRVCoreTest, CardsWhoseInformationCannotBeReadAreLeftOut)
     UseBench("");
     // The stand-in cards answer every information with their serial, which
     // does not fit the 4 bytes of a version: each device fails a read.
-    fake::Factory cards({{3, "K001F0101"}, {4, "D001F0201"}});
-    ScopedDeviceModelFactory scoped(&cards);
+    trv::dev::fake::Factory cards({{3, "K001F0101"}, {4, "D001F0201"}});
+    trv::dev::ScopedDeviceModelFactory scoped(&cards);
     int type = 0;
     ASSERT_EQ(TRVAPI_Initialize(), 0);
     ASSERT_EQ(TRVAPI_Device_Enum(1, &type), 0) << "the library lists both";
