@@ -17,6 +17,7 @@
 #include "console/forms/Prompts.h"
 #include "console/settings/Autoconfig.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
@@ -69,12 +70,20 @@ void TPreferences::AttachEngine(TRVCore* core)
     core_ = core;
     if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
         grab->SetBudgetCallback([this] { return static_cast<int64_t>(GetFrameQueueBudget()); });
+    if (SaverThread* saver = core_ ? core_->Saver() : nullptr) {
+        saver->SetJpegQualityCallback([this] { return GetJpgQuality(); });
+        saver->SetPngLevelCallback([this] { return GetPngLevel(); });
+    }
 }
 
 void TPreferences::DetachEngine()
 {
     if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
         grab->SetBudgetCallback(nullptr);
+    if (SaverThread* saver = core_ ? core_->Saver() : nullptr) {
+        saver->SetJpegQualityCallback(nullptr);
+        saver->SetPngLevelCallback(nullptr);
+    }
     core_ = nullptr;
 }
 

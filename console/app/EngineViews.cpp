@@ -1,0 +1,204 @@
+#include "console/app/EngineViews.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/compare/CompareThread.h"
+#include "engine/events/EventGrabThread.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/trvcore/TRVCore.h"
+
+namespace trv::console {
+
+EngineEventLog::~EngineEventLog()
+{
+    if (EventGrabThread* grab = core_ ? core_->EventGrab() : nullptr) {
+        grab->onCaptureStarted = nullptr;
+        grab->onStartFailed = nullptr;
+        grab->onCaptureStopped = nullptr;
+        grab->onSourceOpened = nullptr;
+        grab->onSourceReleased = nullptr;
+    }
+}
+
+int EngineEventLog::GetEventCount()
+{
+    return core_->GetEventCount();
+}
+
+LinkEventRecord EngineEventLog::GetEvent(int index)
+{
+    return core_->GetEvent(index);
+}
+
+void EngineEventLog::ClearEvents()
+{
+    core_->ClearEvents();
+}
+
+LinkEventRecord* EngineEventLog::AllocEvent()
+{
+    return core_->AllocEvent();
+}
+
+void EngineEventLog::AddEvent(LinkEventRecord* record)
+{
+    core_->AddEvent(record);
+}
+
+void EngineEventLog::FreeEvent(LinkEventRecord* record)
+{
+    core_->FreeEvent(record);
+}
+
+Version3 EngineEventLog::GetConsoleVersion()
+{
+    Version3 v{};
+    core_->GetConsoleVersion(v[0], v[1], v[2]);
+    return v;
+}
+
+Version3 EngineEventLog::GetApiVersion()
+{
+    Version3 v{};
+    core_->GetApiVersion(v[0], v[1], v[2]);
+    return v;
+}
+
+Version3 EngineEventLog::GetFpgaVersion()
+{
+    Version3 v{};
+    core_->GetFpgaVersion(v[0], v[1], v[2]);
+    return v;
+}
+
+Version3 EngineEventLog::GetFirmwareVersion()
+{
+    Version3 v{};
+    core_->GetFirmwareVersion(v[0], v[1], v[2]);
+    return v;
+}
+
+std::optional<SelectedDevice> EngineEventLog::GetSelectedDevice()
+{
+    const DeviceDescriptor* device = core_->SelectedDevice();
+    if (!device)
+        return std::nullopt;
+    SelectedDevice out;
+    out.deviceType = static_cast<uint8_t>(device->deviceType);
+    std::copy(std::begin(device->serialNumber), std::end(device->serialNumber), out.serial.begin());
+    return out;
+}
+
+bool EngineEventLog::HasEventGrabber()
+{
+    return core_->EventGrab() != nullptr;
+}
+
+void EngineEventLog::StartCapture()
+{
+    if (EventGrabThread* grab = core_->EventGrab())
+        grab->StartCapture();
+}
+
+void EngineEventLog::StopCapture()
+{
+    if (EventGrabThread* grab = core_->EventGrab())
+        grab->StopCapture();
+}
+
+void EngineEventLog::SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification)
+{
+    EventGrabThread* grab = core_->EventGrab();
+    if (!grab)
+        return;
+    switch (slot) {
+        case EventGrabSlot::CaptureStarted:
+            grab->onCaptureStarted = std::move(notification);
+            break;
+        case EventGrabSlot::CaptureStartFailed:
+            grab->onStartFailed = std::move(notification);
+            break;
+        case EventGrabSlot::CaptureStopped:
+            grab->onCaptureStopped = std::move(notification);
+            break;
+        case EventGrabSlot::SourceOpened:
+            grab->onSourceOpened = std::move(notification);
+            break;
+        case EventGrabSlot::SourceReleased:
+            if (notification)
+                grab->onSourceReleased = [n = std::move(notification)](EventGrabThread*) { n(); };
+            else
+                grab->onSourceReleased = nullptr;
+            break;
+    }
+}
+
+bool EngineLinkStatus::GrabWorkersExist() const
+{
+    return core_ && core_->Grab() && core_->AudioGrab();
+}
+
+void* EngineLinkStatus::VideoSourceHandle() const
+{
+    GrabThread* grab = core_ ? core_->Grab() : nullptr;
+    return grab ? grab->SourceHandle() : nullptr;
+}
+
+void* EngineLinkStatus::AudioSourceHandle() const
+{
+    // The audio grab worker does not lend its handle out.
+    return nullptr;
+}
+
+std::array<uint8_t, 3> EngineAbout::ApiVersion() const
+{
+    std::array<uint8_t, 3> v{};
+    core_->GetApiVersion(v[0], v[1], v[2]);
+    return v;
+}
+
+std::optional<AboutDevice> EngineAbout::GetDevice(int index) const
+{
+    const DeviceDescriptor* device = core_->GetDevice(index);
+    if (!device)
+        return std::nullopt;
+    AboutDevice out;
+    out.name = device->deviceName;
+    out.serial = device->serialNumber;
+    out.cardCount = device->cardCount;
+    out.firmwareVersion = device->firmwareVersion;
+    out.fpgaVersion = device->fpgaVersion;
+    for (const CardDescriptor& card : device->cards)
+        out.cards.push_back({card.serialNumber, card.firmwareVersion, card.fpgaVersion});
+    return out;
+}
+
+CompareSnapshot EngineCompareResults::ReadCompareResults() const
+{
+    CompareSnapshot out;
+    if (const DeviceDescriptor* device = core_->SelectedDevice())
+        out.selectedDeviceType = device->deviceType;
+    if (GrabThread* grab = core_->Grab()) {
+        CrcCounters c = grab->GetCrcCounters();
+        out.crc = {c.failedRed, c.failedGreen, c.failedBlue, c.failedTotal, c.framesCounted};
+    }
+    if (CompareThread* compare = core_->Compare()) {
+        CompareResults r = compare->Results();
+        PixelCompareCounters& p = out.pixel;
+        p.framesFailedRed = static_cast<uint32_t>(r.framesWithDifferences[0]);
+        p.framesFailedGreen = static_cast<uint32_t>(r.framesWithDifferences[1]);
+        p.framesFailedBlue = static_cast<uint32_t>(r.framesWithDifferences[2]);
+        p.pixelsFailedRed = r.differingSamples[0];
+        p.pixelsFailedGreen = r.differingSamples[1];
+        p.pixelsFailedBlue = r.differingSamples[2];
+        p.failingBitsRed = r.differingBits[0];
+        p.failingBitsGreen = r.differingBits[1];
+        p.failingBitsBlue = r.differingBits[2];
+        p.framesFailedTotal = static_cast<uint32_t>(r.framesWithAnyDifference);
+        p.framesCheckedTotal = static_cast<uint32_t>(r.framesCompared);
+    }
+    return out;
+}
+
+}  // namespace trv::console

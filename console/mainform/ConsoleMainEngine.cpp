@@ -1,0 +1,145 @@
+// The control window and the engine: connecting once the engine is ready,
+// disconnecting before it stops, and the engine's posted notifications.
+#include <QAction>
+#include <QTimer>
+
+#include "console/forms/Application.h"
+#include "console/forms/Prompts.h"
+#include "console/mainform/AnalyserExport.h"
+#include "console/mainform/TConsoleMainForm.h"
+#include "console/preferences/TPreferences.h"
+#include "console/eventlog/TEventLog.h"
+#include "console/video/TVideo.h"
+#include "engine/core/ConsoleStatus.h"
+#include "engine/core/CoreNotify.h"
+#include "engine/core/GuiDispatcher.h"
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/compare/CompareThread.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
+#include "engine/trvcore/TRVCore.h"
+
+namespace trv::console {
+namespace {
+
+// Reasons of a failed analyser export, by its error code.
+std::string ExportFailureText(intptr_t code)
+{
+    switch (code) {
+        case EXPORT_ERR_DEPTH:
+            return "Video colordepth is invalid - Export supported for 24 bpp or less only.";
+        case EXPORT_ERR_FORMAT_CHANGED:
+            return "Invalid video format or video format changed during data gathering.";
+        case EXPORT_ERR_LAUNCH:
+            return "Couldn't start Quorvel analyzer application.";
+        default:
+            return "System error.";
+    }
+}
+
+}  // namespace
+
+void TConsoleMainForm::OnEngineReady()
+{
+    // The window may be on its way out; the shutdown handles the engine then.
+    if (shuttingDown_)
+        return;
+    if (!core_->EngineReady()) {
+        ShowError("TRV Console capture engine initialization error.\r\n\r\nThe program will now terminate");
+        EndApplication();
+        return;
+    }
+    if (GrabThread* grab = core_->Grab()) {
+        grab->AddStateListener(&TConsoleMainForm::OnVideoStatusChanged, this, 0xFFFFFFFFull);
+        grab->SetCountersCallback([this] { OnCompareResults(); });
+    }
+    if (AudioGrabThread* audio = core_->AudioGrab())
+        audio->AddStateListener(&TConsoleMainForm::OnAudioStatusChanged, this, ~uint64_t{0});
+    if (CompareThread* compare = core_->Compare()) {
+        compare->SetResultsCallback([this] { OnCompareResults(); });
+        compare->SetSizeMismatchCallback([this] { OnCompareStopped(); });
+    }
+    if (SaverThread* saver = core_->Saver()) {
+        saver->SetGatherCallback([this](FrameDescriptor& frame) { return GatherExportFrame(frame); });
+        saver->SetGatherEndCallback([this] { LaunchAnalyser(); });
+    }
+    if (forms_.eventLog)
+        forms_.eventLog->AttachEventGrabber(forms_.eventLogEngine);
+    if (forms_.preferences)
+        forms_.preferences->AttachEngine(core_);
+    if (forms_.video)
+        forms_.video->AttachEngine();
+    callbacksAttached_ = true;
+    core_->StartWorkers([this] { BuildDeviceList(); });
+}
+
+void TConsoleMainForm::DetachEngineCallbacks()
+{
+    StatusUpdate->stop();
+    if (forms_.video)
+        forms_.video->SetReferenceListClosure(nullptr);
+    if (core_ && callbacksAttached_) {
+        if (GrabThread* grab = core_->Grab()) {
+            grab->RemoveStateListener(&TConsoleMainForm::OnVideoStatusChanged, this);
+            grab->SetCountersCallback(nullptr);
+        }
+        if (CompareThread* compare = core_->Compare()) {
+            compare->SetResultsCallback(nullptr);
+            compare->SetSizeMismatchCallback(nullptr);
+        }
+        if (AudioGrabThread* audio = core_->AudioGrab())
+            audio->RemoveStateListener(&TConsoleMainForm::OnAudioStatusChanged, this);
+        if (SaverThread* saver = core_->Saver()) {
+            saver->SetGatherEndCallback(nullptr);
+            saver->SetGatherCallback(nullptr);
+        }
+    }
+    callbacksAttached_ = false;
+    if (ConsoleStatus* status = GetConsoleStatus())
+        status->RemoveListener(&TConsoleMainForm::OnConsoleStatusChanged, this);
+}
+
+void TConsoleMainForm::WaitForRescan()
+{
+    if (!rescanRunning_)
+        return;
+    if (GuiDispatcher* gui = core_ ? core_->Gui() : CurrentGuiDispatcher())
+        gui->serveUntil([this] { return !rescanRunning_.load(); });
+}
+
+void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool& handled)
+{
+    auto* self = static_cast<TConsoleMainForm*>(data);
+    switch (message.wParam) {
+        case CORE_NOTIFY_OPEN_FAILED:
+            ShowError(
+                "Failed to open requested device\r\nPlease, Make sure the device is not already open in another "
+                "application");
+            break;
+        case CORE_NOTIFY_GRAB_INFO: {
+            GrabThread* grab = self->core_->Grab();
+            ShowInformation(grab ? grab->StopReason() : std::string());
+            break;
+        }
+        case CORE_NOTIFY_AUDIO_FAILED:
+            ShowInformation("Capture stopped because audio capture has failed");
+            break;
+        case CORE_NOTIFY_EXPORT_FAILED:
+            ShowError("Failed to export video frames\r\n" + ExportFailureText(message.lParam));
+            self->QuorvelExport->setEnabled(true);
+            break;
+        case CORE_NOTIFY_PREVIEW_FAILED:
+            if (!self->previewFailureReported) {
+                ShowError(
+                    "Failed to set-up DirectShow video graph - Video preview will not be available\r\nPlease, try "
+                    "re-installing the software to fix this issue.\r\nIf the problem persists, contact Marovek");
+                self->previewFailureReported = true;
+            }
+            break;
+        default:
+            break;
+    }
+    handled = true;
+}
+
+}  // namespace trv::console

@@ -1,0 +1,449 @@
+// The control window's frame: layout, menus, status bar, timers, the window's
+// height and focus, the tabs and the menu commands.
+#include <algorithm>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "console/forms/Application.h"
+#include "console/forms/ClassColors.h"
+#include "console/forms/EventTable.h"
+#include "console/forms/FormControls.h"
+#include "console/forms/Prompts.h"
+#include "console/forms/ScreenSaver.h"
+#include "console/forms/TTabControl.h"
+#include "console/mainform/OwnerDrawPanel.h"
+#include "console/mainform/TConsoleMainForm.h"
+#include "console/preferences/TPreferences.h"
+#include "console/settings/Autoconfig.h"
+#include "console/about/AboutForm.h"
+#include "console/standins/TEDID_Edit.h"
+#include "console/eventlog/TEventLog.h"
+#include "console/linkstatus/MetaDataUnit.h"
+#include "console/video/TVideo.h"
+#include "engine/core/ConsoleStatus.h"
+#include "engine/core/CoreNotify.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/trvcore/TRVCore.h"
+
+namespace trv::console {
+
+TConsoleMainForm::TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
+                                   QWidget* parent)
+    : QMainWindow(parent),
+      core_(core),
+      forms_(forms),
+      screenSaver_(std::move(screenSaver)),
+      events_(new EventTable(this))
+{
+    setObjectName("ConsoleMainForm");
+    SetTag(this, 1);
+    setWindowTitle("TRV Console - Controls");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    BuildControls();
+    BuildMenus();
+    BuildStatusBar();
+    SetClientHeight(kClientHeight);
+
+    // The interval follows the desktop's screen-saver time-out when it can be read.
+    ScrDisableTimer = new QTimer(this);
+    ScrDisableTimer->setObjectName("ScrDisableTimer");
+    ScrDisableTimer->setInterval(
+        ScreenSaverTimerInterval(screenSaver_ ? screenSaver_->TimeoutSeconds() : std::nullopt));
+    connect(ScrDisableTimer, &QTimer::timeout, this, [this] { ScrDisableTimerTimer(); });
+    ScrDisableTimer->start();
+    StatusUpdate = new QTimer(this);
+    StatusUpdate->setObjectName("StatusUpdate");
+    StatusUpdate->setInterval(250);
+    connect(StatusUpdate, &QTimer::timeout, this, [this] { StatusUpdateTimer(); });
+    StatusUpdate->start();
+
+    forms_.main = this;
+    if (forms_.video)
+        forms_.video->SetReferenceListClosure([this] { RefreshReferenceList(); });
+    if (ConsoleStatus* status = GetConsoleStatus())
+        status->AddListener(&TConsoleMainForm::OnConsoleStatusChanged, this);
+    if (core_)
+        core_->RegisterMessageHandler(static_cast<int32_t>(WM_CORE_NOTIFY), &TConsoleMainForm::OnCoreNotify, this);
+    show();
+}
+
+TConsoleMainForm::~TConsoleMainForm()
+{
+    FormDestroy();
+}
+
+void TConsoleMainForm::BuildControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName("Client");
+    setCentralWidget(central);
+    auto* rows = new QVBoxLayout(central);
+    rows->setContentsMargins(4, 4, 4, 2);
+
+    auto* top = new QHBoxLayout;
+    LB_DevOpenName = MakeControl<QLabel>(central, "LB_DevOpenName");
+    LB_DevOpenName->setText("No Device Open");
+    LB_DevOpenName->setEnabled(false);
+    BTN_Close = MakeControl<QPushButton>(central, "BTN_Close");
+    BTN_Close->setText("Close");
+    BTN_Close->setToolTip("Closes capture board and returns to device and input selection");
+    BTN_Close->setEnabled(false);
+    top->addWidget(LB_DevOpenName, 1);
+    top->addWidget(BTN_Close);
+    rows->addLayout(top);
+    LB_VideoFormat = MakeControl<QLabel>(central, "LB_VideoFormat");
+    LB_VideoFormat->setText("-");
+    LB_VideoFormat->setAlignment(Qt::AlignCenter);
+    QFont bold = LB_VideoFormat->font();
+    bold.setBold(true);
+    bold.setPointSize(10);
+    LB_VideoFormat->setFont(bold);
+    rows->addWidget(LB_VideoFormat);
+
+    PNL_DevNotOpen = MakePanel(central, "PNL_DevNotOpen", PanelAlign::Client);
+    auto* devRows = new QVBoxLayout(PNL_DevNotOpen);
+    devRows->setContentsMargins(0, 0, 0, 0);
+    GBOX_DevList = MakeControl<QGroupBox>(PNL_DevNotOpen, "GBOX_DevList");
+    GBOX_DevList->setTitle(" Select Device and Input ");
+    devList_ = new QVBoxLayout(GBOX_DevList);
+    devList_->setContentsMargins(4, 8, 4, 0);
+    devList_->setSpacing(0);
+    devList_->addStretch(1);
+    devRows->addWidget(GBOX_DevList, 1);
+    PNL_OpenDev = MakePanel(PNL_DevNotOpen, "PNL_OpenDev", PanelAlign::Bottom);
+    auto* openRows = new QVBoxLayout(PNL_OpenDev);
+    openRows->setContentsMargins(0, 4, 0, 0);
+    LB_OpenMessage = MakeControl<QLabel>(PNL_OpenDev, "LB_OpenMessage");
+    LB_OpenMessage->setAlignment(Qt::AlignCenter);
+    LB_OpenMessage->setWordWrap(true);
+    SetTextColor(LB_OpenMessage, clRed);
+    openRows->addWidget(LB_OpenMessage);
+    auto* buttons = new QHBoxLayout;
+    BTN_UpdateFW = MakeControl<QPushButton>(PNL_OpenDev, "BTN_UpdateFW");
+    BTN_UpdateFW->setText("Update");
+    BTN_UpdateFW->setEnabled(false);
+    BTN_OpenDev = MakeControl<QPushButton>(PNL_OpenDev, "BTN_OpenDev");
+    BTN_OpenDev->setText("Open");
+    BTN_OpenDev->setEnabled(false);
+    buttons->addWidget(BTN_UpdateFW);
+    buttons->addStretch(1);
+    buttons->addWidget(BTN_OpenDev);
+    openRows->addLayout(buttons);
+    devRows->addWidget(PNL_OpenDev);
+    rows->addWidget(PNL_DevNotOpen, 1);
+
+    TC_Tabs = MakeControl<TTabControl>(central, "TC_Tabs");
+    TC_Tabs->setTabTexts({"Record", "Frame Compare", "LVDS"});
+    TC_Tabs->setVisible(false);
+    TC_Tabs->setEnabled(false);
+    TC_Tabs->tabs()->changing = [this] { return TC_TabsChanging(); };
+    connect(TC_Tabs->tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
+    PNL_Main = MakePanel(TC_Tabs->pageArea(), "PNL_Main", PanelAlign::Client);
+    PNL_FrameCompare = MakePanel(TC_Tabs->pageArea(), "PNL_FrameCompare", PanelAlign::Client);
+    PNL_LVDS_Config = MakePanel(TC_Tabs->pageArea(), "PNL_LVDS_Config", PanelAlign::Client);
+    PNL_Crop = MakePanel(TC_Tabs->pageArea(), "PNL_Crop", PanelAlign::Client);
+    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+        TC_Tabs->addPage(page);
+    BuildRecordPage(PNL_Main);
+    BuildComparePage(PNL_FrameCompare);
+    BuildLvdsPage(PNL_LVDS_Config);
+    BuildCropPage(PNL_Crop);
+    rows->addWidget(TC_Tabs, 1);
+
+    events_->add(BTN_OpenDev, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_OpenDevClick));
+    events_->add(BTN_Close, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_CloseClick));
+    events_->add(BTN_UpdateFW, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_UpdateFWClick));
+}
+
+void TConsoleMainForm::BuildMenus()
+{
+    auto action = [this](QMenu* menu, const char* name, const char* text) {
+        auto* a = MakeControl<QAction>(this, name);
+        a->setText(text);
+        menu->addAction(a);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    Exit1 = action(file, "Exit1", "Exit");
+    Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->setObjectName("Tools1");
+    EDIDEditor1 = action(tools, "EDIDEditor1", "EDID Editor ...");
+    MetaData1 = action(tools, "MetaData1", "Link Status ...");
+    EventLog1 = action(tools, "EventLog1", "Event Log ...");
+    tools->addSeparator();
+    Preferences1 = action(tools, "Preferences1", "Preferences");
+    tools->addSeparator();
+    QuorvelExport = action(tools, "QuorvelExport", "Quorvel Export");
+    for (QAction* a : {EDIDEditor1, MetaData1, EventLog1, QuorvelExport})
+        a->setEnabled(false);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("Help1");
+    About1 = action(help, "About1", "About");
+
+    events_->add(Exit1, FormEvent::Click, Handler(this, &TConsoleMainForm::Exit1Click));
+    events_->add(EDIDEditor1, FormEvent::Click, Handler(this, &TConsoleMainForm::EDIDEditor1Click));
+    events_->add(MetaData1, FormEvent::Click, Handler(this, &TConsoleMainForm::MetaData1Click));
+    events_->add(EventLog1, FormEvent::Click, Handler(this, &TConsoleMainForm::EventLog1Click));
+    events_->add(Preferences1, FormEvent::Click, Handler(this, &TConsoleMainForm::Preferences1Click));
+    events_->add(QuorvelExport, FormEvent::Click, Handler(this, &TConsoleMainForm::QuorvelExportClick));
+    events_->add(About1, FormEvent::Click, Handler(this, &TConsoleMainForm::About1Click));
+}
+
+void TConsoleMainForm::BuildStatusBar()
+{
+    STB_MainStatus = MakeControl<QStatusBar>(this, "STB_MainStatus");
+    STB_MainStatus->setSizeGripEnabled(false);
+    statusPanel0 = new OwnerDrawPanel(STB_MainStatus);
+    statusPanel0->setObjectName("STB_MainStatus_Panel0");
+    statusPanel0->setFixedWidth(47);
+    statusPanel0->draw = [this](QPainter& p, const QRect& r) { STB_MainStatusDrawPanel(p, r); };
+    statusPanel1 = new QLabel(STB_MainStatus);
+    statusPanel1->setObjectName("STB_MainStatus_Panel1");
+    statusPanel1->setFixedWidth(175);
+    statusPanel2 = new QLabel(STB_MainStatus);
+    statusPanel2->setObjectName("STB_MainStatus_Panel2");
+    statusPanel2->setMinimumWidth(50);
+    STB_MainStatus->addWidget(statusPanel0);
+    STB_MainStatus->addWidget(statusPanel1);
+    STB_MainStatus->addWidget(statusPanel2, 1);
+    setStatusBar(STB_MainStatus);
+}
+
+void TConsoleMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TConsoleMainForm::FormShow()
+{
+    ShowDevicePanel("Please wait...", false, false);
+    autoconfig_ = Autoconfig::ForForm(this);
+    ED_BatchSaveFolderChange(nullptr);
+    ED_BatchSaveFileChange(nullptr);
+    if (ConsoleStatus* status = GetConsoleStatus())
+        status->Set(CONSOLE_STATE_SEARCHING);
+}
+
+void TConsoleMainForm::FormDestroy()
+{
+    // The store saves the tagged controls and the window's place.
+    autoconfig_.reset();
+    for (QRadioButton* r : inputRadios)
+        delete r;
+    for (QRadioButton* r : deviceRadios)
+        delete r;
+    inputRadios.clear();
+    deviceRadios.clear();
+}
+
+void TConsoleMainForm::ShowDevicePanel(const QString& caption, bool list, bool buttons)
+{
+    PNL_DevNotOpen->setVisible(true);
+    SetPanelCaption(PNL_DevNotOpen, caption);
+    GBOX_DevList->setVisible(list);
+    PNL_OpenDev->setVisible(buttons);
+}
+
+void TConsoleMainForm::SetClientHeight(int height)
+{
+    resizeAllowed = true;
+    if (FormCanResize()) {
+        // Only the status bar stays when the client area is no taller than it.
+        bool collapsed = height <= STB_MainStatus->sizeHint().height();
+        centralWidget()->setVisible(!collapsed);
+        int menu = menuBar()->sizeHint().height();
+        int client = collapsed ? STB_MainStatus->sizeHint().height() : height;
+        setFixedSize(kClientWidth, menu + client);
+    }
+    resizeAllowed = false;
+}
+
+void TConsoleMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            FormActivate();
+        else
+            FormDeactivate();
+    }
+}
+
+void TConsoleMainForm::FormDeactivate()
+{
+    if (!PNL_DevNotOpen->isVisible() && forms_.preferences && forms_.preferences->GetAutoMinimize())
+        SetClientHeight(STB_MainStatus->sizeHint().height());
+}
+
+void TConsoleMainForm::FormActivate()
+{
+    if (PNL_DevNotOpen->isVisible() && rememberedDeviceRadio)
+        rememberedDeviceRadio->setFocus();
+    SetClientHeight(kClientHeight);
+}
+
+void TConsoleMainForm::STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect)
+{
+    painter.fillRect(rect, ToQColor(clBtnFace));
+    statusPanel1->update();
+    statusPanel2->update();
+    GrabThread* grab = core_ && core_->WorkersStarted() ? core_->Grab() : nullptr;
+    if (!grab)
+        return;
+    int fill = grab->GetBufferFill();
+    int capacity = grab->GetBufferCapacity();
+    // A bar without a maximum would run its busy animation; an empty gauge shows nothing.
+    CB_BufferState->setMaximum(std::max(capacity, 1));
+    CB_BufferState->setValue(std::clamp(fill, 0, std::max(capacity, 1)));
+    int percent = capacity > 0 ? static_cast<int>(static_cast<int64_t>(fill) * 100 / capacity) : 0;
+    LB_BufferState->setText(QString("%1%").arg(percent));
+}
+
+void TConsoleMainForm::StatusUpdateTimer()
+{
+    statusPanel0->update();
+    CheckAnalyserExportEnd();
+}
+
+void TConsoleMainForm::ScrDisableTimerTimer()
+{
+    if (screenSaver_)
+        screenSaver_->Poke();
+}
+
+void TConsoleMainForm::TC_TabsChange(QObject*)
+{
+    const QString text = TC_Tabs->selectedText().toLower();
+    QFrame* shown = nullptr;
+    if (text == "record")
+        shown = PNL_Main;
+    else if (text == "frame compare")
+        shown = PNL_FrameCompare;
+    else if (text == "lvds")
+        shown = PNL_LVDS_Config;
+    else if (text == "crop")
+        shown = PNL_Crop;
+    if (!shown)
+        return;
+    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+        page->setVisible(page == shown);
+}
+
+bool TConsoleMainForm::TC_TabsChanging()
+{
+    return !IsRecording() && !CompareRuns();
+}
+
+void TConsoleMainForm::SetTabs(const QStringList& tabs)
+{
+    if (TC_Tabs->tabTexts() == tabs)
+        return;
+    TC_Tabs->setTabTexts(tabs);
+    TC_Tabs->setTabIndex(0);
+    TC_TabsChange(TC_Tabs);
+}
+
+bool TConsoleMainForm::FormCloseQuery()
+{
+    if (core_ && core_->sharedResourcesInUse.load()) {
+        ShowError("Can't close - Shared resources still in use");
+        return false;
+    }
+    if (core_)
+        core_->CloseDevice();
+    EndApplication();
+    return true;
+}
+
+void TConsoleMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TConsoleMainForm::Exit1Click(QObject*)
+{
+    EndApplication();
+}
+
+void TConsoleMainForm::About1Click(QObject*)
+{
+    if (forms_.about)
+        CurrentPrompts()->showModal(*forms_.about);
+}
+
+void TConsoleMainForm::ShowToolWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->raise();
+        if (window->isMinimized())
+            window->showNormal();
+    }
+    window->show();
+}
+
+void TConsoleMainForm::EDIDEditor1Click(QObject*)
+{
+    ShowToolWindow(forms_.edid);
+}
+
+void TConsoleMainForm::MetaData1Click(QObject*)
+{
+    ShowToolWindow(forms_.metaData);
+}
+
+void TConsoleMainForm::EventLog1Click(QObject*)
+{
+    ShowToolWindow(forms_.eventLog);
+}
+
+void TConsoleMainForm::Preferences1Click(QObject* sender)
+{
+    if (!forms_.preferences || CurrentPrompts()->showModal(*forms_.preferences) != QDialog::Accepted)
+        return;
+    // The colours may have changed: every field shows its state again.
+    ED_BatchSaveFolderChange(sender);
+    ED_BatchSaveFileChange(sender);
+    for (const char* mask : {"ED_RMask", "ED_GMask", "ED_BMask"})
+        if (QObject* field = FindControl<QObject>(this, mask))
+            ED_RMaskChange(field);
+    for (QObject* cell : PinMapCells())
+        PinMapChange(cell);
+    UpdateCompareControls();
+}
+
+void TConsoleMainForm::OnConsoleStatusChanged(void* data, int, const std::string& longText,
+                                              const std::string& shortWord)
+{
+    auto* self = static_cast<TConsoleMainForm*>(data);
+    self->statusPanel1->setText(QString::fromStdString(longText));
+    self->statusPanel2->setText(QString::fromStdString(shortWord));
+    self->UpdateRecordControls();
+    self->UpdateCompareControls();
+}
+
+}  // namespace trv::console

@@ -1,0 +1,219 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "console/mainform/ConsoleForms.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+class QVBoxLayout;
+
+namespace trv {
+class TRVCore;
+struct AppMessage;
+struct DeviceDescriptor;
+struct FrameDescriptor;
+}  // namespace trv
+
+namespace trv::console {
+
+class Autoconfig;
+class EventTable;
+class ScreenSaver;
+class TTabControl;
+class OwnerDrawPanel;
+
+// The control window "TRV Console - Controls": the device and input list,
+// opening and closing a device, the firmware update with its device rescan,
+// the grab worker's reports, the status bar with the on-board buffer gauge,
+// the collapse when it loses focus, the tabs and the menus.
+//
+// The tabs' own controls and handlers live in files of their own (RecordTab,
+// CompareTab, LvdsTab, CropTab, AnalyserExport); this class gives them their
+// pages and calls them at the points the window's rules name.
+class TConsoleMainForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    // Created visible: its first show (FormShow) runs before the constructor returns.
+    TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
+                     QWidget* parent = nullptr);
+    ~TConsoleMainForm() override;
+
+    // --- Start-up and shutdown ---
+    void OnEngineReady();
+    void DetachEngineCallbacks();
+    static void OnCoreNotify(void* data, const AppMessage& message, bool& handled);
+    // From now on the engine's end callback does nothing.
+    void BeginShutdown() { shuttingDown_ = true; }
+    // Waits (serving the GUI) for a device rescan that still runs.
+    void WaitForRescan();
+
+    // --- Devices ---
+    void BuildDeviceList();
+    void OnDeviceRadioClick(QObject* button);
+    void OnInputRadioClick(QObject* button);
+    void UpdateOpenButtons();
+    bool ShowFirmwareState(const DeviceDescriptor* device);
+    static void OnVideoStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
+    void OnDeviceOpened();
+    void StartDeviceRescan();
+    bool RescanDevices();
+    void OnRescanDone();
+    static void OnConsoleStatusChanged(void* data, int id, const std::string& longText, const std::string& shortWord);
+
+    // --- Handlers of the window ---
+    void BTN_OpenDevClick(QObject* sender);
+    void BTN_CloseClick(QObject* sender);
+    void BTN_UpdateFWClick(QObject* sender);
+    void TC_TabsChange(QObject* sender);
+    bool TC_TabsChanging();
+    void STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect);
+    void StatusUpdateTimer();
+    void ScrDisableTimerTimer();
+    void FormActivate();
+    void FormDeactivate();
+    bool FormCanResize() const { return resizeAllowed; }
+    bool FormCloseQuery();
+    void Exit1Click(QObject* sender);
+    void About1Click(QObject* sender);
+    void EDIDEditor1Click(QObject* sender);
+    void MetaData1Click(QObject* sender);
+    void EventLog1Click(QObject* sender);
+    void Preferences1Click(QObject* sender);
+
+    // --- Record tab (RecordTab.cpp) ---
+    bool IsRecording() const;
+    void UpdateRecordControls();
+    void FillSaveFormatList(int bitsPerPixel);
+    void FillRecordRateList();
+    void ED_BatchSaveFolderChange(QObject* sender);
+    void ED_BatchSaveFileChange(QObject* sender);
+    void BTN_RecStopClick(QObject* sender);
+    void OnRecordingStateChanged(uint64_t changed, uint64_t state);
+    void CheckEndOfCapture(uint64_t state);
+    static void OnAudioStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
+
+    // --- Frame-compare tab (CompareTab.cpp) ---
+    bool CompareRuns() const;
+    void BTN_StopFrameCompareClick(QObject* sender);
+    void UpdateCompareControls();
+    void ED_RMaskChange(QObject* sender);
+    void RefreshReferenceList();
+    void OnCompareResults();
+    void OnCompareStopped();
+
+    // --- LVDS mapping and crop tabs (LvdsTab.cpp, CropTab.cpp) ---
+    void BTN_ApplyLVDSMappingClick(QObject* sender);
+    void CB_SyncSourceChange(QObject* sender);
+    void PinMapChange(QObject* cell);
+    std::vector<QObject*> PinMapCells() const;
+
+    // --- Analyser export (AnalyserExport.cpp) ---
+    void QuorvelExportClick(QObject* sender);
+    void CheckAnalyserExportEnd();
+    // The save worker's gather callback (its thread) and gather-end callback (GUI thread).
+    bool GatherExportFrame(FrameDescriptor& frame);
+    void LaunchAnalyser();
+
+    // Window state.
+    int selectedDeviceIndex = 0;
+    int selectedInputIndex = 0;
+    std::string selectedDeviceCaption;
+    std::string selectedInputCaption;
+    QRadioButton* rememberedDeviceRadio = nullptr;
+    std::vector<QRadioButton*> deviceRadios;
+    std::vector<QRadioButton*> inputRadios;
+    bool resizeAllowed = false;
+    bool previewFailureReported = false;
+    // Record tab state the window's own rules read.
+    bool videoRecordingRequested = false;
+    bool audioRecordingRequested = false;
+    bool videoRecordingConfirmed = false;
+    bool audioRecordingConfirmed = false;
+
+    static constexpr int kClientWidth = 303;
+    static constexpr int kClientHeight = 558;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildRecordPage(QWidget* page);
+    void BuildComparePage(QWidget* page);
+    void BuildLvdsPage(QWidget* page);
+    void BuildCropPage(QWidget* page);
+    void FormShow();
+    void FormDestroy();
+    void SetClientHeight(int height);
+    void ShowToolWindow(QWidget* window);
+    void ShowDevicePanel(const QString& caption, bool list, bool buttons);
+    void ReturnToDeviceList();
+    void ApplyDeviceType(int deviceType);
+    void SetTabs(const QStringList& tabs);
+
+    TRVCore* core_;
+    ConsoleForms& forms_;
+    std::unique_ptr<ScreenSaver> screenSaver_;
+    EventTable* events_;
+    std::unique_ptr<Autoconfig> autoconfig_;
+    bool shownOnce_ = false;
+    bool shuttingDown_ = false;
+    bool callbacksAttached_ = false;
+    std::atomic<bool> rescanRunning_{false};
+
+public:
+    // Controls, named as the window's design names them.
+    QLabel* LB_DevOpenName = nullptr;
+    QPushButton* BTN_Close = nullptr;
+    QLabel* LB_VideoFormat = nullptr;
+    QFrame* PNL_DevNotOpen = nullptr;
+    QGroupBox* GBOX_DevList = nullptr;
+    QFrame* PNL_OpenDev = nullptr;
+    QLabel* LB_OpenMessage = nullptr;
+    QPushButton* BTN_UpdateFW = nullptr;
+    QPushButton* BTN_OpenDev = nullptr;
+    TTabControl* TC_Tabs = nullptr;
+    QFrame* PNL_Main = nullptr;
+    QFrame* PNL_FrameCompare = nullptr;
+    QFrame* PNL_LVDS_Config = nullptr;
+    QFrame* PNL_Crop = nullptr;
+    QStatusBar* STB_MainStatus = nullptr;
+    OwnerDrawPanel* statusPanel0 = nullptr;
+    QLabel* statusPanel1 = nullptr;
+    QLabel* statusPanel2 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* EDIDEditor1 = nullptr;
+    QAction* MetaData1 = nullptr;
+    QAction* EventLog1 = nullptr;
+    QAction* Preferences1 = nullptr;
+    QAction* QuorvelExport = nullptr;
+    QAction* About1 = nullptr;
+    QTimer* ScrDisableTimer = nullptr;
+    QTimer* StatusUpdate = nullptr;
+    // The record tab's controls this window's rules touch.
+    QProgressBar* CB_BufferState = nullptr;
+    QLabel* LB_BufferState = nullptr;
+    QLabel* LB_RecordErrs = nullptr;
+
+private:
+    QVBoxLayout* devList_ = nullptr;
+};
+
+}  // namespace trv::console

@@ -1,0 +1,51 @@
+#include "console/video/RenderControl.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace trv::console {
+
+RenderControl::RenderControl(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("RenderControl");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+void RenderControl::SetPaint(std::function<void()> paint)
+{
+    paint_ = std::move(paint);
+    update();
+}
+
+void RenderControl::SampleReady()
+{
+    // At most one repaint waits; a picture that comes meanwhile is the one it draws.
+    if (repaintQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void RenderControl::Present(const PreviewImage& image)
+{
+    if (!painter_ || !image.pixels || image.width <= 0 || image.height <= 0)
+        return;
+    // The sample's memory is B, G, R, X per pixel: Qt's RGB32 on this machine.
+    QImage frame(image.pixels, image.width, image.height, image.stride, QImage::Format_RGB32);
+    painter_->drawImage(rect(), frame);
+    ++presented_;
+}
+
+void RenderControl::paintEvent(QPaintEvent*)
+{
+    repaintQueued_.store(false);
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter_ = &painter;
+    if (paint_)
+        paint_();
+    painter_ = nullptr;
+}
+
+}  // namespace trv::console

@@ -1,0 +1,150 @@
+// Start-up and shutdown of the whole console: the waiting panel, the device
+// list, the failures that end the program, a close at any moment.
+#include <QScrollArea>
+
+#include "console/video/RenderControl.h"
+#include "device/api/ScopedDeviceModelFactory.h"
+#include "device/system/testing/FakeDeviceModel.h"
+#include "tests/console/shell/ShellFixture.h"
+#include "trvapi32_errors.h"
+
+namespace {
+
+using namespace shelltest;
+
+class StartupTest : public ShellFixture {};
+
+TEST_F(StartupTest, WaitsForTheEngineThenListsTheDevices)
+{
+    UseBench("");
+    StartConsole();
+    ASSERT_TRUE(started_);
+    // The engine's end callback needs this thread, so nothing has moved yet.
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_EQ(Main().windowTitle(), "TRV Console - Controls");
+    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "Please wait...");
+    EXPECT_FALSE(Main().GBOX_DevList->isVisible());
+    EXPECT_FALSE(Main().PNL_OpenDev->isVisible());
+    EXPECT_EQ(StatusLong(), "Searching devices");
+    EXPECT_EQ(StatusShort(), "Init");
+    EXPECT_FALSE(app_->Forms().video->isVisible());
+    consoletest::SaveScreenshot(Main(), "main_waiting");
+
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().GBOX_DevList->isVisible(); }));
+    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "");
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return StatusShort() == "Waiting"; }));
+    EXPECT_EQ(StatusLong(), " ");
+    EXPECT_TRUE(app_->Forms().video->isVisible());
+    ASSERT_EQ(Core().GetDeviceCount(), 3);
+    for (int d = 0; d < 3; ++d) {
+        const trv::DeviceDescriptor* device = Core().GetDevice(d);
+        ASSERT_NE(DeviceRadio(d), nullptr);
+        EXPECT_EQ(DeviceRadio(d)->text().toStdString(),
+                  std::string(device->productName) + " [" + device->serialNumber + "]");
+        for (int i = 0; i < device->InputCount(); ++i)
+            EXPECT_EQ(InputRadio(d, i)->text().toStdString(), device->inputs[i].name);
+        EXPECT_FALSE(DeviceRadio(d)->isChecked());
+    }
+    EXPECT_FALSE(Main().BTN_OpenDev->isEnabled());
+    EXPECT_FALSE(Main().BTN_UpdateFW->isEnabled());
+    consoletest::SaveScreenshot(Main(), "main_list");
+}
+
+TEST_F(StartupTest, ABenchWithoutCardsSaysSo)
+{
+    UseBench(R"({ "cards": [] })");
+    StartConsole();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().PNL_OpenDev->isVisible(); }));
+    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "No devices found ...");
+    EXPECT_FALSE(Main().GBOX_DevList->isVisible());
+    EXPECT_FALSE(Main().BTN_OpenDev->isVisible());
+    EXPECT_FALSE(Main().BTN_UpdateFW->isVisible());
+    EXPECT_EQ(Main().LB_OpenMessage->text(), "You might need to restart the system");
+    EXPECT_FALSE(app_->Forms().video->isVisible());
+}
+
+TEST_F(StartupTest, ImagingFailureShowsItsTextAndMakesNoWindow)
+{
+    UseBench("");
+    ConsoleAppOptions options;
+    options.checkImaging = [] { return std::string("Failed to load image codecs: libpng 1.6 mismatch"); };
+    StartConsole(std::move(options));
+    EXPECT_FALSE(started_);
+    EXPECT_TRUE(app_->Ended());
+    EXPECT_EQ(app_->Forms().main, nullptr);
+    EXPECT_EQ(app_->Core(), nullptr);
+    EXPECT_EQ(trv::GetConsoleStatus(), nullptr);
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Failed to load image codecs: libpng 1.6 mismatch"}));
+}
+
+TEST_F(StartupTest, EngineInitFailureIsShownAfterPleaseWaitAndEndsTheProgram)
+{
+    UseBench("");
+    trv::dev::fake::Factory failing({{3, "KS00F001"}});
+    failing.failAt = 0;
+    failing.failCode = ERR_SERVICE_DRIVER_MISSING;
+    trv::dev::ScopedDeviceModelFactory scoped(&failing);
+    StartConsole();
+    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "Please wait...");
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return app_->Ended(); }));
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"TRV Console capture engine initialization error.\r\n\r\n"
+                                                            "The program will now terminate"}));
+    EXPECT_FALSE(Core().EngineReady());
+    EXPECT_FALSE(Core().WorkersStarted());
+    StopConsole();
+}
+
+TEST_F(StartupTest, ClosingDuringTheInitReturnsAndSkipsTheEngineSteps)
+{
+    UseBench("");
+    StartConsole();
+    ASSERT_TRUE(started_);
+    // Shut down before the init's end callback had a chance to run.
+    app_->EndApplication();
+    app_->Shutdown();
+    EXPECT_EQ(trv::GetConsoleStatus(), nullptr);
+}
+
+TEST_F(StartupTest, OpeningHdmiShowsTheLivePicture)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    TVideo& video = *app_->Forms().video;
+    RenderControl* render = video.Render();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedCount() >= 3; }))
+        << "no picture reached the preview window";
+    EXPECT_EQ(video.VideoWidth(), 1920);
+    EXPECT_EQ(video.VideoHeight(), 1080);
+    // Fit to window with the aspect kept: as large as the area allows at 16:9.
+    QSize area = video.findChild<QScrollArea*>("SC_Live")->viewport()->size();
+    EXPECT_TRUE(render->width() == area.width() || render->height() == area.height());
+    EXPECT_LE(render->width(), area.width());
+    EXPECT_LE(render->height(), area.height());
+    EXPECT_NEAR(render->width() * 1080.0 / 1920.0, render->height(), 1.0);
+    QImage shown = render->grab().toImage();
+    int lit = 0;
+    for (int x = 0; x < shown.width(); x += shown.width() / 16)
+        lit += qGray(shown.pixel(x, shown.height() / 2)) > 16 ? 1 : 0;
+    EXPECT_GT(lit, 4) << "the preview shows no bars";
+    consoletest::SaveScreenshot(video, "video_live");
+}
+
+TEST_F(StartupTest, ExitEndsTheLoopAndTheShutdownClosesTheDevice)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    ASSERT_NE(Core().SelectedDevice(), nullptr);
+    Main().Exit1->trigger();
+    EXPECT_TRUE(app_->Ended());
+    app_->Shutdown();
+    EXPECT_EQ(app_->Core(), nullptr) << "the engine goes with the preview window";
+    // The card is free again for the next program.
+    void* handle = nullptr;
+    ASSERT_EQ(TRVAPI_Initialize(), 0);
+    EXPECT_EQ(TRVAPI_Device_GetSourceHandle(0, 0, 0, &handle), 1);
+    TRVAPI_Device_ReleaseSourceHandle(&handle);
+}
+
+}  // namespace

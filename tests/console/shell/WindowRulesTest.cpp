@@ -1,0 +1,140 @@
+// The control window's own rules: the collapse when it loses focus, the tab
+// veto, the screen-saver timer, refused closes and the tool windows.
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "console/forms/ScreenSaver.h"
+#include "console/preferences/TPreferences.h"
+#include "console/standins/TEDID_Edit.h"
+#include "console/eventlog/TEventLog.h"
+#include "console/linkstatus/MetaDataUnit.h"
+#include "console/video/TVideo.h"
+#include "tests/console/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shelltest;
+
+class FakeSaver final : public ScreenSaver {
+public:
+    FakeSaver(std::optional<int> timeout, int* pokes) : timeout_(timeout), pokes_(pokes) {}
+    std::optional<int> TimeoutSeconds() override { return timeout_; }
+    void Poke() override { ++*pokes_; }
+
+private:
+    std::optional<int> timeout_;
+    int* pokes_;
+};
+
+class WindowRulesTest : public ShellFixture {
+protected:
+    int ClientHeight() { return Main().height() - Main().menuBar()->sizeHint().height(); }
+    void Activate(QWidget* w)
+    {
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(WindowRulesTest, LosingFocusWithADeviceOpenLeavesOnlyTheStatusBar)
+{
+    UseBench("");
+    StartToList();
+    QWidget* other = app_->Forms().video;
+    Activate(&Main());
+    Activate(other);
+    EXPECT_EQ(ClientHeight(), TConsoleMainForm::kClientHeight) << "no device open: never collapses";
+
+    Activate(&Main());
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    Activate(other);
+    EXPECT_EQ(ClientHeight(), Main().statusBar()->sizeHint().height());
+    EXPECT_FALSE(Main().centralWidget()->isVisible());
+    consoletest::SaveScreenshot(Main(), "main_collapsed");
+    Activate(&Main());
+    EXPECT_EQ(ClientHeight(), TConsoleMainForm::kClientHeight);
+    EXPECT_TRUE(Main().centralWidget()->isVisible());
+
+    // Without the preference the window keeps its height.
+    app_->Forms().preferences->findChild<QCheckBox*>("CB_MinimizeOption")->setChecked(false);
+    Activate(other);
+    EXPECT_EQ(ClientHeight(), TConsoleMainForm::kClientHeight);
+}
+
+TEST_F(WindowRulesTest, TheTabsStayPutWhileRecording)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(CARD_TYPE_LVDS_ARRAY2), 0);
+    QTabBar* tabs = Main().TC_Tabs->tabs();
+    Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    EXPECT_EQ(Main().TC_Tabs->tabIndex(), 0);
+    EXPECT_TRUE(Main().PNL_Main->isVisible());
+    Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    EXPECT_EQ(Main().TC_Tabs->tabIndex(), 2);
+    EXPECT_TRUE(Main().PNL_LVDS_Config->isVisible());
+    EXPECT_FALSE(Main().PNL_Main->isVisible());
+}
+
+TEST_F(WindowRulesTest, TheScreenSaverIsPokedAtHalfItsTimeOut)
+{
+    UseBench("");
+    int pokes = 0;
+    ConsoleAppOptions options;
+    options.screenSaver = [&pokes] { return std::make_unique<FakeSaver>(600, &pokes); };
+    StartToList(std::move(options));
+    EXPECT_EQ(Main().ScrDisableTimer->interval(), 65000);
+    EXPECT_TRUE(Main().ScrDisableTimer->isActive());
+    Main().ScrDisableTimerTimer();
+    EXPECT_EQ(pokes, 1);
+}
+
+TEST_F(WindowRulesTest, ClosingIsRefusedWhileSharedResourcesAreInUse)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    Core().sharedResourcesInUse = true;
+    EXPECT_FALSE(Main().close());
+    EXPECT_FALSE(app_->Forms().video->close());
+    Click(Main().BTN_Close);
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Can't close - Shared resources still in use",
+                                                            "Can't close - Shared resources still in use",
+                                                            "Can't close device - Shared resources still in use"}));
+    EXPECT_FALSE(app_->Ended());
+    EXPECT_NE(Core().SelectedDevice(), nullptr);
+    Core().sharedResourcesInUse = false;
+    EXPECT_TRUE(Main().close());
+    EXPECT_TRUE(app_->Ended());
+    EXPECT_EQ(Core().SelectedDevice(), nullptr);
+}
+
+TEST_F(WindowRulesTest, ToolWindowsShowFromTheMenuAndHideWithTheDevice)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    Main().EDIDEditor1->trigger();
+    Main().MetaData1->trigger();
+    Main().EventLog1->trigger();
+    ConsoleForms& f = app_->Forms();
+    EXPECT_TRUE(f.edid->isVisible());
+    EXPECT_TRUE(f.metaData->isVisible());
+    EXPECT_TRUE(f.eventLog->isVisible());
+    ui_.scriptModalClick("AboutBox", "BitBtn1");
+    Main().About1->trigger();
+    ui_.scriptModalClick("Preferences", "BTN_Apply");
+    Main().Preferences1->trigger();
+    EXPECT_EQ(ui_.modalForms(), (std::vector<std::string>{"AboutBox", "Preferences"}));
+    CloseDevice();
+    EXPECT_FALSE(f.edid->isVisible());
+    EXPECT_FALSE(f.metaData->isVisible());
+    EXPECT_FALSE(f.eventLog->isVisible());
+}
+
+}  // namespace
