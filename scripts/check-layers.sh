@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the include arrows the compiler cannot see (CONTRIBUTING.md, "Layers"):
+#  - inside device/, a folder includes only its own folder and the folders
+#    below it, in the order listed here;
+#  - the engine, the console and the preview element (and their benchmarks)
+#    include nothing of device/ but the bridge-kit interface (device/plx),
+#    which puts the card model behind the library: they use the library
+#    through include/.
+# The build itself keeps device internals out of every other layer
+# (cmake/TrvLayers.cmake).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# device/ bottom up.
+order=(plx core kernels hwio update pci hardware physical connection virtual system api)
+
+bad=0
+# file:line:#include "device/<folder>/..." for every include inside device/.
+if ! git grep -nE '^#include "device/[a-z]+/' -- 'device/*.h' 'device/*.cpp' |
+  awk -v order="${order[*]}" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; ++i) rank[names[i]] = i }
+    {
+      split($0, path, "/"); from = path[2]
+      match($0, /#include "device\/[a-z]+\//); to = substr($0, RSTART + 17, RLENGTH - 18)
+      if (!(from in rank)) { print $0 ": device/" from " is not in the folder order of scripts/check-layers.sh"; bad = 1 }
+      else if (!(to in rank) || rank[to] > rank[from]) { print $0 ": device/" to " is above device/" from; bad = 1 }
+    }
+    END { exit bad }'; then
+  bad=1
+fi
+
+while IFS= read -r hit; do
+  echo "$hit: the device library is used through include/ only"
+  bad=1
+done < <(git grep -n '#include "device/' -- engine console filter bench/engine bench/console bench/filter |
+  grep -v '#include "device/plx/' || true)
+
+[[ $bad -eq 0 ]] && echo "layers: every include points down"
+exit $bad
