@@ -1,5 +1,6 @@
 #include "edid/api/ECStandardRecognisers.h"
 
+#include "edid/blocks/KeptExtension.h"
 #include "edid/blocks/VesaEdid.h"
 #include "edid/blockmap/VESA_BME.h"
 #include "edid/cea/CEA861.h"
@@ -7,6 +8,7 @@
 const ECRecogniserList& ECStandardRecognisers()
 {
     // Each block codec adds its recogniser here, in the order blocks are tried.
-    static const ECRecogniserList list{&IsVesaEdidBlock, &IsCEA861Block, &IsVesaBmeBlock};
+    // The kept extension takes what the others left, so it stays last.
+    static const ECRecogniserList list{&IsVesaEdidBlock, &IsCEA861Block, &IsVesaBmeBlock, &IsKeptExtensionBlock};
     return list;
 }

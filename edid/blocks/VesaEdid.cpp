@@ -344,12 +344,9 @@ void VESA_EDID::EncodeYear(int32_t, uint8_t* d, EntryInfo&, const ECVariant& val
 ECVariant VESA_EDID::DecodeYearFrom2006(int32_t, uint8_t* d, EntryInfo& info)
 {
     info.Prefix = "Year ";
-    if (d[17] >= 16) {
-        info.Suffix.clear();
-        return ECVariant::OfInt(d[17] + 1990);
-    }
-    info.Suffix = " [Invalid value]";
-    return ECVariant::OfInt(0);
+    // A year before 2006 is marked, but still shown as stored.
+    info.Suffix = d[17] >= 16 ? "" : " [Invalid value]";
+    return ECVariant::OfInt(d[17] + 1990);
 }
 
 void VESA_EDID::EncodeYearFrom2006(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)

@@ -78,6 +78,8 @@ public:
     void EncodeChannels(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeSadReserved(int32_t, uint8_t*, EntryInfo&);
     void EncodeSadReserved(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
+    ECVariant DecodeExtSadReserved(int32_t, uint8_t*, EntryInfo&);
+    void EncodeExtSadReserved(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeBitrate(int32_t, uint8_t*, EntryInfo&);
     void EncodeBitrate(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeFormatValue(int32_t, uint8_t*, EntryInfo&);
@@ -88,6 +90,8 @@ public:
     void EncodeExtendedAudio(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeLength(int32_t, uint8_t*, EntryInfo&);
     void EncodeSvdCount(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
+    ECVariant DecodeSvdNative(int32_t, uint8_t*, EntryInfo&);
+    void EncodeSvdNative(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeVideoMode(int32_t, uint8_t*, EntryInfo&);
     void EncodeVideoMode(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeSpeakerReserved(int32_t, uint8_t*, EntryInfo&);
@@ -183,6 +187,7 @@ public:
     void BuildDataBlockPayload(ECEntry& entry);
     void BuildShortAudioDescriptors(ECEntry& entry);
     void BuildSadFields(ECEntry& entry);
+    void BuildExtendedAudioFields(ECEntry& entry);
     void BuildShortVideoDescriptors(ECEntry& entry);
     void BuildVesaDtcBytes(ECEntry& entry);
     void BuildExtendedDataBlock(ECEntry& entry);

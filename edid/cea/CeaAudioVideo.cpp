@@ -72,11 +72,68 @@ const CeaRow kWmaRows[] = {
      "", "", 0, ReservedMasks(0xF8)},
 };
 const CeaRow kExtendedRows[] = {
-    {ECT_KIND_SELECTION, "Extended audio format", &CeaDecode<&CEA861::DecodeExtendedAudio>,
-     &CeaEncode<&CEA861::EncodeExtendedAudio>, "", kExtendedAudioList, 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
-     "", "", 0, ReservedMasks(0x07)},
+    {ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Extended audio format", &CeaDecode<&CEA861::DecodeExtendedAudio>,
+     &CeaEncode<&CEA861::EncodeExtendedAudio>, "", CeaExtendedAudioList(), 0, 0},
+    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeExtSadReserved>,
+     &CeaEncode<&CEA861::EncodeExtSadReserved>, "", "", 0, 0},
 };
+
+// Byte 2 bits 2-0 of an extended format, by its extension code.
+const CeaRow kAacFrameRows[] = {
+    {ECT_KIND_BIT, "1024_TL frame length", kBit, kBitRepack, "", " supported", 2, 2},
+    {ECT_KIND_BIT, "960_TL frame length", kBit, kBitRepack, "", " supported", 2, 1},
+};
+const CeaRow kSystemHRow{ECT_KIND_BIT, "22.2ch System H", kBit, kBitRepack, "", " supported", 2, 0};
+const CeaRow kSurroundRow{
+    ECT_KIND_BIT, "Explicitly signaled MPEG Surround data", kBit, kBitRepack, "", " supported", 2, 0};
+const CeaRow kMpegHRow{ECT_KIND_BIT, "Low Complexity Profile", kBit, kBitRepack, "", " supported", 2, 0};
+const CeaRow kAc4Row{ECT_KIND_INTEGER,
+                     "Audio format dependent value",
+                     &CeaDecode<&CEA861::DecodeWmaProfile>,
+                     &CeaEncode<&CEA861::EncodeWmaProfile>,
+                     "0-7",
+                     "",
+                     0,
+                     0};
+
+// What byte 2 bits 2-0 hold for an extension code; the bits no field
+// claims are reserved.
+struct ExtAudioFields {
+    int Code;
+    const CeaRow* Rows[3];  // unused slots are null
+    uint8_t Reserved;
+};
+const ExtAudioFields kExtAudioFields[] = {
+    {4, {&kAacFrameRows[0], &kAacFrameRows[1]}, 0x01},
+    {5, {&kAacFrameRows[0], &kAacFrameRows[1]}, 0x01},
+    {6, {&kAacFrameRows[0], &kAacFrameRows[1], &kSystemHRow}, 0x00},
+    {8, {&kAacFrameRows[0], &kAacFrameRows[1], &kSurroundRow}, 0x00},
+    {10, {&kAacFrameRows[0], &kAacFrameRows[1], &kSurroundRow}, 0x00},
+    {11, {&kMpegHRow}, 0x06},
+    {12, {&kAc4Row}, 0x00},
+    {13, {&kPcmRows[0], &kPcmRows[1], &kPcmRows[2]}, 0x00},
+};
+
+const ExtAudioFields* FindExtAudioFields(int code)
+{
+    for (const ExtAudioFields& f : kExtAudioFields)
+        if (f.Code == code)
+            return &f;
+    return nullptr;
+}
+
+// Reserved-bit masks of an extended format's three bytes, packed as for
+// ReservedMasks. L-PCM 3D keeps the high bits of its channel count in bit 7
+// of bytes 0 and 1.
+unsigned ExtAudioReservedMasks(const uint8_t* sad)
+{
+    const int code = sad[2] >> 3;
+    const ExtAudioFields* f = FindExtAudioFields(code);
+    const unsigned b2 = f ? f->Reserved : 0x07;
+    if (code == 13)
+        return b2 << 16;
+    return static_cast<unsigned>(ReservedMasks(b2));
+}
 
 const CeaRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                           "Short video descriptor count",
@@ -88,9 +145,10 @@ const CeaRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAI
                           0};
 const CeaRow kSvdGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", nullptr, nullptr, "", "", 0, 0};
 const CeaRow kSvdRows[] = {
-    {ECT_KIND_BIT, "Native mode", kBit, kBitRepack, "", "", 0, 7},
+    {ECT_KIND_BIT, "Native mode", &CeaDecode<&CEA861::DecodeSvdNative>, &CeaEncode<&CEA861::EncodeSvdNative>, "", "", 0,
+     7},
     {ECT_KIND_SELECTION, "Video mode", &CeaDecode<&CEA861::DecodeVideoMode>, &CeaEncode<&CEA861::EncodeVideoMode>, "",
-     kVicNameList, 0, 0},
+     CeaVicNameList(), 0, 0},
 };
 
 const CeaRow kSpeakerRows[] = {
@@ -201,8 +259,11 @@ void CEA861::BuildSadFields(ECEntry& entry)
         addAll(kFormatValueRows, std::size(kFormatValueRows));
     else if (code == 14)
         addAll(kWmaRows, std::size(kWmaRows));
-    else if (code == 15)
-        addAll(kExtendedRows, std::size(kExtendedRows));
+    else if (code == 15) {
+        BuildExtendedAudioFields(
+            *Add(&entry, kExtendedRows[0], sad, ECRethink::Bind<&CEA861::BuildExtendedAudioFields>(this)));
+        Add(&entry, kExtendedRows[1], sad);
+    }
 }
 
 void CEA861::BuildShortVideoDescriptors(ECEntry& entry)
@@ -277,6 +338,27 @@ void CEA861::EncodeChannels(int32_t, uint8_t* sad, EntryInfo&, const ECVariant& 
     Encode();
 }
 
+void CEA861::BuildExtendedAudioFields(ECEntry& entry)
+{
+    Encode();
+    DeleteChilds(&entry);
+    uint8_t* sad = entry.GetData();
+    if (const ExtAudioFields* f = FindExtAudioFields(sad[2] >> 3))
+        for (const CeaRow* row : f->Rows)
+            if (row)
+                Add(&entry, *row, sad);
+}
+
+ECVariant CEA861::DecodeExtSadReserved(int32_t, uint8_t* sad, EntryInfo& info)
+{
+    return DecodeSadReserved(static_cast<int32_t>(ExtAudioReservedMasks(sad)), sad, info);
+}
+
+void CEA861::EncodeExtSadReserved(int32_t, uint8_t* sad, EntryInfo& info, const ECVariant& value)
+{
+    EncodeSadReserved(static_cast<int32_t>(ExtAudioReservedMasks(sad)), sad, info, value);
+}
+
 ECVariant CEA861::DecodeSadReserved(int32_t param, uint8_t* sad, EntryInfo&)
 {
     const unsigned masks = static_cast<unsigned>(param);
@@ -341,18 +423,16 @@ void CEA861::EncodeWmaProfile(int32_t, uint8_t* sad, EntryInfo&, const ECVariant
 
 ECVariant CEA861::DecodeExtendedAudio(int32_t, uint8_t* sad, EntryInfo&)
 {
-    static constexpr const char* kNames[] = {"HE-AAC", "HE-AACv2", "MPEG Surround"};
-    const unsigned code = sad[2] >> 3;
-    return ECVariant::OfText(code >= 1 && code <= 3 ? kNames[code - 1] : "RESERVED");
+    return ECVariant::OfText(CeaExtendedAudioName(sad[2] >> 3));
 }
 
 void CEA861::EncodeExtendedAudio(int32_t, uint8_t* sad, EntryInfo&, const ECVariant& value)
 {
-    if (value.Int < 0 || value.Int > 2) {
-        Refuse("0-2");
+    if (value.Int < 0 || value.Int >= kCeaExtAudioCount) {
+        Refuse(ECFormat("0-%d", kCeaExtAudioCount - 1));
         return;
     }
-    sad[2] = static_cast<uint8_t>((sad[2] & 0x07) | ((value.Int + 1) << 3));
+    sad[2] = static_cast<uint8_t>((sad[2] & 0x07) | (kCeaExtAudio[value.Int].Code << 3));
     Encode();
 }
 
@@ -365,20 +445,51 @@ void CEA861::EncodeSvdCount(int32_t, uint8_t* data, EntryInfo&, const ECVariant&
     SetLength(data, value.Int);
 }
 
+ECVariant CEA861::DecodeSvdNative(int32_t, uint8_t* svd, EntryInfo&)
+{
+    ECVariant v;
+    v.SetBool(CeaDecodeSvd(svd[0]).Native ? 1 : 0);
+    return v;
+}
+
+void CEA861::EncodeSvdNative(int32_t, uint8_t* svd, EntryInfo&, const ECVariant& value)
+{
+    const CeaSvd now = CeaDecodeSvd(svd[0]);
+    if (value.Int == 1 && !now.Native) {
+        if (now.Vic < 1 || now.Vic > 64) {
+            Refuse("VIC 1-64");
+            return;
+        }
+        svd[0] = static_cast<uint8_t>(now.Vic | 0x80);
+    } else if (value.Int != 1 && now.Native) {
+        svd[0] = static_cast<uint8_t>(now.Vic);
+    }
+    Encode();
+}
+
 ECVariant CEA861::DecodeVideoMode(int32_t, uint8_t* svd, EntryInfo&)
 {
     ECVariant v;
-    v.SetIntNoText(static_cast<int32_t>(svd[0] & 0x7F) - 1);
+    const int vic = CeaDecodeSvd(svd[0]).Vic;
+    v.SetIntNoText(vic ? CeaVicItem(vic) : -1);
     return v;
 }
 
 void CEA861::EncodeVideoMode(int32_t, uint8_t* svd, EntryInfo&, const ECVariant& value)
 {
-    if (value.Int < 0 || value.Int >= kVicNames) {
-        Refuse(ECFormat("0-%d", kVicNames - 1));
+    const int vic = CeaItemVic(value.Int);
+    if (vic < 0) {
+        Refuse(ECFormat("0-%d", kCeaVicCount - 1));
         return;
     }
-    svd[0] = static_cast<uint8_t>((svd[0] & 0x80) | (value.Int + 1));
+    const bool native = CeaDecodeSvd(svd[0]).Native;
+    if (vic <= 64) {
+        svd[0] = static_cast<uint8_t>(vic | (native ? 0x80 : 0));
+    } else {
+        if (native)
+            Message("Native mode dropped - only VICs 1-64 can be marked native", EC_LEVEL_WARNING);
+        svd[0] = static_cast<uint8_t>(vic);
+    }
     Encode();
 }
 

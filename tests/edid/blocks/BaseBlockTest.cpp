@@ -154,7 +154,8 @@ TEST_F(BaseBlockTest, WeekAndYear)
     ASSERT_EQ(Load(b), 0);
     const std::string model = std::string(kVendor) + "Manufacture or Model year/Model Year";
     EXPECT_EQ(Text(std::string(kVendor) + "Manufacture or Model year"), "Model Year");
-    EXPECT_EQ(Text(model), "Year 0 [Invalid value]");
+    // A year before 2006 keeps its stored value beside the mark.
+    EXPECT_EQ(Text(model), "Year 2000 [Invalid value]");
     SetInt(model, 2005);
     EXPECT_EQ(TakeMessages(),
               std::vector<std::string>{"Error: Year - Value out of range. Possible range is 2006 - 2245"});
