@@ -1,7 +1,8 @@
 // Pixel kernels at full-HD and UHD frame sizes. Each benchmark reports the
-// bytes it touches (read plus written) per second, and "x_memcpy": its speed
+// bytes it touches (read plus written) per second, and "ratio": its speed
 // over that of memcpy moving the same number of bytes (half read, half
-// written), timed in the same benchmark right after the kernel.
+// written), timed in alternation with the kernel (bench/support/Ratio.h).
+// Goals: merges 0.6, the compare 0.4.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,17 +16,17 @@
 #include "device/kernels/FieldMerge.h"
 #include "device/kernels/FrameCompare.h"
 #include "device/kernels/StreamMerge.h"
+#include "bench/support/Ratio.h"
 
 using namespace trv::dev;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct FrameSize {
     int width;
     int height;
 };
+constexpr double kMergeGoal = 0.6, kCompareGoal = 0.4;
 constexpr FrameSize kSizes[] = {{1920, 1080}, {3840, 2160}};
 
 std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
@@ -37,37 +38,21 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
     return v;
 }
 
-double SecondsPerRun(const std::function<void()>& run, int runs)
+// The kernel against memcpy moving as many bytes (half read, half written),
+// interleaved round by round.
+void Measure(benchmark::State& state, size_t touchedBytes, double goal, const std::function<void()>& kernel)
 {
-    run();  // warm caches and pages
-    const auto start = Clock::now();
-    for (int i = 0; i < runs; ++i)
-        run();
-    return std::chrono::duration<double>(Clock::now() - start).count() / runs;
-}
-
-// Runs the kernel under the benchmark loop, then memcpy of the same touched
-// bytes as often, and reports the bytes rate and the speed ratio.
-void Measure(benchmark::State& state, size_t touchedBytes, const std::function<void()>& kernel)
-{
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        kernel();
-        benchmark::ClobberMemory();
-    }
-    const double kernelSeconds =
-        std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-
-    std::vector<uint8_t> src = Filled(touchedBytes / 2, 3), dst(touchedBytes / 2);
-    const int runs = static_cast<int>(std::clamp<int64_t>(state.iterations(), 3, 200));
-    const double copySeconds = SecondsPerRun(
+    benchsupport::MemcpyBaseline baseline(touchedBytes / 2);
+    kernel();  // first touch of the output pages
+    baseline();
+    benchsupport::MeasureRatio(
+        state, baseline,
         [&] {
-            std::memcpy(dst.data(), src.data(), dst.size());
+            kernel();
             benchmark::ClobberMemory();
         },
-        runs);
+        goal);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(touchedBytes));
-    state.counters["x_memcpy"] = copySeconds / kernelSeconds;
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -88,7 +73,7 @@ void BM_MergeFields(benchmark::State& state)
     const size_t fieldBytes = static_cast<size_t>(lineBytes) * lines;
     auto first = Filled(fieldBytes, 1), second = Filled(fieldBytes, 2);
     std::vector<uint8_t> dest(2 * fieldBytes);
-    Measure(state, 4 * fieldBytes, [&] {
+    Measure(state, 4 * fieldBytes, kMergeGoal, [&] {
         if (MergeFields(first.data(), second.data(), dest.data(), lineBytes, lines) != 0)
             state.SkipWithError("MergeFields failed");
     });
@@ -106,7 +91,7 @@ void BM_MergeStreams(benchmark::State& state)
     for (int s = 0; s < streams; ++s)
         src.push_back(Filled(streamBytes, static_cast<uint32_t>(s)));
     std::vector<uint8_t> dest(streamBytes * streams);
-    Measure(state, 2 * dest.size(), [&] {
+    Measure(state, 2 * dest.size(), kMergeGoal, [&] {
         const int rc = streams == 2
                            ? MergeTwoStreams(mode, bpp, src[0].data(), src[1].data(), dest.data(), streamWidth, height)
                            : MergeFourStreams(mode, bpp, src[0].data(), src[1].data(), src[2].data(), src[3].data(),
@@ -125,7 +110,7 @@ void BM_CompareFrames(benchmark::State& state)
     std::vector<uint8_t> diff(bytes);
     const CompareSettings settings{1, static_cast<int32_t>(state.range(2)), 0xFF00, 0xF000, 0x8000};
     CompareStatistics statistics{};
-    Measure(state, 3 * bytes, [&] {
+    Measure(state, 3 * bytes, kCompareGoal, [&] {
         if (CompareFrames(settings, width, height, a.data(), b.data(), diff.data(), statistics) != 0)
             state.SkipWithError("CompareFrames failed");
     });
@@ -135,17 +120,19 @@ void Register()
 {
     for (const FrameSize& s : kSizes) {
         benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->Args({s.width, s.height});
-        benchmark::RegisterBenchmark("MergeFields", BM_MergeFields)->Args({s.width, s.height});
+        benchmark::RegisterBenchmark("MergeFields", BM_MergeFields)->Args({s.width, s.height})->UseManualTime();
         for (int streams : {2, 4})
             for (int bpp : {3, 4, 6, 8})
                 for (int pairs : {0, 1})
                     benchmark::RegisterBenchmark(streams == 2 ? "MergeTwoStreams" : "MergeFourStreams", BM_MergeStreams)
                         ->Args({s.width, s.height, streams, bpp, pairs})
-                        ->ArgNames({"w", "h", "streams", "bpp", "pairs"});
+                        ->ArgNames({"w", "h", "streams", "bpp", "pairs"})
+                        ->UseManualTime();
         for (int operation : {1, 2})
             benchmark::RegisterBenchmark(operation == 1 ? "CompareFramesXor" : "CompareFramesSubtract",
                                          BM_CompareFrames)
-                ->Args({s.width, s.height, operation});
+                ->Args({s.width, s.height, operation})
+                ->UseManualTime();
     }
 }
 

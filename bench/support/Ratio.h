@@ -1,0 +1,100 @@
+#pragma once
+// Speed as a ratio to a baseline timed in the same rounds. Every iteration of
+// the benchmark loop is one round that times the baseline and the work back
+// to back, the order alternating between rounds, so both see the same load,
+// clock and cache state; the figure is the median of the per-round ratios
+// (baseline seconds over work seconds, above 1 is faster than the baseline).
+//
+// Counters every ratio benchmark prints (scripts/run-benchmarks.sh reads
+// them, bench/README.md describes them):
+//   ratio     the median ratio
+//   rounds    how many rounds it is the median of (at least kMinRounds)
+//   goal_min  the ratio must be at least this (when the benchmark has a goal)
+//   goal_max  the figure must be at most this (for costs, when it has one)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace benchsupport {
+
+inline constexpr int kMinRounds = 5;
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+    const double upper = values[mid];
+    if (values.size() % 2 != 0)
+        return upper;
+    return (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid)) + upper) / 2;
+}
+
+template <class F>
+double SecondsOf(F&& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Publishes the figure and its goal under the names above.
+inline void ReportRatio(benchmark::State& state, double ratio, size_t rounds, double goalMin = 0)
+{
+    state.counters["ratio"] = ratio;
+    state.counters["rounds"] = static_cast<double>(rounds);
+    if (goalMin > 0)
+        state.counters["goal_min"] = goalMin;
+}
+
+// Runs the rounds. The benchmark must be registered with UseManualTime(): its
+// own time is that of the work alone. Warm-up (page faults of first touch,
+// start-up) belongs before the call. Rounds are added after the loop when a
+// short run (a smoke test) gave fewer than kMinRounds.
+template <class Baseline, class Work>
+void MeasureRatio(benchmark::State& state, Baseline&& baseline, Work&& work, double goalMin = 0)
+{
+    std::vector<double> ratios;
+    bool workFirst = false;
+    const auto round = [&] {
+        double base = 0, measured = 0;
+        if (workFirst) {
+            measured = SecondsOf(work);
+            base = SecondsOf(baseline);
+        } else {
+            base = SecondsOf(baseline);
+            measured = SecondsOf(work);
+        }
+        workFirst = !workFirst;
+        if (measured > 0)
+            ratios.push_back(base / measured);
+        return measured;
+    };
+    for (auto _ : state)
+        state.SetIterationTime(round());
+    while (!state.error_occurred() && ratios.size() < static_cast<size_t>(kMinRounds))
+        round();
+    ReportRatio(state, Median(ratios), ratios.size(), goalMin);
+}
+
+// The usual baseline: memcpy of `bytes` between two buffers of this own,
+// touched once before the first round.
+class MemcpyBaseline {
+public:
+    explicit MemcpyBaseline(size_t bytes) : src_(bytes, 0x5A), dst_(bytes, 0) {}
+    void operator()()
+    {
+        std::memcpy(dst_.data(), src_.data(), src_.size());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<uint8_t> src_, dst_;
+};
+
+}  // namespace benchsupport
