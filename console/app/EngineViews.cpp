@@ -147,8 +147,8 @@ void* EngineLinkStatus::VideoSourceHandle() const
 
 void* EngineLinkStatus::AudioSourceHandle() const
 {
-    // The audio grab worker does not lend its handle out.
-    return nullptr;
+    AudioGrabThread* audio = core_ ? core_->AudioGrab() : nullptr;
+    return audio ? audio->SourceHandle() : nullptr;
 }
 
 std::array<uint8_t, 3> EngineAbout::ApiVersion() const

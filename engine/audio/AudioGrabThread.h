@@ -44,6 +44,8 @@ public:
     void AddStateListener(StateCallback callback, void* data, uint64_t mask);
     void RemoveStateListener(StateCallback callback, void* data);
 
+    // The open audio source; the link-status window reads its properties.
+    void* SourceHandle() const noexcept { return handle_.load(); }
     int32_t BlocksInExistence() const noexcept { return blocks_.load(); }
     int64_t BytesCaptured() const noexcept { return bytesCaptured_.load(); }
     int32_t SampleRate() const noexcept { return sampleRate_.load(); }

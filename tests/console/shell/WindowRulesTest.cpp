@@ -1,14 +1,19 @@
 // The control window's own rules: the collapse when it loses focus, the tab
 // veto, the screen-saver timer, refused closes and the tool windows.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "console/forms/ScreenSaver.h"
 #include "console/preferences/TPreferences.h"
 #include "console/standins/TEDID_Edit.h"
+#include "console/compareresults/CompareErrorsForm.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
@@ -114,7 +119,7 @@ TEST_F(WindowRulesTest, ClosingIsRefusedWhileSharedResourcesAreInUse)
     EXPECT_EQ(Core().SelectedDevice(), nullptr);
 }
 
-TEST_F(WindowRulesTest, ToolWindowsShowFromTheMenuAndHideWithTheDevice)
+TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
 {
     UseBench("");
     StartToList();
@@ -126,8 +131,28 @@ TEST_F(WindowRulesTest, ToolWindowsShowFromTheMenuAndHideWithTheDevice)
     EXPECT_TRUE(f.edid->isVisible());
     EXPECT_TRUE(f.metaData->isVisible());
     EXPECT_TRUE(f.eventLog->isVisible());
-    ui_.scriptModalClick("AboutBox", "BitBtn1");
+    // The tool windows read the engine: the link status of the open input
+    // (video and audio source), the devices in the about box, the counters.
+    Click(f.metaData->BTN_UpdateStatus);
+    std::vector<std::string> rows;
+    for (int i = 0; i < f.metaData->LV_Status->topLevelItemCount(); ++i)
+        rows.push_back(f.metaData->LV_Status->topLevelItem(i)->text(0).toStdString());
+    for (const char* row : {"AVI IF", "Audio IF", "ACS", "Video status", "Sync details", "Audio status"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    std::string info;
+    ui_.scriptModal("AboutBox", [&info](QDialog& box) {
+        info = box.findChild<QTextEdit*>("M_Info")->toPlainText().toStdString();
+        box.accept();
+    });
     Main().About1->trigger();
+    for (int d = 0; d < Core().GetDeviceCount(); ++d)
+        EXPECT_NE(info.find(Core().GetDevice(d)->serialNumber), std::string::npos) << d;
+    f.compareErrors->SetCompareToPrevious(false);
+    Main().OnCompareResults();
+    EXPECT_EQ(f.compareErrors->LB_CRC_Total->text(), "--");
+    f.compareErrors->SetCompareToPrevious(true);
+    Main().OnCompareResults();
+    EXPECT_NE(f.compareErrors->LB_CRC_Total->text(), "--");
     ui_.scriptModalClick("Preferences", "BTN_Apply");
     Main().Preferences1->trigger();
     EXPECT_EQ(ui_.modalForms(), (std::vector<std::string>{"AboutBox", "Preferences"}));
