@@ -75,20 +75,9 @@ protected:
     {
         UseBench(in.bench);
         core = std::make_unique<TRVCore>();
-        bool ended = false;
-        core->StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
-        ASSERT_TRUE(core->EngineReady());
-        StartWorkersWithoutWindow(*core);
-        for (const trv::InputDescriptor& input : core->GetDevice(0)->inputs)
-            if (input.inputType == in.inputType)
-                ASSERT_EQ(core->SelectInput(0, input.index), 0);
-        ASSERT_NE(core->SelectedInput(), nullptr);
-        trv::GrabThread* grab = core->Grab();
-        ASSERT_TRUE(ServeUntil([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
-        grab->SetCountersCallback([] {});
-        grab->EnableCapture();
-        ASSERT_TRUE(ServeUntil([&] { return grab->Capturing(); }));
+        ASSERT_NO_FATAL_FAILURE(StartCapturing(*core, in.inputType));
+        // The tab's callback: without one the worker does not poll the counters.
+        core->Grab()->SetCountersCallback([] {});
     }
 
     // Frame 0 of the still source as the capture holds it, as a snapshot.
