@@ -103,19 +103,8 @@ protected:
         UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101",
             "inputs": { "hdmi": { "mode": "640x480p60", "audioChannels": 8, "audioRate": 48000 } } } ] })");
         core = std::make_unique<TRVCore>();
-        bool ended = false;
-        core->StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
-        ASSERT_TRUE(core->EngineReady());
-        StartWorkersWithoutWindow(*core);
-        const trv::DeviceDescriptor* d = core->GetDevice(0);
-        for (const trv::InputDescriptor& in : d->inputs)
-            if (in.inputType == INPUT_TYPE_HDMI)
-                ASSERT_EQ(core->SelectInput(0, in.index), 0);
         // Audio comes only while the card captures video.
-        ASSERT_TRUE(ServeUntil([&] { return (core->Grab()->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
-        core->Grab()->EnableCapture();
-        ASSERT_TRUE(ServeUntil([&] { return core->Grab()->Capturing(); }));
+        ASSERT_NO_FATAL_FAILURE(StartCapturing(*core, INPUT_TYPE_HDMI));
         folder = state_.path() + "/audio";
         std::filesystem::create_directories(folder);
     }
@@ -285,7 +274,8 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
                    static_cast<uint64_t>(bytes[at + 3]) << 24;
         };
         if (l.fileSizeLimit) {
-            EXPECT_LE(bytes.size(), room);
+            // The block cut short by the limit is taken back: whole frames only.
+            EXPECT_EQ(bytes.size(), 68 + 2 * kBlockPcm);
             EXPECT_EQ(le32(4), bytes.size() - 8);
             EXPECT_EQ(Shell("soxi -s '" + file + "'"), std::to_string((bytes.size() - 68) / 16));
         } else {
