@@ -12,6 +12,7 @@
 
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/core/ScopedPause.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/trvcore/TRVCore.h"
@@ -122,17 +123,27 @@ protected:
     static constexpr uint64_t kCapture = trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE;
 
     // Records until `bytes` of card data came, then stops and waits until
-    // the saver has closed the file.
+    // the saver has written every block the card delivered.
     void Record(const std::string& file, int64_t bytes)
     {
         core->StartRecording(false, 0, 0, -1, "", "", true, file);
         ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() >= bytes; }));
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; }));
-        // End marks close the file; one more turn of the ring shows it closed.
-        ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->FreeQueue()->Count() >= 1; }));
-        time_.advance(std::chrono::milliseconds(200));
-        ServeUntil([] { return false; }, std::chrono::seconds(1));
+        // Every block of the ring back home, the grab worker held between two
+        // steps: the saver has written all it was given.
+        ASSERT_TRUE(ServeUntil([&] {
+            trv::ScopedPause pause(*core->AudioGrab()->Thread());
+            return core->AudioGrab()->FreeQueue()->Count() == core->AudioGrab()->BlocksInExistence();
+        }));
+    }
+
+    // Waits until an end mark has closed the WAV file: its data size, the
+    // last field patched, is in.
+    static bool Closed(const std::string& file)
+    {
+        const std::vector<uint8_t> b = ReadFile(file);
+        return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
     }
 
     std::unique_ptr<TRVCore> core;
@@ -145,6 +156,7 @@ TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
     // A recording replaces a file of the same name.
     std::ofstream(file) << std::string(300000, 'x');
     Record(file, 4 * 16 * 4096);
+    ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
     EXPECT_EQ(Shell("soxi -t '" + file + "'"), "wav");
     EXPECT_EQ(Shell("soxi -c '" + file + "'"), "8");
     EXPECT_EQ(Shell("soxi -r '" + file + "'"), "48000");
@@ -260,10 +272,7 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << "the recording ends by itself";
         core->StopRecording();
         // The end mark closes the file, which patches its sizes in.
-        ASSERT_TRUE(ServeUntil([&] {
-            const std::vector<uint8_t> b = ReadFile(file);
-            return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
-        }));
+        ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
         if (l.fileSizeLimit)
             ::setrlimit(RLIMIT_FSIZE, &old);
         else
