@@ -47,6 +47,12 @@ int HWIO_NiosCMD::SendRequest(int length, const void* payload)
     if (length > 0)
         std::memcpy(buffer, payload, static_cast<size_t>(length));
     sequence = static_cast<uint8_t>(sequence + 1);
+    // The reply frame still shows the last reply until the processor answers.
+    // When that reply carries the number this request is about to use (a
+    // mailbox object made after another one, each starting at its own random
+    // number), it would be taken for the answer: skip that number.
+    if ((Read(kReplyHeader) >> 24) == sequence)
+        sequence = static_cast<uint8_t>(sequence + 1);
     for (int i = 0; i < kPayloadBytes / 4; ++i)
         Write(kRequestPayload + 4 * static_cast<uint32_t>(i), GetU32(buffer + 4 * i));
     // The header goes last: writing it hands the request to the processor.

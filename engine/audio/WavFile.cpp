@@ -101,6 +101,7 @@ int64_t WavFile::Write(const void* data, int64_t count)
     if (count <= 0)
         return 0;
     const auto* p = static_cast<const uint8_t*>(data);
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
     int64_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, static_cast<std::size_t>(count - done));
@@ -109,6 +110,12 @@ int64_t WavFile::Write(const void* data, int64_t count)
         if (n <= 0)
             break;
         done += n;
+    }
+    if (done < count && done > 0 && start >= 0) {
+        // A write cut short (disk full, file size limit) would leave part of
+        // a frame: the file keeps whole writes only.
+        if (::ftruncate(fd_, start) == 0 && ::lseek(fd_, start, SEEK_SET) == start)
+            done = 0;
     }
     bytesWritten_ += static_cast<uint64_t>(done);
     return done;

@@ -20,7 +20,8 @@ public:
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    // Bytes written; fewer than count on a failed write.
+    // Bytes written; fewer than count on a failed write, which takes back
+    // what it wrote so that the file ends on a whole write.
     int64_t Write(const void* data, int64_t count);
 
     void SetChannels(uint16_t channels) { channels_ = channels; }

@@ -142,17 +142,27 @@ void GrabThread::DisableCapture()
     captureWanted_ = false;
 }
 
+// The card's five compare counters; false when the group cannot be read.
+bool GrabThread::ReadCounters(void* handle, CrcCounters& out)
+{
+    if (TRVAPI_Property_Update(handle, PROP_GROUP_CRC) != 0)
+        return false;
+    std::array<int32_t, 5> values{};
+    for (int i = 0; i < 5; ++i)
+        GetInt(handle, PROP_CRC_ERRORS_R + i, values[static_cast<std::size_t>(i)]);
+    out = CrcCounters{values[0], values[1], values[2], values[3], values[4]};
+    return true;
+}
+
 void GrabThread::ReadCountersNow()
 {
     void* h = handle_.load();
-    if (!crcCompareOn_ || !h || TRVAPI_Property_Update(h, PROP_GROUP_CRC) != 0)
+    CrcCounters now;
+    if (!crcCompareOn_ || !h || !ReadCounters(h, now))
         return;
-    std::array<int32_t, 5> values{};
-    for (int i = 0; i < 5; ++i)
-        GetInt(h, PROP_CRC_ERRORS_R + i, values[static_cast<std::size_t>(i)]);
     {
         std::lock_guard<std::mutex> guard(lock_);
-        counters_ = CrcCounters{values[0], values[1], values[2], values[3], values[4]};
+        counters_ = now;
     }
     if (countersCallback_)
         countersCallback_();
@@ -198,45 +208,40 @@ void GrabThread::StartCrcCompare(bool pixelCompare)
         frameMode_ = FRAME_MODE_PIXEL_COMPARE;
 }
 
-void GrabThread::SetCompareCrcs(int32_t mode, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t crcR,
-                                uint32_t crcG, uint32_t crcB)
+// Loads the card's compare unit and arms it: mode and masks, and in mode 1
+// the targets, `bytes` each (one value per card that carries the input).
+void GrabThread::LoadCompareUnit(int32_t mode, const uint32_t masks[3], const uint32_t* const targets[3], int bytes)
 {
     ScopedPause pause(*thread_);
     void* h = handle_.load();
     if (!h)
         return;
     SetInt(h, PROP_CRC_ENABLE, mode);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_R, 4, &maskR);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_G, 4, &maskG);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_B, 4, &maskB);
+    for (int c = 0; c < 3; ++c)
+        TRVAPI_Property_Set(h, PROP_CRC_MASK_R + c, 4, &masks[c]);
     if (mode == 1) {
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_R, 4, &crcR);
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_G, 4, &crcG);
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_B, 4, &crcB);
+        for (int c = 0; c < 3; ++c)
+            TRVAPI_Property_Set(h, PROP_CRC_TARGET_R + c, bytes, targets[c]);
     }
     TRVAPI_Property_Commit(h, PROP_GROUP_CRC);
     TRVAPI_Property_Set(h, PROP_CRC_ARM, 0, nullptr);
 }
 
+void GrabThread::SetCompareCrcs(int32_t mode, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t crcR,
+                                uint32_t crcG, uint32_t crcB)
+{
+    const uint32_t masks[3] = {maskR, maskG, maskB};
+    const uint32_t* const targets[3] = {&crcR, &crcG, &crcB};
+    LoadCompareUnit(mode, masks, targets, 4);
+}
+
 void GrabThread::SetCompareCrcs2(int32_t mode, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t crcR1,
                                  uint32_t crcR2, uint32_t crcG1, uint32_t crcG2, uint32_t crcB1, uint32_t crcB2)
 {
-    ScopedPause pause(*thread_);
-    void* h = handle_.load();
-    if (!h)
-        return;
-    SetInt(h, PROP_CRC_ENABLE, mode);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_R, 4, &maskR);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_G, 4, &maskG);
-    TRVAPI_Property_Set(h, PROP_CRC_MASK_B, 4, &maskB);
-    if (mode == 1) {
-        const uint32_t r[2] = {crcR1, crcR2}, g[2] = {crcG1, crcG2}, b[2] = {crcB1, crcB2};
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_R, 8, r);
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_G, 8, g);
-        TRVAPI_Property_Set(h, PROP_CRC_TARGET_B, 8, b);
-    }
-    TRVAPI_Property_Commit(h, PROP_GROUP_CRC);
-    TRVAPI_Property_Set(h, PROP_CRC_ARM, 0, nullptr);
+    const uint32_t masks[3] = {maskR, maskG, maskB};
+    const uint32_t r[2] = {crcR1, crcR2}, g[2] = {crcG1, crcG2}, b[2] = {crcB1, crcB2};
+    const uint32_t* const targets[3] = {r, g, b};
+    LoadCompareUnit(mode, masks, targets, 8);
 }
 
 int GrabThread::SetCrop(int32_t left, int32_t top, int32_t width, int32_t height)
@@ -351,12 +356,9 @@ bool GrabThread::PollCrcCounters()
     if (!h || !crcCompareOn_ || !countersCallback_)
         return false;
     Trace(2);
-    if (TRVAPI_Property_Update(h, PROP_GROUP_CRC) != 0)
+    CrcCounters now;
+    if (!ReadCounters(h, now))
         return false;
-    std::array<int32_t, 5> values{};
-    for (int i = 0; i < 5; ++i)
-        GetInt(h, PROP_CRC_ERRORS_R + i, values[static_cast<std::size_t>(i)]);
-    const CrcCounters now{values[0], values[1], values[2], values[3], values[4]};
     bool changed;
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -124,6 +124,8 @@ private:
     void PushStatusFrame(uint32_t kind);
     void MakeBlack(FrameDescriptor* frame, uint32_t kind);
     void ReadCountersNow();
+    static bool ReadCounters(void* handle, CrcCounters& out);
+    void LoadCompareUnit(int32_t mode, const uint32_t masks[3], const uint32_t* const targets[3], int bytes);
     void SetTexts(std::string format, std::string rate);
     void Trace(int checkpoint);
     bool Unbound() const { return device_ < 0 || input_ < 0 || source_ < 0; }

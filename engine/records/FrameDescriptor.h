@@ -4,25 +4,22 @@
 
 namespace trv {
 
-// Action bits of a frame; each worker clears its own bit when done.
+// The flags of a frame, in one enumeration so that they combine freely.
 enum : uint32_t {
+    // Action bits; each worker clears its own bit when done.
     FRAME_DISPLAY = 0x01,   // show in the preview (Display)
     FRAME_RECORD = 0x02,    // write to a file (Saver)
     FRAME_SNAPSHOT = 0x04,  // make a snapshot (set and cleared by the Saver)
     FRAME_COMPARE = 0x10,   // pixel compare (Compare)
     FRAME_CONVERT = 0x20,   // convert the pixels (Conversion)
-};
 
-// The action bits the grab worker stamps on captured frames.
-enum : uint32_t {
+    // The action bits the grab worker stamps on captured frames.
     FRAME_MODE_LIVE = 0x21,
     FRAME_MODE_RECORD = 0x23,
     FRAME_MODE_PIXEL_COMPARE = 0x31,
-};
 
-// Frame kinds, bits 28-30 of the flags. Status frames carry a kind and no
-// action bit; they are black, 24 bits per pixel, RGB.
-enum : uint32_t {
+    // Frame kinds, bits 28-30. Status frames carry a kind and no action bit;
+    // they are black, 24 bits per pixel, RGB.
     FRAME_KIND_MASK = 0x70000000,
     FRAME_KIND_VIDEO = 0x10000000,
     FRAME_KIND_BAD_COLOR_SPACE = 0x20000000,  // the link's colour format or depth has no pixel format

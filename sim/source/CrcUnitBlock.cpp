@@ -15,8 +15,8 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 }  // namespace
 
-CrcUnitBlock::CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool countFrames)
-    : capture_(capture), inner_(inner), countFrames_(countFrames)
+CrcUnitBlock::CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool fromPicture)
+    : capture_(capture), inner_(inner), fromPicture_(fromPicture)
 {
 }
 
@@ -128,12 +128,12 @@ uint32_t CrcUnitBlock::read32(uint32_t offset)
 {
     const InputSignal& signal = capture_.card().signal();
     const bool running = signal.locked && signal.framePeriodNs > 0;
-    if (offset >= CrcBlock::kCrcR && offset < CrcBlock::kCrcR + 12 && running) {
+    if (offset >= CrcBlock::kCrcR && offset < CrcBlock::kCrcR + 12 && running && fromPicture_) {
         refresh();
         const int64_t latest = FloorDiv(capture_.now(), signal.framePeriodNs) - 1;
         return crcAt(phaseOf(latest))[(offset - CrcBlock::kCrcR) / 4];
     }
-    if (!countFrames_ || offset < CrcBlock::kCountR || offset > CrcBlock::kFrameCount)
+    if (!fromPicture_ || offset < CrcBlock::kCountR || offset > CrcBlock::kFrameCount)
         return inner_->read32(offset);
     if (offset == CrcBlock::kCountR) {
         latched_ = {};

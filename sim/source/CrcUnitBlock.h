@@ -13,18 +13,18 @@ class CardCapture;
 
 // The card's CRC unit as the picture of the capture source drives it,
 // shadowing whatever is mapped at CrcBlock::kBase (`inner`, which keeps the
-// stored registers and the request and arm handshakes). The frame CRC
-// registers give PictureCrc of the latest frame under the stored masks. With
-// countFrames the compare counters run from the moment the host arms the
+// stored registers and the request and arm handshakes). With fromPicture the
+// frame CRC registers give PictureCrc of the latest frame under the stored
+// masks, and the compare counters run from the moment the host arms the
 // compare: every frame that passes while the input is locked is counted, and
 // counts as an error of each component whose CRC differs from the target
 // (enable bits 2-3 of the status = 1) or from the previous frame's (enable
 // 0); T counts frames with any such component. Reading the R counter
 // latches all five, so one read of the set is consistent. Without
-// countFrames the counters are the inner block's.
+// fromPicture every register is the inner block's: what a test stored.
 class CrcUnitBlock final : public RegisterBlock {
 public:
-    CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool countFrames);
+    CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool fromPicture);
 
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;
@@ -44,7 +44,7 @@ private:
 
     CardCapture& capture_;
     RegisterBlock* inner_;
-    bool countFrames_;
+    bool fromPicture_;
     bool armed_ = false;
     int64_t armedAtNs_ = 0;
 

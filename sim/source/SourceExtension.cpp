@@ -7,7 +7,8 @@
 //               "faults": [ { "kind": "noSignal" | "sizeChange" | "overClock"
 //                             | "storeFull", "at", "for", "mode",
 //                             "pixelClock" } ] } },
-//   "crcCompare": true (the CRC unit's compare counters run)
+//   "crcCompare": true (the CRC unit computes the picture's CRCs and its
+//   compare counters run)
 // (times in milliseconds of model time). The cards of an array share the
 // source that their master (or the first member that configures one)
 // describes.
@@ -149,10 +150,10 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     regs.map(0x0F200, 0x10, std::make_shared<EventFeedBlock>(*capture, &card.eventFifo()));
     regs.map(0x10000, 0x2000, std::make_shared<FrameStoreBlock>(*capture, memoryCode));
     // The link extension has checked the flag's type.
-    const bool countFrames = config.is_object() && config.contains("crcCompare") && config["crcCompare"].is_boolean() &&
+    const bool fromPicture = config.is_object() && config.contains("crcCompare") && config["crcCompare"].is_boolean() &&
                              config["crcCompare"].get<bool>();
     regs.map(CrcBlock::kBase, CrcBlock::kSize,
-             std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), countFrames));
+             std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), fromPicture));
     card.setDmaEngine(std::make_shared<CaptureDma>(capture));
     capture->sync();
 }

@@ -18,6 +18,7 @@
 #include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/trvcore/TRVCore.h"
@@ -142,7 +143,13 @@ void BM_RecordRing(benchmark::State& state)
         state.SkipWithError("engine not ready");
         return;
     }
-    e.gui.invokeSync([&] { e.core->StartWorkers(nullptr); });
+    e.gui.invokeSync([&] {
+        // No preview window: the display worker streams into the graph's
+        // fake sink and passes every frame on.
+        if (trv::DisplayThread* display = e.core->Display())
+            display->SetRenderWindowClosure([display](std::function<void()>) { display->SetRenderWindow(nullptr); });
+        e.core->StartWorkers(nullptr);
+    });
 
     if (!StartRecording(e, frames)) {
         state.SkipWithError("recording did not start");
@@ -158,6 +165,12 @@ void BM_RecordRing(benchmark::State& state)
         ring += RingFrames(grab);
         api += ApiBlocks(grab, size, block);
         ++windows;
+        // The recorded files go at once, so they never pile up in memory or on disk.
+        state.PauseTiming();
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(frames, error))
+            std::filesystem::remove(file.path(), error);
+        state.ResumeTiming();
     }
     e.gui.invokeSync([&] { e.core->StopRecording(); });
     const double seconds = std::chrono::duration<double>(kWindow).count() * static_cast<double>(windows);

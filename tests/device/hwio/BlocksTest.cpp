@@ -403,6 +403,10 @@ TEST_F(EventLogTest, WholeRecordsOnly)
     card->eventFifo().push(202);
     card->eventFifo().push(203);
     EXPECT_EQ(log.ReadRecord(overflow, 2, dst), 0);  // does not fit
+    // A full block leaves no room: nothing is written, not even a first word.
+    dst[8] = 0xEEEEEEEE;
+    EXPECT_EQ(log.ReadRecord(overflow, 0, dst + 8), 0);
+    EXPECT_EQ(dst[8], 0xEEEEEEEEu);
     ASSERT_EQ(log.ReadRecord(overflow, 16, dst), 4);
     EXPECT_EQ(dst[3], 203u);
 }

@@ -166,13 +166,35 @@ TEST_F(NiosCmdTest, RequestPayloadIsZeroFilledAndHeaderWrittenLast)
     const uint8_t payload[5] = {1, 2, 3, 4, 5};
     ASSERT_EQ(nios->SendRequest(5, payload), 0);
     auto log = card->accessLog().entries();
-    ASSERT_EQ(log.size(), 64u);
+    // The reply header is read first, for the number it shows.
+    ASSERT_EQ(log.size(), 65u);
+    EXPECT_FALSE(log[0].write);
+    EXPECT_EQ(log[0].offset, 0xF100u);
+    log.erase(log.begin());
     EXPECT_EQ(log.back().offset, 0xF000u);
     EXPECT_EQ(log.back().value, (9u | (static_cast<uint32_t>(nios->sequence) << 24)));
     EXPECT_EQ(log[0].value, 0x04030201u);
     EXPECT_EQ(log[1].value, 0x05u);
     for (size_t i = 2; i < 63; ++i)
         EXPECT_EQ(log[i].value, 0u) << i;
+}
+
+TEST_F(NiosCmdTest, ANewMailboxNeverTakesTheLastReplyForItsOwn)
+{
+    // The last reply, to another mailbox object, carries sequence 10; a new
+    // object whose next number would be 10 must not read it as its answer.
+    nios->sequence = 9;
+    uint32_t v[2] = {};
+    ASSERT_EQ(nios->GetVersions(v), 0);
+    card->processorData().link.width = 2560;
+    HWIO_NiosCMD next(bar2);
+    next.sequence = 9;
+    LinkStatus link{};
+    ASSERT_EQ(next.ReadLinkStatus(&link), 0);
+    EXPECT_EQ(link.linkWidth, 2560);
+    EXPECT_EQ(next.sequence, 11) << "the number the reply frame showed is skipped";
+    ASSERT_EQ(next.ReadLinkStatus(&link), 0);
+    EXPECT_EQ(next.sequence, 12);
 }
 
 TEST_F(NiosCmdTest, RequestsTooLongForTheLengthByteAreRefused)

@@ -12,6 +12,7 @@
 
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
+#include "engine/core/ScopedPause.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/trvcore/TRVCore.h"
@@ -103,19 +104,8 @@ protected:
         UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101",
             "inputs": { "hdmi": { "mode": "640x480p60", "audioChannels": 8, "audioRate": 48000 } } } ] })");
         core = std::make_unique<TRVCore>();
-        bool ended = false;
-        core->StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
-        ASSERT_TRUE(core->EngineReady());
-        StartWorkersWithoutWindow(*core);
-        const trv::DeviceDescriptor* d = core->GetDevice(0);
-        for (const trv::InputDescriptor& in : d->inputs)
-            if (in.inputType == INPUT_TYPE_HDMI)
-                ASSERT_EQ(core->SelectInput(0, in.index), 0);
         // Audio comes only while the card captures video.
-        ASSERT_TRUE(ServeUntil([&] { return (core->Grab()->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
-        core->Grab()->EnableCapture();
-        ASSERT_TRUE(ServeUntil([&] { return core->Grab()->Capturing(); }));
+        ASSERT_NO_FATAL_FAILURE(StartCapturing(*core, INPUT_TYPE_HDMI));
         folder = state_.path() + "/audio";
         std::filesystem::create_directories(folder);
     }
@@ -133,17 +123,27 @@ protected:
     static constexpr uint64_t kCapture = trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE;
 
     // Records until `bytes` of card data came, then stops and waits until
-    // the saver has closed the file.
+    // the saver has written every block the card delivered.
     void Record(const std::string& file, int64_t bytes)
     {
         core->StartRecording(false, 0, 0, -1, "", "", true, file);
         ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() >= bytes; }));
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; }));
-        // End marks close the file; one more turn of the ring shows it closed.
-        ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->FreeQueue()->Count() >= 1; }));
-        time_.advance(std::chrono::milliseconds(200));
-        ServeUntil([] { return false; }, std::chrono::seconds(1));
+        // Every block of the ring back home, the grab worker held between two
+        // steps: the saver has written all it was given.
+        ASSERT_TRUE(ServeUntil([&] {
+            trv::ScopedPause pause(*core->AudioGrab()->Thread());
+            return core->AudioGrab()->FreeQueue()->Count() == core->AudioGrab()->BlocksInExistence();
+        }));
+    }
+
+    // Waits until an end mark has closed the WAV file: its data size, the
+    // last field patched, is in.
+    static bool Closed(const std::string& file)
+    {
+        const std::vector<uint8_t> b = ReadFile(file);
+        return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
     }
 
     std::unique_ptr<TRVCore> core;
@@ -156,6 +156,7 @@ TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
     // A recording replaces a file of the same name.
     std::ofstream(file) << std::string(300000, 'x');
     Record(file, 4 * 16 * 4096);
+    ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
     EXPECT_EQ(Shell("soxi -t '" + file + "'"), "wav");
     EXPECT_EQ(Shell("soxi -c '" + file + "'"), "8");
     EXPECT_EQ(Shell("soxi -r '" + file + "'"), "48000");
@@ -271,10 +272,7 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << "the recording ends by itself";
         core->StopRecording();
         // The end mark closes the file, which patches its sizes in.
-        ASSERT_TRUE(ServeUntil([&] {
-            const std::vector<uint8_t> b = ReadFile(file);
-            return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
-        }));
+        ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
         if (l.fileSizeLimit)
             ::setrlimit(RLIMIT_FSIZE, &old);
         else
@@ -285,7 +283,8 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
                    static_cast<uint64_t>(bytes[at + 3]) << 24;
         };
         if (l.fileSizeLimit) {
-            EXPECT_LE(bytes.size(), room);
+            // The block cut short by the limit is taken back: whole frames only.
+            EXPECT_EQ(bytes.size(), 68 + 2 * kBlockPcm);
             EXPECT_EQ(le32(4), bytes.size() - 8);
             EXPECT_EQ(Shell("soxi -s '" + file + "'"), std::to_string((bytes.size() - 68) / 16));
         } else {

@@ -75,20 +75,9 @@ protected:
     {
         UseBench(in.bench);
         core = std::make_unique<TRVCore>();
-        bool ended = false;
-        core->StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core->InitFinished(); }));
-        ASSERT_TRUE(core->EngineReady());
-        StartWorkersWithoutWindow(*core);
-        for (const trv::InputDescriptor& input : core->GetDevice(0)->inputs)
-            if (input.inputType == in.inputType)
-                ASSERT_EQ(core->SelectInput(0, input.index), 0);
-        ASSERT_NE(core->SelectedInput(), nullptr);
-        trv::GrabThread* grab = core->Grab();
-        ASSERT_TRUE(ServeUntil([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
-        grab->SetCountersCallback([] {});
-        grab->EnableCapture();
-        ASSERT_TRUE(ServeUntil([&] { return grab->Capturing(); }));
+        ASSERT_NO_FATAL_FAILURE(StartCapturing(*core, in.inputType));
+        // The tab's callback: without one the worker does not poll the counters.
+        core->Grab()->SetCountersCallback([] {});
     }
 
     // Frame 0 of the still source as the capture holds it, as a snapshot.
@@ -269,6 +258,13 @@ TEST_F(EngineCompare, RefusedStartsSayWhy)
     };
     const int small = make(640, 480, false, 24);
     const int deep = make(1280, 720, true, 36);
+    // A record that holds fewer pixels than its size claims has no CRCs.
+    auto truncated = core->NewSnapshot();
+    truncated->width = 1280;
+    truncated->height = 720;
+    truncated->bitsPerPixel = 24;
+    truncated->pixels.assign(1280 * 3, 0);
+    const int partial = core->AddSnapshot(std::move(truncated));
     struct Case {
         int snapshot;
         bool crc;
@@ -279,6 +275,7 @@ TEST_F(EngineCompare, RefusedStartsSayWhy)
         {small, false, "Reference image size (640 x 480) is not same as video size (1280 x 720)"},
         {deep, false,
          "Video color depth (24 bpp) is not deep-color, and reference image is deep-color (36 bpp). Cannot compare"},
+        {partial, true, "Failed to calculate Reference CRC values"},
     };
     for (const Case& c : cases) {
         prompts_.clear();

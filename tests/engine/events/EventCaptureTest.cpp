@@ -21,18 +21,14 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
         "mode": "640x480p60", "tickNs": 100,
         "events": [ { "code": 131, "at": 0, "every": 50, "data": [1, 2, 3, 4, 5, 6] } ] } } } ] })");
     trv::TRVCore core;
-    bool ended = false;
-    core.StartInit([&] { ended = true; });
-    ASSERT_TRUE(ServeUntil([&] { return ended && core.InitFinished(); }));
+    ASSERT_NO_FATAL_FAILURE(InitEngine(core));
     ASSERT_TRUE(core.EngineReady());
     trv::EventGrabThread* events = core.EventGrab();
     bool opened = false, started = false;
     events->onSourceOpened = [&] { opened = true; };
     events->onCaptureStarted = [&] { started = true; };
     core.StartWorkers(nullptr);
-    for (const trv::InputDescriptor& in : core.GetDevice(0)->inputs)
-        if (in.inputType == INPUT_TYPE_HDMI)
-            ASSERT_EQ(core.SelectInput(0, in.index), 0);
+    ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
     ASSERT_TRUE(ServeUntil([&] { return opened; }));
     events->StartCapture();
     ASSERT_TRUE(ServeUntil([&] { return started && core.GetEventCount() >= 12; }));

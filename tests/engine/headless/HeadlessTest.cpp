@@ -18,6 +18,7 @@
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/core/LoopGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVCore.h"
@@ -84,6 +85,9 @@ TEST_F(Headless, CaptureCompareRecordAndEventsThenACleanShutdown)
     bool eventsOpened = false;
     GuiDo([&] {
         core->EventGrab()->onSourceOpened = [&] { eventsOpened = true; };
+        // No window: the display worker streams into the graph's fake sink.
+        trv::DisplayThread* display = core->Display();
+        display->SetRenderWindowClosure([display](std::function<void()>) { display->SetRenderWindow(nullptr); });
         core->StartWorkers(nullptr);
         for (const trv::InputDescriptor& in : core->GetDevice(0)->inputs)
             if (in.inputType == INPUT_TYPE_HDMI)

@@ -12,6 +12,7 @@
 
 #include "engine/core/GenericThread.h"
 #include "engine/display/DisplayThread.h"
+#include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVCore.h"
 #include "engine/core/ManualGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
@@ -66,6 +67,41 @@ protected:
         }
         gui_.processPending();
         return true;
+    }
+
+    // Runs the engine's init and waits for its end callback.
+    void InitEngine(trv::TRVCore& core)
+    {
+        bool ended = false;
+        core.StartInit([&] { ended = true; });
+        ASSERT_TRUE(ServeUntil([&] { return ended && core.InitFinished(); }));
+    }
+
+    // Selects the input of that type of the engine's first device.
+    static void SelectInputOfType(trv::TRVCore& core, int inputType)
+    {
+        ASSERT_GT(core.GetDeviceCount(), 0);
+        for (const trv::InputDescriptor& in : core.GetDevice(0)->inputs) {
+            if (in.inputType == inputType) {
+                ASSERT_EQ(core.SelectInput(0, in.index), 0);
+                return;
+            }
+        }
+        FAIL() << "no input of type " << inputType;
+    }
+
+    // The engine ready and its workers capturing the first device's input of
+    // that type, as the console starts them.
+    void StartCapturing(trv::TRVCore& core, int inputType)
+    {
+        ASSERT_NO_FATAL_FAILURE(InitEngine(core));
+        ASSERT_TRUE(core.EngineReady());
+        StartWorkersWithoutWindow(core);
+        ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, inputType));
+        trv::GrabThread* grab = core.Grab();
+        ASSERT_TRUE(ServeUntil([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
+        grab->EnableCapture();
+        ASSERT_TRUE(ServeUntil([&] { return grab->Capturing(); }));
     }
 
     // Starts the engine's workers for a run without a preview window: the

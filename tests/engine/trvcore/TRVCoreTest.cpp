@@ -27,14 +27,6 @@ protected:
                 return core.GetDevice(i);
         return nullptr;
     }
-
-    // Runs the init and waits for its end callback.
-    void Init(TRVCore& core)
-    {
-        bool ended = false;
-        core.StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core.InitFinished(); }));
-    }
 };
 
 TEST_F(TRVCoreTest, DefaultBenchListsEveryDeviceWithItsInputsAndCards)
@@ -48,7 +40,7 @@ TEST_F(TRVCoreTest, DefaultBenchListsEveryDeviceWithItsInputsAndCards)
     status.Set(trv::CONSOLE_STATE_SEARCHING);
     {
         TRVCore core;
-        Init(core);
+        InitEngine(core);
         ASSERT_TRUE(core.EngineReady());
         EXPECT_EQ(status.Current(), trv::CONSOLE_STATE_WAITING);
         uint8_t major, minor, build;
@@ -114,7 +106,7 @@ TEST_F(TRVCoreTest, FourCardArrayAndACardThatNeedsAnUpdate)
         { "model": "lvds", "serial": "Q001S04", "array": "Q" },
         { "model": "hdmi-dvi", "serial": "K002F0501", "fpgaVersion": 7 } ] })");
     TRVCore core;
-    Init(core);
+    InitEngine(core);
     ASSERT_TRUE(core.EngineReady());
     ASSERT_EQ(core.GetDeviceCount(), 2);
     const trv::DeviceDescriptor* quad = OfType(core, CARD_TYPE_LVDS_ARRAY4);
@@ -138,7 +130,7 @@ TEST_F(TRVCoreTest, InitFailureReachesTheEndCallbackNotReady)
     failing.failCode = ERR_SERVICE_DRIVER_MISSING;
     trv::dev::ScopedDeviceModelFactory scoped(&failing);
     TRVCore core;
-    Init(core);
+    InitEngine(core);
     EXPECT_FALSE(core.EngineReady());
     EXPECT_EQ(core.Grab(), nullptr);
 }
@@ -153,9 +145,7 @@ TEST_F(TRVCoreTest, AWorkerThatCannotBeMadeEndsTheInitNotReady)
                 throw std::bad_alloc();
         });
         TRVCore core;
-        bool ended = false;
-        core.StartInit([&] { ended = true; });
-        ASSERT_TRUE(ServeUntil([&] { return ended && core.InitFinished(); }));
+        InitEngine(core);
         EXPECT_FALSE(core.EngineReady());
         EXPECT_EQ(core.Grab(), nullptr) << "the workers made are freed";
         EXPECT_EQ(core.AudioGrab(), nullptr);
@@ -176,7 +166,7 @@ TEST_F(TRVCoreTest, CardsWhoseInformationCannotBeReadAreLeftOut)
     ASSERT_EQ(TRVAPI_Device_Enum(1, &type), 0) << "the library lists both";
     TRVAPI_Uninitialize();
     TRVCore core;
-    Init(core);
+    InitEngine(core);
     EXPECT_TRUE(core.EngineReady());
     EXPECT_EQ(core.GetDeviceCount(), 0);
     EXPECT_EQ(core.SelectInput(0, 0), -1);
