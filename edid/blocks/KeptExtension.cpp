@@ -1,6 +1,6 @@
 #include "edid/blocks/KeptExtension.h"
 
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 

@@ -1,7 +1,7 @@
 #include "edid/blocks/VesaEdid.h"
 
 #include "edid/blocks/DisplayDescriptor.h"
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 

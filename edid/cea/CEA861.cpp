@@ -34,63 +34,57 @@ void KeepNonEmpty(uint8_t* image)
         image[0] = static_cast<uint8_t>(image[0] | 0x01);
 }
 
-const CeaRow kChecksumRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND,
-                          "Checksum",
-                          &CeaPlainDecode<&DecodeChecksum>,
-                          &CeaPlainEncode<&EncodeChecksum>,
-                          "",
+const ECFieldRow kChecksumRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND,
+                              "Checksum",
+                              0,
+                              0,
+                              "",
+                              "",
+                              &CeaPlainDecode<&DecodeChecksum>,
+                              &CeaPlainEncode<&EncodeChecksum>};
+const ECFieldRow kVersionRow{ECT_KIND_INTEGER | ECT_SHOW_DETAILS, "CEA Extensions Version",          0, 0, "", "1-3",
+                             &CeaDecode<&CEA861::DecodeVersion>,  &CeaEncode<&CEA861::EncodeVersion>};
+const ECFieldRow kTriggerRow{ECT_KIND_LABEL | ECT_EVENT_ONLY | ECT_REENCODE_ON_DEPEND,
+                             "",
+                             0,
+                             0,
+                             "",
+                             "",
+                             &CeaPlainDecode<&DecodeZero>,
+                             &CeaEncode<&CEA861::EncodeRepackTrigger>};
+const ECFieldRow kFlagRows[] = {
+    {ECT_KIND_BIT, "Sink Underscans IT video", 3, 7, " by default", "", &CeaPlainDecode<&DecodeBit>,
+     &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "Basic audio", 3, 6, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "YCbCr (4:4:4)", 3, 5, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "YCbCr (4:2:2)", 3, 4, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_INTEGER, "Native DTD's in entire E-EDID", 0, 0, "", "0 - 15", &CeaDecode<&CEA861::DecodeNativeCount>,
+     &CeaEncode<&CEA861::EncodeNativeCount>},
+};
+const ECFieldRow kDescriptorCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                     "18-Byte Descriptors in this block",
+                                     0,
+                                     0,
+                                     "",
+                                     "",
+                                     &CeaDecode<&CEA861::DecodeDescriptorCount>,
+                                     &CeaEncode<&CEA861::EncodeDescriptorCount>};
+const ECFieldRow kDataBlockCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                    "CEA Data block count",
+                                    0,
+                                    1,
+                                    "",
+                                    "",
+                                    &CeaDecode<&CEA861::DecodeDataBlockCount>,
+                                    &CeaEncode<&CEA861::EncodeDataBlockCount>};
+const ECFieldRow kTypeRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                           "",
                           0,
-                          0};
-const CeaRow kVersionRow{ECT_KIND_INTEGER | ECT_SHOW_DETAILS,
-                         "CEA Extensions Version",
-                         &CeaDecode<&CEA861::DecodeVersion>,
-                         &CeaEncode<&CEA861::EncodeVersion>,
-                         "1-3",
-                         "",
-                         0,
-                         0};
-const CeaRow kTriggerRow{ECT_KIND_LABEL | ECT_EVENT_ONLY | ECT_REENCODE_ON_DEPEND,
-                         "",
-                         &CeaPlainDecode<&DecodeZero>,
-                         &CeaEncode<&CEA861::EncodeRepackTrigger>,
-                         "",
-                         "",
-                         0,
-                         0};
-const CeaRow kFlagRows[] = {
-    {ECT_KIND_BIT, "Sink Underscans IT video", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "",
-     " by default", 3, 7},
-    {ECT_KIND_BIT, "Basic audio", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 6},
-    {ECT_KIND_BIT, "YCbCr (4:4:4)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 5},
-    {ECT_KIND_BIT, "YCbCr (4:2:2)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 4},
-    {ECT_KIND_INTEGER, "Native DTD's in entire E-EDID", &CeaDecode<&CEA861::DecodeNativeCount>,
-     &CeaEncode<&CEA861::EncodeNativeCount>, "0 - 15", "", 0, 0},
-};
-const CeaRow kDescriptorCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                                 "18-Byte Descriptors in this block",
-                                 &CeaDecode<&CEA861::DecodeDescriptorCount>,
-                                 &CeaEncode<&CEA861::EncodeDescriptorCount>,
-                                 "",
-                                 "",
-                                 0,
-                                 0};
-const CeaRow kDataBlockCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                                "CEA Data block count",
-                                &CeaDecode<&CEA861::DecodeDataBlockCount>,
-                                &CeaEncode<&CEA861::EncodeDataBlockCount>,
-                                "",
-                                "",
-                                0,
-                                1};
-const CeaRow kTypeRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                      "",
-                      &CeaDecode<&CEA861::DecodeDataBlockType>,
-                      &CeaEncode<&CEA861::EncodeDataBlockType>,
-                      "",
-                      kCeaTypeList,
-                      0,
-                      0};
+                          0,
+                          kCeaTypeList,
+                          "",
+                          &CeaDecode<&CEA861::DecodeDataBlockType>,
+                          &CeaEncode<&CEA861::EncodeDataBlockType>};
 
 // "*" + path + tail, a pattern that reaches across levels. Built by appending:
 // g++ 12 warns falsely on a temporary made from "*" + a string.
@@ -131,21 +125,15 @@ int SaveBlock(const uint8_t* image, uint8_t* bytes, int position)
     return position + 18;
 }
 
-ECEntry* CEA861::AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base, int32_t param,
+ECEntry* CEA861::AddNamed(ECEntry* parent, const ECFieldRow& row, const std::string& name, uint8_t* base, int32_t param,
                           ECRethink rethink)
 {
-    auto info = CreateEntryInfo(row.flags, name, row.decode ? ECDecoder(row.decode, this) : ECDecoder(),
-                                row.encode ? ECEncoder(row.encode, this) : ECEncoder(), row.hint ? row.hint : "",
-                                row.list ? row.list : "");
-    uint8_t* data = base ? base + row.byte : nullptr;
-    if (rethink)
-        return new ECEntry(Tree, parent, std::move(info), param, data, rethink);
-    return ECEntry::NewChild(Tree, parent, std::move(info), param, data);
+    return AddFieldRowAs(Tree, parent, this, base, row, name, param, rethink);
 }
 
-ECEntry* CEA861::Add(ECEntry* parent, const CeaRow& row, uint8_t* base, ECRethink rethink)
+ECEntry* CEA861::Add(ECEntry* parent, const ECFieldRow& row, uint8_t* base, ECRethink rethink)
 {
-    return AddNamed(parent, row, row.name, base, row.param, rethink);
+    return AddFieldRowAs(Tree, parent, this, base, row, row.Name, row.Param, rethink);
 }
 
 CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : Tree(tree), B(bytes)
@@ -164,7 +152,7 @@ CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree
     VersionEntry = Add(BlockEntry, kVersionRow, B);
     ECEntry* trigger = Add(VersionEntry, kTriggerRow, B);
     trigger->AddDependency(StarPattern(VersionEntry->GetPath(), "/18-Byte*/*"));
-    for (const CeaRow& row : kFlagRows)
+    for (const ECFieldRow& row : kFlagRows)
         Add(VersionEntry, row, B);
 
     ECEntry* descriptors = Add(VersionEntry, kDescriptorCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));

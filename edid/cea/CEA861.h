@@ -2,23 +2,12 @@
 #include "edid/cea/CeaDescriptorBridge.h"
 #include "edid/core/ECBlockCodec.h"
 #include "edid/core/ECEntry.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECHelper.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// One row of a field table: how an entry is made (see ECHelper::CreateEntryInfo).
-struct CeaRow {
-    uint32_t flags;
-    const char* name;
-    ECDecoder::Code decode;
-    ECEncoder::Code encode;
-    const char* hint;
-    const char* list;
-    int byte;  // offset of the entry's data from the image or block start
-    int32_t param;
-};
 
 // The codec of one CEA-861 extension block (tag 02h).
 //
@@ -209,8 +198,8 @@ public:
     void NoRethink(ECEntry&) {}
 
 private:
-    ECEntry* Add(ECEntry* parent, const CeaRow& row, uint8_t* base, ECRethink rethink = ECRethink());
-    ECEntry* AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base, int32_t param,
+    ECEntry* Add(ECEntry* parent, const ECFieldRow& row, uint8_t* base, ECRethink rethink = ECRethink());
+    ECEntry* AddNamed(ECEntry* parent, const ECFieldRow& row, const std::string& name, uint8_t* base, int32_t param,
                       ECRethink rethink = ECRethink());
     void BuildDataBlockHeader(ECEntry* parent, int index);
     void ScanDescriptors(ECEntry* parent);
@@ -268,5 +257,5 @@ void CeaPlainEncode(void*, int32_t param, uint8_t* data, EntryInfo& info, const 
 
 // One raw byte of a data block or payload, as every block shows bytes it has
 // no field for.
-inline const CeaRow kCeaDataByteRow{
-    ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeDataByte>, &CeaEncode<&CEA861::EncodeDataByte>, "", "", 0, 7};
+inline const ECFieldRow kCeaDataByteRow{
+    ECT_KIND_INTEGER, "", 0, 7, "", "", &CeaDecode<&CEA861::DecodeDataByte>, &CeaEncode<&CEA861::EncodeDataByte>};

@@ -14,7 +14,7 @@
 // through the recogniser's ECBlockCodec::Release, never through this base,
 // which is why the destructor here is protected and not virtual; mark codec
 // classes final. Field rows are best written as tables of ECFieldRow
-// (edid/blocks/ECFieldRow.h) whose closures are the codec's member functions.
+// (edid/core/ECFieldRow.h) whose closures are the codec's member functions.
 class ECHelper {
 public:
     // Forwards a codec message (EC_LEVEL_*) to the codec's block entry.
