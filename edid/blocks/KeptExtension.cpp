@@ -92,22 +92,6 @@ KeptExtension::~KeptExtension()
     delete BlockEntry;
 }
 
-void KeptExtension::Message(const std::string& text, int level)
-{
-    if (BlockEntry && !BlockEntry->Message.IsEmpty())
-        BlockEntry->Message(level, text);
-}
-
-void KeptExtension::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0 || !BlockEntry)
-        return;
-    const std::string& name = BlockEntry->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
-}
-
 ECVariant KeptExtension::DecodeHeader(int32_t, uint8_t*, EntryInfo&)
 {
     return ECVariant::OfText("Kept as read=True\n");

@@ -169,22 +169,6 @@ CEA861::~CEA861()
     delete BlockEntry;
 }
 
-void CEA861::Message(const std::string& text, int level)
-{
-    if (BlockEntry && BlockEntry->Message)
-        BlockEntry->Message(level, text);
-}
-
-void CEA861::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return;
-    const std::string& name = BlockEntry->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
-}
-
 int CEA861::GetDescriptorCount() const
 {
     int n = 0;

@@ -15,7 +15,7 @@
 // entries edit the images and every change re-packs the 128 block bytes from
 // them (Encode): data blocks back to back from byte 4, byte 2 behind them,
 // the descriptors next, zeros, then the checksum in byte 127.
-class CEA861 final : public ECHelper {
+class CEA861 final : public ECBlockHelper {
 public:
     static constexpr int kMaxDescriptors = 16;
     static constexpr int kMaxDataBlocks = 64;
@@ -23,9 +23,6 @@ public:
 
     CEA861(ECEntry* parent, int index, int length, uint8_t* bytes, ECTreeView* tree);
     ~CEA861();
-
-    void Message(const std::string& text, int level) override;
-    void GetName(char* buffer, int size) override;
 
     // Re-packs the block bytes from the images; reports overruns, never throws.
     void Encode();
@@ -38,7 +35,6 @@ public:
     int GetDataBlockCount() const { return DataBlockCount; }
     const uint8_t* GetDataBlockImage(int i) const { return DataBlocks[i]; }
     int GetDescriptorCount() const;
-    ECEntry* GetBlockEntry() const { return BlockEntry; }
 
     // Field closures; public so the field tables can name them.
     ECVariant DecodeHeader(int32_t, uint8_t*, EntryInfo&);
@@ -210,7 +206,6 @@ private:
     void Refuse(const std::string& range);
 
     ECTreeView* Tree = nullptr;
-    ECEntry* BlockEntry = nullptr;
     ECEntry* VersionEntry = nullptr;
     uint8_t* B = nullptr;
     uint8_t DescriptorImages[kMaxDescriptors][18] = {};
