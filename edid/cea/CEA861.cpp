@@ -159,7 +159,7 @@ CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree
     ScanDescriptors(descriptors);
     ECEntry* dataBlocks = Add(VersionEntry, kDataBlockCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));
     ScanDataBlocks();
-    for (int i = 0; i < DataBlockCount; ++i)
+    for (int i = 0; i < DataBlocks.Count; ++i)
         BuildDataBlockHeader(dataBlocks, i);
 }
 
@@ -172,7 +172,7 @@ CEA861::~CEA861()
 int CEA861::GetDescriptorCount() const
 {
     int n = 0;
-    while (n < kMaxDescriptors && Descriptors[n])
+    while (n < kMaxDescriptors && Descriptors.Codecs[n])
         ++n;
     return n;
 }
@@ -185,18 +185,18 @@ void CEA861::Refuse(const std::string& range)
 void CEA861::StoreDescriptorImage(int n, const uint8_t* bytes)
 {
     if (n >= 0 && n < kMaxDescriptors && bytes)
-        std::memcpy(DescriptorImages[n], bytes, 18);
+        std::memcpy(Descriptors.Images[n], bytes, 18);
 }
 
 void CEA861::StoreDataBlockImage(int n, const uint8_t* bytes, int count)
 {
     if (n >= 0 && n < kMaxDataBlocks && bytes && count > 0 && count <= kImageSize)
-        std::memcpy(DataBlocks[n], bytes, static_cast<size_t>(count));
+        std::memcpy(DataBlocks.Images[n], bytes, static_cast<size_t>(count));
 }
 
 void CEA861::DestroyDescriptors()
 {
-    for (auto& d : Descriptors)
+    for (auto& d : Descriptors.Codecs)
         d.reset();
 }
 
@@ -210,7 +210,7 @@ void CEA861::ScanDescriptors(ECEntry* parent)
         if (AllZero(B + p, 18))
             continue;
         StoreDescriptorImage(n, B + p);
-        Descriptors[n] = CreateCeaDescriptor(Tree, parent, n, DescriptorImages[n]);
+        Descriptors.Codecs[n] = CreateCeaDescriptor(Tree, parent, n, Descriptors.Images[n]);
         ++n;
     }
 }
@@ -228,7 +228,7 @@ void CEA861::ScanDataBlocks()
             Message("Range error - CEA Datablock overflows over allowed range", EC_LEVEL_ERROR);
             return;
         }
-        if (DataBlockCount == kMaxDataBlocks) {
+        if (DataBlocks.Count == kMaxDataBlocks) {
             Message(
                 "Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder "
                 "halted",
@@ -239,15 +239,15 @@ void CEA861::ScanDataBlocks()
             Message("CEA Datablock length is zero", EC_LEVEL_ERROR);
             return;
         }
-        StoreDataBlockImage(DataBlockCount, B + position, length + 1);
-        ++DataBlockCount;
+        StoreDataBlockImage(DataBlocks.Count, B + position, length + 1);
+        ++DataBlocks.Count;
         position += length + 1;
     }
 }
 
 void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 {
-    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), DataBlocks[index], 0,
+    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), DataBlocks.Images[index], 0,
                              ECRethink::Bind<&CEA861::BuildDataBlockPayload>(this));
     BuildDataBlockPayload(*type);
 }
@@ -255,20 +255,20 @@ void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 void CEA861::Encode()
 {
     int p = 4;
-    if (DataBlockCount == 0 && (B[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
+    if (DataBlocks.Count == 0 && (B[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
         B[2] = 0;
     } else {
         try {
             // Byte 2 follows every data block written, so that when one no
             // longer fits the bytes still parse as the blocks that did.
-            for (int i = 0; i < DataBlockCount; ++i) {
-                p = SaveCEABlock(DataBlocks[i], B, p);
+            for (int i = 0; i < DataBlocks.Count; ++i) {
+                p = SaveCEABlock(DataBlocks.Images[i], B, p);
                 B[2] = static_cast<uint8_t>(p);
             }
             B[2] = static_cast<uint8_t>(p);
             const int m = GetDescriptorCount();
             for (int k = 0; k < m; ++k)
-                p = SaveBlock(DescriptorImages[k], B, p);
+                p = SaveBlock(Descriptors.Images[k], B, p);
         } catch (const CeaOverrun& e) {
             Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + e.text + "'.",
                     EC_LEVEL_ERROR);
@@ -296,7 +296,7 @@ void CEA861::Rethink(ECEntry& entry)
     } else if (entry.GetParam() == 1) {
         Encode();
         DeleteChilds(&entry);
-        for (int i = 0; i < DataBlockCount; ++i)
+        for (int i = 0; i < DataBlocks.Count; ++i)
             BuildDataBlockHeader(&entry, i);
     }
 }
@@ -375,7 +375,7 @@ void CEA861::EncodeDescriptorCount(int32_t, uint8_t*, EntryInfo&, const ECVarian
 
 ECVariant CEA861::DecodeDataBlockCount(int32_t, uint8_t*, EntryInfo&)
 {
-    return ECVariant::OfInt(DataBlockCount);
+    return ECVariant::OfInt(DataBlocks.Count);
 }
 
 void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
@@ -385,9 +385,9 @@ void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant
         Refuse("0-64");
         return;
     }
-    for (int i = DataBlockCount; i < value.Int; ++i)
-        KeepNonEmpty(DataBlocks[i]);
-    DataBlockCount = value.Int;
+    for (int i = DataBlocks.Count; i < value.Int; ++i)
+        KeepNonEmpty(DataBlocks.Images[i]);
+    DataBlocks.Count = value.Int;
 }
 
 ECVariant CEA861::DecodeDataBlockType(int32_t, uint8_t* data, EntryInfo&)

@@ -32,8 +32,8 @@ public:
     void StoreDescriptorImage(int n, const uint8_t* bytes);
     void StoreDataBlockImage(int n, const uint8_t* bytes, int count);
 
-    int GetDataBlockCount() const { return DataBlockCount; }
-    const uint8_t* GetDataBlockImage(int i) const { return DataBlocks[i]; }
+    int GetDataBlockCount() const { return DataBlocks.Count; }
+    const uint8_t* GetDataBlockImage(int i) const { return DataBlocks.Images[i]; }
     int GetDescriptorCount() const;
 
     // Field closures; public so the field tables can name them.
@@ -208,10 +208,18 @@ private:
     ECTreeView* Tree = nullptr;
     ECEntry* VersionEntry = nullptr;
     uint8_t* B = nullptr;
-    uint8_t DescriptorImages[kMaxDescriptors][18] = {};
-    std::unique_ptr<CeaDescriptor> Descriptors[kMaxDescriptors];
-    uint8_t DataBlocks[kMaxDataBlocks][kImageSize] = {};
-    int DataBlockCount = 0;
+    // The 18-byte descriptors the block holds: their images, which their
+    // fields edit, and their codecs, filled from slot 0 without gaps.
+    struct DescriptorState {
+        uint8_t Images[kMaxDescriptors][18] = {};
+        std::unique_ptr<CeaDescriptor> Codecs[kMaxDescriptors];
+    } Descriptors;
+    // The data blocks: header and payload of each; images beyond Count keep
+    // their bytes, so raising the count brings them back.
+    struct DataBlockState {
+        uint8_t Images[kMaxDataBlocks][kImageSize] = {};
+        int Count = 0;
+    } DataBlocks;
 };
 
 // The recogniser: a 128-byte block whose byte 0 is 02h.
