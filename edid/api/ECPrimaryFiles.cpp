@@ -165,8 +165,15 @@ void ECPrimary::LoadBlocksFromFile(const std::string& name)
     }
     ClearBlocks();
     const int count = nibbles / (2 * kBlockSize);
+    // One catch-up for the whole file, inside one tree update.
+    if (Window)
+        Window->BeginTreeUpdate();
+    Collection->BeginLoad();
     for (int i = 0; i < count; ++i)
-        AddBlock(blocks.data() + i * kBlockSize, kBlockSize);
+        Collection->AddBlock(blocks.data() + i * kBlockSize, kBlockSize);
+    Collection->EndLoad();
+    if (Window)
+        Window->EndTreeUpdate();
 }
 
 bool ECPrimary::WriteContents(int fd, const std::string& ext)

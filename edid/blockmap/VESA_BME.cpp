@@ -85,22 +85,6 @@ VESA_BME::~VESA_BME()
     delete BlockEntry;
 }
 
-void VESA_BME::Message(const std::string& text, int level)
-{
-    if (BlockEntry && BlockEntry->Message)
-        BlockEntry->Message(level, text);
-}
-
-void VESA_BME::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return;
-    const std::string& name = BlockEntry->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
-}
-
 void VESA_BME::Encode(ECEntry& mapEntry)
 {
     if (!Maps())

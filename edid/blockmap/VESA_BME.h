@@ -9,13 +9,10 @@
 // The codec of a block map extension (tag F0h): byte k names the tag of
 // block m + k, where m (1 or 128) is the map's own index. The map follows
 // the collection by itself whenever the block count changes.
-class VESA_BME final : public ECHelper {
+class VESA_BME final : public ECBlockHelper {
 public:
     VESA_BME(ECEntry* parent, int index, int length, uint8_t* bytes, ECTreeView* tree);
     ~VESA_BME();
-
-    void Message(const std::string& text, int level) override;
-    void GetName(char* buffer, int size) override;
 
     // The rethink of "Block map": rewrites bytes 1 to 126 from the collection.
     void Encode(ECEntry& mapEntry);
@@ -26,7 +23,6 @@ public:
 private:
     bool Maps() const { return BlockIndex == 1 || BlockIndex == 128; }
 
-    ECEntry* BlockEntry = nullptr;
     int BlockIndex = 0;
 };
 

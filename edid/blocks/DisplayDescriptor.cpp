@@ -1,6 +1,6 @@
 #include "edid/blocks/DisplayDescriptor.h"
 
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/blocks/StandardTimingField.h"
 #include "edid/core/ECFormat.h"
 

@@ -1,6 +1,6 @@
 // Fields of a detailed timing descriptor (bytes 0-1 not both zero).
 #include "edid/blocks/DisplayDescriptor.h"
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 

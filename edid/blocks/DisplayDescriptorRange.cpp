@@ -1,6 +1,6 @@
 // Fields of a display range limits descriptor (tag FDh).
 #include "edid/blocks/DisplayDescriptor.h"
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 

@@ -1,6 +1,6 @@
 #include "edid/blocks/KeptExtension.h"
 
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 
@@ -90,22 +90,6 @@ KeptExtension::KeptExtension(ECEntry* root, int index, int, uint8_t* bytes, ECTr
 KeptExtension::~KeptExtension()
 {
     delete BlockEntry;
-}
-
-void KeptExtension::Message(const std::string& text, int level)
-{
-    if (BlockEntry && !BlockEntry->Message.IsEmpty())
-        BlockEntry->Message(level, text);
-}
-
-void KeptExtension::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0 || !BlockEntry)
-        return;
-    const std::string& name = BlockEntry->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
 }
 
 ECVariant KeptExtension::DecodeHeader(int32_t, uint8_t*, EntryInfo&)

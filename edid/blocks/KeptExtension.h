@@ -11,20 +11,16 @@
 // read: its tag, checksum and bytes are shown read-only and nothing ever
 // rewrites them, so a file loaded and saved gives the block back unchanged.
 // Its recogniser comes last and takes only blocks whose checksum is good.
-class KeptExtension final : public ECHelper {
+class KeptExtension final : public ECBlockHelper {
 public:
     KeptExtension(ECEntry* root, int index, int length, uint8_t* bytes, ECTreeView* tree);
     ~KeptExtension();
-
-    void Message(const std::string& text, int level) override;
-    void GetName(char* buffer, int size) override;
 
     ECVariant DecodeHeader(int32_t, uint8_t*, EntryInfo&);
     ECVariant DecodeTag(int32_t, uint8_t*, EntryInfo&);
     ECVariant DecodeRow(int32_t, uint8_t*, EntryInfo&);
 
 private:
-    ECEntry* BlockEntry = nullptr;  // owned: the block's subtree
 };
 
 // The standard name of an extension block tag ("Unknown extension" when the

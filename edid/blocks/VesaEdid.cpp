@@ -1,7 +1,7 @@
 #include "edid/blocks/VesaEdid.h"
 
 #include "edid/blocks/DisplayDescriptor.h"
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"
 
@@ -59,23 +59,23 @@ VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* 
 {
     const std::string name = ECFormat("Block %i [VESA EDID]", index);
     const std::string key = ECFormat("%i", index);
-    Block = AddFieldRow(tree, root, this, bytes,
-                        ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(), "",
-                                   Dec<&VE::DecodeHeader>, nullptr});
+    BlockEntry = AddFieldRow(tree, root, this, bytes,
+                             ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
+                                        "", Dec<&VE::DecodeHeader>, nullptr});
     if (index != 0)
         Message("VESA E-EDID block 0 is not at index 0", EC_LEVEL_WARNING);
 
     ECEntry* checksum =
-        AddFieldRow(tree, Block, this, bytes,
+        AddFieldRow(tree, BlockEntry, this, bytes,
                     ECFieldRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND, "Checksum", 0, 0, "", "",
                                ECDecoder::FunctionCode<&DecodeChecksum>(), ECEncoder::FunctionCode<&EncodeChecksum>()});
     // Starts with "*", so it reaches every field below "Version".
     std::string pattern("*");
-    pattern += Block->GetPath();
+    pattern += BlockEntry->GetPath();
     pattern += "/Version*";
     checksum->AddDependency(pattern);
 
-    AddFieldRowWithRethink(tree, Block, this, bytes,
+    AddFieldRowWithRethink(tree, BlockEntry, this, bytes,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Version", 0, 0,
                                       "V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", "V1.0 - V1.4", Dec<&VE::DecodeVersion>,
                                       Enc<&VE::EncodeVersion>},
@@ -85,29 +85,13 @@ VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* 
 VESA_EDID::~VESA_EDID()
 {
     DestroyDescriptors();
-    delete Block;
+    delete BlockEntry;
 }
 
 void VESA_EDID::DestroyDescriptors()
 {
     for (auto& d : Descriptors)
         d.reset();
-}
-
-void VESA_EDID::Message(const std::string& text, int level)
-{
-    if (Block && !Block->Message.IsEmpty())
-        Block->Message(level, text);
-}
-
-void VESA_EDID::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0 || !Block)
-        return;
-    const std::string& name = Block->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
 }
 
 void VESA_EDID::BuildTree(ECEntry& version)
@@ -240,7 +224,7 @@ ECVariant VESA_EDID::DecodeExtensionFlag(int32_t, uint8_t* d, EntryInfo&)
 
 void VESA_EDID::EncodeExtensionFlag(int32_t, uint8_t* d, EntryInfo&, const ECVariant&)
 {
-    ECEntry* count = Block->FindByPath(":/Blocks in collection");
+    ECEntry* count = BlockEntry->FindByPath(":/Blocks in collection");
     if (!count)
         return;
     d[126] = static_cast<uint8_t>((count->GetValue().Int - 1) & 0xFF);

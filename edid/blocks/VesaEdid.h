@@ -15,15 +15,10 @@ class ECTreeView;
 // 1.0 to 1.4). Its subtree: the block entry ":/<index>", "Checksum" and
 // "Version", under which every other field hangs; setting the version
 // rebuilds them all for the new revision.
-class VESA_EDID final : public ECHelper {
+class VESA_EDID final : public ECBlockHelper {
 public:
     VESA_EDID(ECEntry* root, int index, int length, uint8_t* bytes, ECTreeView* tree);
     ~VESA_EDID();
-
-    void Message(const std::string& text, int level) override;
-    void GetName(char* buffer, int size) override;
-
-    ECEntry* BlockEntry() const { return Block; }
 
     // Rethink of "Version": rebuilds every field below it.
     void BuildTree(ECEntry& version);
@@ -97,7 +92,6 @@ private:
 
     std::array<std::unique_ptr<DisplayDescriptor>, 4> Descriptors;
     ECTreeView* TreeView = nullptr;
-    ECEntry* Block = nullptr;  // owned: the block's subtree
     uint8_t* B = nullptr;
 };
 

@@ -1,5 +1,5 @@
 // The base block's basic display parameters and features (bytes 20 to 24).
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/blocks/VesaEdid.h"
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECGenericFields.h"

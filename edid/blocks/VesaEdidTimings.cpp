@@ -1,6 +1,6 @@
 // The base block's timing sections: established and manufacturer's timing
 // bitmaps (bytes 35 to 37) and the eight standard timings (bytes 38 to 53).
-#include "edid/blocks/ECFieldRow.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/blocks/StandardTimingField.h"
 #include "edid/blocks/VesaEdid.h"
 #include "edid/core/ECFormat.h"

@@ -34,63 +34,57 @@ void KeepNonEmpty(uint8_t* image)
         image[0] = static_cast<uint8_t>(image[0] | 0x01);
 }
 
-const CeaRow kChecksumRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND,
-                          "Checksum",
-                          &CeaPlainDecode<&DecodeChecksum>,
-                          &CeaPlainEncode<&EncodeChecksum>,
-                          "",
+const ECFieldRow kChecksumRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND,
+                              "Checksum",
+                              0,
+                              0,
+                              "",
+                              "",
+                              &CeaPlainDecode<&DecodeChecksum>,
+                              &CeaPlainEncode<&EncodeChecksum>};
+const ECFieldRow kVersionRow{ECT_KIND_INTEGER | ECT_SHOW_DETAILS, "CEA Extensions Version",          0, 0, "", "1-3",
+                             &CeaDecode<&CEA861::DecodeVersion>,  &CeaEncode<&CEA861::EncodeVersion>};
+const ECFieldRow kTriggerRow{ECT_KIND_LABEL | ECT_EVENT_ONLY | ECT_REENCODE_ON_DEPEND,
+                             "",
+                             0,
+                             0,
+                             "",
+                             "",
+                             &CeaPlainDecode<&DecodeZero>,
+                             &CeaEncode<&CEA861::EncodeRepackTrigger>};
+const ECFieldRow kFlagRows[] = {
+    {ECT_KIND_BIT, "Sink Underscans IT video", 3, 7, " by default", "", &CeaPlainDecode<&DecodeBit>,
+     &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "Basic audio", 3, 6, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "YCbCr (4:4:4)", 3, 5, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_BIT, "YCbCr (4:2:2)", 3, 4, " supported", "", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>},
+    {ECT_KIND_INTEGER, "Native DTD's in entire E-EDID", 0, 0, "", "0 - 15", &CeaDecode<&CEA861::DecodeNativeCount>,
+     &CeaEncode<&CEA861::EncodeNativeCount>},
+};
+const ECFieldRow kDescriptorCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                     "18-Byte Descriptors in this block",
+                                     0,
+                                     0,
+                                     "",
+                                     "",
+                                     &CeaDecode<&CEA861::DecodeDescriptorCount>,
+                                     &CeaEncode<&CEA861::EncodeDescriptorCount>};
+const ECFieldRow kDataBlockCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                    "CEA Data block count",
+                                    0,
+                                    1,
+                                    "",
+                                    "",
+                                    &CeaDecode<&CEA861::DecodeDataBlockCount>,
+                                    &CeaEncode<&CEA861::EncodeDataBlockCount>};
+const ECFieldRow kTypeRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                           "",
                           0,
-                          0};
-const CeaRow kVersionRow{ECT_KIND_INTEGER | ECT_SHOW_DETAILS,
-                         "CEA Extensions Version",
-                         &CeaDecode<&CEA861::DecodeVersion>,
-                         &CeaEncode<&CEA861::EncodeVersion>,
-                         "1-3",
-                         "",
-                         0,
-                         0};
-const CeaRow kTriggerRow{ECT_KIND_LABEL | ECT_EVENT_ONLY | ECT_REENCODE_ON_DEPEND,
-                         "",
-                         &CeaPlainDecode<&DecodeZero>,
-                         &CeaEncode<&CEA861::EncodeRepackTrigger>,
-                         "",
-                         "",
-                         0,
-                         0};
-const CeaRow kFlagRows[] = {
-    {ECT_KIND_BIT, "Sink Underscans IT video", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "",
-     " by default", 3, 7},
-    {ECT_KIND_BIT, "Basic audio", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 6},
-    {ECT_KIND_BIT, "YCbCr (4:4:4)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 5},
-    {ECT_KIND_BIT, "YCbCr (4:2:2)", &CeaPlainDecode<&DecodeBit>, &CeaPlainEncode<&EncodeBit>, "", " supported", 3, 4},
-    {ECT_KIND_INTEGER, "Native DTD's in entire E-EDID", &CeaDecode<&CEA861::DecodeNativeCount>,
-     &CeaEncode<&CEA861::EncodeNativeCount>, "0 - 15", "", 0, 0},
-};
-const CeaRow kDescriptorCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                                 "18-Byte Descriptors in this block",
-                                 &CeaDecode<&CEA861::DecodeDescriptorCount>,
-                                 &CeaEncode<&CEA861::EncodeDescriptorCount>,
-                                 "",
-                                 "",
-                                 0,
-                                 0};
-const CeaRow kDataBlockCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                                "CEA Data block count",
-                                &CeaDecode<&CEA861::DecodeDataBlockCount>,
-                                &CeaEncode<&CEA861::EncodeDataBlockCount>,
-                                "",
-                                "",
-                                0,
-                                1};
-const CeaRow kTypeRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                      "",
-                      &CeaDecode<&CEA861::DecodeDataBlockType>,
-                      &CeaEncode<&CEA861::EncodeDataBlockType>,
-                      "",
-                      kCeaTypeList,
-                      0,
-                      0};
+                          0,
+                          kCeaTypeList,
+                          "",
+                          &CeaDecode<&CEA861::DecodeDataBlockType>,
+                          &CeaEncode<&CEA861::EncodeDataBlockType>};
 
 // "*" + path + tail, a pattern that reaches across levels. Built by appending:
 // g++ 12 warns falsely on a temporary made from "*" + a string.
@@ -131,21 +125,15 @@ int SaveBlock(const uint8_t* image, uint8_t* bytes, int position)
     return position + 18;
 }
 
-ECEntry* CEA861::AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base, int32_t param,
+ECEntry* CEA861::AddNamed(ECEntry* parent, const ECFieldRow& row, const std::string& name, uint8_t* base, int32_t param,
                           ECRethink rethink)
 {
-    auto info = CreateEntryInfo(row.flags, name, row.decode ? ECDecoder(row.decode, this) : ECDecoder(),
-                                row.encode ? ECEncoder(row.encode, this) : ECEncoder(), row.hint ? row.hint : "",
-                                row.list ? row.list : "");
-    uint8_t* data = base ? base + row.byte : nullptr;
-    if (rethink)
-        return new ECEntry(Tree, parent, std::move(info), param, data, rethink);
-    return ECEntry::NewChild(Tree, parent, std::move(info), param, data);
+    return AddFieldRowAs(Tree, parent, this, base, row, name, param, rethink);
 }
 
-ECEntry* CEA861::Add(ECEntry* parent, const CeaRow& row, uint8_t* base, ECRethink rethink)
+ECEntry* CEA861::Add(ECEntry* parent, const ECFieldRow& row, uint8_t* base, ECRethink rethink)
 {
-    return AddNamed(parent, row, row.name, base, row.param, rethink);
+    return AddFieldRowAs(Tree, parent, this, base, row, row.Name, row.Param, rethink);
 }
 
 CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : Tree(tree), B(bytes)
@@ -164,14 +152,14 @@ CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree
     VersionEntry = Add(BlockEntry, kVersionRow, B);
     ECEntry* trigger = Add(VersionEntry, kTriggerRow, B);
     trigger->AddDependency(StarPattern(VersionEntry->GetPath(), "/18-Byte*/*"));
-    for (const CeaRow& row : kFlagRows)
+    for (const ECFieldRow& row : kFlagRows)
         Add(VersionEntry, row, B);
 
     ECEntry* descriptors = Add(VersionEntry, kDescriptorCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));
     ScanDescriptors(descriptors);
     ECEntry* dataBlocks = Add(VersionEntry, kDataBlockCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));
     ScanDataBlocks();
-    for (int i = 0; i < DataBlockCount; ++i)
+    for (int i = 0; i < DataBlocks.Count; ++i)
         BuildDataBlockHeader(dataBlocks, i);
 }
 
@@ -181,26 +169,10 @@ CEA861::~CEA861()
     delete BlockEntry;
 }
 
-void CEA861::Message(const std::string& text, int level)
-{
-    if (BlockEntry && BlockEntry->Message)
-        BlockEntry->Message(level, text);
-}
-
-void CEA861::GetName(char* buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return;
-    const std::string& name = BlockEntry->GetName();
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
-}
-
 int CEA861::GetDescriptorCount() const
 {
     int n = 0;
-    while (n < kMaxDescriptors && Descriptors[n])
+    while (n < kMaxDescriptors && Descriptors.Codecs[n])
         ++n;
     return n;
 }
@@ -213,18 +185,18 @@ void CEA861::Refuse(const std::string& range)
 void CEA861::StoreDescriptorImage(int n, const uint8_t* bytes)
 {
     if (n >= 0 && n < kMaxDescriptors && bytes)
-        std::memcpy(DescriptorImages[n], bytes, 18);
+        std::memcpy(Descriptors.Images[n], bytes, 18);
 }
 
 void CEA861::StoreDataBlockImage(int n, const uint8_t* bytes, int count)
 {
     if (n >= 0 && n < kMaxDataBlocks && bytes && count > 0 && count <= kImageSize)
-        std::memcpy(DataBlocks[n], bytes, static_cast<size_t>(count));
+        std::memcpy(DataBlocks.Images[n], bytes, static_cast<size_t>(count));
 }
 
 void CEA861::DestroyDescriptors()
 {
-    for (auto& d : Descriptors)
+    for (auto& d : Descriptors.Codecs)
         d.reset();
 }
 
@@ -238,7 +210,7 @@ void CEA861::ScanDescriptors(ECEntry* parent)
         if (AllZero(B + p, 18))
             continue;
         StoreDescriptorImage(n, B + p);
-        Descriptors[n] = CreateCeaDescriptor(Tree, parent, n, DescriptorImages[n]);
+        Descriptors.Codecs[n] = CreateCeaDescriptor(Tree, parent, n, Descriptors.Images[n]);
         ++n;
     }
 }
@@ -256,7 +228,7 @@ void CEA861::ScanDataBlocks()
             Message("Range error - CEA Datablock overflows over allowed range", EC_LEVEL_ERROR);
             return;
         }
-        if (DataBlockCount == kMaxDataBlocks) {
+        if (DataBlocks.Count == kMaxDataBlocks) {
             Message(
                 "Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder "
                 "halted",
@@ -267,15 +239,15 @@ void CEA861::ScanDataBlocks()
             Message("CEA Datablock length is zero", EC_LEVEL_ERROR);
             return;
         }
-        StoreDataBlockImage(DataBlockCount, B + position, length + 1);
-        ++DataBlockCount;
+        StoreDataBlockImage(DataBlocks.Count, B + position, length + 1);
+        ++DataBlocks.Count;
         position += length + 1;
     }
 }
 
 void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 {
-    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), DataBlocks[index], 0,
+    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), DataBlocks.Images[index], 0,
                              ECRethink::Bind<&CEA861::BuildDataBlockPayload>(this));
     BuildDataBlockPayload(*type);
 }
@@ -283,20 +255,20 @@ void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 void CEA861::Encode()
 {
     int p = 4;
-    if (DataBlockCount == 0 && (B[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
+    if (DataBlocks.Count == 0 && (B[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
         B[2] = 0;
     } else {
         try {
             // Byte 2 follows every data block written, so that when one no
             // longer fits the bytes still parse as the blocks that did.
-            for (int i = 0; i < DataBlockCount; ++i) {
-                p = SaveCEABlock(DataBlocks[i], B, p);
+            for (int i = 0; i < DataBlocks.Count; ++i) {
+                p = SaveCEABlock(DataBlocks.Images[i], B, p);
                 B[2] = static_cast<uint8_t>(p);
             }
             B[2] = static_cast<uint8_t>(p);
             const int m = GetDescriptorCount();
             for (int k = 0; k < m; ++k)
-                p = SaveBlock(DescriptorImages[k], B, p);
+                p = SaveBlock(Descriptors.Images[k], B, p);
         } catch (const CeaOverrun& e) {
             Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + e.text + "'.",
                     EC_LEVEL_ERROR);
@@ -324,7 +296,7 @@ void CEA861::Rethink(ECEntry& entry)
     } else if (entry.GetParam() == 1) {
         Encode();
         DeleteChilds(&entry);
-        for (int i = 0; i < DataBlockCount; ++i)
+        for (int i = 0; i < DataBlocks.Count; ++i)
             BuildDataBlockHeader(&entry, i);
     }
 }
@@ -403,7 +375,7 @@ void CEA861::EncodeDescriptorCount(int32_t, uint8_t*, EntryInfo&, const ECVarian
 
 ECVariant CEA861::DecodeDataBlockCount(int32_t, uint8_t*, EntryInfo&)
 {
-    return ECVariant::OfInt(DataBlockCount);
+    return ECVariant::OfInt(DataBlocks.Count);
 }
 
 void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
@@ -413,9 +385,9 @@ void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant
         Refuse("0-64");
         return;
     }
-    for (int i = DataBlockCount; i < value.Int; ++i)
-        KeepNonEmpty(DataBlocks[i]);
-    DataBlockCount = value.Int;
+    for (int i = DataBlocks.Count; i < value.Int; ++i)
+        KeepNonEmpty(DataBlocks.Images[i]);
+    DataBlocks.Count = value.Int;
 }
 
 ECVariant CEA861::DecodeDataBlockType(int32_t, uint8_t* data, EntryInfo&)

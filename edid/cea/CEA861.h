@@ -2,23 +2,12 @@
 #include "edid/cea/CeaDescriptorBridge.h"
 #include "edid/core/ECBlockCodec.h"
 #include "edid/core/ECEntry.h"
+#include "edid/core/ECFieldRow.h"
 #include "edid/core/ECHelper.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// One row of a field table: how an entry is made (see ECHelper::CreateEntryInfo).
-struct CeaRow {
-    uint32_t flags;
-    const char* name;
-    ECDecoder::Code decode;
-    ECEncoder::Code encode;
-    const char* hint;
-    const char* list;
-    int byte;  // offset of the entry's data from the image or block start
-    int32_t param;
-};
 
 // The codec of one CEA-861 extension block (tag 02h).
 //
@@ -26,7 +15,7 @@ struct CeaRow {
 // entries edit the images and every change re-packs the 128 block bytes from
 // them (Encode): data blocks back to back from byte 4, byte 2 behind them,
 // the descriptors next, zeros, then the checksum in byte 127.
-class CEA861 final : public ECHelper {
+class CEA861 final : public ECBlockHelper {
 public:
     static constexpr int kMaxDescriptors = 16;
     static constexpr int kMaxDataBlocks = 64;
@@ -34,9 +23,6 @@ public:
 
     CEA861(ECEntry* parent, int index, int length, uint8_t* bytes, ECTreeView* tree);
     ~CEA861();
-
-    void Message(const std::string& text, int level) override;
-    void GetName(char* buffer, int size) override;
 
     // Re-packs the block bytes from the images; reports overruns, never throws.
     void Encode();
@@ -46,10 +32,9 @@ public:
     void StoreDescriptorImage(int n, const uint8_t* bytes);
     void StoreDataBlockImage(int n, const uint8_t* bytes, int count);
 
-    int GetDataBlockCount() const { return DataBlockCount; }
-    const uint8_t* GetDataBlockImage(int i) const { return DataBlocks[i]; }
+    int GetDataBlockCount() const { return DataBlocks.Count; }
+    const uint8_t* GetDataBlockImage(int i) const { return DataBlocks.Images[i]; }
     int GetDescriptorCount() const;
-    ECEntry* GetBlockEntry() const { return BlockEntry; }
 
     // Field closures; public so the field tables can name them.
     ECVariant DecodeHeader(int32_t, uint8_t*, EntryInfo&);
@@ -209,8 +194,8 @@ public:
     void NoRethink(ECEntry&) {}
 
 private:
-    ECEntry* Add(ECEntry* parent, const CeaRow& row, uint8_t* base, ECRethink rethink = ECRethink());
-    ECEntry* AddNamed(ECEntry* parent, const CeaRow& row, const std::string& name, uint8_t* base, int32_t param,
+    ECEntry* Add(ECEntry* parent, const ECFieldRow& row, uint8_t* base, ECRethink rethink = ECRethink());
+    ECEntry* AddNamed(ECEntry* parent, const ECFieldRow& row, const std::string& name, uint8_t* base, int32_t param,
                       ECRethink rethink = ECRethink());
     void BuildDataBlockHeader(ECEntry* parent, int index);
     void ScanDescriptors(ECEntry* parent);
@@ -221,13 +206,20 @@ private:
     void Refuse(const std::string& range);
 
     ECTreeView* Tree = nullptr;
-    ECEntry* BlockEntry = nullptr;
     ECEntry* VersionEntry = nullptr;
     uint8_t* B = nullptr;
-    uint8_t DescriptorImages[kMaxDescriptors][18] = {};
-    std::unique_ptr<CeaDescriptor> Descriptors[kMaxDescriptors];
-    uint8_t DataBlocks[kMaxDataBlocks][kImageSize] = {};
-    int DataBlockCount = 0;
+    // The 18-byte descriptors the block holds: their images, which their
+    // fields edit, and their codecs, filled from slot 0 without gaps.
+    struct DescriptorState {
+        uint8_t Images[kMaxDescriptors][18] = {};
+        std::unique_ptr<CeaDescriptor> Codecs[kMaxDescriptors];
+    } Descriptors;
+    // The data blocks: header and payload of each; images beyond Count keep
+    // their bytes, so raising the count brings them back.
+    struct DataBlockState {
+        uint8_t Images[kMaxDataBlocks][kImageSize] = {};
+        int Count = 0;
+    } DataBlocks;
 };
 
 // The recogniser: a 128-byte block whose byte 0 is 02h.
@@ -268,5 +260,5 @@ void CeaPlainEncode(void*, int32_t param, uint8_t* data, EntryInfo& info, const 
 
 // One raw byte of a data block or payload, as every block shows bytes it has
 // no field for.
-inline const CeaRow kCeaDataByteRow{
-    ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeDataByte>, &CeaEncode<&CEA861::EncodeDataByte>, "", "", 0, 7};
+inline const ECFieldRow kCeaDataByteRow{
+    ECT_KIND_INTEGER, "", 0, 7, "", "", &CeaDecode<&CEA861::DecodeDataByte>, &CeaEncode<&CEA861::EncodeDataByte>};

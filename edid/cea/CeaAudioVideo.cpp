@@ -10,34 +10,34 @@ namespace {
 constexpr auto kBit = &CeaPlainDecode<&DecodeBit>;
 constexpr auto kBitRepack = &CeaEncode<&CEA861::EncodeBitRepack>;
 
-const CeaRow kSadCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                          "Audio Data Block count",
-                          &CeaDecode<&CEA861::DecodeSadCount>,
-                          &CeaEncode<&CEA861::EncodeSadCount>,
-                          "1-10",
-                          "",
-                          0,
-                          0};
-const CeaRow kAudioFormatRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
-                             "Audio Format",
-                             &CeaDecode<&CEA861::DecodeAudioFormat>,
-                             &CeaEncode<&CEA861::EncodeAudioFormat>,
-                             "",
-                             kAudioFormatList,
-                             0,
-                             0};
+const ECFieldRow kSadCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                              "Audio Data Block count",
+                              0,
+                              0,
+                              "",
+                              "1-10",
+                              &CeaDecode<&CEA861::DecodeSadCount>,
+                              &CeaEncode<&CEA861::EncodeSadCount>};
+const ECFieldRow kAudioFormatRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
+                                 "Audio Format",
+                                 0,
+                                 0,
+                                 kAudioFormatList,
+                                 "",
+                                 &CeaDecode<&CEA861::DecodeAudioFormat>,
+                                 &CeaEncode<&CEA861::EncodeAudioFormat>};
 
 // Fields of every short audio descriptor; byte is within the SAD.
-const CeaRow kSadRows[] = {
-    {ECT_KIND_INTEGER, "Maximum number of channels", &CeaDecode<&CEA861::DecodeChannels>,
-     &CeaEncode<&CEA861::EncodeChannels>, "1-8", "", 0, 0},
-    {ECT_KIND_BIT, "192 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 6},
-    {ECT_KIND_BIT, "176.4 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 5},
-    {ECT_KIND_BIT, "96 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 4},
-    {ECT_KIND_BIT, "88.2 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 3},
-    {ECT_KIND_BIT, "48 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 2},
-    {ECT_KIND_BIT, "44.1 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 1},
-    {ECT_KIND_BIT, "32 kHz samplerate", kBit, kBitRepack, "", " supported", 1, 0},
+const ECFieldRow kSadRows[] = {
+    {ECT_KIND_INTEGER, "Maximum number of channels", 0, 0, "", "1-8", &CeaDecode<&CEA861::DecodeChannels>,
+     &CeaEncode<&CEA861::EncodeChannels>},
+    {ECT_KIND_BIT, "192 kHz samplerate", 1, 6, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "176.4 kHz samplerate", 1, 5, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "96 kHz samplerate", 1, 4, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "88.2 kHz samplerate", 1, 3, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "48 kHz samplerate", 1, 2, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "44.1 kHz samplerate", 1, 1, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "32 kHz samplerate", 1, 0, " supported", "", kBit, kBitRepack},
 };
 
 // Reserved-bit masks of SAD bytes 0, 1 and 2 by format group, packed in param.
@@ -46,61 +46,61 @@ constexpr int32_t ReservedMasks(unsigned b2)
     return static_cast<int32_t>(0x80u | (0x80u << 8) | (b2 << 16));
 }
 
-const CeaRow kPcmRows[] = {
-    {ECT_KIND_BIT, "24 bits per sample", kBit, kBitRepack, "", " supported", 2, 2},
-    {ECT_KIND_BIT, "20 bits per sample", kBit, kBitRepack, "", " supported", 2, 1},
-    {ECT_KIND_BIT, "16 bits per sample", kBit, kBitRepack, "", " supported", 2, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
-     "", "", 0, ReservedMasks(0xF8)},
+const ECFieldRow kPcmRows[] = {
+    {ECT_KIND_BIT, "24 bits per sample", 2, 2, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "20 bits per sample", 2, 1, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "16 bits per sample", 2, 0, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_COMPUTED, "Reserved bits", 0, ReservedMasks(0xF8), "", "", &CeaDecode<&CEA861::DecodeSadReserved>,
+     &CeaEncode<&CEA861::EncodeSadReserved>},
 };
-const CeaRow kBitrateRows[] = {
-    {ECT_KIND_INTEGER, "Max. Bitrate", &CeaDecode<&CEA861::DecodeBitrate>, &CeaEncode<&CEA861::EncodeBitrate>,
-     "0-2040 kHz", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
-     "", "", 0, ReservedMasks(0)},
+const ECFieldRow kBitrateRows[] = {
+    {ECT_KIND_INTEGER, "Max. Bitrate", 0, 0, "", "0-2040 kHz", &CeaDecode<&CEA861::DecodeBitrate>,
+     &CeaEncode<&CEA861::EncodeBitrate>},
+    {ECT_KIND_COMPUTED, "Reserved bits", 0, ReservedMasks(0), "", "", &CeaDecode<&CEA861::DecodeSadReserved>,
+     &CeaEncode<&CEA861::EncodeSadReserved>},
 };
-const CeaRow kFormatValueRows[] = {
-    {ECT_KIND_INTEGER, "Audio format dependent value", &CeaDecode<&CEA861::DecodeFormatValue>,
-     &CeaEncode<&CEA861::EncodeFormatValue>, "0-255", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
-     "", "", 0, ReservedMasks(0)},
+const ECFieldRow kFormatValueRows[] = {
+    {ECT_KIND_INTEGER, "Audio format dependent value", 0, 0, "", "0-255", &CeaDecode<&CEA861::DecodeFormatValue>,
+     &CeaEncode<&CEA861::EncodeFormatValue>},
+    {ECT_KIND_COMPUTED, "Reserved bits", 0, ReservedMasks(0), "", "", &CeaDecode<&CEA861::DecodeSadReserved>,
+     &CeaEncode<&CEA861::EncodeSadReserved>},
 };
-const CeaRow kWmaRows[] = {
-    {ECT_KIND_INTEGER, "WMPA Pro profile", &CeaDecode<&CEA861::DecodeWmaProfile>, &CeaEncode<&CEA861::EncodeWmaProfile>,
-     "0-7", "", 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSadReserved>, &CeaEncode<&CEA861::EncodeSadReserved>,
-     "", "", 0, ReservedMasks(0xF8)},
+const ECFieldRow kWmaRows[] = {
+    {ECT_KIND_INTEGER, "WMPA Pro profile", 0, 0, "", "0-7", &CeaDecode<&CEA861::DecodeWmaProfile>,
+     &CeaEncode<&CEA861::EncodeWmaProfile>},
+    {ECT_KIND_COMPUTED, "Reserved bits", 0, ReservedMasks(0xF8), "", "", &CeaDecode<&CEA861::DecodeSadReserved>,
+     &CeaEncode<&CEA861::EncodeSadReserved>},
 };
-const CeaRow kExtendedRows[] = {
-    {ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Extended audio format", &CeaDecode<&CEA861::DecodeExtendedAudio>,
-     &CeaEncode<&CEA861::EncodeExtendedAudio>, "", CeaExtendedAudioList(), 0, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeExtSadReserved>,
-     &CeaEncode<&CEA861::EncodeExtSadReserved>, "", "", 0, 0},
+const ECFieldRow kExtendedRows[] = {
+    {ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Extended audio format", 0, 0, CeaExtendedAudioList(), "",
+     &CeaDecode<&CEA861::DecodeExtendedAudio>, &CeaEncode<&CEA861::EncodeExtendedAudio>},
+    {ECT_KIND_COMPUTED, "Reserved bits", 0, 0, "", "", &CeaDecode<&CEA861::DecodeExtSadReserved>,
+     &CeaEncode<&CEA861::EncodeExtSadReserved>},
 };
 
 // Byte 2 bits 2-0 of an extended format, by its extension code.
-const CeaRow kAacFrameRows[] = {
-    {ECT_KIND_BIT, "1024_TL frame length", kBit, kBitRepack, "", " supported", 2, 2},
-    {ECT_KIND_BIT, "960_TL frame length", kBit, kBitRepack, "", " supported", 2, 1},
+const ECFieldRow kAacFrameRows[] = {
+    {ECT_KIND_BIT, "1024_TL frame length", 2, 2, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "960_TL frame length", 2, 1, " supported", "", kBit, kBitRepack},
 };
-const CeaRow kSystemHRow{ECT_KIND_BIT, "22.2ch System H", kBit, kBitRepack, "", " supported", 2, 0};
-const CeaRow kSurroundRow{
-    ECT_KIND_BIT, "Explicitly signaled MPEG Surround data", kBit, kBitRepack, "", " supported", 2, 0};
-const CeaRow kMpegHRow{ECT_KIND_BIT, "Low Complexity Profile", kBit, kBitRepack, "", " supported", 2, 0};
-const CeaRow kAc4Row{ECT_KIND_INTEGER,
-                     "Audio format dependent value",
-                     &CeaDecode<&CEA861::DecodeWmaProfile>,
-                     &CeaEncode<&CEA861::EncodeWmaProfile>,
-                     "0-7",
-                     "",
-                     0,
-                     0};
+const ECFieldRow kSystemHRow{ECT_KIND_BIT, "22.2ch System H", 2, 0, " supported", "", kBit, kBitRepack};
+const ECFieldRow kSurroundRow{ECT_KIND_BIT, "Explicitly signaled MPEG Surround data", 2, 0, " supported", "", kBit,
+                              kBitRepack};
+const ECFieldRow kMpegHRow{ECT_KIND_BIT, "Low Complexity Profile", 2, 0, " supported", "", kBit, kBitRepack};
+const ECFieldRow kAc4Row{ECT_KIND_INTEGER,
+                         "Audio format dependent value",
+                         0,
+                         0,
+                         "",
+                         "0-7",
+                         &CeaDecode<&CEA861::DecodeWmaProfile>,
+                         &CeaEncode<&CEA861::EncodeWmaProfile>};
 
 // What byte 2 bits 2-0 hold for an extension code; the bits no field
 // claims are reserved.
 struct ExtAudioFields {
     int Code;
-    const CeaRow* Rows[3];  // unused slots are null
+    const ECFieldRow* Rows[3];  // unused slots are null
     uint8_t Reserved;
 };
 const ExtAudioFields kExtAudioFields[] = {
@@ -135,55 +135,55 @@ unsigned ExtAudioReservedMasks(const uint8_t* sad)
     return static_cast<unsigned>(ReservedMasks(b2));
 }
 
-const CeaRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                          "Short video descriptor count",
-                          &CeaDecode<&CEA861::DecodeLength>,
-                          &CeaEncode<&CEA861::EncodeSvdCount>,
-                          "1-31",
-                          "",
-                          0,
-                          0};
-const CeaRow kSvdGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", nullptr, nullptr, "", "", 0, 0};
-const CeaRow kSvdRows[] = {
-    {ECT_KIND_BIT, "Native mode", &CeaDecode<&CEA861::DecodeSvdNative>, &CeaEncode<&CEA861::EncodeSvdNative>, "", "", 0,
-     7},
-    {ECT_KIND_SELECTION, "Video mode", &CeaDecode<&CEA861::DecodeVideoMode>, &CeaEncode<&CEA861::EncodeVideoMode>, "",
-     CeaVicNameList(), 0, 0},
+const ECFieldRow kSvdCountRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                              "Short video descriptor count",
+                              0,
+                              0,
+                              "",
+                              "1-31",
+                              &CeaDecode<&CEA861::DecodeLength>,
+                              &CeaEncode<&CEA861::EncodeSvdCount>};
+const ECFieldRow kSvdGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", 0, 0, "", "", nullptr, nullptr};
+const ECFieldRow kSvdRows[] = {
+    {ECT_KIND_BIT, "Native mode", 0, 7, "", "", &CeaDecode<&CEA861::DecodeSvdNative>,
+     &CeaEncode<&CEA861::EncodeSvdNative>},
+    {ECT_KIND_SELECTION, "Video mode", 0, 0, CeaVicNameList(), "", &CeaDecode<&CEA861::DecodeVideoMode>,
+     &CeaEncode<&CEA861::EncodeVideoMode>},
 };
 
-const CeaRow kSpeakerRows[] = {
-    {ECT_KIND_BIT, "FLW/FRW", kBit, kBitRepack, "", " present", 1, 7},
-    {ECT_KIND_BIT, "RLC/RRC", kBit, kBitRepack, "", " present", 1, 6},
-    {ECT_KIND_BIT, "FLC/FRC", kBit, kBitRepack, "", " present", 1, 5},
-    {ECT_KIND_BIT, "RC", kBit, kBitRepack, "", " present", 1, 4},
-    {ECT_KIND_BIT, "RL/RR", kBit, kBitRepack, "", " present", 1, 3},
-    {ECT_KIND_BIT, "FC", kBit, kBitRepack, "", " present", 1, 2},
-    {ECT_KIND_BIT, "LFE", kBit, kBitRepack, "", " present", 1, 1},
-    {ECT_KIND_BIT, "FL/FR", kBit, kBitRepack, "", " present", 1, 0},
-    {ECT_KIND_BIT, "FCH", kBit, kBitRepack, "", " present", 2, 2},
-    {ECT_KIND_BIT, "TC", kBit, kBitRepack, "", " present", 2, 1},
-    {ECT_KIND_BIT, "FLH/FRH", kBit, kBitRepack, "", " present", 2, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeSpeakerReserved>,
-     &CeaEncode<&CEA861::EncodeSpeakerReserved>, "", "", 1, 0},
+const ECFieldRow kSpeakerRows[] = {
+    {ECT_KIND_BIT, "FLW/FRW", 1, 7, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "RLC/RRC", 1, 6, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "FLC/FRC", 1, 5, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "RC", 1, 4, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "RL/RR", 1, 3, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "FC", 1, 2, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "LFE", 1, 1, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "FL/FR", 1, 0, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "FCH", 2, 2, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "TC", 2, 1, " present", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "FLH/FRH", 2, 0, " present", "", kBit, kBitRepack},
+    {ECT_KIND_COMPUTED, "Reserved bits", 1, 0, "", "", &CeaDecode<&CEA861::DecodeSpeakerReserved>,
+     &CeaEncode<&CEA861::EncodeSpeakerReserved>},
 };
 
-const CeaRow kVendorKindRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                            "Vendor specific data block",
-                            &CeaDecode<&CEA861::DecodeVendorKind>,
-                            &CeaEncode<&CEA861::EncodeVendorKind>,
-                            "",
-                            "HDMI VSDB\r\nOther",
-                            0,
-                            0};
+const ECFieldRow kVendorKindRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                "Vendor specific data block",
+                                0,
+                                0,
+                                "HDMI VSDB\r\nOther",
+                                "",
+                                &CeaDecode<&CEA861::DecodeVendorKind>,
+                                &CeaEncode<&CEA861::EncodeVendorKind>};
 
-const CeaRow kDtcLengthRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                           "[Not supported] VESA DTC",
-                           &CeaDecode<&CEA861::DecodeLength>,
-                           &CeaEncode<&CEA861::EncodeDtcLength>,
-                           "1-31",
-                           "",
-                           0,
-                           0};
+const ECFieldRow kDtcLengthRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                               "[Not supported] VESA DTC",
+                               0,
+                               0,
+                               "",
+                               "1-31",
+                               &CeaDecode<&CEA861::DecodeLength>,
+                               &CeaEncode<&CEA861::EncodeDtcLength>};
 
 int Length(const uint8_t* image)
 {
@@ -215,7 +215,7 @@ void CEA861::BuildDataBlockPayload(ECEntry& entry)
             BuildVendorPayload(*Add(&entry, kVendorKindRow, image, ECRethink::Bind<&CEA861::BuildVendorPayload>(this)));
             break;
         case 4:
-            for (const CeaRow& row : kSpeakerRows)
+            for (const ECFieldRow& row : kSpeakerRows)
                 Add(&entry, row, image);
             break;
         case 5:
@@ -244,10 +244,10 @@ void CEA861::BuildSadFields(ECEntry& entry)
     Encode();
     DeleteChilds(&entry);
     uint8_t* sad = entry.GetData();
-    for (const CeaRow& row : kSadRows)
+    for (const ECFieldRow& row : kSadRows)
         Add(&entry, row, sad);
     const unsigned code = (sad[0] >> 3) & 0x0F;
-    auto addAll = [&](const CeaRow* rows, size_t n) {
+    auto addAll = [&](const ECFieldRow* rows, size_t n) {
         for (size_t i = 0; i < n; ++i)
             Add(&entry, rows[i], sad);
     };
@@ -273,7 +273,7 @@ void CEA861::BuildShortVideoDescriptors(ECEntry& entry)
     uint8_t* image = entry.GetData();
     for (int i = 0; i < Length(image); ++i) {
         ECEntry* group = AddNamed(&entry, kSvdGroupRow, ECFormat("Short video desc %d", i), image, 0);
-        for (const CeaRow& row : kSvdRows)
+        for (const ECFieldRow& row : kSvdRows)
             Add(group, row, image + 1 + i);
     }
 }
@@ -284,7 +284,7 @@ void CEA861::BuildVesaDtcBytes(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     for (int i = 0; i <= Length(image) - 3; ++i)
-        AddNamed(&entry, kCeaDataByteRow, ECFormat("Data Byte %d", i), image + 2 + i, kCeaDataByteRow.param);
+        AddNamed(&entry, kCeaDataByteRow, ECFormat("Data Byte %d", i), image + 2 + i, kCeaDataByteRow.Param);
 }
 
 ECVariant CEA861::DecodeLength(int32_t, uint8_t* data, EntryInfo&)
@@ -344,7 +344,7 @@ void CEA861::BuildExtendedAudioFields(ECEntry& entry)
     DeleteChilds(&entry);
     uint8_t* sad = entry.GetData();
     if (const ExtAudioFields* f = FindExtAudioFields(sad[2] >> 3))
-        for (const CeaRow* row : f->Rows)
+        for (const ECFieldRow* row : f->Rows)
             if (row)
                 Add(&entry, *row, sad);
 }

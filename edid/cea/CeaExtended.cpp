@@ -11,58 +11,58 @@ constexpr auto kBitRepack = &CeaEncode<&CEA861::EncodeBitRepack>;
 constexpr const char* kScanList =
     "No Data\r\nAlways Overscanned\r\nAlways Underscanned\r\nOver- and Underscan supported";
 
-const CeaRow kVideoCapabilityRows[] = {
-    {ECT_KIND_SELECTION, "Quantization range", &CeaDecode<&CEA861::DecodeQuantization>,
-     &CeaEncode<&CEA861::EncodeQuantization>, "QY", "No Data\r\nSelectable", 2, 7},
-    {ECT_KIND_SELECTION, "Quantization range", &CeaDecode<&CEA861::DecodeQuantization>,
-     &CeaEncode<&CEA861::EncodeQuantization>, "QS", "No Data\r\nSelectable", 2, 6},
-    {ECT_KIND_SELECTION, "PT Overscan / Underscan behaviour", &CeaDecode<&CEA861::DecodeScanBehaviour>,
-     &CeaEncode<&CEA861::EncodeScanBehaviour>, "", kScanList, 2, 0x30},
-    {ECT_KIND_SELECTION, "IT Overscan / Underscan behaviour", &CeaDecode<&CEA861::DecodeScanBehaviour>,
-     &CeaEncode<&CEA861::EncodeScanBehaviour>, "", kScanList, 2, 0x0C},
-    {ECT_KIND_SELECTION, "CE Overscan / Underscan behaviour", &CeaDecode<&CEA861::DecodeScanBehaviour>,
-     &CeaEncode<&CEA861::EncodeScanBehaviour>, "", kScanList, 2, 0x03},
+const ECFieldRow kVideoCapabilityRows[] = {
+    {ECT_KIND_SELECTION, "Quantization range", 2, 7, "No Data\r\nSelectable", "QY",
+     &CeaDecode<&CEA861::DecodeQuantization>, &CeaEncode<&CEA861::EncodeQuantization>},
+    {ECT_KIND_SELECTION, "Quantization range", 2, 6, "No Data\r\nSelectable", "QS",
+     &CeaDecode<&CEA861::DecodeQuantization>, &CeaEncode<&CEA861::EncodeQuantization>},
+    {ECT_KIND_SELECTION, "PT Overscan / Underscan behaviour", 2, 0x30, kScanList, "",
+     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
+    {ECT_KIND_SELECTION, "IT Overscan / Underscan behaviour", 2, 0x0C, kScanList, "",
+     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
+    {ECT_KIND_SELECTION, "CE Overscan / Underscan behaviour", 2, 0x03, kScanList, "",
+     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
 };
 
-const CeaRow kVendorIdRow{ECT_KIND_HEX,
-                          "IEEE Registration Identifier",
-                          &CeaDecode<&CEA861::DecodeIeee>,
-                          &CeaEncode<&CEA861::EncodeIeee>,
-                          "0-16777215",
-                          "%.6x",
-                          2,
-                          0};
-const CeaRow kVendorSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                            "Payload size",
-                            &CeaDecode<&CEA861::DecodeLength>,
-                            &CeaEncode<&CEA861::EncodeExtVendorSize>,
-                            "0-27 bytes",
-                            "",
-                            0,
-                            0};
+const ECFieldRow kVendorIdRow{ECT_KIND_HEX,
+                              "IEEE Registration Identifier",
+                              2,
+                              0,
+                              "%.6x",
+                              "0-16777215",
+                              &CeaDecode<&CEA861::DecodeIeee>,
+                              &CeaEncode<&CEA861::EncodeIeee>};
+const ECFieldRow kVendorSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                                "Payload size",
+                                0,
+                                0,
+                                "",
+                                "0-27 bytes",
+                                &CeaDecode<&CEA861::DecodeLength>,
+                                &CeaEncode<&CEA861::EncodeExtVendorSize>};
 
-const CeaRow kColorimetryRows[] = {
-    {ECT_KIND_BIT, "SD Colorimetry [IEC 61966-2-4]", kBit, kBitRepack, "", "", 2, 0},
-    {ECT_KIND_BIT, "HD Colorimetry [IEC 61966-2-4]", kBit, kBitRepack, "", "", 2, 1},
-    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-1/Amendment 1", kBit, kBitRepack, "", "", 2, 2},
-    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-5 [33], Annex A", kBit, kBitRepack, "", "", 2, 3},
-    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-5 [33]", kBit, kBitRepack, "", "", 2, 4},
-    {ECT_KIND_BIT, "Metadata profile (3)", kBit, kBitRepack, "", " supported", 3, 3},
-    {ECT_KIND_BIT, "Metadata profile (2)", kBit, kBitRepack, "", " supported", 3, 2},
-    {ECT_KIND_BIT, "Metadata profile (1)", kBit, kBitRepack, "", " supported", 3, 1},
-    {ECT_KIND_BIT, "Metadata profile (0)", kBit, kBitRepack, "", " supported", 3, 0},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaDecode<&CEA861::DecodeColorimetryReserved>,
-     &CeaEncode<&CEA861::EncodeColorimetryReserved>, "", "", 2, 0},
+const ECFieldRow kColorimetryRows[] = {
+    {ECT_KIND_BIT, "SD Colorimetry [IEC 61966-2-4]", 2, 0, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "HD Colorimetry [IEC 61966-2-4]", 2, 1, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-1/Amendment 1", 2, 2, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-5 [33], Annex A", 2, 3, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Colorimetry based on IEC 61966-2-5 [33]", 2, 4, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Metadata profile (3)", 3, 3, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Metadata profile (2)", 3, 2, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Metadata profile (1)", 3, 1, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Metadata profile (0)", 3, 0, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_COMPUTED, "Reserved bits", 2, 0, "", "", &CeaDecode<&CEA861::DecodeColorimetryReserved>,
+     &CeaEncode<&CEA861::EncodeColorimetryReserved>},
 };
 
-const CeaRow kRawSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                         "",
-                         &CeaDecode<&CEA861::DecodeRawSize>,
-                         &CeaEncode<&CEA861::EncodeRawSize>,
-                         "0-29",
-                         "",
-                         0,
-                         0};
+const ECFieldRow kRawSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                             "",
+                             0,
+                             0,
+                             "",
+                             "0-29",
+                             &CeaDecode<&CEA861::DecodeRawSize>,
+                             &CeaEncode<&CEA861::EncodeRawSize>};
 
 const char* RawSizeName(unsigned tag)
 {
@@ -94,7 +94,7 @@ void CEA861::BuildExtendedDataBlock(ECEntry& entry)
     uint8_t* image = entry.GetData();
     const unsigned tag = image[1];
     if (tag == 0) {
-        for (const CeaRow& row : kVideoCapabilityRows)
+        for (const ECFieldRow& row : kVideoCapabilityRows)
             Add(&entry, row, image);
     } else if (tag == 1 || tag == 17) {
         Add(&entry, kVendorIdRow, image);
@@ -103,7 +103,7 @@ void CEA861::BuildExtendedDataBlock(ECEntry& entry)
     } else if (tag == 2) {
         BuildVddi(entry);
     } else if (tag == 5) {
-        for (const CeaRow& row : kColorimetryRows)
+        for (const ECFieldRow& row : kColorimetryRows)
             Add(&entry, row, image);
     } else {
         BuildExtendedRawBytesFor(entry);
@@ -123,7 +123,7 @@ void CEA861::BuildExtendedVendorPayloadBytes(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     for (int i = 0; i <= Length(image) - 5; ++i)
-        AddNamed(&entry, kCeaDataByteRow, ECFormat("Payload Byte %d", i), image + 5 + i, kCeaDataByteRow.param);
+        AddNamed(&entry, kCeaDataByteRow, ECFormat("Payload Byte %d", i), image + 5 + i, kCeaDataByteRow.Param);
 }
 
 void CEA861::BuildExtendedRawBytes(ECEntry& entry)
@@ -132,7 +132,7 @@ void CEA861::BuildExtendedRawBytes(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     for (int i = 0; i <= Length(image) - 3; ++i)
-        AddNamed(&entry, kCeaDataByteRow, ECFormat("Data Byte %d", i), image + 2 + i, kCeaDataByteRow.param);
+        AddNamed(&entry, kCeaDataByteRow, ECFormat("Data Byte %d", i), image + 2 + i, kCeaDataByteRow.Param);
 }
 
 ECVariant CEA861::DecodeQuantization(int32_t param, uint8_t* data, EntryInfo&)

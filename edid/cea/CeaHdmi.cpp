@@ -17,42 +17,42 @@ constexpr auto kBitRepack = &CeaEncode<&CEA861::EncodeBitRepack>;
 constexpr auto kReserved = &CeaPlainDecode<&DecodeReservedBits>;
 constexpr auto kClearRepack = &CeaEncode<&CEA861::EncodeClearBitsRepack>;
 
-const CeaRow kAddressRow{ECT_KIND_TEXT,
-                         "Component physical address",
-                         &CeaDecode<&CEA861::DecodeAddress>,
-                         &CeaEncode<&CEA861::EncodeAddress>,
-                         "0.0.0.0 -> 15.15.15.15",
-                         "",
-                         0,
-                         0};
-const CeaRow kExtensionRow{ECT_KIND_BIT | ECT_RETHINK_ON_SET,
-                           "Extension fields",
-                           &CeaDecode<&CEA861::DecodeExtensionFields>,
-                           &CeaEncode<&CEA861::EncodeExtensionFields>,
-                           "",
-                           " present",
-                           0,
-                           0};
-const CeaRow kOtherIdRow{ECT_KIND_HEX,
-                         "IEEE registration Identification",
-                         &CeaDecode<&CEA861::DecodeIeee>,
-                         &CeaEncode<&CEA861::EncodeIeee>,
-                         "0-16777215",
-                         "%.6x",
-                         1,
-                         0};
-const CeaRow kOtherSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                           "Payload size",
-                           &CeaDecode<&CEA861::DecodeLength>,
-                           &CeaEncode<&CEA861::EncodeVendorSize>,
-                           "",
-                           "",
-                           0,
-                           0};
+const ECFieldRow kAddressRow{ECT_KIND_TEXT,
+                             "Component physical address",
+                             0,
+                             0,
+                             "",
+                             "0.0.0.0 -> 15.15.15.15",
+                             &CeaDecode<&CEA861::DecodeAddress>,
+                             &CeaEncode<&CEA861::EncodeAddress>};
+const ECFieldRow kExtensionRow{ECT_KIND_BIT | ECT_RETHINK_ON_SET,
+                               "Extension fields",
+                               0,
+                               0,
+                               " present",
+                               "",
+                               &CeaDecode<&CEA861::DecodeExtensionFields>,
+                               &CeaEncode<&CEA861::EncodeExtensionFields>};
+const ECFieldRow kOtherIdRow{ECT_KIND_HEX,
+                             "IEEE registration Identification",
+                             1,
+                             0,
+                             "%.6x",
+                             "0-16777215",
+                             &CeaDecode<&CEA861::DecodeIeee>,
+                             &CeaEncode<&CEA861::EncodeIeee>};
+const ECFieldRow kOtherSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                               "Payload size",
+                               0,
+                               0,
+                               "",
+                               "",
+                               &CeaDecode<&CEA861::DecodeLength>,
+                               &CeaEncode<&CEA861::EncodeVendorSize>};
 
 // Fields of bytes 6 to 8, with the shortest L at which each exists.
 struct HdmiRow {
-    CeaRow row;
+    ECFieldRow row;
     int minLength;
     ECRethink (*rethink)(CEA861*);
 };
@@ -67,128 +67,124 @@ ECRethink VideoRethink(CEA861* c)
 }
 
 const HdmiRow kVsdbRows[] = {
-    {{ECT_KIND_BIT, "_AI", kBit, kBitRepack, "", " supported", 6, 7}, 6, nullptr},
-    {{ECT_KIND_BIT, "48bit/pixel", kBit, kBitRepack, "", " supported", 6, 6}, 6, nullptr},
-    {{ECT_KIND_BIT, "36bit/pixel", kBit, kBitRepack, "", " supported", 6, 5}, 6, nullptr},
-    {{ECT_KIND_BIT, "30bit/pixel", kBit, kBitRepack, "", " supported", 6, 4}, 6, nullptr},
-    {{ECT_KIND_BIT, "Y444", kBit, kBitRepack, "", " supported", 6, 3}, 6, nullptr},
-    {{ECT_KIND_BIT, "DVI_Dual", kBit, kBitRepack, "", " supported", 6, 0}, 6, nullptr},
-    {{ECT_KIND_COMPUTED, "Reserved bits, offset 6", kReserved, kClearRepack, "", "", 6, 6}, 6, nullptr},
-    {{ECT_KIND_INTEGER, "Max TMDS Clock rate", &CeaDecode<&CEA861::DecodeTmds>, &CeaEncode<&CEA861::EncodeTmds>,
-      "5 - 1275MHz", "", 0, 0},
+    {{ECT_KIND_BIT, "_AI", 6, 7, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_BIT, "48bit/pixel", 6, 6, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_BIT, "36bit/pixel", 6, 5, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_BIT, "30bit/pixel", 6, 4, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_BIT, "Y444", 6, 3, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_BIT, "DVI_Dual", 6, 0, " supported", "", kBit, kBitRepack}, 6, nullptr},
+    {{ECT_KIND_COMPUTED, "Reserved bits, offset 6", 6, 6, "", "", kReserved, kClearRepack}, 6, nullptr},
+    {{ECT_KIND_INTEGER, "Max TMDS Clock rate", 0, 0, "", "5 - 1275MHz", &CeaDecode<&CEA861::DecodeTmds>,
+      &CeaEncode<&CEA861::EncodeTmds>},
      7,
      nullptr},
-    {{ECT_KIND_BIT, "Content type 'Graphics (text)'", kBit, kBitRepack, "", " supported", 8, 0}, 8, nullptr},
-    {{ECT_KIND_BIT, "Content type 'Photo'", kBit, kBitRepack, "", " supported", 8, 1}, 8, nullptr},
-    {{ECT_KIND_BIT, "Content type 'Cinema'", kBit, kBitRepack, "", " supported", 8, 2}, 8, nullptr},
-    {{ECT_KIND_BIT, "Content type 'Game'", kBit, kBitRepack, "", " supported", 8, 3}, 8, nullptr},
-    {{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Latency fields",
-      &CeaDecode<&CEA861::DecodeLatencyKind>, &CeaEncode<&CEA861::EncodeLatencyKind>, "",
-      "No latency fields\r\n2 Latency fields present\r\n4 Latency fields present", 0, 0},
+    {{ECT_KIND_BIT, "Content type 'Graphics (text)'", 8, 0, " supported", "", kBit, kBitRepack}, 8, nullptr},
+    {{ECT_KIND_BIT, "Content type 'Photo'", 8, 1, " supported", "", kBit, kBitRepack}, 8, nullptr},
+    {{ECT_KIND_BIT, "Content type 'Cinema'", 8, 2, " supported", "", kBit, kBitRepack}, 8, nullptr},
+    {{ECT_KIND_BIT, "Content type 'Game'", 8, 3, " supported", "", kBit, kBitRepack}, 8, nullptr},
+    {{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Latency fields", 0, 0,
+      "No latency fields\r\n2 Latency fields present\r\n4 Latency fields present", "",
+      &CeaDecode<&CEA861::DecodeLatencyKind>, &CeaEncode<&CEA861::EncodeLatencyKind>},
      8,
      &LatencyRethink},
-    {{ECT_KIND_BIT | ECT_RETHINK_ON_SET, "HDMI Video present", &CeaDecode<&CEA861::DecodeHdmiVideoPresent>,
-      &CeaEncode<&CEA861::EncodeHdmiVideoPresent>, "", "", 0, 0},
+    {{ECT_KIND_BIT | ECT_RETHINK_ON_SET, "HDMI Video present", 0, 0, "", "",
+      &CeaDecode<&CEA861::DecodeHdmiVideoPresent>, &CeaEncode<&CEA861::EncodeHdmiVideoPresent>},
      8,
      &VideoRethink},
-    {{ECT_KIND_COMPUTED, "Reserved bits, offset 8", kReserved, kClearRepack, "", "", 8, 16}, 8, nullptr},
+    {{ECT_KIND_COMPUTED, "Reserved bits, offset 8", 8, 16, "", "", kReserved, kClearRepack}, 8, nullptr},
 };
 
-const CeaRow kLatencyRow{
-    ECT_KIND_INTEGER, "", &CeaDecode<&CEA861::DecodeLatency>, &CeaEncode<&CEA861::EncodeLatency>, "0-500 ms", "", 0, 0};
+const ECFieldRow kLatencyRow{
+    ECT_KIND_INTEGER, "", 0, 0, "", "0-500 ms", &CeaDecode<&CEA861::DecodeLatency>, &CeaEncode<&CEA861::EncodeLatency>};
 
-const CeaRow k3dPresentRow{ECT_KIND_BIT,
-                           "3D_present",
-                           &CeaDecode<&CEA861::Decode3dPresent>,
-                           &CeaEncode<&CEA861::Encode3dPresent>,
-                           "",
-                           " present",
-                           0,
-                           0};
-const CeaRow k3dMultiRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
-                         "3D_Multi_preset",
-                         &CeaDecode<&CEA861::Decode3dMulti>,
-                         &CeaEncode<&CEA861::Encode3dMulti>,
-                         "",
-                         "No fields\r\n3D_Structure_ALL_15...0 present\r\n3D_Structure_ALL_15...0 and 3D_MASK_15...0 "
-                         "present",
-                         0,
-                         0};
-const CeaRow kImageSizeRow{
+const ECFieldRow k3dPresentRow{ECT_KIND_BIT,
+                               "3D_present",
+                               0,
+                               0,
+                               " present",
+                               "",
+                               &CeaDecode<&CEA861::Decode3dPresent>,
+                               &CeaEncode<&CEA861::Encode3dPresent>};
+const ECFieldRow k3dMultiRow{
+    ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
+    "3D_Multi_preset",
+    0,
+    0,
+    "No fields\r\n3D_Structure_ALL_15...0 present\r\n3D_Structure_ALL_15...0 and 3D_MASK_15...0 "
+    "present",
+    "",
+    &CeaDecode<&CEA861::Decode3dMulti>,
+    &CeaEncode<&CEA861::Encode3dMulti>};
+const ECFieldRow kImageSizeRow{
     ECT_KIND_SELECTION,
     "Image_size",
-    &CeaDecode<&CEA861::DecodeImageSize>,
-    &CeaEncode<&CEA861::EncodeImageSize>,
-    "",
+    0,
+    0,
     "No additional Info\r\nCorrect aspect, size not guaranteed\r\nCorrect size rounded to nearest "
     "1cm\r\nCorrect size divided by 5 cm, rounded to nearest 5cm",
-    0,
-    0};
-const CeaRow kVicLenRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET,
-                        "HDMI_VIC_LEN",
-                        &CeaDecode<&CEA861::DecodeVicLen>,
-                        &CeaEncode<&CEA861::EncodeVicLen>,
-                        "0-7",
-                        "",
-                        0,
-                        0};
-const CeaRow kAdditional3dRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET,
-                              "Additional 3D format info",
-                              &CeaDecode<&CEA861::DecodeAdditional3d>,
-                              &CeaEncode<&CEA861::EncodeAdditional3d>,
-                              "0-31 Entries",
-                              "",
-                              0,
-                              0};
-const CeaRow kVideoReservedRow{ECT_KIND_COMPUTED,
-                               "Reserved bits, (HDMI_video_present)",
-                               &CeaDecode<&CEA861::DecodeHdmiVideoReserved>,
-                               &CeaEncode<&CEA861::EncodeHdmiVideoReserved>,
-                               "",
-                               "",
-                               0,
-                               0};
-const CeaRow kMaskBitRow{
-    ECT_KIND_BIT, "", &CeaDecode<&CEA861::Decode3dMask>, &CeaEncode<&CEA861::Encode3dMask>, "", " 3D enabled", 0, 0};
-const CeaRow kAllBitRows[] = {
-    {ECT_KIND_BIT, "Frame Packing 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>, "",
-     " supported", 0, 0},
-    {ECT_KIND_BIT, "Top and Bottom 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>, "",
-     " supported", 0, 6},
-    {ECT_KIND_BIT, "Side-by-Side (half) 3D format", &CeaDecode<&CEA861::Decode3dAll>, &CeaEncode<&CEA861::Encode3dAll>,
-     "", " supported", 0, 8},
-    {ECT_KIND_COMPUTED, "Reserved (3D format)", &CeaDecode<&CEA861::Decode3dAllReserved>,
-     &CeaEncode<&CEA861::Encode3dAllReserved>, "", "", 0, 0},
+    "",
+    &CeaDecode<&CEA861::DecodeImageSize>,
+    &CeaEncode<&CEA861::EncodeImageSize>};
+const ECFieldRow kVicLenRow{
+    ECT_KIND_INTEGER | ECT_RETHINK_ON_SET, "HDMI_VIC_LEN", 0, 0, "", "0-7", &CeaDecode<&CEA861::DecodeVicLen>,
+    &CeaEncode<&CEA861::EncodeVicLen>};
+const ECFieldRow kAdditional3dRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET,
+                                  "Additional 3D format info",
+                                  0,
+                                  0,
+                                  "",
+                                  "0-31 Entries",
+                                  &CeaDecode<&CEA861::DecodeAdditional3d>,
+                                  &CeaEncode<&CEA861::EncodeAdditional3d>};
+const ECFieldRow kVideoReservedRow{ECT_KIND_COMPUTED,
+                                   "Reserved bits, (HDMI_video_present)",
+                                   0,
+                                   0,
+                                   "",
+                                   "",
+                                   &CeaDecode<&CEA861::DecodeHdmiVideoReserved>,
+                                   &CeaEncode<&CEA861::EncodeHdmiVideoReserved>};
+const ECFieldRow kMaskBitRow{
+    ECT_KIND_BIT, "", 0, 0, " 3D enabled", "", &CeaDecode<&CEA861::Decode3dMask>, &CeaEncode<&CEA861::Encode3dMask>};
+const ECFieldRow kAllBitRows[] = {
+    {ECT_KIND_BIT, "Frame Packing 3D format", 0, 0, " supported", "", &CeaDecode<&CEA861::Decode3dAll>,
+     &CeaEncode<&CEA861::Encode3dAll>},
+    {ECT_KIND_BIT, "Top and Bottom 3D format", 0, 6, " supported", "", &CeaDecode<&CEA861::Decode3dAll>,
+     &CeaEncode<&CEA861::Encode3dAll>},
+    {ECT_KIND_BIT, "Side-by-Side (half) 3D format", 0, 8, " supported", "", &CeaDecode<&CEA861::Decode3dAll>,
+     &CeaEncode<&CEA861::Encode3dAll>},
+    {ECT_KIND_COMPUTED, "Reserved (3D format)", 0, 0, "", "", &CeaDecode<&CEA861::Decode3dAllReserved>,
+     &CeaEncode<&CEA861::Encode3dAllReserved>},
 };
-const CeaRow kHdmiVicRow{ECT_KIND_SELECTION,
-                         "",
-                         &CeaDecode<&CEA861::DecodeHdmiVic>,
-                         &CeaEncode<&CEA861::EncodeHdmiVic>,
-                         "",
-                         kHdmiVicNameList,
-                         0,
-                         0};
-const CeaRow k2dOrderRow{ECT_KIND_INTEGER,
-                         "",
-                         &CeaDecode<&CEA861::Decode2dVicOrder>,
-                         &CeaEncode<&CEA861::Encode2dVicOrder>,
-                         "VIC Index 0 - 15",
-                         "",
-                         0,
-                         0};
-const CeaRow k3dStructureRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
+const ECFieldRow kHdmiVicRow{ECT_KIND_SELECTION,
                              "",
-                             &CeaDecode<&CEA861::Decode3dStructure>,
-                             &CeaEncode<&CEA861::Encode3dStructure>,
-                             "",
-                             "Frame Packing\r\nTop-and-Bottom\r\nSide-by-Side (Half)",
                              0,
-                             0};
-const CeaRow k3dDetailRows[] = {
-    {ECT_KIND_INTEGER, "3D_Detail_X", &CeaDecode<&CEA861::Decode3dDetail>, &CeaEncode<&CEA861::Encode3dDetail>,
-     "3D Detail 0 - 15", "", 0, 0},
-    {ECT_KIND_COMPUTED, "3D detail reserved bits", &CeaDecode<&CEA861::Decode3dDetailReserved>,
-     &CeaEncode<&CEA861::Encode3dDetailReserved>, "", "", 0, 0},
+                             0,
+                             kHdmiVicNameList,
+                             "",
+                             &CeaDecode<&CEA861::DecodeHdmiVic>,
+                             &CeaEncode<&CEA861::EncodeHdmiVic>};
+const ECFieldRow k2dOrderRow{ECT_KIND_INTEGER,
+                             "",
+                             0,
+                             0,
+                             "",
+                             "VIC Index 0 - 15",
+                             &CeaDecode<&CEA861::Decode2dVicOrder>,
+                             &CeaEncode<&CEA861::Encode2dVicOrder>};
+const ECFieldRow k3dStructureRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET,
+                                 "",
+                                 0,
+                                 0,
+                                 "Frame Packing\r\nTop-and-Bottom\r\nSide-by-Side (Half)",
+                                 "",
+                                 &CeaDecode<&CEA861::Decode3dStructure>,
+                                 &CeaEncode<&CEA861::Encode3dStructure>};
+const ECFieldRow k3dDetailRows[] = {
+    {ECT_KIND_INTEGER, "3D_Detail_X", 0, 0, "", "3D Detail 0 - 15", &CeaDecode<&CEA861::Decode3dDetail>,
+     &CeaEncode<&CEA861::Encode3dDetail>},
+    {ECT_KIND_COMPUTED, "3D detail reserved bits", 0, 0, "", "", &CeaDecode<&CEA861::Decode3dDetailReserved>,
+     &CeaEncode<&CEA861::Encode3dDetailReserved>},
 };
 
 bool IsHdmi(const uint8_t* image)
@@ -238,7 +234,7 @@ void CEA861::BuildVendorPayloadBytes(ECEntry& entry)
     Encode();
     uint8_t* image = entry.GetData();
     for (int i = 0; i <= Length(image) - 4; ++i)
-        AddNamed(&entry, kCeaDataByteRow, ECFormat("Payload Byte %d", i), image + 4 + i, kCeaDataByteRow.param);
+        AddNamed(&entry, kCeaDataByteRow, ECFormat("Payload Byte %d", i), image + 4 + i, kCeaDataByteRow.Param);
 }
 
 void CEA861::BuildHdmiVsdb(ECEntry& entry)
@@ -304,7 +300,7 @@ void CEA861::Build3dStructureAll(ECEntry& entry)
         for (int i = 0; i < 16; ++i)
             AddNamed(&entry, kMaskBitRow, ECFormat("3D Mask bit, VIC Index %d", i), image, i);
     if (multi == 1 || multi == 2)
-        for (const CeaRow& row : kAllBitRows)
+        for (const ECFieldRow& row : kAllBitRows)
             Add(&entry, row, image);
 }
 
@@ -344,8 +340,8 @@ void CEA861::Build3dDetail(ECEntry& entry)
     const int pos = Hdmi3dEntryOffset(image, entry.GetParam());
     if (pos < 0 || !(image[pos] & 0x08))
         return;
-    for (const CeaRow& row : k3dDetailRows)
-        AddNamed(&entry, row, row.name, image, entry.GetParam());
+    for (const ECFieldRow& row : k3dDetailRows)
+        AddNamed(&entry, row, row.Name, image, entry.GetParam());
 }
 
 ECVariant CEA861::DecodeAddress(int32_t, uint8_t* image, EntryInfo&)

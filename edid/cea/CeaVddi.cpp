@@ -81,104 +81,99 @@ enum : int32_t {
 constexpr uint32_t kSel = ECT_KIND_SELECTION;
 constexpr uint32_t kInt = ECT_KIND_INTEGER;
 
-const CeaRow kInterfaceRow{kSel | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
-                           "Interface Type",
-                           &CeaDecode<&CEA861::DecodeInterface>,
-                           &CeaEncode<&CEA861::EncodeInterface>,
-                           "",
-                           kInterfaceList,
-                           0,
-                           0};
-const CeaRow kHeadRows[] = {
-    {ECT_KIND_TEXT, "Version", &CeaDecode<&CEA861::DecodeVddiVersion>, &CeaEncode<&CEA861::EncodeVddiVersion>, "", "",
-     0, 0},
-    {kSel, "Content protection support", kMasked, kMaskedSet, "", kBits[kProtection].list, 0, kProtection},
-    {kInt, "Minimum lane/channel clock frequency", kMasked, kMaskedSet, "0-63MHz", "", 0, kMinClock},
-    {kInt, "Maximum lane/channel clock frequency", &CeaDecode<&CEA861::DecodeMaxClock>,
-     &CeaEncode<&CEA861::EncodeMaxClock>, "0-1023MHz", "", 0, 0},
-    {kInt, "Native horizontal resolution", &CeaDecode<&CEA861::DecodeResolution>, &CeaEncode<&CEA861::EncodeResolution>,
-     "0-65535", "", 7, 0},
-    {kInt, "Native Vertical resolution", &CeaDecode<&CEA861::DecodeResolution>, &CeaEncode<&CEA861::EncodeResolution>,
-     "0-65535", "", 9, 0},
-    {ECT_KIND_TEXT, "Aspect Ratio", &CeaDecode<&CEA861::DecodeAspect>, &CeaEncode<&CEA861::EncodeAspect>,
-     "1:1 -> 3.54:1", "", 0, 0},
-    {kSel, "Default orientation", kMasked, kMaskedSet, "", kBits[kOrientation].list, 0, kOrientation},
-    {kSel, "Rotation capabilites", kMasked, kMaskedSet, "", kBits[kRotation].list, 0, kRotation},
-    {kSel, "'Zero pixel' position", kMasked, kMaskedSet, "", kBits[kZeroPixel].list, 0, kZeroPixel},
-    {kSel, "Scan direction", kMasked, kMaskedSet, "", kBits[kScan].list, 0, kScan},
-    {kSel, "Subpixel information (Layout/Configuration)", kMasked, kMaskedSet, "", kSubpixelList, 0, kSubpixel},
-    {ECT_KIND_REAL, "Horizontal pixel pitch", &CeaDecode<&CEA861::DecodePitch>, &CeaEncode<&CEA861::EncodePitch>,
-     "0.00 - 2.55mm", "%.2f", 14, 0},
-    {ECT_KIND_REAL, "Vertical pixel pitch", &CeaDecode<&CEA861::DecodePitch>, &CeaEncode<&CEA861::EncodePitch>,
-     "0.00 - 2.55mm", "%.2f", 15, 0},
+const ECFieldRow kInterfaceRow{kSel | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
+                               "Interface Type",
+                               0,
+                               0,
+                               kInterfaceList,
+                               "",
+                               &CeaDecode<&CEA861::DecodeInterface>,
+                               &CeaEncode<&CEA861::EncodeInterface>};
+const ECFieldRow kHeadRows[] = {
+    {ECT_KIND_TEXT, "Version", 0, 0, "", "", &CeaDecode<&CEA861::DecodeVddiVersion>,
+     &CeaEncode<&CEA861::EncodeVddiVersion>},
+    {kSel, "Content protection support", 0, kProtection, kBits[kProtection].list, "", kMasked, kMaskedSet},
+    {kInt, "Minimum lane/channel clock frequency", 0, kMinClock, "", "0-63MHz", kMasked, kMaskedSet},
+    {kInt, "Maximum lane/channel clock frequency", 0, 0, "", "0-1023MHz", &CeaDecode<&CEA861::DecodeMaxClock>,
+     &CeaEncode<&CEA861::EncodeMaxClock>},
+    {kInt, "Native horizontal resolution", 7, 0, "", "0-65535", &CeaDecode<&CEA861::DecodeResolution>,
+     &CeaEncode<&CEA861::EncodeResolution>},
+    {kInt, "Native Vertical resolution", 9, 0, "", "0-65535", &CeaDecode<&CEA861::DecodeResolution>,
+     &CeaEncode<&CEA861::EncodeResolution>},
+    {ECT_KIND_TEXT, "Aspect Ratio", 0, 0, "", "1:1 -> 3.54:1", &CeaDecode<&CEA861::DecodeAspect>,
+     &CeaEncode<&CEA861::EncodeAspect>},
+    {kSel, "Default orientation", 0, kOrientation, kBits[kOrientation].list, "", kMasked, kMaskedSet},
+    {kSel, "Rotation capabilites", 0, kRotation, kBits[kRotation].list, "", kMasked, kMaskedSet},
+    {kSel, "'Zero pixel' position", 0, kZeroPixel, kBits[kZeroPixel].list, "", kMasked, kMaskedSet},
+    {kSel, "Scan direction", 0, kScan, kBits[kScan].list, "", kMasked, kMaskedSet},
+    {kSel, "Subpixel information (Layout/Configuration)", 0, kSubpixel, kSubpixelList, "", kMasked, kMaskedSet},
+    {ECT_KIND_REAL, "Horizontal pixel pitch", 14, 0, "%.2f", "0.00 - 2.55mm", &CeaDecode<&CEA861::DecodePitch>,
+     &CeaEncode<&CEA861::EncodePitch>},
+    {ECT_KIND_REAL, "Vertical pixel pitch", 15, 0, "%.2f", "0.00 - 2.55mm", &CeaDecode<&CEA861::DecodePitch>,
+     &CeaEncode<&CEA861::EncodePitch>},
 };
-const CeaRow kGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", nullptr, nullptr, "", "", 0, 0};
-const CeaRow kMiscRows[] = {
-    {ECT_KIND_BIT, "Temporal dithering", kBit, kBitRepack, "", " used", 16, 7},
-    {ECT_KIND_BIT, "Spatial dithering", kBit, kBitRepack, "", " used", 16, 6},
-    {ECT_KIND_BIT, "Direct drive", kBit, kBitRepack, "", "", 16, 5},
-    {ECT_KIND_BIT, "Overdrive not recommended", kBit, kBitRepack, "", "", 16, 4},
-    {ECT_KIND_BIT, "Deinterlacing", kBit, kBitRepack, "", " supported", 16, 3},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaPlainDecode<&DecodeReservedBits>,
-     &CeaEncode<&CEA861::EncodeClearBitsRepack>, "", "", 16, 0x07},
+const ECFieldRow kGroupRow{ECT_KIND_GROUP | ECT_READ_ONLY, "", 0, 0, "", "", nullptr, nullptr};
+const ECFieldRow kMiscRows[] = {
+    {ECT_KIND_BIT, "Temporal dithering", 16, 7, " used", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Spatial dithering", 16, 6, " used", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Direct drive", 16, 5, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Overdrive not recommended", 16, 4, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Deinterlacing", 16, 3, " supported", "", kBit, kBitRepack},
+    {ECT_KIND_COMPUTED, "Reserved bits", 16, 0x07, "", "", &CeaPlainDecode<&DecodeReservedBits>,
+     &CeaEncode<&CEA861::EncodeClearBitsRepack>},
 };
-const CeaRow kAudioRows[] = {
-    {ECT_KIND_BIT, "Audio support on video interface", kBit, kBitRepack, "", "", 17, 7},
-    {ECT_KIND_BIT, "Separate audio inputs provided", kBit, kBitRepack, "", "", 17, 6},
-    {ECT_KIND_BIT, "Audio input override", kBit, kBitRepack, "", "", 17, 5},
-    {ECT_KIND_COMPUTED, "Reserved bits", &CeaPlainDecode<&DecodeReservedBits>,
-     &CeaEncode<&CEA861::EncodeClearBitsRepack>, "", "", 17, 0x1F},
+const ECFieldRow kAudioRows[] = {
+    {ECT_KIND_BIT, "Audio support on video interface", 17, 7, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Separate audio inputs provided", 17, 6, "", "", kBit, kBitRepack},
+    {ECT_KIND_BIT, "Audio input override", 17, 5, "", "", kBit, kBitRepack},
+    {ECT_KIND_COMPUTED, "Reserved bits", 17, 0x1F, "", "", &CeaPlainDecode<&DecodeReservedBits>,
+     &CeaEncode<&CEA861::EncodeClearBitsRepack>},
 };
-const CeaRow kTailRows[] = {
-    {kInt, "Audio delay", &CeaDecode<&CEA861::DecodeAudioDelay>, &CeaEncode<&CEA861::EncodeAudioDelay>, "-254 - 254ms",
-     "", 0, 0},
-    {kSel, "Framerate conversion", kMasked, kMaskedSet, "", kBits[kConversion].list, 0, kConversion},
-    {kInt, "Framerate deviation", kMasked, kMaskedSet, "0-63 FPS", "", 0, kDeviation},
-    {kInt, "Native framerate", kMasked, kMaskedSet, "0-255 FPS", "", 0, kFramerate},
-    {kInt, "Interface colordepth", kMasked, kMaskedSet, "0-15 bits per color", "", 0, kInterfaceDepth},
-    {kInt, "Display colordepth", kMasked, kMaskedSet, "0-15 bits per color", "", 0, kDisplayDepth},
+const ECFieldRow kTailRows[] = {
+    {kInt, "Audio delay", 0, 0, "", "-254 - 254ms", &CeaDecode<&CEA861::DecodeAudioDelay>,
+     &CeaEncode<&CEA861::EncodeAudioDelay>},
+    {kSel, "Framerate conversion", 0, kConversion, kBits[kConversion].list, "", kMasked, kMaskedSet},
+    {kInt, "Framerate deviation", 0, kDeviation, "", "0-63 FPS", kMasked, kMaskedSet},
+    {kInt, "Native framerate", 0, kFramerate, "", "0-255 FPS", kMasked, kMaskedSet},
+    {kInt, "Interface colordepth", 0, kInterfaceDepth, "", "0-15 bits per color", kMasked, kMaskedSet},
+    {kInt, "Display colordepth", 0, kDisplayDepth, "", "0-15 bits per color", kMasked, kMaskedSet},
 };
-const CeaRow kPrimaryCountRow{kInt | ECT_RETHINK_ON_SET,
-                              "Number of additional primary colors",
-                              &CeaDecode<&CEA861::DecodePrimaryCount>,
-                              &CeaEncode<&CEA861::EncodePrimaryCount>,
-                              "0-3",
-                              "",
-                              0,
-                              0};
-const CeaRow kEndRows[] = {
-    {kSel, "Response time direction", kMasked, kMaskedSet, "", kBits[kResponseDirection].list, 0, kResponseDirection},
-    {kInt, "Response time", kMasked, kMaskedSet, "ms", "", 0, kResponseTime},
-    {kInt, "Horizontal overscan", kMasked, kMaskedSet, "0-15%", "", 0, kHOverscan},
-    {kInt, "Vertical overscan", kMasked, kMaskedSet, "0-15%", "", 0, kVOverscan},
+const ECFieldRow kPrimaryCountRow{kInt | ECT_RETHINK_ON_SET,
+                                  "Number of additional primary colors",
+                                  0,
+                                  0,
+                                  "",
+                                  "0-3",
+                                  &CeaDecode<&CEA861::DecodePrimaryCount>,
+                                  &CeaEncode<&CEA861::EncodePrimaryCount>};
+const ECFieldRow kEndRows[] = {
+    {kSel, "Response time direction", 0, kResponseDirection, kBits[kResponseDirection].list, "", kMasked, kMaskedSet},
+    {kInt, "Response time", 0, kResponseTime, "", "ms", kMasked, kMaskedSet},
+    {kInt, "Horizontal overscan", 0, kHOverscan, "", "0-15%", kMasked, kMaskedSet},
+    {kInt, "Vertical overscan", 0, kVOverscan, "", "0-15%", kMasked, kMaskedSet},
 };
 
-const CeaRow kAnalogRow{kSel,
-                        "Analog interface type",
-                        &CeaDecode<&CEA861::DecodeLanes>,
-                        &CeaEncode<&CEA861::EncodeLanes>,
-                        "",
-                        "15HD/VGA (VESA EDDC std. pinout)\r\nVESA NAVI-V (15HD)\r\nVESA NAVI-D",
-                        2,
-                        0x0F};
-const CeaRow kLanesRow{ECT_KIND_SELECTION_TEXT,
-                       "Lanes / Channels",
-                       &CeaDecode<&CEA861::DecodeLanes>,
-                       &CeaEncode<&CEA861::EncodeLanes>,
-                       "",
-                       "",
-                       2,
-                       0x0F};
-const CeaRow kCoordinateRow{
-    ECT_KIND_REAL, "", &CeaDecode<&CEA861::DecodeCoordinate>, &CeaEncode<&CEA861::EncodeCoordinate>, "0-1", "", 0, 0};
-const CeaRow kPrimaryReservedRow{ECT_KIND_COMPUTED,
-                                 "Reserved bits",
-                                 &CeaDecode<&CEA861::DecodePrimaryReserved>,
-                                 &CeaEncode<&CEA861::EncodePrimaryReserved>,
-                                 "",
-                                 "",
-                                 0,
-                                 0};
+const ECFieldRow kAnalogRow{kSel,
+                            "Analog interface type",
+                            2,
+                            0x0F,
+                            "15HD/VGA (VESA EDDC std. pinout)\r\nVESA NAVI-V (15HD)\r\nVESA NAVI-D",
+                            "",
+                            &CeaDecode<&CEA861::DecodeLanes>,
+                            &CeaEncode<&CEA861::EncodeLanes>};
+const ECFieldRow kLanesRow{
+    ECT_KIND_SELECTION_TEXT,         "Lanes / Channels", 2, 0x0F, "", "", &CeaDecode<&CEA861::DecodeLanes>,
+    &CeaEncode<&CEA861::EncodeLanes>};
+const ECFieldRow kCoordinateRow{
+    ECT_KIND_REAL, "", 0, 0, "", "0-1", &CeaDecode<&CEA861::DecodeCoordinate>, &CeaEncode<&CEA861::EncodeCoordinate>};
+const ECFieldRow kPrimaryReservedRow{ECT_KIND_COMPUTED,
+                                     "Reserved bits",
+                                     0,
+                                     0,
+                                     "",
+                                     "",
+                                     &CeaDecode<&CEA861::DecodePrimaryReserved>,
+                                     &CeaEncode<&CEA861::EncodePrimaryReserved>};
 
 int Shift(uint8_t mask)
 {
@@ -236,19 +231,19 @@ void CEA861::BuildVddi(ECEntry& entry)
 {
     uint8_t* image = entry.GetData();
     BuildInterfaceSubfield(*Add(&entry, kInterfaceRow, image, ECRethink::Bind<&CEA861::BuildInterfaceSubfield>(this)));
-    for (const CeaRow& row : kHeadRows)
+    for (const ECFieldRow& row : kHeadRows)
         Add(&entry, row, image);
     ECEntry* misc = AddNamed(&entry, kGroupRow, "Misc. display caps.", image, 0);
-    for (const CeaRow& row : kMiscRows)
+    for (const ECFieldRow& row : kMiscRows)
         Add(misc, row, image);
     ECEntry* audio = AddNamed(&entry, kGroupRow, "Audio flags", image, 0);
-    for (const CeaRow& row : kAudioRows)
+    for (const ECFieldRow& row : kAudioRows)
         Add(audio, row, image);
-    for (const CeaRow& row : kTailRows)
+    for (const ECFieldRow& row : kTailRows)
         Add(&entry, row, image);
     BuildAdditionalPrimaries(
         *Add(&entry, kPrimaryCountRow, image, ECRethink::Bind<&CEA861::BuildAdditionalPrimaries>(this)));
-    for (const CeaRow& row : kEndRows)
+    for (const ECFieldRow& row : kEndRows)
         Add(&entry, row, image);
 }
 
@@ -263,17 +258,17 @@ void CEA861::BuildInterfaceSubfield(ECEntry& entry)
             break;
         case 1:
         case 2:
-            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List =
+            AddNamed(&entry, kLanesRow, kLanesRow.Name, image, kLanesRow.Param)->GetInfo().List =
                 "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15";
             break;
         case 3:
         case 5:
         case 8:
         case 12:
-            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2";
+            AddNamed(&entry, kLanesRow, kLanesRow.Name, image, kLanesRow.Param)->GetInfo().List = "1\r\n2";
             break;
         case 9:
-            AddNamed(&entry, kLanesRow, kLanesRow.name, image, kLanesRow.param)->GetInfo().List = "1\r\n2\r\n4";
+            AddNamed(&entry, kLanesRow, kLanesRow.Name, image, kLanesRow.Param)->GetInfo().List = "1\r\n2\r\n4";
             break;
         default:
             break;

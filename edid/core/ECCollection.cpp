@@ -72,7 +72,24 @@ int ECCollection::AddBlock(const uint8_t* bytes, int length)
 {
     if (!bytes || length <= 0 || std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }))
         return -1;
+    if (LoadDepth == 0)
+        return AppendBlock(bytes, length, true);
+    const int firstEntry = Root->GetChildCount();
+    const int index = AppendBlock(bytes, length, false);
+    if (index >= 0) {
+        if (LoadFirstBlock < 0) {
+            LoadFirstBlock = index;
+            LoadFirstEntry = firstEntry;
+        }
+        LoadPending.emplace_back(bytes, bytes + length);
+    }
+    return index;
+}
+
+int ECCollection::AppendBlock(const uint8_t* bytes, int length, bool evaluate)
+{
     std::unique_ptr<ECRootParser> parser;
+    const int firstNew = Root->GetChildCount();
     try {
         parser = std::make_unique<ECRootParser>(Root.get(), GetBlockCount(), length, bytes, TreeView, Recognisers);
     } catch (...) {
@@ -80,9 +97,10 @@ int ECCollection::AddBlock(const uint8_t* bytes, int length)
     }
     Blocks.push_back(std::move(parser));
     const int index = GetBlockCount() - 1;
+    if (!evaluate)
+        return index;
     try {
-        BlockCountEntry->SetValue(ECVariant::OfInt(-1));
-        ECEntry::ReevaluateSubtree(Root.get());
+        CatchUp(firstNew);
     } catch (...) {
         // A structural fault while the tree catches up refuses the block.
         Blocks.pop_back();
@@ -95,8 +113,50 @@ int ECCollection::AddBlock(const uint8_t* bytes, int length)
     return index;
 }
 
+void ECCollection::CatchUp(int firstEntry)
+{
+    BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+    // The fields of the blocks already here were evaluated when they came and
+    // have followed every change since (the count's above included); only the
+    // new blocks' fields catch up, so a load of n blocks costs O(n), not O(n^2).
+    for (int i = firstEntry; i < Root->GetChildCount(); ++i)
+        ECEntry::ReevaluateBranch(Root->GetChild(i));
+}
+
+void ECCollection::BeginLoad()
+{
+    ++LoadDepth;
+}
+
+void ECCollection::EndLoad()
+{
+    if (LoadDepth == 0 || --LoadDepth > 0 || LoadFirstBlock < 0)
+        return;
+    const int firstBlock = LoadFirstBlock;
+    const int firstEntry = LoadFirstEntry;
+    std::vector<std::vector<uint8_t>> pending = std::move(LoadPending);
+    LoadFirstBlock = LoadFirstEntry = -1;
+    LoadPending.clear();
+    try {
+        CatchUp(firstEntry);
+    } catch (...) {
+        // Some block cannot catch up: add the load's blocks one by one again,
+        // so that only that block is refused, as without a load.
+        while (GetBlockCount() > firstBlock)
+            Blocks.pop_back();
+        for (const auto& block : pending)
+            AppendBlock(block.data(), static_cast<int>(block.size()), true);
+        try {
+            BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+        } catch (...) {
+        }
+    }
+}
+
 void ECCollection::ClearBlocks()
 {
+    LoadFirstBlock = LoadFirstEntry = -1;
+    LoadPending.clear();
     while (!Blocks.empty())
         Blocks.erase(Blocks.begin());
     BlockCountEntry->SetValue(ECVariant::OfInt(-1));

@@ -32,6 +32,11 @@ public:
 
     // Index of the new block, or -1 when it is all zero or no codec takes it.
     int AddBlock(const uint8_t* bytes, int length);
+    // Brackets the adds of a whole EDID (a file load): the blocks' fields
+    // catch up with the collection once, at EndLoad, instead of after every
+    // block. The end result is the same as adding them one by one.
+    void BeginLoad();
+    void EndLoad();
     void ClearBlocks();
     int GetBlockCount() const { return static_cast<int>(Blocks.size()); }
     ECRootParser* GetBlock(int i) const;
@@ -46,6 +51,11 @@ public:
 
 private:
     void CreateEntries();
+    // Index of the new block; with evaluate, its fields catch up at once.
+    int AppendBlock(const uint8_t* bytes, int length, bool evaluate);
+    // The count follows the blocks, then the root's children from firstEntry
+    // (the new blocks) get their first evaluation.
+    void CatchUp(int firstEntry);
     ECVariant DescribeCodec(int32_t param, uint8_t* data, EntryInfo& info);
     ECVariant DecodeBlockCount(int32_t param, uint8_t* data, EntryInfo& info);
     void EditBlockList(int32_t param, uint8_t* data, EntryInfo& info, const ECVariant& value);
@@ -59,4 +69,9 @@ private:
     ECBlockListDialog* BlockListDialog = nullptr;
     ECMessageSink OutSink;
     ECRecogniserList Recognisers;
+    // While a load runs: the blocks added since it began, to be evaluated.
+    int LoadDepth = 0;
+    int LoadFirstBlock = -1;
+    int LoadFirstEntry = -1;
+    std::vector<std::vector<uint8_t>> LoadPending;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -7,9 +8,10 @@
 class ECEntry;
 
 // The dependency patterns of one field tree, filed by their literal start
-// (the text before the first "*" or "?"). A path can only match a pattern
-// whose literal start it begins with, so a change looks at those patterns
-// alone instead of at every entry of the tree.
+// (the text before the first "*" or "?"), or for a pattern that starts with a
+// wildcard by the literal run after it. A path can only match a pattern whose
+// literal start it begins with or whose run it contains, so a change looks at
+// those patterns alone instead of at every entry of the tree.
 class ECDependencyIndex {
 public:
     struct Record {
@@ -35,13 +37,24 @@ public:
     static std::string LiteralRun(const std::string& pattern);
 
 private:
-    struct Floating {
-        Record Rec;
-        std::string Required;
+    // Texts filed by their exact value, looked up by the lengths that occur,
+    // so a lookup costs a few hashes whatever the number of patterns.
+    class TextIndex {
+    public:
+        void Add(const std::string& key, const Record& r);
+        void Remove(const std::string& key, uint64_t seq);
+        // Records whose key is path[at, at + length) for some filed length.
+        void Find(const std::string& path, size_t at, std::vector<Record>& out) const;
+        bool Starts(char c) const { return firstChars_[static_cast<unsigned char>(c)] > 0; }
+
+    private:
+        std::unordered_map<std::string, std::vector<Record>> byKey_;
+        std::map<size_t, size_t> lengths_;  // key length -> keys of that length
+        size_t firstChars_[256] = {};
     };
 
-    std::unordered_map<std::string, std::vector<Record>> byStart_;
-    // Patterns without a literal start, tested by their literal run.
-    std::vector<Floating> floating_;
+    TextIndex byStart_;            // patterns by their literal start (a path prefix)
+    TextIndex byRun_;              // patterns that start with a wildcard, by their literal run
+    std::vector<Record> anyPath_;  // patterns with no literal text at all
     uint64_t version_ = 0;
 };

@@ -101,6 +101,8 @@ public:
     void AddDependency(const std::string& pattern);
     static bool Reevaluate(ECEntry* entry, ECEntry* origin);
     static void ReevaluateSubtree(ECEntry* entry);
+    // One step of ReevaluateSubtree: the entry's subtree, then the entry.
+    static void ReevaluateBranch(ECEntry* entry);
     static void PropagateChange(ECEntry* origin);
 
     // The default decoder of an entry without one: its children as lines.

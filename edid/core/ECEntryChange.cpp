@@ -228,8 +228,13 @@ void ECEntry::ReevaluateSubtree(ECEntry* entry)
         ECEntry* c = entry->GetChild(i);
         if (!c)
             break;
-        ReevaluateSubtree(c);
-        if (c->Dependencies && Reevaluate(c, nullptr))
-            PropagateChange(c);
+        ReevaluateBranch(c);
     }
+}
+
+void ECEntry::ReevaluateBranch(ECEntry* entry)
+{
+    ReevaluateSubtree(entry);
+    if (entry->Dependencies && Reevaluate(entry, nullptr))
+        PropagateChange(entry);
 }

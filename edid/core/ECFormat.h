@@ -16,3 +16,8 @@ std::string ECLower(std::string text);
 // Splits a text into lines the way a string list reads its text: CR LF, CR
 // or LF end a line, and a final line break adds no empty item.
 std::vector<std::string> ECSplitLines(const std::string& text);
+
+// Text of 8-bit field bytes (one character per byte, Latin-1) and back.
+std::string ECBytesToText(const uint8_t* bytes, size_t count);
+// The characters of a text as 8-bit codes (low 8 bits of each code point).
+std::string ECTextToBytes(const std::string& text);

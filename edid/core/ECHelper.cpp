@@ -1,5 +1,9 @@
 #include "edid/core/ECHelper.h"
 
+#include "edid/core/ECEntry.h"
+
+#include <algorithm>
+
 #include <cstring>
 
 void ECHelper::GetName(char* buffer, int size)
@@ -25,4 +29,20 @@ std::unique_ptr<EntryInfo> ECHelper::CreateEntryInfo(uint32_t flags, const std::
             info->List = "%x";
     }
     return info;
+}
+
+void ECBlockHelper::Message(const std::string& text, int level)
+{
+    if (BlockEntry && !BlockEntry->Message.IsEmpty())
+        BlockEntry->Message(level, text);
+}
+
+void ECBlockHelper::GetName(char* buffer, int size)
+{
+    if (!buffer || size <= 0 || !BlockEntry)
+        return;
+    const std::string& name = BlockEntry->GetName();
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class ECEntry;
+
 // The base of every block codec and of ECRootParser.
 //
 // A block codec derives from ECHelper and is created by its recogniser's
@@ -14,7 +16,7 @@
 // through the recogniser's ECBlockCodec::Release, never through this base,
 // which is why the destructor here is protected and not virtual; mark codec
 // classes final. Field rows are best written as tables of ECFieldRow
-// (edid/blocks/ECFieldRow.h) whose closures are the codec's member functions.
+// (edid/core/ECFieldRow.h) whose closures are the codec's member functions.
 class ECHelper {
 public:
     // Forwards a codec message (EC_LEVEL_*) to the codec's block entry.
@@ -34,4 +36,21 @@ protected:
     ~ECHelper() = default;
     ECHelper(const ECHelper&) = delete;
     ECHelper& operator=(const ECHelper&) = delete;
+};
+
+// The base of a block codec whose fields hang from one block entry: its
+// messages go to that entry's Message closure (and so to the collection's
+// sink), and the block's name is the entry's name.
+class ECBlockHelper : public ECHelper {
+public:
+    void Message(const std::string& text, int level) override;
+    void GetName(char* buffer, int size) override;
+
+    ECEntry* GetBlockEntry() const { return BlockEntry; }
+
+protected:
+    ECBlockHelper() = default;
+    ~ECBlockHelper() = default;
+
+    ECEntry* BlockEntry = nullptr;  // the codec's subtree; the codec deletes it
 };

@@ -1,12 +1,19 @@
-// Loading a full collection and one field set, with the toy block codec
-// until the real block codecs exist. Reported against copying the same bytes.
+// Loading EDID files and the flat interface over a set of EDIDs, and one
+// field set in a small collection.
 #include "edid/api/ECPrimary.h"
+#include "edid/api/ECPrompts.h"
+#include "eccodec.h"
 
 #include "ToyCodec.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -18,18 +25,6 @@ std::vector<uint8_t> ToyBlocks(int count)
         ToyCodec::MakeBlock(bytes.data() + i * 128, static_cast<uint8_t>(i % 200));
     return bytes;
 }
-
-void BM_Load256Blocks(benchmark::State& state)
-{
-    const std::vector<uint8_t> bytes = ToyBlocks(256);
-    for (auto _ : state) {
-        ECPrimary primary(nullptr, {&ToyCodec::Recognise});
-        for (int i = 0; i < 256; ++i)
-            primary.AddBlock(bytes.data() + i * 128, 128);
-        benchmark::DoNotOptimize(primary.GetBlockCount());
-    }
-}
-BENCHMARK(BM_Load256Blocks)->Unit(benchmark::kMillisecond);
 
 void BM_SetFieldIn4Blocks(benchmark::State& state)
 {
@@ -75,18 +70,6 @@ std::vector<uint8_t> BaseBlocks(int count)
     return bytes;
 }
 
-void BM_Load256BaseBlocks(benchmark::State& state)
-{
-    const std::vector<uint8_t> bytes = BaseBlocks(256);
-    for (auto _ : state) {
-        ECPrimary primary(0);
-        for (int i = 0; i < 256; ++i)
-            primary.AddBlock(bytes.data() + i * 128, 128);
-        benchmark::DoNotOptimize(primary.GetBlockCount());
-    }
-}
-BENCHMARK(BM_Load256BaseBlocks)->Unit(benchmark::kMillisecond);
-
 void BM_SetFieldIn4BaseBlocks(benchmark::State& state)
 {
     const std::vector<uint8_t> bytes = BaseBlocks(4);
@@ -128,29 +111,146 @@ std::vector<uint8_t> MixedBlocks()
     return bytes;
 }
 
-void BM_Load256MixedBlocks(benchmark::State& state)
-{
-    const std::vector<uint8_t> bytes = MixedBlocks();
-    for (auto _ : state) {
-        ECPrimary primary(0);
-        for (int i = 0; i < 256; ++i)
-            primary.AddBlock(bytes.data() + i * 128, 128);
-        benchmark::DoNotOptimize(primary.GetBlockCount());
+// A file of the given blocks in a folder of its own, removed at the end.
+class BlockFile {
+public:
+    explicit BlockFile(const std::vector<uint8_t>& bytes)
+    {
+        char dir[] = "/tmp/ecbenchXXXXXX";
+        if (::mkdtemp(dir))
+            dir_ = dir;
+        path_ = dir_ + "/blocks.bin";
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-}
-BENCHMARK(BM_Load256MixedBlocks)->Unit(benchmark::kMillisecond);
+    ~BlockFile()
+    {
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    const std::string& Path() const { return path_; }
 
-// Baseline: copying the bytes the load takes in.
-void BM_BaselineMemcpy256Blocks(benchmark::State& state)
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+struct QuietPrompts : ECPrompts {
+    void ShowMessage(Box, const std::string&) override {}
+};
+
+double LoadSeconds(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ToyBlocks(256);
-    std::vector<uint8_t> out(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-    }
+    QuietPrompts prompts;
+    ECPrimary primary(0);
+    primary.SetPrompts(&prompts);
+    const auto t0 = std::chrono::steady_clock::now();
+    primary.LoadBlocksFromFile(path);
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(primary.GetBlockCount());
+    return std::chrono::duration<double>(t1 - t0).count();
 }
-BENCHMARK(BM_BaselineMemcpy256Blocks)->Unit(benchmark::kMicrosecond);
+
+// Loading a .bin file of n base blocks (each block's fields follow the
+// block count) or of a base block and n - 1 CEA-861 blocks, as the Load
+// button does.
+void BM_LoadFile(benchmark::State& state, bool mixed)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<uint8_t> bytes = mixed ? MixedBlocks() : BaseBlocks(n);
+    bytes.resize(static_cast<size_t>(n) * 128);
+    const BlockFile file(bytes);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double s = LoadSeconds(file.Path());
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    const double loads = static_cast<double>(state.iterations());
+    state.counters["ms_per_load"] = loads > 0 ? 1e3 * seconds / loads : 0;
+    state.counters["us_per_block"] = loads > 0 ? 1e6 * seconds / (loads * n) : 0;
+}
+BENCHMARK_CAPTURE(BM_LoadFile, base, false)
+    ->Arg(2)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFile, mixed, true)
+    ->Arg(2)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Loads of 16 and of 256 blocks taken in turns: the cost per block at 256
+// against the cost per block at 16 (goal: at most 2, a load that grows
+// linearly) and the time of a 256-block load (goal: under 50 ms).
+void BM_LoadScaling(benchmark::State& state)
+{
+    const BlockFile small(BaseBlocks(16));
+    const BlockFile large(BaseBlocks(256));
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state) {
+        smallSeconds += LoadSeconds(small.Path());
+        largeSeconds += LoadSeconds(large.Path());
+    }
+    const double loads = static_cast<double>(state.iterations());
+    const double perBlockSmall = smallSeconds / (16 * loads);
+    const double perBlockLarge = largeSeconds / (256 * loads);
+    state.counters["per_block_256_vs_16"] = perBlockSmall > 0 ? perBlockLarge / perBlockSmall : 0;
+    state.counters["ms_256_blocks"] = loads > 0 ? 1e3 * largeSeconds / loads : 0;
+}
+BENCHMARK(BM_LoadScaling)->Unit(benchmark::kMillisecond);
+
+// A set of EDIDs through the flat interface, as a host uses it: create,
+// add every block, read every block back, destroy.
+std::vector<std::vector<uint8_t>> EdidSet()
+{
+    std::vector<uint8_t> base = BaseBlocks(1);
+    const std::vector<uint8_t> mixed = MixedBlocks();
+    const std::vector<uint8_t> cea(mixed.begin() + 128, mixed.begin() + 256);
+    std::vector<uint8_t> kept(128, 0);
+    kept[0] = 0x70;
+    kept[1] = 0x12;
+    kept[127] = static_cast<uint8_t>(0u - 0x70u - 0x12u);
+    std::vector<uint8_t> withCea = base;
+    withCea.insert(withCea.end(), cea.begin(), cea.end());
+    std::vector<uint8_t> withKept = withCea;
+    withKept.insert(withKept.end(), kept.begin(), kept.end());
+    std::vector<uint8_t> four = base;
+    for (int i = 0; i < 3; ++i)
+        four.insert(four.end(), cea.begin(), cea.end());
+    return {base, withCea, withKept, four};
+}
+
+void BM_FlatInterfaceEdidSet(benchmark::State& state)
+{
+    const auto set = EdidSet();
+    size_t blocks = 0;
+    for (const auto& e : set)
+        blocks += e.size() / 128;
+    uint8_t out[128];
+    for (auto _ : state) {
+        for (const auto& e : set) {
+            EC_HANDLE h = EC_Create(0);
+            const int n = static_cast<int>(e.size() / 128);
+            for (int i = 0; i < n; ++i)
+                EC_AddBlock(h, e.data() + 128 * i, 128);
+            for (int i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(EC_GetBlock(h, i, out, 128));
+            EC_Destroy(h);
+        }
+    }
+    state.counters["edids_per_s"] =
+        benchmark::Counter(static_cast<double>(set.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FlatInterfaceEdidSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
