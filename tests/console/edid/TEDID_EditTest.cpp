@@ -79,7 +79,8 @@ protected:
     {
         cardtest::BenchFixture::SetUp();
         UseBench(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F0101"},
-                               {"model": "lvds", "serial": "L001M0301"}]})");
+                               {"model": "lvds", "serial": "L001M0301"},
+                               {"model": "hdmi-dvi", "serial": "K001F0102"}]})");
         ASSERT_EQ(TRVAPI_Initialize(), 0);
         window = std::make_unique<TEDID_Edit>(grab);
         window->show();
@@ -346,21 +347,34 @@ TEST_F(EdidWindow, PulseEndsOnTheSourceItLowered)
     window->ED_HPD_Length->setText("20000");
     window->BTN_GenerateHPD->click();
     ASSERT_TRUE(window->PulseRunning());
-    // The worker moves to another input; the console ends the pulse first,
-    // while the old source is still open.
+    // The worker holds another card's input by the tick: the line that went
+    // low goes high again, and the other card sees nothing.
+    void* first = grab.handle;
+    grab.handle = nullptr;
+    int type = 0;
+    ASSERT_EQ(TRVAPI_Device_Enum(2, &type), 0);
+    ASSERT_GT(TRVAPI_Device_GetSourceHandle(2, 0, 0, &grab.handle), 0);
+    window->HPD_TimerTimer();
+    EXPECT_EQ(Edges().size(), 2u);
+    EXPECT_FALSE(Edges().back().low);
+    EXPECT_TRUE(bench_->card(2).vidIn().hotPlugEdges().empty());
+    TRVAPI_Device_ReleaseSourceHandle(&first);
+
+    // The console ends a pulse before it changes the input, and hiding or
+    // destroying the window ends one too.
+    window->BTN_GenerateHPD->click();
     window->EndHpdPulse();
-    Open(INPUT_TYPE_DVI);
-    const std::vector<sim::HotPlugEdge> edges = Edges();
-    ASSERT_EQ(edges.size(), 2u);
-    EXPECT_EQ(edges[1].line, sim::HotPlugLine::Hdmi);
-    EXPECT_FALSE(edges[1].low);
-    // Hiding the window ends a pulse too.
+    EXPECT_FALSE(window->PulseRunning());
     window->BTN_GenerateHPD->click();
     window->hide();
     EXPECT_FALSE(window->PulseRunning());
-    ASSERT_EQ(Edges().size(), 4u);
-    EXPECT_EQ(Edges()[3].line, sim::HotPlugLine::Dvi);
-    EXPECT_FALSE(Edges()[3].low);
+    window->show();
+    window->BTN_GenerateHPD->click();
+    window.reset();
+    const std::vector<sim::HotPlugEdge> edges = bench_->card(2).vidIn().hotPlugEdges();
+    ASSERT_EQ(edges.size(), 6u);
+    for (size_t i = 0; i < edges.size(); ++i)
+        EXPECT_EQ(edges[i].low, i % 2 == 0) << i;
 }
 
 TEST_F(EdidWindow, HpdLengthTakesDigitsWithinItsRange)

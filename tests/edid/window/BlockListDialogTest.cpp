@@ -4,6 +4,7 @@
 #include "EdidDecodeCheck.h"
 
 #include "edid/window/TChangeCollectionDlg.h"
+#include "edid/window/TxtField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,12 +84,17 @@ TEST_F(BlockListDialog, OpensWithoutBlockMapsAndAppliesTheSameBlocks)
     ASSERT_EQ(Add(BlockTemplates()[2].data()), 1);
     ASSERT_EQ(Add(CeaTemplate().data()), 2);
     const std::vector<Block> before = All();
+    ASSERT_EQ(EC_SetViewFlags(codec, EC_VIEW_SHOW), 1);
+    form->BTN_ShowHex->click();
 
     Run([&](TChangeCollectionDlg& d) {
         EXPECT_EQ(Items(d), (std::vector<std::string>{"Block 0 [VESA EDID]", "Block 2 [CEA 861]"}));
         EXPECT_TRUE(d.CB_UseBME->isChecked());
         SaveScreenshot(d, "block_list_dialog");
         d.BTN_Apply->click();
+        // The old blocks are gone while the dialog's loop still runs; the hex
+        // view paints from its own copies.
+        form->HexView->repaint();
     });
     EXPECT_EQ(All(), before);
     EXPECT_TRUE(form->BlockListDialog->WorkingList().empty());
