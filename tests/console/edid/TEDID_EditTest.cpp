@@ -283,6 +283,24 @@ TEST_F(EdidWindow, WriteAfterAReadThatStoppedLeavesTheLaterSlotsAlone)
     EXPECT_EQ(Bytes(after.begin() + 128, after.end()), Bytes(image.begin() + 128, image.end()));
 }
 
+TEST_F(EdidWindow, KeptExtensionBlockGoesBackToItsSlot)
+{
+    Open(INPUT_TYPE_HDMI);
+    const Bytes displayId = Block(0x70, 0x00);
+    if (EC_AddBlock(window->Codec(), displayId.data(), 128) < 0)
+        GTEST_SKIP() << "this codec refuses extension blocks it cannot read";
+    Bytes image = Concat({Base(1), displayId});
+    image.resize(512, 0xFF);
+    Eeprom(sim::EdidInput::Hdmi).load(image);
+    Read();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(CodecBlocks(), Bytes(image.begin(), image.begin() + 256));
+    Write(true);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Succesfully wrote 2 blocks."});
+    EXPECT_EQ(Eeprom(sim::EdidInput::Hdmi).contents(), image);
+}
+
 TEST_F(EdidWindow, FailedBaseBlockReadKeepsTheEdits)
 {
     SetCodecBlocks(Concat({Base(1), Cea()}));

@@ -216,6 +216,35 @@ TEST_F(BlockListDialog, CancelCloseAndEmptyApply)
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(BlockListDialog, KeptExtensionBlockIsAnItemLikeAnyOther)
+{
+    // A DisplayID extension: no codec of its own, a good checksum.
+    Block displayId{};
+    displayId[0] = 0x70;
+    displayId[1] = 0x12;
+    FixChecksum(displayId.data());
+    Block base = BaseTemplate();
+    base[126] = 1;
+    FixChecksum(base.data());
+    ASSERT_EQ(Add(base.data()), 0);
+    if (Add(displayId.data()) < 0)
+        GTEST_SKIP() << "this codec refuses extension blocks it cannot read";
+    const std::vector<Block> before = All();
+    Run([&](TChangeCollectionDlg& d) {
+        ASSERT_EQ(Items(d).size(), 2u);
+        d.BTN_Apply->click();
+    });
+    EXPECT_EQ(All(), before);
+    // With block maps the kept block moves behind the first map unchanged.
+    Run([&](TChangeCollectionDlg& d) {
+        d.CB_UseBME->setChecked(true);
+        d.BTN_Apply->click();
+    });
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(MapPositions(), std::vector<int>{1});
+    EXPECT_EQ(Get(2), displayId);
+}
+
 TEST_F(BlockListDialog, AppliedEdidReadsWithoutChecksumFaults)
 {
     if (!edidtest::EdidDecodeInstalled())
