@@ -7,6 +7,15 @@
 
 namespace {
 
+// Calls one of the window's handlers when the facade has set it.
+template <auto Handler, class... A>
+void Forward(void* self, A... args)
+{
+    const auto& handler = static_cast<ECQtWindow*>(self)->*Handler;
+    if (handler)
+        handler(args...);
+}
+
 std::unique_ptr<ECWindow> MakeQtWindow()
 {
     return std::make_unique<ECQtWindow>();
@@ -28,34 +37,10 @@ ECQtWindow::ECQtWindow() : form_(new TECForm), tree_(form_->LV_EDID_tree), log_(
     };
     // The form's buttons call the facade through this object's handlers,
     // which the facade sets after construction.
-    form_->OnLoadBlocks = ECClosure<void(const std::string&)>(
-        [](void* self, const std::string& name) {
-            auto* w = static_cast<ECQtWindow*>(self);
-            if (w->OnLoadBlocks)
-                w->OnLoadBlocks(name);
-        },
-        this);
-    form_->OnSaveBlocks = ECClosure<void(const std::string&)>(
-        [](void* self, const std::string& name) {
-            auto* w = static_cast<ECQtWindow*>(self);
-            if (w->OnSaveBlocks)
-                w->OnSaveBlocks(name);
-        },
-        this);
-    form_->OnWriteEdid = ECClosure<void()>(
-        [](void* self) {
-            auto* w = static_cast<ECQtWindow*>(self);
-            if (w->OnWriteEdid)
-                w->OnWriteEdid();
-        },
-        this);
-    form_->OnReadEdid = ECClosure<void()>(
-        [](void* self) {
-            auto* w = static_cast<ECQtWindow*>(self);
-            if (w->OnReadEdid)
-                w->OnReadEdid();
-        },
-        this);
+    form_->OnLoadBlocks = ECClosure<void(const std::string&)>(&Forward<&ECWindow::OnLoadBlocks>, this);
+    form_->OnSaveBlocks = ECClosure<void(const std::string&)>(&Forward<&ECWindow::OnSaveBlocks>, this);
+    form_->OnWriteEdid = ECClosure<void()>(&Forward<&ECWindow::OnWriteEdid>, this);
+    form_->OnReadEdid = ECClosure<void()>(&Forward<&ECWindow::OnReadEdid>, this);
 }
 
 ECQtWindow::~ECQtWindow()

@@ -454,35 +454,34 @@ std::string TECForm::SaveEDIDTypeChange(int filterIndex)
 
 void TECForm::BTN_LoadBlocksClick()
 {
-    if (!OnLoadBlocks)
-        return;
     ECFileRequest request;
-    request.folder = LoadFolder;
     request.filters = {
         Filter("Marovek EDID Editor files", "ECD"), Filter("Binary EDID files", "BIN"), {"Any file", {"*"}}};
-    request.filterIndex = 1;
-    const std::optional<ECFileChoice> choice = ECCurrentWindowHooks().ChooseOpenFile(request);
-    if (!choice)
-        return;
-    LoadFolder = FolderOf(choice->path);
-    OnLoadBlocks(choice->path);
+    ChooseFile(false, request, LoadFolder, OnLoadBlocks);
 }
 
 void TECForm::BTN_SaveBlocksClick()
 {
-    if (!OnSaveBlocks)
-        return;
     ECFileRequest request;
-    request.folder = SaveFolder;
     request.filters = {Filter("Marovek EDID Editor files", "ECD"), Filter("Binary files", "BIN")};
-    request.filterIndex = 1;
     request.defaultExtension = SaveEDIDTypeChange(1);
     request.typeChange = &TECForm::SaveEDIDTypeChange;
-    const std::optional<ECFileChoice> choice = ECCurrentWindowHooks().ChooseSaveFile(request);
+    ChooseFile(true, request, SaveFolder, OnSaveBlocks);
+}
+
+void TECForm::ChooseFile(bool save, ECFileRequest& request, std::string& folder,
+                         const ECClosure<void(const std::string&)>& handler)
+{
+    if (!handler)
+        return;
+    request.folder = folder;
+    request.filterIndex = 1;
+    ECWindowHooks& hooks = ECCurrentWindowHooks();
+    const std::optional<ECFileChoice> choice = save ? hooks.ChooseSaveFile(request) : hooks.ChooseOpenFile(request);
     if (!choice)
         return;
-    SaveFolder = FolderOf(choice->path);
-    OnSaveBlocks(choice->path);
+    folder = FolderOf(choice->path);
+    handler(choice->path);
 }
 
 void TECForm::RefreshHexView()

@@ -9,6 +9,7 @@
 class ECCollection;
 class ECEntry;
 class ECQtQuickConfigMenu;
+struct ECFileRequest;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -154,6 +155,10 @@ private:
     bool EntryAlive(const ECEntry* entry) const;
     void SetTreePopup(bool on);
     void ShowLogPanel(bool shown);
+    // Runs the open or save dialog from the folder of its last file and
+    // hands the chosen name on.
+    void ChooseFile(bool save, ECFileRequest& request, std::string& folder,
+                    const ECClosure<void(const std::string&)>& handler);
     void Splitter1Moved();
     void Splitter2Moved();
 

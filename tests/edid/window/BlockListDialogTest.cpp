@@ -4,6 +4,7 @@
 #include "EdidDecodeCheck.h"
 
 #include "edid/window/TChangeCollectionDlg.h"
+#include "edid/window/TxtField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,12 +84,17 @@ TEST_F(BlockListDialog, OpensWithoutBlockMapsAndAppliesTheSameBlocks)
     ASSERT_EQ(Add(BlockTemplates()[2].data()), 1);
     ASSERT_EQ(Add(CeaTemplate().data()), 2);
     const std::vector<Block> before = All();
+    ASSERT_EQ(EC_SetViewFlags(codec, EC_VIEW_SHOW), 1);
+    form->BTN_ShowHex->click();
 
     Run([&](TChangeCollectionDlg& d) {
         EXPECT_EQ(Items(d), (std::vector<std::string>{"Block 0 [VESA EDID]", "Block 2 [CEA 861]"}));
         EXPECT_TRUE(d.CB_UseBME->isChecked());
         SaveScreenshot(d, "block_list_dialog");
         d.BTN_Apply->click();
+        // The old blocks are gone while the dialog's loop still runs; the hex
+        // view paints from its own copies.
+        form->HexView->repaint();
     });
     EXPECT_EQ(All(), before);
     EXPECT_TRUE(form->BlockListDialog->WorkingList().empty());
@@ -208,6 +214,35 @@ TEST_F(BlockListDialog, CancelCloseAndEmptyApply)
         d.BTN_Apply->click();
     });
     EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(BlockListDialog, KeptExtensionBlockIsAnItemLikeAnyOther)
+{
+    // A DisplayID extension: no codec of its own, a good checksum.
+    Block displayId{};
+    displayId[0] = 0x70;
+    displayId[1] = 0x12;
+    FixChecksum(displayId.data());
+    Block base = BaseTemplate();
+    base[126] = 1;
+    FixChecksum(base.data());
+    ASSERT_EQ(Add(base.data()), 0);
+    if (Add(displayId.data()) < 0)
+        GTEST_SKIP() << "this codec refuses extension blocks it cannot read";
+    const std::vector<Block> before = All();
+    Run([&](TChangeCollectionDlg& d) {
+        ASSERT_EQ(Items(d).size(), 2u);
+        d.BTN_Apply->click();
+    });
+    EXPECT_EQ(All(), before);
+    // With block maps the kept block moves behind the first map unchanged.
+    Run([&](TChangeCollectionDlg& d) {
+        d.CB_UseBME->setChecked(true);
+        d.BTN_Apply->click();
+    });
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(MapPositions(), std::vector<int>{1});
+    EXPECT_EQ(Get(2), displayId);
 }
 
 TEST_F(BlockListDialog, AppliedEdidReadsWithoutChecksumFaults)
