@@ -194,12 +194,15 @@ int Connection_TRV04_Video::ReadCards(uint8_t* buffer, int size, int* status, in
         return readSize;
     }
     std::vector<trv::AutoResetEvent*> done;
-    for (CaptureThread* thread : threads) {
-        thread->Resize(readSize);
-        done.push_back(&thread->DoneEvent());
-    }
     for (CaptureThread* thread : threads)
-        thread->Trigger();
+        thread->Resize(readSize);
+    // The other cards transfer on their threads while this one reads the
+    // master: one hand-off fewer per block.
+    for (int i = 1; i < cards; ++i) {
+        threads[static_cast<std::size_t>(i)]->Trigger();
+        done.push_back(&threads[static_cast<std::size_t>(i)]->DoneEvent());
+    }
+    threads[0]->ReadInto(threads[0]->Data(), threads[0]->Size());
     if (!trv::WaitForAll(done, -1))
         return ERR_GENERIC;
     unsigned bits = 0;
