@@ -103,7 +103,12 @@ TRV_AVX512 inline void Group(const uint8_t* const* src, uint8_t* dest, std::inde
 }
 
 template <int Unit, int Streams>
-TRV_AVX512 void MergeUnits(const uint8_t* const* streams, uint8_t* dest, size_t units)
+struct MergeUnits {
+    TRV_AVX512 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units);
+};
+
+template <int Unit, int Streams>
+TRV_AVX512 void MergeUnits<Unit, Streams>::Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
 {
     using P = Plan<Unit, Streams>;
     constexpr const P& plan = kPlan<Unit, Streams>;
@@ -123,38 +128,11 @@ TRV_AVX512 void MergeUnits(const uint8_t* const* streams, uint8_t* dest, size_t 
     MergeStreamsUnitCopy(src, Streams, Unit, dest, units - groups * P::kUnitsPerGroup);
 }
 
-using MergeFn = void (*)(const uint8_t* const*, uint8_t*, size_t);
-
-template <int Streams>
-MergeFn ForUnit(int unitBytes)
-{
-    switch (unitBytes) {
-        case 3:
-            return MergeUnits<3, Streams>;
-        case 4:
-            return MergeUnits<4, Streams>;
-        case 6:
-            return MergeUnits<6, Streams>;
-        case 8:
-            return MergeUnits<8, Streams>;
-        case 12:
-            return MergeUnits<12, Streams>;
-        case 16:
-            return MergeUnits<16, Streams>;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 void MergeStreamsAvx512(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
-    MergeFn fn = streamCount == 2 ? ForUnit<2>(unitBytes) : streamCount == 4 ? ForUnit<4>(unitBytes) : nullptr;
-    if (fn != nullptr)
-        fn(streams, dest, units);
-    else
-        MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
+    DispatchStreamMerge<MergeUnits>(streams, streamCount, unitBytes, dest, units);
 }
 
 }  // namespace kernels
