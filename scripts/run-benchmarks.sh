@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark of build/release. With --smoke each runs once, briefly,
-# to prove it works; without it, the full measurement with results in build/bench/.
+# to prove it works; without it, the full measurement with results in
+# build/bench/ and the summary table of every ratio beside its goal in
+# build/bench/summary.md (bench/README.md says how to read it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,4 +19,8 @@ for b in $(find build/release/bench -type f -executable -name 'bench_*' | sort);
     "$b" --benchmark_out="build/bench/$name.json" --benchmark_out_format=json || status=1
   fi
 done
+if ((!smoke)); then
+  echo "== summary (build/bench/summary.md)"
+  python3 scripts/bench-summary.py build/bench || true
+fi
 exit $status

@@ -8,6 +8,7 @@
 #include "device/kernels/FrameCompare.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,16 @@ protected:
     virtual int InputInit() { return 0; }
     virtual unsigned InputStatusBits() { return 0; }
     virtual int AssembleBlock(void* dest, int cardCount, CaptureThread* threads[]);
+    // True when AssembleBlock does more than place the payloads one after
+    // another.
+    virtual bool MergesCards() { return false; }
+    // Runs merge(firstLine, lines) over stripes of a picture of `lines` lines,
+    // one stripe on the calling thread and one on each of the other cards'
+    // capture threads, whose reads are done; the first error code or 0.
+    // Stripes hold an even number of lines, so pixel pairs stay whole; a
+    // picture too small to split runs as one stripe.
+    int RunInStripes(int cardCount, CaptureThread* threads[], int width, int lines,
+                     const std::function<int(int, int)>& merge);
     virtual bool InputCheck() { return false; }
 
     // Raises EException(ERR_DEVICE_NOT_OPEN) for a card without hardware.

@@ -180,15 +180,29 @@ int Connection_TRV04_Video::ReadCards(uint8_t* buffer, int size, int* status, in
     if (payload < 0 || static_cast<int64_t>(readSize) * cards > size)
         return ERR_INVALID_PARAMETER;
     std::vector<CaptureThread*> threads;
-    std::vector<trv::AutoResetEvent*> done;
-    for (int i = 0; i < cards; ++i) {
-        CaptureThread* thread = captureThreads_[static_cast<std::size_t>(i)].get();
-        thread->Resize(readSize);
-        threads.push_back(thread);
-        done.push_back(&thread->DoneEvent());
+    for (int i = 0; i < cards; ++i)
+        threads.push_back(captureThreads_[static_cast<std::size_t>(i)].get());
+    // A lone card whose payload is the picture sends its read (payload, then
+    // trailer) in the block's own layout: straight into the caller's block.
+    if (cards == 1 && !MergesCards()) {
+        CaptureThread& card = *threads[0];
+        card.ReadInto(buffer, readSize);
+        *status = static_cast<int>(static_cast<unsigned>(card.status) | InputStatusBits());
+        if (card.result < 0)
+            return card.result;
+        *frameInfo = card.frameInfo;
+        return readSize;
     }
+    std::vector<trv::AutoResetEvent*> done;
     for (CaptureThread* thread : threads)
-        thread->Trigger();
+        thread->Resize(readSize);
+    // The other cards transfer on their threads while this one reads the
+    // master: one hand-off fewer per block.
+    for (int i = 1; i < cards; ++i) {
+        threads[static_cast<std::size_t>(i)]->Trigger();
+        done.push_back(&threads[static_cast<std::size_t>(i)]->DoneEvent());
+    }
+    threads[0]->ReadInto(threads[0]->Data(), threads[0]->Size());
     if (!trv::WaitForAll(done, -1))
         return ERR_GENERIC;
     unsigned bits = 0;
@@ -218,6 +232,34 @@ int Connection_TRV04_Video::AssembleBlock(void* dest, int cardCount, CaptureThre
         std::memcpy(out, threads[i]->Data(), static_cast<std::size_t>(payload));
         out += payload;
     }
+    return 0;
+}
+
+int Connection_TRV04_Video::RunInStripes(int cardCount, CaptureThread* threads[], int width, int lines,
+                                         const std::function<int(int, int)>& merge)
+{
+    // Odd pixel counts and tiny pictures go whole, so the merge's own checks
+    // answer exactly as for one call.
+    if (cardCount < 2 || lines < 2 * cardCount || (static_cast<int64_t>(width) * lines) % 2 != 0)
+        return merge(0, lines);
+    std::vector<int> first(static_cast<std::size_t>(cardCount) + 1);
+    for (int i = 0; i <= cardCount; ++i)
+        first[static_cast<std::size_t>(i)] = i == cardCount ? lines : lines / 2 * i / cardCount * 2;
+    std::vector<int> results(static_cast<std::size_t>(cardCount), 0);
+    std::vector<trv::AutoResetEvent*> done;
+    for (int i = 1; i < cardCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        int* result = &results[k];
+        const int begin = first[k], count = first[k + 1] - first[k];
+        threads[i]->TriggerJob([&merge, result, begin, count] { *result = merge(begin, count); });
+        done.push_back(&threads[i]->DoneEvent());
+    }
+    results[0] = merge(0, first[1]);
+    if (!trv::WaitForAll(done, -1))
+        return ERR_GENERIC;
+    for (int result : results)
+        if (result < 0)
+            return result;
     return 0;
 }
 

@@ -39,19 +39,39 @@ void CaptureThread::Run()
     while (!thread_.stopRequested()) {
         if (startEvent_.wait(kWaitSliceMs) != trv::WaitResult::Signalled)
             continue;
-        ReadOneBlock();
+        if (job_) {
+            try {
+                job_();
+            } catch (...) {
+            }
+            job_ = nullptr;
+        } else {
+            ReadOneBlock(buffer_.get(), size_);
+        }
         doneEvent_.set();
     }
 }
 
-void CaptureThread::ReadOneBlock()
+void CaptureThread::TriggerJob(std::function<void()> job)
+{
+    job_ = std::move(job);
+    startEvent_.set();
+}
+
+void CaptureThread::ReadInto(uint8_t* target, int size)
+{
+    ReadOneBlock(target, size < 0 ? 0 : size);
+}
+
+void CaptureThread::ReadOneBlock(uint8_t* data, int size)
 {
     frameInfo = 0;
     status = 0;
     // An exception must not end this thread: the owner is waiting for
     // DoneEvent and would wait forever.
-    result = CallConverted([&] { return hardware_->ReadBlock(buffer_.get(), size_); });
-    if (const uint8_t* t = Trailer()) {
+    result = CallConverted([&] { return hardware_->ReadBlock(data, size); });
+    if (size >= kTrailerSize) {
+        const uint8_t* t = data + (size - kTrailerSize);
         uint32_t word = uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
         frameInfo = static_cast<int32_t>(word & kFrameInfoMask);
     }

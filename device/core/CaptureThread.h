@@ -4,6 +4,7 @@
 #include "platform/thread/NamedThread.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
 
     void Start();
     void Trigger() { startEvent_.set(); }
+    // Runs job on this thread instead of a read; DoneEvent follows it. An
+    // exception leaving the job is swallowed so the owner's wait still ends.
+    void TriggerJob(std::function<void()> job);
+    // The read of a trigger, done on the calling thread straight into target
+    // (payload and trailer): for a block whose layout is the card's own.
+    void ReadInto(uint8_t* target, int size);
     trv::AutoResetEvent& DoneEvent() { return doneEvent_; }
 
     // Reallocates only when the size changes, so blocks of one format reuse
@@ -43,13 +50,14 @@ public:
 
 private:
     void Run();
-    void ReadOneBlock();
+    void ReadOneBlock(uint8_t* data, int size);
 
     CaptureHardware* hardware_;
     std::unique_ptr<uint8_t[]> buffer_;
     int size_ = 0;
     trv::AutoResetEvent startEvent_;
     trv::AutoResetEvent doneEvent_;
+    std::function<void()> job_;
     trv::NamedThread thread_;
 };
 

@@ -196,7 +196,12 @@ TRV_AVX2 inline void Group(const uint8_t* const* src, uint8_t* dest, std::index_
 }
 
 template <int Unit, int Streams>
-TRV_AVX2 void MergeUnits(const uint8_t* const* streams, uint8_t* dest, size_t units)
+struct MergeUnits {
+    TRV_AVX2 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units);
+};
+
+template <int Unit, int Streams>
+TRV_AVX2 void MergeUnits<Unit, Streams>::Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
 {
     using P = Plan<Unit, Streams>;
     const uint8_t* src[Streams];
@@ -212,38 +217,11 @@ TRV_AVX2 void MergeUnits(const uint8_t* const* streams, uint8_t* dest, size_t un
     MergeStreamsUnitCopy(src, Streams, Unit, dest, units - groups * P::kUnitsPerGroup);
 }
 
-using MergeFn = void (*)(const uint8_t* const*, uint8_t*, size_t);
-
-template <int Streams>
-MergeFn ForUnit(int unitBytes)
-{
-    switch (unitBytes) {
-        case 3:
-            return MergeUnits<3, Streams>;
-        case 4:
-            return MergeUnits<4, Streams>;
-        case 6:
-            return MergeUnits<6, Streams>;
-        case 8:
-            return MergeUnits<8, Streams>;
-        case 12:
-            return MergeUnits<12, Streams>;
-        case 16:
-            return MergeUnits<16, Streams>;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units)
 {
-    MergeFn fn = streamCount == 2 ? ForUnit<2>(unitBytes) : streamCount == 4 ? ForUnit<4>(unitBytes) : nullptr;
-    if (fn != nullptr)
-        fn(streams, dest, units);
-    else
-        MergeStreamsReference(streams, streamCount, unitBytes, dest, units);
+    DispatchStreamMerge<MergeUnits>(streams, streamCount, unitBytes, dest, units);
 }
 
 }  // namespace kernels

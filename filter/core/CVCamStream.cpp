@@ -4,6 +4,7 @@
 #include "filter/trace/TraceModule.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -21,6 +22,27 @@ std::unique_ptr<uint32_t[]> NewFrame(int32_t width, int32_t height)
 {
     return std::unique_ptr<uint32_t[]>(
         new uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]());
+}
+
+// rows rows of rowBytes each, the last of sourceRows source rows first. Going
+// up the source defeats the hardware prefetch, which follows rising
+// addresses: each piece of a row is copied while the same piece of the next
+// source row is asked for.
+void CopyRowsFlipped(uint8_t* dest, const uint8_t* src, std::size_t rowBytes, std::size_t rows, std::size_t sourceRows)
+{
+    constexpr std::size_t kPiece = 1024, kLine = 64;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const uint8_t* from = src + (sourceRows - 1 - r) * rowBytes;
+        const uint8_t* next = r + 1 < sourceRows ? from - rowBytes : nullptr;
+        uint8_t* to = dest + r * rowBytes;
+        for (std::size_t done = 0; done < rowBytes; done += kPiece) {
+            const std::size_t piece = std::min(kPiece, rowBytes - done);
+            if (next)
+                for (std::size_t line = 0; line < piece; line += kLine)
+                    __builtin_prefetch(next + done + line);
+            std::memcpy(to + done, from + done, piece);
+        }
+    }
 }
 
 }  // namespace
@@ -299,8 +321,7 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
     }
     if (flip_.load()) {
         const std::size_t rows = width ? std::min(height, n / width) : 0;
-        for (std::size_t r = 0; r < rows; ++r)
-            std::memcpy(sample + r * width * 4, front + (height - 1 - r) * width, width * 4);
+        CopyRowsFlipped(sample, reinterpret_cast<const uint8_t*>(front), width * 4, rows, height);
     } else {
         std::memcpy(sample, front, std::min(n, width * height) * 4);
     }

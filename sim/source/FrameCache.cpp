@@ -30,6 +30,21 @@ bool SameReceiver(const LvdsReceiver& a, const LvdsReceiver& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
+// Copies bytes from src to dest in pieces, asking for the bytes at the same
+// offsets of `next` (the source of the following row) while each piece goes:
+// the hardware prefetch loses its stream at every row's wrap and jump.
+void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* next)
+{
+    constexpr size_t kPiece = 1024, kLine = 64;
+    for (size_t done = 0; done < bytes; done += kPiece) {
+        const size_t piece = std::min(kPiece, bytes - done);
+        if (next)
+            for (size_t line = 0; line < piece; line += kLine)
+                __builtin_prefetch(next + done + line);
+        std::memcpy(dest + done, src + done, piece);
+    }
+}
+
 }  // namespace
 
 bool FrameCache::Base::sameSetup(const CardReadout& r) const
@@ -73,11 +88,13 @@ void FrameCache::generate(const CardReadout& r, uint8_t* out, size_t bytes)
     uint8_t* dst = out;
     for (uint32_t y = 0; y < r.lines; ++y) {
         const uint8_t* line = base.bytes.data() + base.lineBytes * y;
+        const uint8_t* nextLine = y + 1 < r.lines ? line + base.lineBytes : nullptr;
         size_t done = 0;
         uint32_t x = static_cast<uint32_t>((uint64_t(r.x0) + cardShift) % base.lineWidth);
         while (done < rowBytes) {
-            const size_t chunk = std::min(rowBytes - done, base.lineBytes - size_t(bpp) * x);
-            std::memcpy(dst + done, line + size_t(bpp) * x, chunk);
+            const size_t from = size_t(bpp) * x;
+            const size_t chunk = std::min(rowBytes - done, base.lineBytes - from);
+            CopyAhead(dst + done, line + from, chunk, nextLine ? nextLine + from : nullptr);
             done += chunk;
             x = 0;
         }

@@ -1,7 +1,8 @@
 // Video blocks through the exported API at 1080p60 RGB24 from one, two and
-// four model cards on the model's fast clock: blocks per second, CPU time
-// per block and block bytes per second, each beside memcpy of the same bytes
-// timed in the same run ("x_memcpy": the block rate over the memcpy rate).
+// four model cards on the model's fast clock: the block rate as a ratio to
+// memcpy of the same bytes, the two timed in alternating rounds of a few
+// blocks each (goals: 0.6 for one card, 0.4 for the arrays), blocks and bytes
+// per second, CPU time per block.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "trvapi32_props.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/Ratio.h"
 #include "sim/core/Bench.h"
 #include "trvapi32.h"
 
@@ -24,7 +26,10 @@ namespace {
 using benchsupport::CpuSeconds;
 const auto BenchJson = benchsupport::CaptureBenchJson;
 
-using Clock = std::chrono::steady_clock;
+constexpr int kWarmUpBlocks = 4;
+// Several blocks a round, so that the pause the baseline makes between two
+// rounds (time the cards' next transfer may use) counts little.
+constexpr int kBlocksPerRound = 8;
 
 int InputFor(int cards)
 {
@@ -94,49 +99,55 @@ void BM_CaptureThroughApi(benchmark::State& state)
         TRVAPI_Uninitialize();
         return;
     }
-    std::vector<uint8_t> block(static_cast<size_t>(size)), copy(block.size());
+    std::vector<uint8_t> block(static_cast<size_t>(size));
     int64_t blocks = 0, polls = 0;
     double cpu = 0;
-    Clock::duration wall{};
-    for (auto _ : state) {
-        const double cpu0 = CpuSeconds();
-        const auto t0 = Clock::now();
+    bool failed = false;
+    const auto readBlock = [&] {
         int status = 0, info = 0, result = 0;
         do {
             result = TRVAPI_Capture_GetBlock(handle, size, block.data(), &status, &info);
             ++polls;
         } while (result == 0);
-        wall += Clock::now() - t0;
-        cpu += CpuSeconds() - cpu0;
-        if (result != size) {
-            state.SkipWithError("block read failed");
-            break;
-        }
+        if (result != size)
+            failed = true;
         ++blocks;
         benchmark::DoNotOptimize(block.data());
-    }
+    };
+    // The first blocks touch the pages of every buffer on the way.
+    for (int i = 0; i < kWarmUpBlocks && !failed; ++i)
+        readBlock();
+    blocks = polls = 0;
+    benchsupport::MemcpyBaseline copy(block.size());
+    if (!failed)
+        benchsupport::MeasureRatio(
+            state,
+            [&] {
+                for (int i = 0; i < kBlocksPerRound; ++i)
+                    copy();
+            },
+            [&] {
+                const double cpu0 = CpuSeconds();
+                for (int i = 0; i < kBlocksPerRound && !failed; ++i)
+                    readBlock();
+                cpu += CpuSeconds() - cpu0;
+                if (failed)
+                    state.SkipWithError("block read failed");
+            },
+            cards == 1 ? 0.6 : 0.4);
+    else
+        state.SkipWithError("block read failed");
     TRVAPI_Capture_Stop(handle);
     TRVAPI_Device_ReleaseSourceHandle(&handle);
     TRVAPI_Uninitialize();
 
-    // memcpy of the same bytes, the baseline.
-    const int copies = 20;
-    const auto m0 = Clock::now();
-    for (int i = 0; i < copies; ++i) {
-        std::memcpy(copy.data(), block.data(), block.size());
-        benchmark::ClobberMemory();
-    }
-    const double memcpySeconds = std::chrono::duration<double>(Clock::now() - m0).count() / copies;
-    const double blockSeconds = blocks > 0 ? std::chrono::duration<double>(wall).count() / double(blocks) : 0;
-    state.counters["blocks_per_s"] = blockSeconds > 0 ? 1.0 / blockSeconds : 0;
+    state.SetItemsProcessed(blocks);
+    state.SetBytesProcessed(blocks * size);
     state.counters["cpu_ms_per_block"] = blocks > 0 ? 1000.0 * cpu / double(blocks) : 0;
-    state.counters["block_MB_per_s"] = blockSeconds > 0 ? double(size) / blockSeconds / 1e6 : 0;
-    state.counters["memcpy_MB_per_s"] = double(size) / memcpySeconds / 1e6;
-    state.counters["x_memcpy"] = blockSeconds > 0 ? memcpySeconds / blockSeconds : 0;
     state.counters["polls_per_block"] = blocks > 0 ? double(polls) / double(blocks) : 0;
 }
 
-BENCHMARK(BM_CaptureThroughApi)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CaptureThroughApi)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
 

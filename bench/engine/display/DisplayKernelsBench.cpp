@@ -1,7 +1,7 @@
 // The conversion and display kernels at full-HD and UHD frame sizes, each
-// variant this processor runs. "x_memcpy" is the kernel's speed over that of
-// memcpy writing the same destination bytes, timed in the same benchmark right
-// after the kernel; the variant the workers use is marked "best".
+// variant this processor runs. "ratio" is the kernel's speed over that of
+// memcpy writing the same destination bytes, timed in alternating rounds
+// (bench/support/Ratio.h); the variant the workers use is marked "best".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Ratio.h"
 #include "engine/display/PixelKernels.h"
 
 namespace trv {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
 {
@@ -31,26 +30,14 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
 
 void Measure(benchmark::State& state, size_t destBytes, const std::function<void()>& kernel)
 {
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    benchsupport::MemcpyBaseline baseline(destBytes);
+    kernel();  // first touch of the destination pages
+    baseline();
+    benchsupport::MeasureRatio(state, baseline, [&] {
         kernel();
         benchmark::ClobberMemory();
-    }
-    const double kernelSeconds =
-        std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-
-    std::vector<uint8_t> src = Filled(destBytes, 3), dst(destBytes);
-    const int runs = static_cast<int>(std::clamp<int64_t>(state.iterations(), 3, 200));
-    std::memcpy(dst.data(), src.data(), destBytes);  // warm the pages
-    const auto c0 = Clock::now();
-    for (int i = 0; i < runs; ++i) {
-        std::memcpy(dst.data(), src.data(), destBytes);
-        benchmark::ClobberMemory();
-    }
-    const double copySeconds = std::chrono::duration<double>(Clock::now() - c0).count() / runs;
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(destBytes));
-    state.counters["x_memcpy"] = copySeconds / kernelSeconds;
-    state.counters["ms"] = kernelSeconds * 1e3;
 }
 
 enum Kernel { kRgb, kYCbCr, kNarrow, kUnpack };
@@ -103,7 +90,8 @@ void Register()
                 benchmark::RegisterBenchmark(name.c_str(), BM_Kernel)
                     ->Args({w, h, k, static_cast<int64_t>(i)})
                     ->ArgNames({"w", "h", "", ""})
-                    ->Unit(benchmark::kMillisecond);
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime();
         }
 }
 

@@ -1,7 +1,9 @@
 // The sample copy of the frame source at 1080p and 4K, flip off and on, as a
-// ratio to memcpy of the same bytes measured in the same run; and the longest
+// ratio to memcpy of the same bytes timed in alternating rounds (goal for the
+// flipped copy: 0.8); and the longest
 // time a producer waits in SwapVideoPtr while the streaming copy runs.
 #include "filter/core/CVCamStream.h"
+#include "bench/support/Ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@ namespace trv::filter {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kFlipGoal = 0.8;
 
 class GrantAll final : public SampleAllocator {
 public:
@@ -62,29 +65,17 @@ void BM_SampleCopy(benchmark::State& state)
     pin.SetVideoFlip(flip);
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     std::vector<uint8_t> sample(bytes, 1);
-    std::vector<uint8_t> source(bytes, 2);
-
-    Clock::duration fillTime{}, copyTime{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    benchsupport::MemcpyBaseline baseline(bytes);
+    const auto fill = [&] {
         pin.FillBuffer(sample.data(), sample.size(), nullptr, nullptr);
-        const auto t1 = Clock::now();
         benchmark::DoNotOptimize(sample.data());
         benchmark::ClobberMemory();
-        // The baseline: memcpy of the same bytes between two buffers as big.
-        state.PauseTiming();
-        const auto t2 = Clock::now();
-        std::memcpy(sample.data(), source.data(), bytes);
-        benchmark::ClobberMemory();
-        const auto t3 = Clock::now();
-        state.ResumeTiming();
-        fillTime += t1 - t0;
-        copyTime += t3 - t2;
-    }
+    };
+    fill();
+    baseline();
+    benchsupport::MeasureRatio(state, baseline, fill, flip ? kFlipGoal : 0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["samples_per_s"] = static_cast<double>(state.iterations()) / SecondsOf(fillTime);
-    state.counters["ratio_to_memcpy"] = SecondsOf(copyTime) / SecondsOf(fillTime);
 }
 
 // A streaming thread copies samples without pause while the producer writes
@@ -134,7 +125,8 @@ BENCHMARK(BM_SampleCopy)
     ->Args({1920, 1080, 1})
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 BENCHMARK(BM_ProducerSwapWait)
     ->ArgNames({"width", "height"})

@@ -1,20 +1,24 @@
-// Samples per second out of the element itself, pulled by an application
-// sink as fast as it can take them, against memcpy of the same bytes.
+// Samples out of the element itself, pulled by an application sink as fast as
+// it can take them: "ratio" is their rate over that of memcpy of the same
+// bytes, the two timed in alternating rounds of a few samples each.
 #include "filter/core/MediaTypes.h"
 #include "filter/gst/ShareLookup.h"
+#include "bench/support/Ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 namespace trv::filter {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kWarmUpSamples = 3;
+// The streaming thread fills the next sample while the baseline runs: several
+// samples a round keep that head start small.
+constexpr int kSamplesPerRound = 4;
 
 // The plugin of this build tree, whatever GST_PLUGIN_PATH says.
 bool LoadPlugin()
@@ -49,37 +53,43 @@ void BM_PipelineSamples(benchmark::State& state)
     i->streamConfig->SetFormat(type);
     i->share->SetVideoFlip(static_cast<uint8_t>(state.range(2)));
 
-    // The baseline, before the streaming thread runs: memcpy of one frame.
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    constexpr int kCopies = 20;
-    const auto c0 = Clock::now();
-    for (int k = 0; k < kCopies; ++k) {
-        std::memcpy(a.data(), b.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    const double memcpyPerSecond = kCopies / std::chrono::duration<double>(Clock::now() - c0).count();
-
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const auto t0 = Clock::now();
-    for (auto _ : state) {
+    bool failed = false;
+    const auto pull = [&] {
         GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
         if (!sample) {
-            state.SkipWithError("no sample");
-            break;
+            failed = true;
+            return;
         }
         gst_sample_unref(sample);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    // Negotiation, the pool's buffers and their first touch happen here, not
+    // in the timed rounds.
+    for (int k = 0; k < kWarmUpSamples && !failed; ++k)
+        pull();
+    benchsupport::MemcpyBaseline baseline(bytes);
+    if (failed)
+        state.SkipWithError("no sample");
+    else
+        benchsupport::MeasureRatio(
+            state,
+            [&] {
+                for (int k = 0; k < kSamplesPerRound; ++k)
+                    baseline();
+            },
+            [&] {
+                for (int k = 0; k < kSamplesPerRound && !failed; ++k)
+                    pull();
+                if (failed)
+                    state.SkipWithError("no sample");
+            });
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(sink);
     gst_object_unref(src);
     gst_object_unref(pipeline);
-    const double samplesPerSecond = static_cast<double>(state.iterations()) / seconds;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.counters["samples_per_s"] = samplesPerSecond;
-    state.counters["memcpy_per_s"] = memcpyPerSecond;
-    state.counters["ratio_to_memcpy"] = samplesPerSecond / memcpyPerSecond;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamplesPerRound);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSamplesPerRound * static_cast<int64_t>(bytes));
 }
 
 BENCHMARK(BM_PipelineSamples)
@@ -89,7 +99,7 @@ BENCHMARK(BM_PipelineSamples)
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace trv::filter

@@ -3,9 +3,9 @@
 // every card is latched, asked for its frame and read by DMA into its own
 // buffer, and the payloads are assembled into one block (copied, or merged
 // for the arrays) with the trailers behind. Reported: blocks per second, CPU
-// seconds per block, block bytes per second, "x_memcpy" (block rate over
-// memcpy of the same bytes, timed in the same run) and the merge's share of
-// the time.
+// seconds per block, block bytes per second, "ratio" (block rate over
+// memcpy of the same bytes, timed in alternating rounds) and the merge's
+// share of the time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "device/kernels/StreamMerge.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/Ratio.h"
 #include "sim/core/Bench.h"
 
 using namespace trv::dev;
@@ -30,8 +31,6 @@ namespace {
 
 using benchsupport::CpuSeconds;
 const auto BenchJson = benchsupport::CaptureBenchJson;
-
-using Clock = std::chrono::steady_clock;
 
 bool IsCard(SystemDevice* d)
 {
@@ -88,52 +87,50 @@ void BM_CaptureBlocks(benchmark::State& state)
     const size_t readBytes = size_t(g.fieldBytes), payload = readBytes - 32;
     std::vector<std::vector<uint8_t>> reads(cards, std::vector<uint8_t>(readBytes));
     std::vector<uint8_t> block(payload * cards + 32 * cards);
-    double mergeSeconds = 0;
-
-    const auto start = Clock::now();
-    const double cpuStart = CpuSeconds();
-    for (auto _ : state) {
+    double mergeSeconds = 0, workSeconds = 0;
+    bool failed = false;
+    const auto readBlock = [&] {
         for (auto& h : hw)
             h->arb.Latch();
-        for (int i = 0; i < cards; ++i) {
+        for (int i = 0; i < cards && !failed; ++i) {
             Hardware_TRV& h = *hw[i];
             h.smux.Reset();
-            if (!h.smux.IsReady() || !h.smux.SelectVideo() || h.ReadBlock(reads[i].data(), int(readBytes)) != 0) {
-                state.SkipWithError("read failed");
-                return;
-            }
+            failed = !h.smux.IsReady() || !h.smux.SelectVideo() || h.ReadBlock(reads[i].data(), int(readBytes)) != 0;
         }
-        const auto mergeStart = Clock::now();
-        const int width = g.frameWidth, lines = g.frameHeight;
-        if (cards == 1)
-            std::memcpy(block.data(), reads[0].data(), payload);
-        else if (cards == 2)
-            MergeTwoStreams(MERGE_MODE_SINGLE, 3, reads[0].data(), reads[1].data(), block.data(), width, lines);
-        else
-            MergeFourStreams(MERGE_MODE_PAIRS, 3, reads[0].data(), reads[1].data(), reads[2].data(), reads[3].data(),
-                             block.data(), width, lines);
-        for (int i = 0; i < cards; ++i)
-            std::memcpy(block.data() + payload * cards + 32 * i, reads[i].data() + payload, 32);
-        mergeSeconds += std::chrono::duration<double>(Clock::now() - mergeStart).count();
+        if (failed)
+            return;
+        mergeSeconds += benchsupport::SecondsOf([&] {
+            const int width = g.frameWidth, lines = g.frameHeight;
+            if (cards == 1)
+                std::memcpy(block.data(), reads[0].data(), payload);
+            else if (cards == 2)
+                MergeTwoStreams(MERGE_MODE_SINGLE, 3, reads[0].data(), reads[1].data(), block.data(), width, lines);
+            else
+                MergeFourStreams(MERGE_MODE_PAIRS, 3, reads[0].data(), reads[1].data(), reads[2].data(),
+                                 reads[3].data(), block.data(), width, lines);
+            for (int i = 0; i < cards; ++i)
+                std::memcpy(block.data() + payload * cards + 32 * i, reads[i].data() + payload, 32);
+        });
         benchmark::ClobberMemory();
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // The first block builds the model's picture and touches every page.
+    readBlock();
+    mergeSeconds = 0;
+    benchsupport::MemcpyBaseline copy(block.size());
+    const double cpuStart = CpuSeconds();
+    int64_t blocks = 0;
+    benchsupport::MeasureRatio(state, copy, [&] {
+        workSeconds += benchsupport::SecondsOf(readBlock);
+        ++blocks;
+        if (failed)
+            state.SkipWithError("read failed");
+    });
     const double cpu = CpuSeconds() - cpuStart;
-    const double blocks = double(state.iterations());
 
-    std::vector<uint8_t> src(block.size(), 1), dst(block.size());
-    const auto copyStart = Clock::now();
-    for (int i = 0; i < 20; ++i) {
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::ClobberMemory();
-    }
-    const double copySeconds = std::chrono::duration<double>(Clock::now() - copyStart).count() / 20;
-
-    state.SetBytesProcessed(static_cast<int64_t>(blocks * double(block.size())));
-    state.counters["blocks_per_s"] = blocks / seconds;
-    state.counters["cpu_ms_per_block"] = 1000.0 * cpu / blocks;
-    state.counters["x_memcpy"] = copySeconds / (seconds / blocks);
-    state.counters["merge_share"] = mergeSeconds / seconds;
+    state.SetItemsProcessed(blocks);
+    state.SetBytesProcessed(blocks * static_cast<int64_t>(block.size()));
+    state.counters["cpu_ms_per_block"] = blocks > 0 ? 1000.0 * cpu / double(blocks) : 0;
+    state.counters["merge_share"] = workSeconds > 0 ? mergeSeconds / workSeconds : 0;
 
     hw.clear();
     for (SystemDevice* d : devices)
@@ -142,7 +139,7 @@ void BM_CaptureBlocks(benchmark::State& state)
     std::filesystem::remove_all(dir, ec);
 }
 
-BENCHMARK(BM_CaptureBlocks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureBlocks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace trv::dev {
 
@@ -85,6 +86,42 @@ TEST(CaptureThread, ARaisingReadReportsItsCodeAndStillSignalsDone)
     thread.Trigger();
     ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.result, ERR_DMA_FAILED);
+}
+
+// A read into the caller's target leaves the thread's own buffer alone and
+// reports like a triggered read; a job runs on the thread, then a trigger
+// reads again, and a job that raises still ends the owner's wait.
+TEST(CaptureThread, ReadsIntoATargetAndRunsJobsBetweenReads)
+{
+    FakeHardware hw;
+    hw.result = 64;
+    const uint8_t word[4] = {0x07, 0x00, 0x00, 0x00};
+    std::memcpy(hw.trailerWord, word, 4);
+    CaptureThread thread(&hw);
+    thread.Resize(64);
+    std::memset(thread.Data(), 0, 64);
+    uint8_t target[64] = {};
+    thread.ReadInto(target, sizeof target);
+    EXPECT_EQ(thread.result, 64);
+    EXPECT_EQ(thread.frameInfo, 7);
+    EXPECT_EQ(thread.status, 0x40);
+    EXPECT_EQ(target[0], 0x11);
+    EXPECT_EQ(thread.Data()[0], 0);
+
+    thread.Start();
+    std::thread::id ranOn;
+    thread.TriggerJob([&] { ranOn = std::this_thread::get_id(); });
+    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    EXPECT_NE(ranOn, std::thread::id());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(hw.reads, 1);
+    thread.Trigger();
+    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    EXPECT_EQ(hw.reads, 2);
+    EXPECT_EQ(thread.Data()[0], 0x11);
+
+    thread.TriggerJob([] { throw EException(ERR_GENERIC); });
+    EXPECT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
 }
 
 }  // namespace trv::dev

@@ -230,6 +230,7 @@ struct CopyCase {
     const char* what;
     uint8_t flip;
     std::size_t samplePixels;
+    int32_t width = 8;
 };
 
 class CVCamStreamCopy : public ::testing::TestWithParam<CopyCase> {};
@@ -237,7 +238,7 @@ class CVCamStreamCopy : public ::testing::TestWithParam<CopyCase> {};
 TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
 {
     const CopyCase& c = GetParam();
-    constexpr int32_t w = 8, h = 6;
+    const int32_t w = c.width, h = 6;
     CVCamStream pin;
     ASSERT_EQ(pin.SetFormat(TypeOfSize(w, h)), S_OK);
     FakeAllocator allocator;
@@ -265,7 +266,10 @@ TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
 INSTANTIATE_TEST_SUITE_P(Cases, CVCamStreamCopy,
                          ::testing::Values(CopyCase{"plain", 0, 48}, CopyCase{"flip", 1, 48},
                                            CopyCase{"plain short sample", 0, 20}, CopyCase{"flip short sample", 1, 20},
-                                           CopyCase{"flip tiny sample", 1, 3}, CopyCase{"plain larger sample", 0, 60}),
+                                           CopyCase{"flip tiny sample", 1, 3}, CopyCase{"plain larger sample", 0, 60},
+                                           // rows longer than the flipped copy's pieces
+                                           CopyCase{"flip wide rows", 1, 6 * 300, 300},
+                                           CopyCase{"flip wide rows short sample", 1, 4 * 300 + 7, 300}),
                          [](const auto& info) {
                              std::string n = info.param.what;
                              for (char& ch : n)
