@@ -1,4 +1,4 @@
-#include "device/connection/HardwareVideoPort.h"
+#include "device/hardware/HardwareVideoPort.h"
 
 #include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32.h"
@@ -56,7 +56,9 @@ int HardwareVideoPort::GetFrameGeometry(FrameGeometry& geometry)
 
 bool HardwareVideoPort::VideoActive()
 {
-    return hardware_.smux.videoRunning;
+    StreamArbiter& streams = hardware_.Streams();
+    const StreamArbiter::Hold hold(streams);
+    return streams.VideoRunning(hold);
 }
 
 int HardwareVideoPort::GetMemorySize()
