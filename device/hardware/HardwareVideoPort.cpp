@@ -19,7 +19,7 @@ public:
     void RequestBus() override { chip_.RequestBus(); }
     void ReleaseBus() override { chip_.ReleaseBus(); }
     void SelectHostPath(bool host) override { selectPath_(host); }
-    int BlockCount() override { return chip_.BlockCount; }
+    int BlockCount() override { return chip_.blockCount; }
     int ReadBlock(int block, uint8_t* data) override { return chip_.ReadBlock(block, data); }
     int WriteBlock(int block, const uint8_t* data) override { return chip_.WriteBlock(block, data); }
     Class_I2C_Device_24C_Series* Chip() const { return &chip_; }
