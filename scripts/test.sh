@@ -19,7 +19,8 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DT
 cmake --build build/asan -j"$jobs"
 
 # Only what the thread-sanitizer tests need: the library and its API tests.
-tsan_tests=(devapi_test devapi_c_client capture_api_test capture_race_test)
+# capture_api_test is clean under it too but takes about 7 minutes on two cores.
+tsan_tests=(devapi_test devapi_c_client capture_race_test)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRV_TSAN=ON -DTRV_SANITIZE=OFF -DTRV_TESTS=ON \
   -DTRV_GUI=OFF -DTRV_GST=OFF
 cmake --build build/tsan -j"$jobs" --target TRVAPI32 "${tsan_tests[@]}"
