@@ -17,6 +17,8 @@ scripts/format.sh --check
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DTRV_TESTS=ON
 cmake --build build/asan -j"$jobs"
+# Naming rules (clang-tidy over the layers that enforce them; about a minute on two cores).
+scripts/lint.sh build/asan
 
 # Only what the thread-sanitizer tests need: the library and its API tests.
 # capture_api_test is clean under it too but takes about 7 minutes on two cores.
