@@ -6,6 +6,9 @@
 #    include nothing of device/ but the bridge-kit interface (device/plx),
 #    which puts the card model behind the library: they use the library
 #    through include/.
+#  - the connections and the virtual devices above device/hardware reach a
+#    card through the operations of its hardware object and StreamArbiter,
+#    never through a register block or a field of the hardware object.
 # The build itself keeps device internals out of every other layer
 # (cmake/TrvLayers.cmake).
 set -euo pipefail
@@ -34,6 +37,14 @@ while IFS= read -r hit; do
   bad=1
 done < <(git grep -n '#include "device/' -- engine console filter bench/engine bench/console bench/filter |
   grep -v '#include "device/plx/' || true)
+
+blocks='arb|smux|sync|irq|i2c0|i2c1|nios|imf|crc|awd|audIn|df|eventLog|timer|owd|hwio|vidIn|lvdsMux|edidEeprom'
+fields='pixelsPerClock|wideComponents|systemDevice|windowBase|crop'
+while IFS= read -r hit; do
+  echo "$hit: a connection calls the card's operations, not its register blocks or fields"
+  bad=1
+done < <(git grep -nE "(\.|->)($blocks|$fields)\b" -- device/connection device/virtual device/system device/api \
+  ':!device/connection/testing' || true)
 
 [[ $bad -eq 0 ]] && echo "layers: every include points down"
 exit $bad

@@ -33,7 +33,7 @@ int HandleCall(void* handle, Body&& body)
 {
     return ManagerCall([&](SystemManager& manager) {
         OpenHandleList::Use use = manager.Handles().Acquire(handle);
-        SourceConnection* connection = use.source()->Connection();
+        SourceConnection* connection = use.Source()->Connection();
         if (!connection)
             return ERR_DEVICE_NOT_OPEN;
         return body(*connection);

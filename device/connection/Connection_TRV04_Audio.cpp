@@ -2,7 +2,7 @@
 
 #include "device/connection/CaptureCard.h"
 #include "device/connection/PropertyChecker.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/core/EException.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
@@ -32,7 +32,7 @@ int Connection_TRV04_Audio::Open()
 {
     // The audio input stays stopped until a capture starts.
     if (Hardware_TRV* hardware = MasterHardware())
-        hardware->audIn.SetHold(true);
+        hardware->HoldAudioInput();
     return 0;
 }
 
@@ -62,8 +62,7 @@ int Connection_TRV04_Audio::CommitChannels()
     for (int channel = 0; channel < kAudioChannels; ++channel)
         if (Values().Get(PROP_AUDIO_CHANNEL_ENABLE + channel) != 0)
             mask |= 1u << channel;
-    hardware->audIn.SetChannelMask(mask);
-    pendingUnits_ = hardware->audIn.GetBlockUnits();
+    pendingUnits_ = hardware->SetAudioChannels(mask);
     if (pendingUnits_ != blockUnits_)
         blockSizeChanged_ = true;
     return 0;
@@ -74,8 +73,9 @@ int Connection_TRV04_Audio::UpdateChannels()
     Hardware_TRV* hardware = MasterHardware();
     if (!hardware)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&hardware->smux.streamMutex);
-    if (hardware->smux.audioRunning)
+    StreamArbiter& streams = hardware->Streams();
+    const StreamArbiter::Hold hold(streams);
+    if (streams.AudioRunning(hold))
         return ERR_CAPTURE_ALREADY_STARTED;
     blockUnits_ = pendingUnits_;
     Values().Set(PROP_AUDIO_BLOCK_UNITS, blockUnits_);
@@ -90,7 +90,7 @@ int Connection_TRV04_Audio::UpdateStatus()
     if (!hardware)
         return ERR_NOT_SUPPORTED;
     AudioStatus status{};
-    const int result = hardware->nios->ReadAudioStatus(&status);
+    const int result = hardware->ReadAudioStatus(&status);
     if (result < 0)
         return result;
     Values().Set(PROP_AUDIO_STATUS_FLAG, status.audioStatusFlag);

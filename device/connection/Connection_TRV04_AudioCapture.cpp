@@ -1,6 +1,6 @@
 // The capture operations of the audio connection. Audio blocks travel
 // through card 0's stream multiplexer between the video frames, so every
-// step holds the multiplexer's lock that the video connection holds too.
+// step holds card 0's stream lock that the video connection holds too.
 #include "device/connection/CaptureBlock.h"
 #include "device/connection/Connection_TRV04_Audio.h"
 #include "device/connection/PropertyIds.h"
@@ -39,11 +39,11 @@ int Connection_TRV04_Audio::StartCaptureImpl()
     Hardware_TRV* hardware = MasterHardware();
     if (!hardware)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&hardware->smux.streamMutex);
+    StreamArbiter& streams = hardware->Streams();
+    const StreamArbiter::Hold hold(streams);
     if (blockSizeChanged_)
         return ERR_BLOCK_SIZE_CHANGED;
-    hardware->audIn.SetHold(false);
-    hardware->smux.audioRunning = true;
+    streams.StartAudio(hold);
     firstBlock_ = true;
     return 0;
 }
@@ -53,9 +53,9 @@ int Connection_TRV04_Audio::StopCaptureImpl()
     Hardware_TRV* hardware = MasterHardware();
     if (!hardware)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&hardware->smux.streamMutex);
-    hardware->audIn.SetHold(true);
-    hardware->smux.audioRunning = false;
+    StreamArbiter& streams = hardware->Streams();
+    const StreamArbiter::Hold hold(streams);
+    streams.StopAudio(hold);
     return 0;
 }
 
@@ -64,15 +64,15 @@ int Connection_TRV04_Audio::GetBlockImpl(int size, void* buffer, int* status, in
     Hardware_TRV* hardware = MasterHardware();
     if (!hardware)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&hardware->smux.streamMutex);
-    HWIO_SMUX& smux = hardware->smux;
-    const auto cardStatus = [&] { *status = static_cast<int>(hardware->arb.ReadStatus()); };
+    StreamArbiter& streams = hardware->Streams();
+    const StreamArbiter::Hold hold(streams);
+    const auto cardStatus = [&] { *status = static_cast<int>(streams.CaptureStatus()); };
     const auto waitABit = [&] {
         cardStatus();
         trv::SleepMs(kRetryPauseMs);
         return 0;
     };
-    if (!smux.videoRunning)
+    if (!streams.VideoRunning(hold))
         return waitABit();
     if (blockSizeChanged_) {
         cardStatus();
@@ -82,11 +82,10 @@ int Connection_TRV04_Audio::GetBlockImpl(int size, void* buffer, int* status, in
         cardStatus();
         return ERR_INVALID_PARAMETER;
     }
-    hardware->arb.Latch();
-    if (!smux.IsReady() || !smux.IsAudioPending())
+    streams.LatchFrame();
+    if (!streams.StreamReady() || !streams.AudioPending())
         return waitABit();
-    smux.Reset();
-    if (!smux.SelectAudio()) {
+    if (!streams.SelectAudio()) {
         cardStatus();
         return ERR_HW_TIMEOUT;
     }

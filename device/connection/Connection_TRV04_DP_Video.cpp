@@ -1,6 +1,6 @@
 #include "device/connection/Connection_TRV04_DP_Video.h"
 
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
@@ -27,14 +27,14 @@ int Connection_TRV04_DP_Video::InputInit()
     CaptureFormat format;
     format.pixelFormat = PIXEL_FORMAT_RGB24;
     hardware->SetPixelFormat(format);
-    hardware->pixelsPerClock = 2;
+    hardware->SetPixelsPerClock(2);
     return 0;
 }
 
 unsigned Connection_TRV04_DP_Video::InputStatusBits()
 {
     auto* hardware = InputHardware();
-    return hardware ? static_cast<unsigned>(hardware->vidIn.GetLinkFlags()) : 0;
+    return hardware ? static_cast<unsigned>(hardware->LinkFlags()) : 0;
 }
 
 }  // namespace trv::dev

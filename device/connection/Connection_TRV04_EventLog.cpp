@@ -2,7 +2,7 @@
 
 #include "device/connection/CaptureCard.h"
 #include "device/connection/PropertyChecker.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/core/EException.h"
 #include "trvapi32_errors.h"
 

@@ -4,7 +4,7 @@
 
 namespace trv::dev {
 
-class HWIO_EventLog;
+class StreamArbiter;
 
 class Connection_TRV04_EventLog : public Connection_TRV {
 public:
@@ -22,7 +22,7 @@ protected:
 
 private:
     // Card 0's link-event FIFO; null for a card without hardware behind it.
-    HWIO_EventLog* Fifo() const;
+    StreamArbiter* Streams() const;
 };
 
 }  // namespace trv::dev

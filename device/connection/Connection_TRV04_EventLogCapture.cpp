@@ -3,7 +3,7 @@
 #include "device/connection/CaptureBlock.h"
 #include "device/connection/CaptureCard.h"
 #include "device/connection/Connection_TRV04_EventLog.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/core/EException.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
@@ -20,40 +20,41 @@ constexpr int32_t kTimeStampMask = 0x3FFFF;
 
 }  // namespace
 
-HWIO_EventLog* Connection_TRV04_EventLog::Fifo() const
+StreamArbiter* Connection_TRV04_EventLog::Streams() const
 {
     VideoCardPort* port = Card(0).VideoPort();
     if (!port)
         throw EException(ERR_DEVICE_NOT_OPEN);
     Hardware_TRV* hardware = port->Hardware();
-    return hardware ? &hardware->eventLog : nullptr;
+    return hardware ? &hardware->Streams() : nullptr;
 }
 
 int Connection_TRV04_EventLog::StartCaptureImpl()
 {
-    HWIO_EventLog* fifo = Fifo();
-    if (!fifo)
+    StreamArbiter* streams = Streams();
+    if (!streams)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&fifo->streamMutex);
-    fifo->Clear();
+    const StreamArbiter::EventHold hold(*streams);
+    streams->ClearEvents(hold);
     return 0;
 }
 
 int Connection_TRV04_EventLog::StopCaptureImpl()
 {
-    HWIO_EventLog* fifo = Fifo();
-    if (!fifo)
+    StreamArbiter* streams = Streams();
+    if (!streams)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&fifo->streamMutex);
+    // Waits for a block read in progress.
+    const StreamArbiter::EventHold hold(*streams);
     return 0;
 }
 
 int Connection_TRV04_EventLog::GetBlockImpl(int size, void* buffer, int* status, int* frameInfo)
 {
-    HWIO_EventLog* fifo = Fifo();
-    if (!fifo)
+    StreamArbiter* streams = Streams();
+    if (!streams)
         return ERR_NOT_SUPPORTED;
-    MutexRequest lock(&fifo->streamMutex);
+    const StreamArbiter::EventHold hold(*streams);
     *status = 0;
     if (size != kBlockSize)
         return ERR_INVALID_PARAMETER;
@@ -64,7 +65,7 @@ int Connection_TRV04_EventLog::GetBlockImpl(int size, void* buffer, int* status,
     int result = 0;
     for (;;) {
         bool overflow = false;
-        const int count = fifo->ReadRecord(overflow, kBlockWords - filled, words.data() + filled);
+        const int count = streams->ReadEventRecord(hold, overflow, kBlockWords - filled, words.data() + filled);
         if (overflow)
             *status = static_cast<int>(CAPTURE_STATUS_HALTED | CAPTURE_STATUS_BUFFER_FULL);
         if (filled > 0)

@@ -1,7 +1,7 @@
 #include "device/connection/Connection_TRV04_KSTO_Video.h"
 
 #include "device/connection/HotPlugPulse.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32_errors.h"
 
@@ -21,10 +21,7 @@ Hardware_TRV04_KSTO* Connection_TRV04_KSTO_Video::InputHardware() const
 
 void Connection_TRV04_KSTO_Video::SetHotPlugLow(Hardware_TRV04_KSTO* hardware, bool low) const
 {
-    if (dviConnector_)
-        hardware->vidIn.SetDviHotPlug(low);
-    else
-        hardware->vidIn.SetHdmiHotPlug(low);
+    hardware->SetHotPlugLow(dviConnector_, low);
 }
 
 int Connection_TRV04_KSTO_Video::InputInit()
@@ -33,14 +30,14 @@ int Connection_TRV04_KSTO_Video::InputInit()
     // write shows later as missing link status, not as a failed open.
     Hardware_TRV04_KSTO* hardware = InputHardware();
     if (hardware)
-        hardware->nios->WriteControl(dviConnector_ ? 1 : 0);
+        hardware->SelectMeasuredInput(dviConnector_);
     return 0;
 }
 
 unsigned Connection_TRV04_KSTO_Video::InputStatusBits()
 {
     auto* hardware = InputHardware();
-    return hardware ? static_cast<unsigned>(hardware->vidIn.GetLinkFlags()) : 0;
+    return hardware ? static_cast<unsigned>(hardware->LinkFlags()) : 0;
 }
 
 int Connection_TRV04_KSTO_Video::HpdPulse(int milliseconds)

@@ -4,11 +4,13 @@
 #include "device/connection/CaptureDevice.h"
 #include "device/connection/InputKinds.h"
 #include "device/connection/PropertyChecker.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/core/EException.h"
+#include "device/hardware/Hardware_TRV.h"
 #include "trvapi32_errors.h"
 
 #include <mutex>
+#include <optional>
 
 namespace trv::dev {
 
@@ -228,6 +230,12 @@ int Connection_TRV04_Video::CommitFormat()
 int Connection_TRV04_Video::UpdateFormat()
 {
     MutexRequest lock(&formatLock_);
+    // Under card 0's stream hold, which a capture start and stop take too: a
+    // start never sees half of a new geometry, and no update slips in
+    // between a start and its running flag.
+    std::optional<StreamArbiter::Hold> hold;
+    if (Hardware_TRV* master = Port(0).Hardware())
+        hold.emplace(master->Streams());
     if (Port(0).VideoActive())
         return ERR_CAPTURE_ALREADY_STARTED;
     FrameGeometry geometry;

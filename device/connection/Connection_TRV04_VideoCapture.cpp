@@ -4,7 +4,7 @@
 #include "device/connection/CaptureCard.h"
 #include "device/connection/Connection_TRV04_Video.h"
 #include "device/connection/PropertyIds.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 #include "device/core/EException.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "device/kernels/FieldMerge.h"
@@ -53,7 +53,7 @@ unsigned Connection_TRV04_Video::CurrentStatus()
 {
     unsigned status = 0;
     for (int i = 0; i < CardCount(); ++i)
-        status |= CardHardware(i).arb.ReadStatus();
+        status |= CardHardware(i).Streams().CaptureStatus();
     return status | InputStatusBits();
 }
 
@@ -61,8 +61,8 @@ int Connection_TRV04_Video::StartCaptureImpl()
 {
     if (captureThreads_.empty())
         return blockSizeChanged_ ? ERR_BLOCK_SIZE_CHANGED : ERR_NOT_SUPPORTED;
-    Hardware_TRV& master = CardHardware(0);
-    MutexRequest lock(&master.smux.streamMutex);
+    StreamArbiter& streams = CardHardware(0).Streams();
+    const StreamArbiter::Hold hold(streams);
     if (blockSizeChanged_)
         return ERR_BLOCK_SIZE_CHANGED;
     if (InputCheck())
@@ -79,27 +79,26 @@ int Connection_TRV04_Video::StartCaptureImpl()
     for (int k = 1; k <= cards; ++k) {
         const int i = k % cards;
         Hardware_TRV& hardware = CardHardware(i);
-        hardware.df.SetSingleBlockMode(singleBlock);
-        hardware.arb.singleBlockMode = singleBlock;
+        hardware.Streams().SetSingleBlockMode(singleBlock);
         framesLeft_ = singleBlock ? 1 : -1;
         const int result = hardware.SetupCapture(request, i == 0);
         if (result < 0)
             return result;
     }
-    master.smux.videoRunning = true;
+    streams.SetVideoRunning(hold, true);
     return 0;
 }
 
 int Connection_TRV04_Video::StopCaptureImpl()
 {
-    Hardware_TRV& master = CardHardware(0);
-    MutexRequest lock(&master.smux.streamMutex);
+    StreamArbiter& streams = CardHardware(0).Streams();
+    const StreamArbiter::Hold hold(streams);
     for (int i = 0; i < CardCount(); ++i) {
         const int result = CardHardware(i).StopCapture();
         if (result < 0)
             return result;
     }
-    master.smux.videoRunning = false;
+    streams.SetVideoRunning(hold, false);
     return 0;
 }
 
@@ -107,8 +106,8 @@ int Connection_TRV04_Video::GetBlockImpl(int size, void* buffer, int* status, in
 {
     if (captureThreads_.empty())
         return ERR_NOT_SUPPORTED;
-    Hardware_TRV& master = CardHardware(0);
-    MutexRequest lock(&master.smux.streamMutex);
+    StreamArbiter& streams = CardHardware(0).Streams();
+    const StreamArbiter::Hold hold(streams);
     const int cards = CardCount();
     const auto report = [&](unsigned bits) { *status = static_cast<int>(bits); };
 
@@ -124,24 +123,24 @@ int Connection_TRV04_Video::GetBlockImpl(int size, void* buffer, int* status, in
         report(CurrentStatus());
         return ERR_BLOCK_SIZE_CHANGED;
     }
-    if (master.smux.audioRunning && master.smux.IsAudioPending()) {
+    if (streams.AudioWaiting(hold)) {
         report(CurrentStatus() | CAPTURE_STATUS_BUSY);
         trv::SleepMs(kRetryPauseMs);
         return 0;
     }
     for (int i = 0; i < cards; ++i) {
-        if (!CardHardware(i).arb.IsFrameReady()) {
+        if (!CardHardware(i).Streams().FrameReady()) {
             report(CurrentStatus() | CAPTURE_STATUS_NO_BLOCK);
             return 0;
         }
     }
     for (int i = 0; i < cards; ++i)
-        CardHardware(i).arb.Latch();
-    const bool continuous = !master.df.singleBlockMode;
+        CardHardware(i).Streams().LatchFrame();
+    const bool continuous = !streams.SingleBlockMode();
     if (continuous) {
         bool ready = true;
         for (int i = 0; i < cards && ready; ++i)
-            ready = CardHardware(i).smux.IsReady();
+            ready = CardHardware(i).Streams().StreamReady();
         if (!ready) {
             const unsigned current = CurrentStatus();
             report(current);
@@ -154,9 +153,7 @@ int Connection_TRV04_Video::GetBlockImpl(int size, void* buffer, int* status, in
             return 0;
         }
         for (int i = 0; i < cards; ++i) {
-            HWIO_SMUX& smux = CardHardware(i).smux;
-            smux.Reset();
-            if (!smux.SelectVideo()) {
+            if (!CardHardware(i).Streams().SelectVideo()) {
                 report(CurrentStatus());
                 return ERR_HW_TIMEOUT;
             }
@@ -280,12 +277,9 @@ int Connection_TRV04_Video::ReadFields(uint8_t* buffer, int size, int* status, i
         return first.result;
     *frameInfo = first.frameInfo;
 
-    Hardware_TRV& master = CardHardware(0);
-    if (!master.df.singleBlockMode) {
-        master.smux.Reset();
-        if (!master.smux.SelectVideo())
-            return ERR_HW_TIMEOUT;
-    }
+    StreamArbiter& streams = CardHardware(0).Streams();
+    if (!streams.SingleBlockMode() && !streams.SelectVideo())
+        return ERR_HW_TIMEOUT;
     CaptureThread& second = *fieldThread_;
     second.Resize(readSize);
     second.Trigger();

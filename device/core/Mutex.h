@@ -16,8 +16,9 @@ namespace trv::dev {
 //     input's is held; never the reverse;
 //  2. virtual device mutex, then a card's shared object mutex and the card's
 //     register block mutexes;
-//  3. connection capture lock, then card 0's stream-multiplexer lock, then
-//     the hardware mutex, then a register block mutex;
+//  3. connection capture lock or a video connection's format lock, then
+//     card 0's stream lock (its StreamArbiter), then the hardware mutex, then
+//     a register block mutex;
 //  4. the device table mutex and the shared object mutexes are leaves;
 //  5. the API's open-handle list lock is a leaf as well: it is never held
 //     while a source, connection or device lock is taken.

@@ -216,6 +216,39 @@ int Hardware_TRV::StopCapture()
     return 0;
 }
 
+bool Hardware_TRV::PixelClockOverLimit(int links)
+{
+    const uint64_t limit = systemDevice->capabilities.maxPixelClock;
+    const uint64_t needed = static_cast<uint64_t>(links) * imf.GetPixelClock();
+    return limit != 0 && limit < needed;
+}
+
+void Hardware_TRV::HoldAudioInput()
+{
+    audIn.SetHold(true);
+}
+
+int Hardware_TRV::SetAudioChannels(uint32_t mask)
+{
+    audIn.SetChannelMask(mask);
+    return audIn.GetBlockUnits();
+}
+
+int Hardware_TRV::ReadAudioStatus(AudioStatus* status)
+{
+    return nios->ReadAudioStatus(status);
+}
+
+uint32_t Hardware_TRV::ReadTimer()
+{
+    return timer.Read();
+}
+
+void Hardware_TRV::DumpRegisters(uint32_t groupMask, int maxChars, char* dest)
+{
+    hwio.DumpRegisters(groupMask, maxChars, dest);
+}
+
 int Hardware_TRV::ReadBlock(uint8_t* buffer, int size)
 {
     MutexRequest lock(&mutex);

@@ -6,6 +6,7 @@
 
 #include "device/core/CaptureHardware.h"
 #include "device/core/Mutex.h"
+#include "device/hardware/StreamArbiter.h"
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hwio/HardwareRecords.h"
 #include "device/hwio/HWIO.h"
@@ -50,6 +51,22 @@ public:
     int SetupCapture(const CaptureRequest& request, bool settle);
     int StopCapture();
 
+    // Who uses the card's streams; card 0's arbitrates a whole card array.
+    StreamArbiter& Streams() { return streams_; }
+    // Pixels per clock of the input: the factor of the timing measurement.
+    void SetPixelsPerClock(int pixels) { pixelsPerClock = pixels; }
+    // The measured pixel clock times links exceeds the card's limit (a card
+    // without a limit never does).
+    bool PixelClockOverLimit(int links);
+    // Audio input: stopped at open; the channel mask, which gives the block
+    // size in 16-byte units; the card processor's audio status.
+    void HoldAudioInput();
+    int SetAudioChannels(uint32_t mask);
+    int ReadAudioStatus(AudioStatus* status);
+    uint32_t ReadTimer();
+    // Up to maxChars characters of the register groups in groupMask.
+    void DumpRegisters(uint32_t groupMask, int maxChars, char* dest);
+
     // CaptureHardware: one DMA block read under the hardware mutex.
     int ReadBlock(uint8_t* buffer, int size) override;
     int ReadCaptureStatus() override { return static_cast<int>(arb.ReadStatus()); }
@@ -82,6 +99,7 @@ public:
     HWIO_OWD owd;
 
 protected:
+    StreamArbiter streams_{smux, arb, df, audIn, eventLog};
     std::mutex callbackMutex_;
     std::function<void()> cropInvalid_;
 

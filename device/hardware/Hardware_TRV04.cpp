@@ -40,4 +40,25 @@ Hardware_TRV04_LVDS::Hardware_TRV04_LVDS(SystemDevice* device)
 {
 }
 
+void Hardware_TRV04_LVDS::SetBitMapping(int colorDepth, const int32_t* cells)
+{
+    lvdsMux.SetMapping(colorDepth, cells);
+    sync.ToggleRefresh();
+}
+
+void Hardware_TRV04_LVDS::SetControl(LvdsControl control, bool on)
+{
+    switch (control) {
+        case LvdsControl::SyncSource:
+            vidIn.SetSyncSource(on);
+            break;
+        case LvdsControl::Bit5:
+            vidIn.SetControlBit5(on);
+            break;
+        case LvdsControl::Bit6:
+            vidIn.SetControlBit6(on);
+            break;
+    }
+}
+
 }  // namespace trv::dev

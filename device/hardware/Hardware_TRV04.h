@@ -12,6 +12,8 @@ class Hardware_TRV04_DP final : public Hardware_TRV {
 public:
     explicit Hardware_TRV04_DP(SystemDevice* device);
     HWIO_VidIn* VideoInputBlock() override { return &vidIn; }
+    // The link flags of the capture status (bits 0 and 1).
+    int LinkFlags() { return vidIn.GetLinkFlags(); }
 
     HWIO_VidIn_DP vidIn;
     Class_I2C_Device_AT24C04 edidEeprom;
@@ -23,6 +25,11 @@ class Hardware_TRV04_KSTO final : public Hardware_TRV {
 public:
     explicit Hardware_TRV04_KSTO(SystemDevice* device);
     HWIO_VidIn* VideoInputBlock() override { return &vidIn; }
+    int LinkFlags() { return vidIn.GetLinkFlags(); }
+    // Which input the card processor measures the link of; 0 or its code.
+    int SelectMeasuredInput(bool dvi) { return nios->WriteControl(dvi ? 1 : 0); }
+    // Low pulls the input's hot-plug line down.
+    void SetHotPlugLow(bool dvi, bool low) { dvi ? vidIn.SetDviHotPlug(low) : vidIn.SetHdmiHotPlug(low); }
 
     // Null when no EEPROM answers; the next call looks again.
     Class_I2C_Device_24C_Series* HdmiEdidEeprom();
@@ -38,11 +45,20 @@ private:
     std::unique_ptr<Class_I2C_Device_24C_Series> dviEeprom_;
 };
 
+// The switches of the LVDS input block.
+enum class LvdsControl { SyncSource, Bit5, Bit6 };
+
 // LVDS card: its input block and the bit-mapping block.
 class Hardware_TRV04_LVDS final : public Hardware_TRV {
 public:
     explicit Hardware_TRV04_LVDS(SystemDevice* device);
     HWIO_VidIn* VideoInputBlock() override { return &vidIn; }
+
+    void SetLinkMode(int mode) { vidIn.SetLinkMode(mode); }
+    // Programs the lane-bit map and makes the sync block take it.
+    void SetBitMapping(int colorDepth, const int32_t* cells);
+    // SyncSource on: data-enable sync; off: H/V sync.
+    void SetControl(LvdsControl control, bool on);
 
     HWIO_VidIn_LVDS vidIn;
     HWIO_LVDSMUX lvdsMux;

@@ -111,7 +111,7 @@ int Class_I2C_Device_CAT24C208::WriteBlock(int block, const uint8_t* data)
 {
     if (!data)
         return ERR_INVALID_PARAMETER;
-    if (block < 0 || block >= BlockCount)
+    if (block < 0 || block >= blockCount)
         return ERR_UNSUPPORTED_EDID_BLOCK;
     const uint8_t enable = 0x0E;
     int rc = WriteRegisters(0x62, 0, &enable, 1);
@@ -142,7 +142,7 @@ int Class_I2C_Device_CAT24C208::ReadBlock(int block, uint8_t* buffer)
 {
     if (!buffer)
         return ERR_INVALID_PARAMETER;
-    if (block < 0 || block >= BlockCount)
+    if (block < 0 || block >= blockCount)
         return ERR_UNSUPPORTED_EDID_BLOCK;
     bus->Reset();
     int rc = AddressBlock(block, static_cast<uint8_t>(128 * (block & 1)));

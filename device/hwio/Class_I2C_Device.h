@@ -26,17 +26,17 @@ public:
     HWIO_IRQ* requestBits;
 };
 
-// An EDID EEPROM: BlockCount blocks of 128 bytes.
+// An EDID EEPROM: blockCount blocks of 128 bytes.
 class Class_I2C_Device_24C_Series : public Class_I2C_Device {
 public:
     Class_I2C_Device_24C_Series(HWIO_I2C* bus, HWIO_IRQ* requestBits, int blockCount)
-        : Class_I2C_Device(bus, requestBits), BlockCount(blockCount)
+        : Class_I2C_Device(bus, requestBits), blockCount(blockCount)
     {
     }
     virtual int WriteBlock(int block, const uint8_t* data) = 0;
     virtual int ReadBlock(int block, uint8_t* buffer) = 0;
 
-    const int BlockCount;
+    const int blockCount;
 };
 
 class Class_I2C_Device_AT24C04 final : public Class_I2C_Device_24C_Series {

@@ -84,8 +84,8 @@ static_assert(sizeof kNamedRegisters / sizeof kNamedRegisters[0] == 63);
 
 }  // namespace
 
-HWIO::HWIO(std::shared_ptr<RegisterWindow> window_, uint32_t blockOffset)
-    : window(std::move(window_)), base(blockOffset)
+HWIO::HWIO(std::shared_ptr<RegisterWindow> window, uint32_t blockOffset)
+    : window_(std::move(window)), base_(blockOffset)
 {
 }
 
@@ -100,7 +100,7 @@ void HWIO::DumpRegisters(uint32_t groupMask, int maxChars, char* dest)
             if (r.group >= 32 || !((groupMask >> r.group) & 1))
                 continue;
             char line[96];
-            std::snprintf(line, sizeof line, "(0x%08X) %s=0x%08X\n", r.offset, r.name, window->read32(r.offset));
+            std::snprintf(line, sizeof line, "(0x%08X) %s=0x%08X\n", r.offset, r.name, window_->read32(r.offset));
             text += line;
         }
     }

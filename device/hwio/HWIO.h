@@ -19,7 +19,7 @@ public:
     HWIO(const HWIO&) = delete;
     HWIO& operator=(const HWIO&) = delete;
 
-    uint32_t blockOffset() const { return base; }
+    uint32_t BlockOffset() const { return base_; }
 
     // Appends one line per named register of the groups in groupMask (bit g
     // for group g) and copies the text into dest: at most maxChars bytes, the
@@ -30,8 +30,8 @@ public:
     // Registers are named by their offset in the block. Public for the
     // hardware object's combined operations (timing, frame-store set-up),
     // which hold the block's mutex around them.
-    uint32_t Read(uint32_t reg) { return window->read32(base + reg); }
-    void Write(uint32_t reg, uint32_t value) { window->write32(base + reg, value); }
+    uint32_t Read(uint32_t reg) { return window_->read32(base_ + reg); }
+    void Write(uint32_t reg, uint32_t value) { window_->write32(base_ + reg, value); }
 
     Mutex mutex;
 
@@ -40,8 +40,8 @@ protected:
     void ClearBits(uint32_t reg, uint32_t bits) { Write(reg, Read(reg) & ~bits); }
     void SetOrClear(uint32_t reg, uint32_t bits, bool set) { set ? SetBits(reg, bits) : ClearBits(reg, bits); }
 
-    std::shared_ptr<RegisterWindow> window;
-    uint32_t base;
+    std::shared_ptr<RegisterWindow> window_;
+    uint32_t base_;
 };
 
 }  // namespace trv::dev

@@ -7,8 +7,7 @@ namespace trv::dev {
 
 // Link-event FIFO at 0x0F200 to 0x0F208 (block offset 0x0F000). Records are
 // read word by word; the first word carries the record's length in bytes in
-// bits 18-23. streamMutex is held by the link-event connection around capture
-// start, block reads and stop.
+// bits 18-23. The card's StreamArbiter serialises the readers.
 class HWIO_EventLog final : public HWIO {
 public:
     static constexpr uint32_t kControl = 0x200;
@@ -23,7 +22,6 @@ public:
     int ReadRecord(bool& overflowOut, int maxWords, uint32_t* dst);
     int Clear();
 
-    Mutex streamMutex;
     bool overflow = false;
     bool halted = false;
     uint32_t available = 0;

@@ -3,9 +3,8 @@
 
 namespace trv::dev {
 
-// Stream multiplexer in front of the DMA engine, block offset 0x0E000.
-// Besides its registers it holds the card's stream lock: the capture
-// connections hold streamMutex around capture start, block reads and stop.
+// Stream multiplexer in front of the DMA engine, block offset 0x0E000. Who
+// may use it when is the card's StreamArbiter's business.
 class HWIO_SMUX final : public HWIO {
 public:
     static constexpr uint32_t SMUX_CNTRL1 = 0x00;
@@ -20,10 +19,6 @@ public:
     bool SelectVideo();
     bool IsAudioPending();
     bool IsReady();
-
-    Mutex streamMutex;
-    bool audioRunning = false;
-    bool videoRunning = false;
 
 private:
     bool Select(uint32_t command);

@@ -32,7 +32,7 @@ public:
         Use& operator=(const Use&) = delete;
         Use& operator=(Use&&) = delete;
         ~Use();
-        ApiSource* source() const { return source_; }
+        ApiSource* Source() const { return source_; }
 
     private:
         friend class OpenHandleList;

@@ -1,6 +1,6 @@
 #include "device/virtual/PhysicalCaptureCard.h"
 
-#include "device/connection/HardwareVideoPort.h"
+#include "device/hardware/HardwareVideoPort.h"
 #include "device/core/EException.h"
 #include "device/hardware/Hardware_TRV.h"
 #include "device/physical/PhysicalDevice_TRV.h"
@@ -58,7 +58,7 @@ Hardware_TRV& PhysicalCaptureCard::OpenHardware()
 
 uint32_t PhysicalCaptureCard::ReadTimer()
 {
-    return OpenHardware().timer.Read();
+    return OpenHardware().ReadTimer();
 }
 
 void PhysicalCaptureCard::DumpRegisters(unsigned groupMask, char* text, int textSize)
@@ -66,7 +66,7 @@ void PhysicalCaptureCard::DumpRegisters(unsigned groupMask, char* text, int text
     if (textSize <= 0)
         return;
     // One byte stays for the terminating zero.
-    OpenHardware().hwio.DumpRegisters(groupMask, textSize - 1, text);
+    OpenHardware().DumpRegisters(groupMask, textSize - 1, text);
     text[textSize - 1] = '\0';
 }
 

@@ -13,6 +13,9 @@ namespace sim {
 enum class CardModel { HdmiDvi, DisplayPort, Lvds };
 enum class EepromKind { At24C04, Cat24C208 };
 
+// The bench file (TRV_SIM_CONFIG): every field, its default and what is
+// refused are listed in sim/README.md; keep that page in step with the parser.
+
 // A card of the bench as configured.
 struct CardConfig {
     CardModel model = CardModel::HdmiDvi;

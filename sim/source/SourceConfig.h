@@ -9,6 +9,9 @@
 
 namespace sim {
 
+// The bench file (TRV_SIM_CONFIG): every field, its default and what is
+// refused are listed in sim/README.md; keep that page in step with the parser.
+
 // The inputs a card model has, in the order the card processor numbers them
 // ("hdmi" 0, "dvi" 1; "dp"; "lvds").
 std::vector<std::string> InputNames(CardModel model);

@@ -4,7 +4,7 @@
 // what was sent to them.
 #include "device/connection/CaptureCard.h"
 #include "device/connection/CaptureDevice.h"
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 
 #include <array>
 #include <atomic>

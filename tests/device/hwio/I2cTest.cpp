@@ -171,17 +171,17 @@ TEST_F(KstoEepromTest, DetectsBothKinds)
     ASSERT_NE(hdmi, nullptr);
     ASSERT_NE(dvi, nullptr);
     EXPECT_NE(dynamic_cast<Class_I2C_Device_CAT24C208*>(hdmi.get()), nullptr);
-    EXPECT_EQ(hdmi->BlockCount, 4);
+    EXPECT_EQ(hdmi->blockCount, 4);
     EXPECT_NE(dynamic_cast<Class_I2C_Device_AT24C04*>(dvi.get()), nullptr);
-    EXPECT_EQ(dvi->BlockCount, 2);
+    EXPECT_EQ(dvi->blockCount, 2);
 }
 
 TEST_F(KstoEepromTest, DetectsConfiguredKinds)
 {
     setUp(R"({"cards": [{"model": "hdmi-dvi", "serial": "K001F1",
               "inputs": {"hdmi": {"eeprom": "at24c04"}, "dvi": {"eeprom": "cat24c208"}}}]})");
-    EXPECT_EQ(detect(true)->BlockCount, 2);
-    EXPECT_EQ(detect(false)->BlockCount, 4);
+    EXPECT_EQ(detect(true)->blockCount, 2);
+    EXPECT_EQ(detect(false)->blockCount, 4);
 }
 
 TEST_F(KstoEepromTest, Cat24C208UpperBlocksUseSegment1)

@@ -18,7 +18,7 @@ int UseHandle(SystemManager& m, void* handle)
 {
     try {
         OpenHandleList::Use use = m.Handles().Acquire(handle);
-        SourceConnection* c = use.source()->Connection();
+        SourceConnection* c = use.Source()->Connection();
         if (!c)
             return ERR_DEVICE_NOT_OPEN;
         int value = 0;
@@ -102,7 +102,7 @@ TEST(OpenHandleList, AReleaseWaitsForTheCallInFlight)
         for (int i = 0; i < 50; ++i)
             std::this_thread::yield();
         EXPECT_FALSE(released.load());
-        EXPECT_NE(use.source()->Connection(), nullptr);
+        EXPECT_NE(use.Source()->Connection(), nullptr);
     }
     releaser.join();
     EXPECT_TRUE(released.load());

@@ -1,4 +1,4 @@
-#include "device/connection/HardwareVideoPort.h"
+#include "device/hardware/HardwareVideoPort.h"
 
 #include "device/hardware/Hardware_TRV04.h"
 #include "trvapi32.h"
@@ -19,7 +19,7 @@ public:
     void RequestBus() override { chip_.RequestBus(); }
     void ReleaseBus() override { chip_.ReleaseBus(); }
     void SelectHostPath(bool host) override { selectPath_(host); }
-    int BlockCount() override { return chip_.BlockCount; }
+    int BlockCount() override { return chip_.blockCount; }
     int ReadBlock(int block, uint8_t* data) override { return chip_.ReadBlock(block, data); }
     int WriteBlock(int block, const uint8_t* data) override { return chip_.WriteBlock(block, data); }
     Class_I2C_Device_24C_Series* Chip() const { return &chip_; }
@@ -56,7 +56,9 @@ int HardwareVideoPort::GetFrameGeometry(FrameGeometry& geometry)
 
 bool HardwareVideoPort::VideoActive()
 {
-    return hardware_.smux.videoRunning;
+    StreamArbiter& streams = hardware_.Streams();
+    const StreamArbiter::Hold hold(streams);
+    return streams.VideoRunning(hold);
 }
 
 int HardwareVideoPort::GetMemorySize()

@@ -1,7 +1,7 @@
 #pragma once
 // The video services of an open card, taken from its hardware object and
 // register blocks.
-#include "device/connection/VideoCardPort.h"
+#include "device/hardware/VideoCardPort.h"
 
 #include <array>
 #include <memory>
