@@ -145,6 +145,9 @@ CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
     }
     if (!known)
         Fail(field + ".model", "unknown model \"" + model + "\" (expected hdmi-dvi, displayport or lvds)");
+    // A card-wide mode is the default of every input; its type is checked here,
+    // its name with the inputs.
+    GetString(j, "mode", field, "");
     c.serial = GetString(j, "serial", field, "");
     if (c.serial.size() > 19)
         Fail(field + ".serial", "longer than 19 characters");
@@ -211,9 +214,16 @@ uint32_t CardConfig::expectedFpgaVersion() const
 
 BenchConfig ParseBenchConfig(const std::string& jsonText)
 {
+    // The tree is copied and walked recursively later on: a hostile nesting
+    // depth is refused while parsing, before anything recurses over it.
+    auto depthCheck = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxNesting)
+            throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        return true;
+    };
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(jsonText);
+        j = nlohmann::json::parse(jsonText, depthCheck);
     } catch (const nlohmann::json::exception& e) {  // syntax, or a number out of range
         throw ConfigError(std::string("not valid JSON: ") + e.what());
     }
@@ -248,6 +258,32 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
                      "\"" + b.cards[i].serial + "\" is already the serial of cards[" + std::to_string(j) + "]");
     }
     return b;
+}
+
+std::vector<std::string> UnlistedCardWarnings(const BenchConfig& bench)
+{
+    auto role = [](const CardConfig& c) { return c.serial.size() >= 5 ? c.serial[4] : '\0'; };
+    std::vector<std::string> out;
+    for (size_t i = 0; i < bench.cards.size(); ++i) {
+        const CardConfig& c = bench.cards[i];
+        const std::string field = "cards[" + std::to_string(i) + "]";
+        const char r = role(c);
+        if (c.serial.empty()) {
+            out.push_back(field + ".serial: missing; the library lists only cards whose serial names their role");
+        } else if (r != 'M' && r != 'S' && r != 'F') {
+            out.push_back(
+                field + ".serial: \"" + c.serial +
+                "\" has no role letter (M, S or F) as its fifth character; the library will not list the card");
+        } else if (r == 'S') {
+            bool master = false;
+            for (const CardConfig& other : bench.cards)
+                master = master || (role(other) == 'M' && other.model == c.model);
+            if (!master)
+                out.push_back(field + ".serial: \"" + c.serial +
+                              "\" is a slave card without a master of its model; the library will not list it");
+        }
+    }
+    return out;
 }
 
 BenchConfig DefaultBenchConfig()

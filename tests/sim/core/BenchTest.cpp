@@ -183,15 +183,34 @@ TEST_F(BenchTest, BadConfigurationNamesTheField)
         {R"({"cards": [)", "JSON"},
         {R"({"cards": [{"model": "lvds", "memory": 66e6666}]})", "JSON"},
         {R"({"cards": [{"model": "lvds", "serial": "A"}, {"model": "lvds", "serial": "A"}]})", "cards[1].serial"},
+        {R"({"cards": [{"model": "lvds", "mode": 5}]})", "cards[0].mode: expected a string"},
+        {"deep", "nested deeper than 32 levels"},
     };
+    // Deep enough to overflow the stack of any recursive walk.
+    const std::string deep =
+        R"({"cards": [{"model": "lvds", "x": )" + std::string(200000, '[') + std::string(200000, ']') + "}]}";
     for (const Case& c : cases) {
         try {
-            sim::ParseBenchConfig(c.json);
+            sim::ParseBenchConfig(std::string(c.json) == "deep" ? deep : c.json);
             ADD_FAILURE() << c.json;
         } catch (const sim::ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(BenchTest, CardsTheLibraryWillNotListAreNamed)
+{
+    const sim::BenchConfig bench = sim::ParseBenchConfig(R"({"cards": [
+        {"model": "lvds", "serial": "L001M1"}, {"model": "lvds", "serial": "L001S2"},
+        {"model": "displayport"}, {"model": "displayport", "serial": "D0000201"},
+        {"model": "hdmi-dvi", "serial": "K001S1"}, {"model": "hdmi-dvi", "serial": "K001F2"}]})");
+    const std::vector<std::string> warnings = sim::UnlistedCardWarnings(bench);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].rfind("cards[2].serial: missing", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind("cards[3].serial: \"D0000201\" has no role letter", 0), 0u) << warnings[1];
+    EXPECT_EQ(warnings[2].rfind("cards[4].serial: \"K001S1\" is a slave card without a master", 0), 0u) << warnings[2];
+    EXPECT_TRUE(sim::UnlistedCardWarnings(sim::DefaultBenchConfig()).empty());
 }
 
 TEST_F(BenchTest, DefaultEdidsAreValidBlocks)
