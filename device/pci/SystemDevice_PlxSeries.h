@@ -27,6 +27,9 @@ public:
 protected:
     // Opens the function and maps one BAR; the claim's codes.
     int ClaimAndMap(uint8_t bar, std::shared_ptr<RegisterWindow>* window);
+    // WriteShared for a probe: a code instead of an exception when the
+    // record's lock stays held elsewhere.
+    int PublishRecord();
     int UnmapAndRelease(std::shared_ptr<RegisterWindow>* window);
     int ResetFunction();
     // A probe claims the function for its own duration only when it was not
