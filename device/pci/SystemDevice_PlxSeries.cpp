@@ -140,7 +140,7 @@ int SystemDevice_Plx8111::Probe()
 
 int SystemDevice_Plx8111::UpdateFirmware(const char* packagePath)
 {
-    return RunFirmwareUpdater({key_.bus(), key_.slot(), key_.function(), record.deviceType}, packagePath);
+    return RunFirmwareUpdater({key_.bus(), key_.slot(), key_.function(), record.deviceType}, packagePath, &updater_);
 }
 
 // --- SystemDevice_Plx8311 ---
