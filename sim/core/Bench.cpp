@@ -60,8 +60,6 @@ std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions optio
     bench->spec_ = spec;
     bench->clock_ = options.clock ? options.clock : ClockFor(spec.clock);
     bench->stateDir_ = options.stateDir.empty() ? StateDirectory() : options.stateDir;
-    for (const std::string& warning : UnlistedCardWarnings(spec))
-        std::fprintf(stderr, "card model: %s\n", warning.c_str());
     for (size_t i = 0; i < spec.cards.size(); ++i) {
         const CardConfig& c = spec.cards[i];
         std::string name = c.serial.empty() ? "unnamed-" + std::to_string(i) : c.serial;

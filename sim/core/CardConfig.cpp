@@ -260,32 +260,6 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
     return b;
 }
 
-std::vector<std::string> UnlistedCardWarnings(const BenchConfig& bench)
-{
-    auto role = [](const CardConfig& c) { return c.serial.size() >= 5 ? c.serial[4] : '\0'; };
-    std::vector<std::string> out;
-    for (size_t i = 0; i < bench.cards.size(); ++i) {
-        const CardConfig& c = bench.cards[i];
-        const std::string field = "cards[" + std::to_string(i) + "]";
-        const char r = role(c);
-        if (c.serial.empty()) {
-            out.push_back(field + ".serial: missing; the library lists only cards whose serial names their role");
-        } else if (r != 'M' && r != 'S' && r != 'F') {
-            out.push_back(
-                field + ".serial: \"" + c.serial +
-                "\" has no role letter (M, S or F) as its fifth character; the library will not list the card");
-        } else if (r == 'S') {
-            bool master = false;
-            for (const CardConfig& other : bench.cards)
-                master = master || (role(other) == 'M' && other.model == c.model);
-            if (!master)
-                out.push_back(field + ".serial: \"" + c.serial +
-                              "\" is a slave card without a master of its model; the library will not list it");
-        }
-    }
-    return out;
-}
-
 BenchConfig DefaultBenchConfig()
 {
     return ParseBenchConfig(R"({ "cards": [

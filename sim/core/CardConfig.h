@@ -51,11 +51,6 @@ public:
 inline constexpr int kMaxNesting = 32;
 
 BenchConfig ParseBenchConfig(const std::string& jsonText);
-// Cards that the model builds but the library will not list, each with why:
-// no serial, no role letter (M, S or F) as the serial's fifth character, or a
-// slave without a master of its model. Such a bench is legal (the updater
-// programs cards by address), so these are warnings, not errors.
-std::vector<std::string> UnlistedCardWarnings(const BenchConfig& bench);
 // One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave.
 BenchConfig DefaultBenchConfig();
 // TRV_SIM_CONFIG names a JSON file; without it, the default bench.

@@ -199,20 +199,6 @@ TEST_F(BenchTest, BadConfigurationNamesTheField)
     }
 }
 
-TEST_F(BenchTest, CardsTheLibraryWillNotListAreNamed)
-{
-    const sim::BenchConfig bench = sim::ParseBenchConfig(R"({"cards": [
-        {"model": "lvds", "serial": "L001M1"}, {"model": "lvds", "serial": "L001S2"},
-        {"model": "displayport"}, {"model": "displayport", "serial": "D0000201"},
-        {"model": "hdmi-dvi", "serial": "K001S1"}, {"model": "hdmi-dvi", "serial": "K001F2"}]})");
-    const std::vector<std::string> warnings = sim::UnlistedCardWarnings(bench);
-    ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_EQ(warnings[0].rfind("cards[2].serial: missing", 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[1].rfind("cards[3].serial: \"D0000201\" has no role letter", 0), 0u) << warnings[1];
-    EXPECT_EQ(warnings[2].rfind("cards[4].serial: \"K001S1\" is a slave card without a master", 0), 0u) << warnings[2];
-    EXPECT_TRUE(sim::UnlistedCardWarnings(sim::DefaultBenchConfig()).empty());
-}
-
 TEST_F(BenchTest, DefaultEdidsAreValidBlocks)
 {
     for (auto kind : {sim::EdidKind::Hdmi, sim::EdidKind::Dvi, sim::EdidKind::DisplayPort}) {
