@@ -1,25 +1,52 @@
 #pragma once
 #include <string>
+#include <sys/types.h>
 
 #include "device/core/Mutex.h"
 #include "platform/ipc/NamedMutex.h"
+#include "platform/ipc/SharedRegion.h"
 
 namespace trv::dev {
 
 // A Mutex shared by every process that names it. A wait that ends because the
 // holder died gives the mutex to the waiter: LockForever goes on as usual,
 // Lock reports false although the caller now owns it.
+//
+// No wait for it is endless: a holder that is alive but stopped (SIGSTOP, a
+// debugger) would otherwise block every process that touches the card. After
+// WaitLimitMs LockForever logs the holder's process id on stderr and raises
+// EException(-25); TryLock reports false.
 class SharedMutex : public Mutex {
 public:
+    static constexpr int kDefaultWaitLimitMs = 10000;
+
     // Raises EException(-1) when the mutex cannot be created or opened.
     explicit SharedMutex(const std::string& name);
 
     bool Lock(int milliseconds) override;
+    // Raises EException(-25) when the holder keeps it past the wait limit.
     bool LockForever() override;
     void Unlock() override;
+    // As LockForever, but false instead of raising (for destructors and
+    // releases, which must not throw).
+    bool TryLock();
+
+    // The limit of every wait: [Debug] SharedLockTimeoutMs of the library's
+    // settings, else kDefaultWaitLimitMs.
+    static int WaitLimitMs();
+    // The process that holds the mutex now (0 when none is known).
+    pid_t Holder() const;
 
 private:
+    // Waits and keeps the holder's id; a wait of the full limit that times
+    // out is logged.
+    trv::ipc::NamedMutex::LockResult Acquire(int milliseconds);
+
     trv::ipc::NamedMutex mutex_;
+    trv::ipc::SharedRegion holder_;  // the holding process's id
+    std::string name_;
+    int waitLimitMs_;
+    int depth_ = 0;  // this object's nesting of the recursive mutex
 };
 
 }  // namespace trv::dev

@@ -36,11 +36,15 @@ SharedObject::SharedObject(const std::string& deviceName, int32_t recordSize) : 
 
 SharedObject::~SharedObject()
 {
-    MutexRequest lock(mutex_.get());
+    // Only a process that ever claimed has slots to clear; the others need no
+    // lock here, so a stopped holder cannot hold up their teardown.
+    if (!claimedOnce_ || !mutex_->TryLock())
+        return;
     for (int slot = 0; slot < kSlots; ++slot) {
         if (pid_t(le::Get32(SlotAt(slot))) == pid_)
             le::Put32(SlotAt(slot), 0);
     }
+    mutex_->Unlock();
 }
 
 bool SharedObject::Claim(int slot)
@@ -54,18 +58,19 @@ bool SharedObject::Claim(int slot)
     if (owner != 0 && !ProcessGone(owner))
         return false;
     le::Put32(SlotAt(slot), uint32_t(pid_));
+    claimedOnce_ = true;
     return true;
 }
 
 bool SharedObject::Release(int slot)
 {
-    if (slot < 0 || slot >= kSlots)
+    if (slot < 0 || slot >= kSlots || !mutex_->TryLock())
         return false;
-    MutexRequest lock(mutex_.get());
-    if (pid_t(le::Get32(SlotAt(slot))) != pid_)
-        return false;
-    le::Put32(SlotAt(slot), 0);
-    return true;
+    bool mine = pid_t(le::Get32(SlotAt(slot))) == pid_;
+    if (mine)
+        le::Put32(SlotAt(slot), 0);
+    mutex_->Unlock();
+    return mine;
 }
 
 pid_t SharedObject::Owner(int slot)

@@ -25,6 +25,9 @@ public:
     // Lets processes that wait for this object go on (see SharedMemory).
     void FinishInit() { memory_->FinishInit(); }
 
+    // Claim, Owner and LockRecord raise EException(-25) when the object's
+    // mutex stays held past its wait limit (see SharedMutex); Release then
+    // reports false and leaves the slot.
     bool Claim(int slot);
     bool Release(int slot);
     void LockRecord(uint8_t** record);
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<SharedMemory> memory_;
     pid_t pid_;
     int32_t recordSize_;
+    bool claimedOnce_ = false;
 };
 
 }  // namespace trv::dev

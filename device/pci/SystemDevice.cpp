@@ -1,5 +1,6 @@
 #include "device/pci/SystemDevice.h"
 
+#include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
 namespace trv::dev {
@@ -35,8 +36,12 @@ int SystemDevice::Claim()
 {
     if (claimed)
         return ERR_DEVICE_ALREADY_OPEN;
-    if (!shared_->Claim(0))
-        return ERR_DEVICE_ALREADY_OPEN;
+    try {
+        if (!shared_->Claim(0))
+            return ERR_DEVICE_ALREADY_OPEN;
+    } catch (const EException& e) {
+        return e.code;  // -25: another process sits in the card's lock
+    }
     claimed = true;
     return 0;
 }

@@ -27,6 +27,8 @@ public:
     virtual int Reset();
     virtual int DmaRead(void* buffer, int size);
     virtual int UpdateFirmware(const char* packagePath);
+    // Sends sig to the updater that UpdateFirmware runs; false when none runs.
+    virtual bool SignalUpdater(int) { return false; }
     virtual int Probe();
     virtual int ExtraRecordSize() const = 0;
 

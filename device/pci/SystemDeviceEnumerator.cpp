@@ -1,7 +1,11 @@
 #include "device/pci/SystemDeviceEnumerator.h"
 
+#include <cstdio>
+
+#include "device/core/EException.h"
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/plx/PlxApi.h"
+#include "trvapi32_errors.h"
 
 namespace trv::dev {
 
@@ -64,8 +68,17 @@ bool SystemDeviceEnumerator::LoadFromSharedTable()
         LookupTableEntry entry;
         if (!sharedTable_->ReadEntry(i, &entry) || !entry.used)
             continue;
-        if (auto device = CreateFromShared(Narrow(entry.name), entry.recordSize))
-            devices_.push_back(std::move(device));
+        const std::string name = Narrow(entry.name);
+        try {
+            if (auto device = CreateFromShared(name, entry.recordSize))
+                devices_.push_back(std::move(device));
+        } catch (const EException& e) {
+            if (e.code != ERR_HW_BUSY)
+                throw;
+            // Another process sits in this card's lock: the other cards are
+            // still found, and a later start sees this one again.
+            std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());
+        }
     }
     PublishDevices();
     return true;
@@ -121,8 +134,14 @@ bool SystemDeviceEnumerator_Plx::FindDevice(int index, std::unique_ptr<SystemDev
         default:
             return true;
     }
-    if (device->Probe() < 0)
-        return true;  // the name is used again by the next function
+    if (int rc = device->Probe(); rc < 0) {
+        if (rc == ERR_HW_BUSY) {
+            // Its shared object is in use under this name: keep the name taken.
+            std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());
+            ++deviceCount_;
+        }
+        return true;  // otherwise the name is used again by the next function
+    }
     *out = std::move(device);
     ++deviceCount_;
     return true;

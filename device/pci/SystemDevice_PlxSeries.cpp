@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "device/core/EException.h"
 #include "device/pci/CardVersions.h"
 #include "device/update/UpdaterLaunch.h"
 #include "platform/clock/Sleeper.h"
@@ -53,6 +54,15 @@ int SystemDevice_PlxSeries::ReadShared()
     std::copy(rec + kBaseRecordSize, rec + kRecordSize, key_.bytes.begin());
     shared_->UnlockRecord(&rec);
     return 0;
+}
+
+int SystemDevice_PlxSeries::PublishRecord()
+{
+    try {
+        return WriteShared();
+    } catch (const EException& e) {
+        return e.code;  // the probe's claim is still released by the caller
+    }
 }
 
 int SystemDevice_PlxSeries::ClaimAndMap(uint8_t bar, std::shared_ptr<RegisterWindow>* window)
@@ -122,15 +132,15 @@ int SystemDevice_Plx8111::Probe()
     // A 64-bit process needs none of the bridge set-up a 32-bit process on a
     // 64-bit system does.
     record.deviceType = DEVICE_TYPE_BRIDGE;
-    WriteShared();
+    int rc = PublishRecord();
     if (claimedHere)
         Release();
-    return 0;
+    return rc;
 }
 
 int SystemDevice_Plx8111::UpdateFirmware(const char* packagePath)
 {
-    return RunFirmwareUpdater({key_.bus(), key_.slot(), key_.function(), record.deviceType}, packagePath);
+    return RunFirmwareUpdater({key_.bus(), key_.slot(), key_.function(), record.deviceType}, packagePath, &updater_);
 }
 
 // --- SystemDevice_Plx8311 ---
@@ -207,8 +217,7 @@ int SystemDevice_Plx8311::Probe()
     }
     record.fpgaVersion = fpga;
     record.firmwareVersion = firmware;
-    WriteShared();
-    return finish(0);
+    return finish(PublishRecord());
 }
 
 int SystemDevice_Plx8311::CloseDmaChannel(bool forced)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device/pci/SystemDevice.h"
+#include "device/update/UpdaterLaunch.h"
 #include "device/plx/PlxApi.h"
 
 namespace trv::dev {
@@ -27,6 +28,9 @@ public:
 protected:
     // Opens the function and maps one BAR; the claim's codes.
     int ClaimAndMap(uint8_t bar, std::shared_ptr<RegisterWindow>* window);
+    // WriteShared for a probe: a code instead of an exception when the
+    // record's lock stays held elsewhere.
+    int PublishRecord();
     int UnmapAndRelease(std::shared_ptr<RegisterWindow>* window);
     int ResetFunction();
     // A probe claims the function for its own duration only when it was not
@@ -47,9 +51,13 @@ public:
     int Release() override;
     int Reset() override;
     int UpdateFirmware(const char* packagePath) override;
+    bool SignalUpdater(int sig) override { return updater_.Signal(sig); }
     int Probe() override;
 
     std::shared_ptr<RegisterWindow> bar0;
+
+private:
+    UpdaterProcess updater_;
 };
 
 class SystemDevice_PlxShadow : public SystemDevice_PlxSeries {
@@ -67,6 +75,7 @@ public:
     int Reset() override;
     int DmaRead(void* buffer, int size) override;
     int UpdateFirmware(const char* packagePath) override;
+    bool SignalUpdater(int sig) override { return companion && companion->SignalUpdater(sig); }
     int Probe() override;
 
     std::shared_ptr<RegisterWindow> bar2;

@@ -39,6 +39,7 @@ public:
     int EndFirmwareUpdate() override;
     trv::AutoResetEvent& UpdateDoneEvent() override { return updateThread_->DoneEvent(); }
     const AsyncRequest& UpdateRequest() override { return *updateThread_->Request(); }
+    bool SignalFirmwareUpdater(int sig) override { return systemDevice_->SignalUpdater(sig); }
 
     Hardware_TRV* Hardware() const { return hardware_.get(); }
     SystemDevice* GetSystemDevice() const { return systemDevice_; }

@@ -1,5 +1,7 @@
 #include "device/system/SystemManager.h"
 
+#include <cstdio>
+
 #include "device/core/EException.h"
 #include "trvapi32_errors.h"
 
@@ -79,6 +81,26 @@ void SystemManager::GroupCards()
             CreateApiCard(*card, CARD_ROLE_SINGLE);
     for (auto& device : virtualDevices_)
         device->CreateInputs();
+    ReportUnlistedCards();
+}
+
+// A card that joins no API card would otherwise vanish without a word.
+void SystemManager::ReportUnlistedCards()
+{
+    for (auto& card : physicalDevices_) {
+        bool listed = false;
+        for (auto& device : virtualDevices_)
+            for (int i = 0; i < device->GetCardCount(); ++i)
+                listed = listed || device->GetCard(i) == card.get();
+        if (listed)
+            continue;
+        const std::string serial = card->SerialNumber();
+        const char* why = serial.empty() ? "it has no serial number"
+                          : RoleOf(*card) == CARD_ROLE_SLAVE
+                              ? "it is a slave card and no master card of its type was found"
+                              : "the fifth character of its serial is no role letter (M, S or F)";
+        std::fprintf(stderr, "TRVAPI32: the card with serial \"%s\" is not listed: %s\n", serial.c_str(), why);
+    }
 }
 
 ApiCard* SystemManager::GetVirtualDevice(int card)

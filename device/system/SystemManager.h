@@ -47,6 +47,7 @@ public:
 
 private:
     void GroupCards();
+    void ReportUnlistedCards();
     ApiCard* CreateApiCard(CardDevice& card, CardRole role);
 
     DeviceModelFactory& factory_;

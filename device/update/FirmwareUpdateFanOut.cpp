@@ -1,5 +1,7 @@
 #include "device/update/FirmwareUpdateFanOut.h"
 
+#include <csignal>
+
 #include "device/update/UpdatableCard.h"
 #include "platform/sync/AutoResetEvent.h"
 #include "trvapi32_errors.h"
@@ -38,6 +40,33 @@ bool FirmwareUpdateFanOut::Busy()
     return false;
 }
 
+void FirmwareUpdateFanOut::StopUpdaters()
+{
+    // Waits for the threads not yet reported, at most ms in all.
+    auto awaitReports = [this](int ms) {
+        std::vector<trv::AutoResetEvent*> events;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < pending_.size(); ++i)
+            if (!reported_[i]) {
+                events.push_back(&pending_[i]->UpdateDoneEvent());
+                at.push_back(i);
+            }
+        std::vector<bool> seen;
+        bool all = trv::WaitForAll(events, ms, &seen);
+        for (size_t k = 0; k < at.size(); ++k)
+            reported_[at[k]] = all || (k < seen.size() && seen[k]);
+        return all;
+    };
+    for (int sig : {SIGTERM, SIGKILL}) {
+        bool signalled = false;
+        for (size_t i = 0; i < pending_.size(); ++i)
+            if (!reported_[i])
+                signalled = pending_[i]->SignalFirmwareUpdater(sig) || signalled;
+        if (!signalled || awaitReports(sig == SIGTERM ? stopGraceMs_ : kKillWaitMs))
+            return;
+    }
+}
+
 int FirmwareUpdateFanOut::Run(const std::vector<UpdatableCard*>& cards, const char* packagePath)
 {
     if (packagePath == nullptr)
@@ -62,10 +91,12 @@ int FirmwareUpdateFanOut::Run(const std::vector<UpdatableCard*>& cards, const ch
 
     std::vector<bool> seen;
     if (!trv::WaitForAll(done, LimitMs(), &seen)) {
-        // The updaters may still be programming: keep the cards claimed until
-        // every thread has reported.
+        // Stop what still runs; the cards stay claimed until every thread
+        // has reported that its updater is gone.
         pending_ = cards;
         reported_ = seen;
+        StopUpdaters();
+        Busy();
         return ERR_FIRMWARE_UPDATE_TIMEOUT;
     }
     int result = 0;

@@ -10,9 +10,11 @@ class UpdatableCard;
 // them with one overall limit. The owner (the API card) calls it under its
 // mutex.
 //
-// After a time-out the cards' updaters may still be running: the update stays
-// pending, and the device counts as busy (Busy) until every card's thread has
-// reported, at which point the pending update is ended and its claims released.
+// A time-out stops the updaters still running (SIGTERM, and SIGKILL when one
+// is still there after a grace time). The cards stay claimed until their
+// threads have reported that the updater is gone: until then the update stays
+// pending and the device counts as busy (Busy); then the pending update is
+// ended and its claims released.
 class FirmwareUpdateFanOut {
 public:
     static constexpr int kDefaultLimitMs = 1200000;
@@ -33,9 +35,16 @@ public:
     // The overall limit of the next updates (tests shorten it).
     void SetLimitMs(int milliseconds) { limitMs_ = milliseconds; }
     int LimitMs() const { return limitMs_; }
+    // How long a stopped updater may take to end before it is killed.
+    static constexpr int kDefaultStopGraceMs = 2000;
+    void SetStopGraceMs(int milliseconds) { stopGraceMs_ = milliseconds; }
 
 private:
+    static constexpr int kKillWaitMs = 2000;
+    void StopUpdaters();
+
     int limitMs_ = kDefaultLimitMs;
+    int stopGraceMs_ = kDefaultStopGraceMs;
     std::vector<UpdatableCard*> pending_;
     std::vector<bool> reported_;
 };

@@ -17,6 +17,8 @@ public:
     // Signalled when the update thread has run; the result is in UpdateRequest().
     virtual trv::AutoResetEvent& UpdateDoneEvent() = 0;
     virtual const AsyncRequest& UpdateRequest() = 0;
+    // Sends sig to the card's running updater program; false when none runs.
+    virtual bool SignalFirmwareUpdater(int) { return false; }
 };
 
 }  // namespace trv::dev

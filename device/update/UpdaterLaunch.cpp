@@ -1,7 +1,11 @@
 #include "device/update/UpdaterLaunch.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/process/Process.h"
@@ -46,7 +50,19 @@ std::string SharedProgramFolder()
     return TRV_DEFAULT_SHARED_DIR;
 }
 
-int RunFirmwareUpdater(const UpdaterTarget& target, const char* packagePath)
+bool UpdaterProcess::Signal(int sig)
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return pid_ > 0 && kill(pid_, sig) == 0;
+}
+
+bool UpdaterProcess::Running()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return pid_ > 0;
+}
+
+int RunFirmwareUpdater(const UpdaterTarget& target, const char* packagePath, UpdaterProcess* process)
 {
     std::string folder = SharedProgramFolder();
     if (folder.empty())
@@ -72,9 +88,24 @@ int RunFirmwareUpdater(const UpdaterTarget& target, const char* packagePath)
                                      packagePath,
                                      "-dtid",
                                      std::to_string(dtid)};
+    const std::vector<std::string> env = {std::string(kUpdaterParentVariable) + "=" + std::to_string(getpid())};
     pid_t pid = 0;
-    if (trv::SpawnProcess(updater, args, &pid) != 0)
-        return ERR_EXECUTABLE_NOT_FOUND;
+    {
+        std::unique_lock<std::mutex> hold;
+        if (process)
+            hold = std::unique_lock<std::mutex>(process->mutex_);
+        if (trv::SpawnProcess(updater, args, &pid, {}, env) != 0)
+            return ERR_EXECUTABLE_NOT_FOUND;
+        if (process)
+            process->pid_ = pid;
+    }
+    if (process) {
+        // Wait without reaping, forget the id, then reap.
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+        std::lock_guard<std::mutex> hold(process->mutex_);
+        process->pid_ = 0;
+    }
     return trv::WaitProcess(pid).success() ? 0 : ERR_GENERIC;
 }
 

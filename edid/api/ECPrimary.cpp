@@ -98,6 +98,10 @@ void ECPrimary::ClearBlocks()
 
 int ECPrimary::AddBlock(const uint8_t* bytes, int length)
 {
+    if (Collection->GetBlockCount() >= ECCollection::kMaxBlocks) {
+        ShowBox(true, "More than 255 blocks.");
+        return -1;
+    }
     if (Window)
         Window->BeginTreeUpdate();
     const int index = Collection->AddBlock(bytes, length);

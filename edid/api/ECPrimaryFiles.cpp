@@ -159,6 +159,12 @@ void ECPrimary::LoadBlocksFromFile(const std::string& name)
     if (!ok)
         return;
 
+    if (nibbles % 2 != 0) {
+        // Half a byte: a byte count would name a size that was never loaded.
+        ShowBox(true,
+                ECFormat("Error: Loaded an odd number of hex digits (%d) - the last byte is incomplete", nibbles));
+        return;
+    }
     if (nibbles % (2 * kBlockSize) != 0) {
         ShowBox(true, ECFormat("Error: Loaded %d bytes, but Loadsize must be a multiple of 128 bytes", nibbles / 2));
         return;

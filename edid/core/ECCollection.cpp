@@ -70,7 +70,8 @@ ECRootParser* ECCollection::GetBlock(int i) const
 
 int ECCollection::AddBlock(const uint8_t* bytes, int length)
 {
-    if (!bytes || length <= 0 || std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }))
+    if (!bytes || length <= 0 || GetBlockCount() >= kMaxBlocks ||
+        std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }))
         return -1;
     if (LoadDepth == 0)
         return AppendBlock(bytes, length, true);

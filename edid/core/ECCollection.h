@@ -20,6 +20,10 @@ void ECSetPublishedCodecVersion(int major, int minor, int build);
 // the block count, so block fields can depend on either.
 class ECCollection {
 public:
+    // The most blocks a collection holds, loaded from a file or added one by
+    // one: 32768 bytes, what the file loader has always taken.
+    static constexpr int kMaxBlocks = 256;
+
     // Without window: codec messages go straight to sink.
     ECCollection(ECMessageSink sink, ECRecogniserList recognisers);
     // With window: messages go to the log list, then to sink.
@@ -30,7 +34,8 @@ public:
     ECCollection(const ECCollection&) = delete;
     ECCollection& operator=(const ECCollection&) = delete;
 
-    // Index of the new block, or -1 when it is all zero or no codec takes it.
+    // Index of the new block, or -1 when it is all zero, no codec takes it or
+    // the collection holds kMaxBlocks already.
     int AddBlock(const uint8_t* bytes, int length);
     // Brackets the adds of a whole EDID (a file load): the blocks' fields
     // catch up with the collection once, at EndLoad, instead of after every

@@ -48,6 +48,13 @@ int main(int argc, char** argv)
     codec.LoadBlocksFromFile(argv[1]);
     if (prompts.failed)
         return 1;
+    // The loader skips blocks that are all 00 (and a codec refuses one of
+    // all FF): a file that leaves nothing has no tree to print.
+    if (codec.GetBlockCount() == 0) {
+        std::fprintf(stderr, "error: %s: no EDID block in the file (it is empty, or its blocks are all 00 or FF)\n",
+                     argv[1]);
+        return 1;
+    }
 
     ECEntry* root = codec.GetCollection().GetRoot();
     for (ECEntry* e : *root->GetEncodeChain()) {

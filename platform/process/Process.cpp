@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -10,7 +11,7 @@ extern char** environ;
 namespace trv {
 
 int SpawnProcess(const std::string& path, const std::vector<std::string>& args, pid_t* pid,
-                 const std::vector<int>& inheritFds)
+                 const std::vector<int>& inheritFds, const std::vector<std::string>& extraEnv)
 {
     if (path.empty() || path[0] != '/' || pid == nullptr)
         return EINVAL;
@@ -25,7 +26,19 @@ int SpawnProcess(const std::string& path, const std::vector<std::string>& args, 
     // Duplicating a descriptor onto itself clears its close-on-exec flag.
     for (int fd : inheritFds)
         posix_spawn_file_actions_adddup2(&actions, fd, fd);
-    int rc = posix_spawn(pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            replaced = replaced || entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1);
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& x : extraEnv)
+        envp.push_back(const_cast<char*>(x.c_str()));
+    envp.push_back(nullptr);
+    int rc = posix_spawn(pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc;
 }

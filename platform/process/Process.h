@@ -8,10 +8,12 @@ namespace trv {
 // Starts a program by absolute path with an argument vector: no shell, no
 // PATH search, so nothing in the arguments can change what runs.
 // args[0] is the program name as the child sees it. Descriptors listed in
-// inheritFds stay open in the child under the same numbers.
+// inheritFds stay open in the child under the same numbers. The child gets
+// this process's environment plus the "NAME=value" entries of extraEnv, which
+// replace variables of the same name.
 // Returns 0 and the child's pid, or an errno value.
 int SpawnProcess(const std::string& path, const std::vector<std::string>& args, pid_t* pid,
-                 const std::vector<int>& inheritFds = {});
+                 const std::vector<int>& inheritFds = {}, const std::vector<std::string>& extraEnv = {});
 
 struct ProcessExit {
     bool exited = false;  // ended by exit(); false when a signal ended it

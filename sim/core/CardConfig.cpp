@@ -145,6 +145,9 @@ CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
     }
     if (!known)
         Fail(field + ".model", "unknown model \"" + model + "\" (expected hdmi-dvi, displayport or lvds)");
+    // A card-wide mode is the default of every input; its type is checked here,
+    // its name with the inputs.
+    GetString(j, "mode", field, "");
     c.serial = GetString(j, "serial", field, "");
     if (c.serial.size() > 19)
         Fail(field + ".serial", "longer than 19 characters");
@@ -211,9 +214,16 @@ uint32_t CardConfig::expectedFpgaVersion() const
 
 BenchConfig ParseBenchConfig(const std::string& jsonText)
 {
+    // The tree is copied and walked recursively later on: a hostile nesting
+    // depth is refused while parsing, before anything recurses over it.
+    auto depthCheck = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxNesting)
+            throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        return true;
+    };
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(jsonText);
+        j = nlohmann::json::parse(jsonText, depthCheck);
     } catch (const nlohmann::json::exception& e) {  // syntax, or a number out of range
         throw ConfigError(std::string("not valid JSON: ") + e.what());
     }

@@ -50,6 +50,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Objects and arrays nest at most this deep in a bench file.
+inline constexpr int kMaxNesting = 32;
+
 BenchConfig ParseBenchConfig(const std::string& jsonText);
 // One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave.
 BenchConfig DefaultBenchConfig();

@@ -1,10 +1,11 @@
 #include "sim/core/StateFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +68,8 @@ std::unique_ptr<StateFile> StateFile::InMemory(const Initialiser& init)
 {
     std::unique_ptr<StateFile> f(new StateFile());
     f->memory_.reset(new uint8_t[kFileSize]());
-    f->base_ = f->memory_.get();
-    PutU32(f->base_ + kMagicAt, kMagic);
-    PutU32(f->base_ + kLayoutAt, kLayoutVersion);
+    PutU32(f->memory_.get() + kMagicAt, kMagic);
+    PutU32(f->memory_.get() + kLayoutAt, kLayoutVersion);
     f->initialising_ = true;
     if (init)
         init(*f);
@@ -77,69 +77,119 @@ std::unique_ptr<StateFile> StateFile::InMemory(const Initialiser& init)
     return f;
 }
 
+namespace {
+
+// Why the file at fd cannot be taken as a state file; empty when it can.
+std::string Damage(int fd, size_t size)
+{
+    if (size < StateFile::kFileSize)
+        return std::to_string(size) + " bytes instead of " + std::to_string(StateFile::kFileSize);
+    uint8_t header[8];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return "unreadable header";
+    if (GetU32(header) != StateFile::kMagic)
+        return "not a card state file";
+    if (GetU32(header + 4) != StateFile::kLayoutVersion)
+        return "layout " + std::to_string(GetU32(header + 4)) + " instead of " +
+               std::to_string(StateFile::kLayoutVersion);
+    return {};
+}
+
+// True when fd is still the file that path names: another process may have
+// put it aside while we waited for its lock.
+bool StillAt(int fd, const std::string& path)
+{
+    struct stat mine {};
+    struct stat named {};
+    return fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+           mine.st_dev == named.st_dev;
+}
+
+// Renames path to the first free "<path>.damaged[.N]"; link() never replaces
+// an existing file, so earlier damaged copies are kept too. The name kept, or
+// empty.
+std::string KeepAside(const std::string& path)
+{
+    for (int n = 0; n < 100; ++n) {
+        std::string aside = path + ".damaged" + (n ? "." + std::to_string(n) : "");
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initialiser& init)
 {
-    std::string dir = path.substr(0, path.find_last_of('/'));
-    std::string why;
-    if (path.find('/') != std::string::npos && !MakeDirs(dir))
-        why = Errno(("cannot create " + dir).c_str());
-    int fd = why.empty() ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
-    if (fd < 0 && why.empty())
-        why = Errno(("cannot open " + path).c_str());
-    if (fd < 0) {
+    auto inMemory = [&](const std::string& why) {
         std::unique_ptr<StateFile> mem = InMemory(init);
         mem->path_ = path;
         mem->error_ = why;
         return mem;
-    }
-    std::unique_ptr<StateFile> f(new StateFile());
-    f->path_ = path;
-    f->fd_ = fd;
-    f->lock(true);
-    struct stat st {};
-    bool fresh = fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kFileSize;
-    if (fresh && ftruncate(fd, static_cast<off_t>(kFileSize)) != 0) {
-        f->error_ = Errno("cannot size state file");
-        f->unlock();
-        close(fd);
-        f->fd_ = -1;
-        std::unique_ptr<StateFile> mem = InMemory(init);
-        mem->path_ = path;
-        mem->error_ = f->error_;
-        return mem;
-    }
-    void* p = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        std::string e = Errno("cannot map state file");
-        f->unlock();
-        close(fd);
-        f->fd_ = -1;
-        std::unique_ptr<StateFile> mem = InMemory(init);
-        mem->path_ = path;
-        mem->error_ = e;
-        return mem;
-    }
-    f->base_ = static_cast<uint8_t*>(p);
-    if (fresh || GetU32(f->base_ + kMagicAt) != kMagic || GetU32(f->base_ + kLayoutAt) != kLayoutVersion) {
-        std::memset(f->base_, 0, kFlashAt);
-        PutU32(f->base_ + kMagicAt, kMagic);
-        PutU32(f->base_ + kLayoutAt, kLayoutVersion);
+    };
+    std::string dir = path.substr(0, path.find_last_of('/'));
+    if (path.find('/') != std::string::npos && !MakeDirs(dir))
+        return inMemory(Errno(("cannot create " + dir).c_str()));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return inMemory(Errno(("cannot open " + path).c_str()));
+        std::unique_ptr<StateFile> f(new StateFile());
+        f->path_ = path;
+        f->fd_ = fd;
+        f->lock(true);
+        if (!StillAt(fd, path)) {
+            f->unlock();
+            continue;  // put aside while we waited: open what the path names now
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            f->unlock();
+            return inMemory(Errno("cannot examine state file"));
+        }
+        const bool fresh = st.st_size == 0;
+        if (!fresh) {
+            const std::string damage = Damage(fd, static_cast<size_t>(st.st_size));
+            if (damage.empty()) {
+                f->unlock();
+                return f;
+            }
+            const std::string aside = KeepAside(path);
+            f->unlock();
+            if (aside.empty())
+                return inMemory("state file " + path + " is damaged (" + damage + ") and cannot be put aside");
+            std::fprintf(stderr, "card model: state file %s is damaged (%s); kept as %s, starting afresh\n",
+                         path.c_str(), damage.c_str(), aside.c_str());
+            continue;
+        }
+        if (ftruncate(fd, static_cast<off_t>(kFileSize)) != 0) {
+            std::string e = Errno("cannot size state file");
+            f->unlock();
+            return inMemory(e);
+        }
+        // The header goes last: a process that dies while initialising leaves
+        // a file that the next one puts aside instead of trusting.
         f->initialising_ = true;
         if (init)
             init(*f);
+        f->writeU32(kLayoutAt, kLayoutVersion);
+        f->writeU32(kMagicAt, kMagic);
         f->initialising_ = false;
-        msync(f->base_, kFlashAt, MS_SYNC);
+        f->unlock();
+        return f;
     }
-    f->unlock();
-    return f;
+    return inMemory("state file " + path + " keeps changing under us");
 }
 
 StateFile::~StateFile()
 {
-    if (fd_ >= 0) {
-        munmap(base_, kFileSize);
+    if (fd_ >= 0)
         close(fd_);
-    }
 }
 
 void StateFile::lock(bool exclusive) const
@@ -164,39 +214,125 @@ void StateFile::unlock() const
     local_.unlock();
 }
 
-void StateFile::read(size_t offset, uint8_t* out, size_t count) const
+void StateFile::reportAccessFailure(const char* what) const
+{
+    if (failureReported_)
+        return;
+    failureReported_ = true;
+    std::fprintf(stderr, "card model: cannot %s state file %s: it was changed from outside (%s)\n", what, path_.c_str(),
+                 std::strerror(errno ? errno : EIO));
+}
+
+bool StateFile::whole() const
+{
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        return false;
+    errno = 0;
+    return static_cast<size_t>(st.st_size) >= kFileSize;
+}
+
+bool StateFile::rawRead(size_t offset, uint8_t* out, size_t count) const
+{
+    if (fd_ < 0) {
+        std::memcpy(out, memory_.get() + offset, count);
+        return true;
+    }
+    if (!whole()) {
+        std::memset(out, 0, count);
+        return false;
+    }
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = 0;
+            std::memset(out, 0, count);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StateFile::rawWrite(size_t offset, const uint8_t* in, size_t count)
+{
+    if (fd_ < 0) {
+        std::memcpy(memory_.get() + offset, in, count);
+        return true;
+    }
+    // Writing past the end of a truncated file would only grow a hole.
+    if (!whole())
+        return false;
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The part of [offset, offset + count) inside the file.
+size_t InRange(size_t offset, size_t count)
+{
+    if (offset >= StateFile::kFileSize)
+        return 0;
+    return count < StateFile::kFileSize - offset ? count : StateFile::kFileSize - offset;
+}
+
+}  // namespace
+
+bool StateFile::read(size_t offset, uint8_t* out, size_t count) const
 {
     std::memset(out, 0, count);
-    if (offset >= kFileSize)
-        return;
-    size_t n = count < kFileSize - offset ? count : kFileSize - offset;
+    size_t n = InRange(offset, count);
+    if (n == 0)
+        return true;
     lock(false);
-    std::memcpy(out, base_ + offset, n);
+    bool ok = rawRead(offset, out, n);
+    if (!ok)
+        reportAccessFailure("read");
     unlock();
+    return ok;
 }
 
-void StateFile::rawWrite(size_t offset, const uint8_t* in, size_t count)
+bool StateFile::write(size_t offset, const uint8_t* in, size_t count)
 {
-    if (offset >= kFileSize)
-        return;
-    size_t n = count < kFileSize - offset ? count : kFileSize - offset;
-    std::memcpy(base_ + offset, in, n);
-}
-
-void StateFile::write(size_t offset, const uint8_t* in, size_t count)
-{
+    size_t n = InRange(offset, count);
+    if (n == 0)
+        return true;
     lock(true);
-    rawWrite(offset, in, count);
+    bool ok = rawWrite(offset, in, n);
+    if (!ok)
+        reportAccessFailure("write");
     unlock();
+    return ok;
 }
 
-void StateFile::modify(size_t offset, size_t count, const std::function<void(uint8_t*)>& change)
+bool StateFile::modify(size_t offset, size_t count, const std::function<void(uint8_t*)>& change)
 {
     if (offset >= kFileSize || count > kFileSize - offset)
-        return;
+        return true;
+    std::vector<uint8_t> bytes(count);
     lock(true);
-    change(base_ + offset);
+    bool ok = rawRead(offset, bytes.data(), count);
+    if (ok) {
+        change(bytes.data());
+        ok = rawWrite(offset, bytes.data(), count);
+    }
+    if (!ok)
+        reportAccessFailure("update");
     unlock();
+    return ok;
 }
 
 uint32_t StateFile::readU32(size_t offset) const

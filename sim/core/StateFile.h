@@ -10,9 +10,11 @@ namespace sim {
 
 // A card's state that outlives a process and is shared with other processes
 // (the updater, a second library user): EEPROM bytes, versions, configuration
-// flash. The file is mapped shared; every access holds an open-file-description
-// lock on it (shared to read, exclusive to write) plus a process-local mutex,
-// so two processes writing one EEPROM never interleave within an update.
+// flash. Every access holds an open-file-description lock on the file (shared
+// to read, exclusive to write) plus a process-local mutex, so two processes
+// writing one EEPROM never interleave within an update. The file is read and
+// written with pread/pwrite, never mapped: a file that something else
+// truncates gives a failed access, not a bus error.
 class StateFile {
 public:
     // Layout, little-endian, byte offsets in the file.
@@ -31,9 +33,11 @@ public:
 
     using Initialiser = std::function<void(StateFile&)>;
 
-    // Opens or creates the file at path. A new or foreign file is given the
-    // layout and then filled by init (under the exclusive lock). When the file
-    // cannot be used, the state lives in memory only and error() says why.
+    // Opens or creates the file at path. A new file is given the layout and
+    // then filled by init (under the exclusive lock). A damaged file (short,
+    // or with another magic or layout) is first renamed aside with a
+    // ".damaged" suffix and reported on stderr. When the file cannot be used,
+    // the state lives in memory only and error() says why.
     static std::unique_ptr<StateFile> Open(const std::string& path, const Initialiser& init);
     static std::unique_ptr<StateFile> InMemory(const Initialiser& init);
     ~StateFile();
@@ -44,11 +48,14 @@ public:
     const std::string& error() const { return error_; }
     bool persistent() const { return fd_ >= 0; }
 
-    // Out-of-range parts of a request are ignored (reads give zeros).
-    void read(size_t offset, uint8_t* out, size_t count) const;
-    void write(size_t offset, const uint8_t* in, size_t count);
+    // Out-of-range parts of a request are ignored (reads give zeros). False
+    // when the file no longer has its size (changed from outside): a read
+    // then gives zeros, a write changes nothing; the first such failure is
+    // reported on stderr.
+    bool read(size_t offset, uint8_t* out, size_t count) const;
+    bool write(size_t offset, const uint8_t* in, size_t count);
     // Read-modify-write of count bytes as one locked update.
-    void modify(size_t offset, size_t count, const std::function<void(uint8_t*)>& change);
+    bool modify(size_t offset, size_t count, const std::function<void(uint8_t*)>& change);
     uint32_t readU32(size_t offset) const;
     void writeU32(size_t offset, uint32_t value);
 
@@ -58,15 +65,19 @@ private:
     StateFile() = default;
     void lock(bool exclusive) const;
     void unlock() const;
-    // Raw access for the initialiser, which already holds the exclusive lock.
-    void rawWrite(size_t offset, const uint8_t* in, size_t count);
+    // Unlocked access; callers hold the lock.
+    bool rawRead(size_t offset, uint8_t* out, size_t count) const;
+    bool rawWrite(size_t offset, const uint8_t* in, size_t count);
+    void reportAccessFailure(const char* what) const;
+    // The file still has its full size.
+    bool whole() const;
 
     std::string path_;
     std::string error_;
     int fd_ = -1;
-    uint8_t* base_ = nullptr;
     std::unique_ptr<uint8_t[]> memory_;
     mutable std::recursive_mutex local_;
+    mutable bool failureReported_ = false;
     bool initialising_ = false;
 };
 

@@ -70,7 +70,9 @@ struct Walk {
         }
         if (i + 1 >= argc) {
             SetLastErrorText("Parameter(s) missing, ");
-            return end;
+            // A trailing -hb only loses the progress receiver; a required
+            // option without its value is refused even after a full line.
+            return seen ? Refuse() : end;
         }
         if (seen && *seen) {
             SetLastErrorText("%s", duplicate);
@@ -104,6 +106,14 @@ struct Walk {
         return i + 2;
     }
 
+    // Ends the walk; the command line is refused even when every required
+    // option was given before the fault.
+    int Refuse()
+    {
+        refused = true;
+        return argc + 1;
+    }
+
     void TakeAddress(const char* value, int& field, const char* option)
     {
         if (ParseInt(value, field))
@@ -115,6 +125,7 @@ struct Walk {
     }
 
     std::string badAddressText;
+    bool refused = false;
 };
 
 }  // namespace
@@ -129,6 +140,8 @@ bool ParseCommandLine(int argc, const char* const argv[], UpdaterOptions& option
         while (i < argc)
             i = walk.ParseOption(i);
     }
+    if (walk.refused)
+        return false;
     if (options.missing != 0) {
         if (LastErrorText().empty())
             SetLastErrorText("Missing arguments (%d), ", options.missing);

@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     pin.GetMediaType(0, &current);
     const uint64_t pixels = static_cast<uint64_t>(current.format.bmiHeader.biWidth) *
                             static_cast<uint64_t>(current.format.bmiHeader.biHeight);
-    if (pixels <= (1u << 20) && pin.SetMediaType(current) == S_OK) {
+    // Small frames reach every branch of the copies; large ones only cost
+    // time per input.
+    if (pixels <= (1u << 14) && pin.SetMediaType(current) == S_OK) {
         Grant grant(static_cast<int32_t>(in.byte() & 3));
         AllocatorProperties request;
         pin.DecideBufferSize(grant, &request);

@@ -45,6 +45,8 @@ protected:
 log="$(dirname "$0")/log.txt"
 bus="$2"
 echo "start $bus ${10}" >> "$log"
+[ -n "$STANDIN_IGNORE_TERM" ] && trap '' TERM
+echo "$$" >> "$(dirname "$0")/pids.txt"
 sleep "${STANDIN_SLEEP:-0.2}"
 echo "end $bus" >> "$log"
 eval "code=\${STANDIN_EXIT_$bus:-0}"
@@ -163,21 +165,36 @@ TEST_F(FanOut, AnOpenCardStaysOpenAndUsable)
     EXPECT_EQ(cards_[0]->Close(), 0);
 }
 
-TEST_F(FanOut, ATimedOutUpdateKeepsTheDeviceBusyUntilItsUpdatersEnd)
+TEST_F(FanOut, ATimeOutStopsTheUpdatersAndKeepsTheCardsUntilTheyAreGone)
 {
-    setenv("STANDIN_SLEEP", "1", 1);
-    fanOut_.SetLimitMs(100);
-    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -53);
-    EXPECT_TRUE(fanOut_.Busy());
-    EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -8) << "no second update over running updaters";
-    EXPECT_TRUE(Claimed(0) && Claimed(1)) << "the cards stay claimed while they are programmed";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fanOut_.Busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(fanOut_.Busy());
-    EXPECT_FALSE(Claimed(0));
-    EXPECT_FALSE(Claimed(1));
-    unsetenv("STANDIN_SLEEP");
+    struct Case {
+        const char* what;
+        bool ignoresTerm;  // only SIGKILL ends it
+    };
+    for (const Case c : {Case{"ends on SIGTERM", false}, Case{"ignores SIGTERM", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder_ + "/log.txt");
+        std::filesystem::remove(folder_ + "/pids.txt");
+        setenv("STANDIN_SLEEP", "3", 1);
+        if (c.ignoresTerm)
+            setenv("STANDIN_IGNORE_TERM", "1", 1);
+        fanOut_.SetLimitMs(1000);  // time enough for both to start
+        fanOut_.SetStopGraceMs(300);
+        EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), -53);
+        unsetenv("STANDIN_IGNORE_TERM");
+        unsetenv("STANDIN_SLEEP");
+        // Both updaters were stopped before the call gave the cards back.
+        for (const std::string& line : Log())
+            EXPECT_NE(line.rfind("end", 0), 0u) << line;
+        int stopped = 0;
+        std::ifstream pids(folder_ + "/pids.txt");
+        for (pid_t pid = 0; pids >> pid; ++stopped)
+            EXPECT_NE(kill(pid, 0), 0) << "still running: " << pid;
+        EXPECT_EQ(stopped, 2);
+        EXPECT_FALSE(fanOut_.Busy());
+        EXPECT_FALSE(Claimed(0));
+        EXPECT_FALSE(Claimed(1));
+    }
     fanOut_.SetLimitMs(FirmwareUpdateFanOut::kDefaultLimitMs);
     EXPECT_EQ(fanOut_.Run(Updatable(), package_.c_str()), 0);
 }

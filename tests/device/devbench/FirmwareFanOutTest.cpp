@@ -157,7 +157,7 @@ TEST_F(FirmwareFanOut, ASlaveHeldElsewhereStopsTheUpdateBeforeAnyUpdaterRuns)
         close(fd);
 }
 
-TEST_F(FirmwareFanOut, AfterATimeOutTheNextUpdateWaitsForTheEarlierUpdaters)
+TEST_F(FirmwareFanOut, ATimeOutStopsTheUpdatersAndTheNextUpdateRuns)
 {
     SystemManager manager(DefaultDeviceModelFactory());
     VirtualDevice_TRV* array = nullptr;
@@ -168,21 +168,17 @@ TEST_F(FirmwareFanOut, AfterATimeOutTheNextUpdateWaitsForTheEarlierUpdaters)
     array = dynamic_cast<VirtualDevice_TRV*>(manager.GetVirtualDevice(index));
     ASSERT_NE(array, nullptr);
     array->SetUpdateTimeLimitMs(50);
-    setenv("STANDIN_SLEEP", "1", 1);
+    setenv("STANDIN_SLEEP", "3", 1);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), ERR_FIRMWARE_UPDATE_TIMEOUT);
-    // The updaters still run: the cards stay with the first update.
-    EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), ERR_DEVICE_ALREADY_OPEN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+        << "the updaters were not stopped";
+    // They are gone, so the cards are free for the next update at once.
     unsetenv("STANDIN_SLEEP");
     array->SetUpdateTimeLimitMs(VirtualDevice_TRV::kUpdateTimeLimitMs);
-    // Once the earlier updaters have reported, the cards are free again.
-    int result = ERR_DEVICE_ALREADY_OPEN;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (result == ERR_DEVICE_ALREADY_OPEN && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        result = manager.UpdateFirmware(index, package_.c_str());
-    }
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(Runs().size(), 4u);
+    EXPECT_EQ(manager.UpdateFirmware(index, package_.c_str()), 0);
+    // The stopped updaters may not have got as far as recording their start.
+    EXPECT_GE(Runs().size(), 2u);
 }
 
 }  // namespace trv::dev

@@ -70,6 +70,19 @@ TEST(SystemManagerGrouping, CardsJoinApiCardsByTheirRoleLetter)
     }
 }
 
+TEST(SystemManagerGrouping, CardsLeftOutAreNamed)
+{
+    testing::internal::CaptureStderr();
+    Group({{2, "LM00X001"}, {2, ""}, {3, "KS00S002"}, {4, "DP00F003"}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* line :
+         {"the card with serial \"LM00X001\" is not listed: the fifth character of its serial is no role letter",
+          "the card with serial \"\" is not listed: it has no serial number",
+          "the card with serial \"KS00S002\" is not listed: it is a slave card and no master card of its type"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("DP00F003"), std::string::npos) << log;
+}
+
 TEST(SystemManagerGrouping, AnArrayOfTwoHasFourInputs)
 {
     fake::Factory factory({{2, "LM00M001"}, {2, "LM00S002"}});

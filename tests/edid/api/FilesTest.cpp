@@ -183,10 +183,10 @@ TEST_F(ECFilesTest, HexLoadErrors)
     AddToy(7);
     const std::string before = BlockBytes(0);
 
-    Write("odd.ecd", std::string(255, 'a'));
+    Write("odd.ecd", std::string(257, 'a'));
     primary.LoadBlocksFromFile(Path("odd.ecd"));
-    EXPECT_EQ(Shown(),
-              std::vector<std::string>{"Error: Loaded 127 bytes, but Loadsize must be a multiple of 128 bytes"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "Error: Loaded an odd number of hex digits (257) - the last byte is incomplete"});
 
     Write("huge.ecd", std::string(65537, '1'));
     primary.LoadBlocksFromFile(Path("huge.ecd"));

@@ -149,6 +149,13 @@ TEST(ECFlatTest, BlocksThroughTheFlatInterface)
     EXPECT_EQ(EC_ClearBlocks(h), 1);
     EXPECT_EQ(EC_GetBlockCount(h, &count), 1);
     EXPECT_EQ(count, 0);
+
+    // The same limit as a file: 256 blocks.
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(EC_AddBlock(h, a, 128), i);
+    EXPECT_EQ(EC_AddBlock(h, a, 128), -1);
+    EXPECT_EQ(EC_GetBlockCount(h, &count), 1);
+    EXPECT_EQ(count, 256);
 }
 
 TEST(ECFlatTest, OwnerCallbackCodes)

@@ -68,6 +68,31 @@ TEST(FieldTreeToolTest, ReportsFilesItCannotLoad)
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("error: Failed to open file '"), std::string::npos) << missing.out;
     EXPECT_EQ(RunTool("").status, 2);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-empty.bin", "", "no EDID block in the file"},
+        {"-zero.bin", std::string(128, '\0'), "no EDID block in the file"},
+        {"-ff.bin", std::string(128, '\xFF'), "no EDID block in the file"},
+        {"-nul.ecd", std::string(64, '\0'), "no EDID block in the file"},
+        {"-odd.ecd", std::string(257, 'a'), "odd number of hex digits (257)"},
+        {"-big.bin", std::string(256 * 128 + 1, '\x01'), "maximum of 255 blocks"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = TempPath(c.name);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        const ToolRun r = RunTool("'" + file + "'");
+        std::remove(file.c_str());
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+    }
 }
 
 }  // namespace

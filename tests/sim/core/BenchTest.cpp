@@ -183,10 +183,15 @@ TEST_F(BenchTest, BadConfigurationNamesTheField)
         {R"({"cards": [)", "JSON"},
         {R"({"cards": [{"model": "lvds", "memory": 66e6666}]})", "JSON"},
         {R"({"cards": [{"model": "lvds", "serial": "A"}, {"model": "lvds", "serial": "A"}]})", "cards[1].serial"},
+        {R"({"cards": [{"model": "lvds", "mode": 5}]})", "cards[0].mode: expected a string"},
+        {"deep", "nested deeper than 32 levels"},
     };
+    // Deep enough to overflow the stack of any recursive walk.
+    const std::string deep =
+        R"({"cards": [{"model": "lvds", "x": )" + std::string(200000, '[') + std::string(200000, ']') + "}]}";
     for (const Case& c : cases) {
         try {
-            sim::ParseBenchConfig(c.json);
+            sim::ParseBenchConfig(std::string(c.json) == "deep" ? deep : c.json);
             ADD_FAILURE() << c.json;
         } catch (const sim::ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();

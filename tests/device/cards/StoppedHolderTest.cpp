@@ -1,0 +1,161 @@
+// A process stopped (SIGSTOP, a debugger) while it holds a card's shared
+// lock: every other process's waits for that lock end after the configured
+// limit, discovery leaves the card out, and an open of it gives -25.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "device/pci/SharedObject.h"
+#include "device/pci/SystemDeviceEnumerator.h"
+#include "device/pci/SystemDevice_PlxSeries.h"
+#include "platform/settings/DebugSettings.h"
+#include "tests/device/cards/CardTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "trvapi32.h"
+#include "trvapi32_errors.h"
+
+namespace trv::dev {
+namespace {
+
+using testsupport::InChild;
+
+constexpr int kWaitLimitMs = 300;
+
+bool IsCard(SystemDevice* d)
+{
+    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
+}
+
+char ReadByte(int fd)
+{
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : '\0';
+}
+
+void WriteByte(int fd, char c)
+{
+    ASSERT_EQ(write(fd, &c, 1), 1);
+}
+
+// Card types the API lists, in order.
+std::vector<int> ListedTypes()
+{
+    std::vector<int> types;
+    int type = 0;
+    for (int card = 0; TRVAPI_Device_Enum(card, &type) == 0; ++card)
+        types.push_back(type);
+    return types;
+}
+
+class StoppedHolder : public cardtest::BenchFixture {
+protected:
+    void SetUp() override
+    {
+        BenchFixture::SetUp();
+        const std::filesystem::path ini = DeviceSettingsPath();
+        std::filesystem::create_directories(ini.parent_path());
+        std::ofstream(ini) << "[Debug]\nSharedLockTimeoutMs=" << kWaitLimitMs << "\n";
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(DeviceSettingsPath());
+        BenchFixture::TearDown();
+    }
+};
+
+TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
+{
+    UseBench("");
+    // This process created the device table, so it outlives every child.
+    SystemDeviceEnumerator_Plx table(IsCard);
+    std::string heldName;
+    for (auto& d : table.Devices())
+        if (std::string(d->record.serial.data()) == "D001F0201")
+            heldName = d->name;
+    ASSERT_FALSE(heldName.empty());
+
+    int toUser[2], fromUser[2];
+    ASSERT_EQ(pipe(toUser), 0);
+    ASSERT_EQ(pipe(fromUser), 0);
+    // A library user that discovered every card before the lock was taken.
+    pid_t user = fork();
+    if (user == 0) {
+        int rc = 0;
+        if (TRVAPI_Initialize() != 0 || ListedTypes() != std::vector<int>{5, 3, 4})
+            rc = 1;
+        char ready = 'r';
+        (void)!write(fromUser[1], &ready, 1);
+        void* handle = nullptr;
+        ReadByte(toUser[0]);  // the card's lock is held now
+        const auto start = std::chrono::steady_clock::now();
+        int busy = TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (busy != ERR_HW_BUSY || waited > std::chrono::seconds(5))
+            rc |= 2;
+        (void)!write(fromUser[1], &ready, 1);
+        ReadByte(toUser[0]);  // the holder went on and let go
+        if (TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle) < 0 || TRVAPI_Device_ReleaseSourceHandle(&handle) < 0)
+            rc |= 4;
+        TRVAPI_Uninitialize();
+        _exit(rc);
+    }
+    ASSERT_EQ(ReadByte(fromUser[0]), 'r');
+
+    // The holder takes the card's lock and stops inside it.
+    pid_t holder = fork();
+    if (holder == 0) {
+        SharedObject shared(heldName, SystemDevice_PlxSeries::kRecordSize);
+        uint8_t* record = nullptr;
+        shared.LockRecord(&record);
+        raise(SIGSTOP);
+        shared.UnlockRecord(&record);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    testing::internal::CaptureStderr();
+    const int started = InChild([] {
+        const auto start = std::chrono::steady_clock::now();
+        if (TRVAPI_Initialize() != 0)
+            return 1;
+        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+        // The DisplayPort card is left out; the others are found.
+        const bool others = ListedTypes() == std::vector<int>{5, 3};
+        TRVAPI_Uninitialize();
+        return quick && others ? 0 : 2;
+    });
+    EXPECT_EQ(started, 0);
+    WriteByte(toUser[1], 'g');
+    EXPECT_EQ(ReadByte(fromUser[0]), 'r');
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("is held by process " + std::to_string(holder)), std::string::npos) << log;
+    EXPECT_NE(log.find(heldName + " is busy in another process"), std::string::npos) << log;
+
+    kill(holder, SIGCONT);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WriteByte(toUser[1], 'g');
+    ASSERT_EQ(waitpid(user, &status, 0), user);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: discovery, 2: busy open, 4: open after the holder let go";
+
+    // After the holder let go every card is found again.
+    EXPECT_EQ(InChild([] {
+                  bool all = TRVAPI_Initialize() == 0 && ListedTypes() == std::vector<int>{5, 3, 4};
+                  TRVAPI_Uninitialize();
+                  return all ? 0 : 1;
+              }),
+              0);
+    for (int fd : {toUser[0], toUser[1], fromUser[0], fromUser[1]})
+        close(fd);
+}
+
+}  // namespace
+}  // namespace trv::dev
