@@ -141,18 +141,30 @@ int Connection_TRV04_LVDS_Video::TransferProperty(const PropertyDescriptor& prop
     return 0;
 }
 
+bool Connection_TRV04_LVDS_Video::MergesCards()
+{
+    return kind_.spansCards && Values().Get(PROP_LVDS_PIXEL_MERGE) == 1;
+}
+
 int Connection_TRV04_LVDS_Video::AssembleBlock(void* dest, int cardCount, CaptureThread* threads[])
 {
-    if (!kind_.spansCards || Values().Get(PROP_LVDS_PIXEL_MERGE) != 1)
+    if (!MergesCards())
         return Connection_TRV04_Video::AssembleBlock(dest, cardCount, threads);
+    if (cardCount != 2 && cardCount != 4)
+        return ERR_INVALID_PARAMETER;
     const FrameGeometry& g = Geometry();
-    if (cardCount == 2)
-        return MergeTwoStreams(kind_.mergeMode, g.bytesPerPixel, threads[0]->Data(), threads[1]->Data(), dest,
-                               g.fieldWidth, g.fieldHeight);
-    if (cardCount == 4)
-        return MergeFourStreams(kind_.mergeMode, g.bytesPerPixel, threads[0]->Data(), threads[1]->Data(),
-                                threads[2]->Data(), threads[3]->Data(), dest, g.fieldWidth, g.fieldHeight);
-    return ERR_INVALID_PARAMETER;
+    const uint32_t mode = kind_.mergeMode;
+    // Lines are whole in every stream, so each stripe of lines merges on its own.
+    return RunInStripes(cardCount, threads, g.fieldWidth, g.fieldHeight, [&](int firstLine, int lines) {
+        const std::size_t offset =
+            static_cast<std::size_t>(firstLine) * static_cast<std::size_t>(g.fieldWidth) * g.bytesPerPixel;
+        uint8_t* out = static_cast<uint8_t*>(dest) + offset * static_cast<std::size_t>(cardCount);
+        if (cardCount == 2)
+            return MergeTwoStreams(mode, g.bytesPerPixel, threads[0]->Data() + offset, threads[1]->Data() + offset, out,
+                                   g.fieldWidth, lines);
+        return MergeFourStreams(mode, g.bytesPerPixel, threads[0]->Data() + offset, threads[1]->Data() + offset,
+                                threads[2]->Data() + offset, threads[3]->Data() + offset, out, g.fieldWidth, lines);
+    });
 }
 
 }  // namespace trv::dev

@@ -41,6 +41,7 @@ protected:
     int InputInit() override;
     bool InputCheck() override;
     int AssembleBlock(void* dest, int cardCount, CaptureThread* threads[]) override;
+    bool MergesCards() override;
     int GroupIo(int group, bool commit) override;
     int TransferProperty(const PropertyDescriptor& property, int size, void* buffer, int mode) override;
 
