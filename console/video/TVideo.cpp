@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -15,11 +16,13 @@
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
+#include "console/loader/ImageLoader.h"
 #include "console/settings/Autoconfig.h"
 #include "console/video/RenderControl.h"
 #include "engine/core/GenericThread.h"
 #include "engine/display/DisplayThread.h"
 #include "engine/records/DisplayState.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
@@ -218,6 +221,42 @@ void TVideo::PrepareForOpen()
 void TVideo::SetReferenceListClosure(std::function<void()> closure)
 {
     referenceListClosure_ = std::move(closure);
+}
+
+void TVideo::RefreshSnapshotTabs()
+{
+    const int previous = TS_Tabs->currentIndex();
+    QStringList names{"Live Preview"};
+    if (core_) {
+        const QString all = QString::fromStdString(core_->GetSnapshotNames("", ""));
+        for (const QString& line : all.split("\r\n", Qt::SkipEmptyParts))
+            names << line;
+    }
+    const QSignalBlocker quiet(TS_Tabs);
+    while (TS_Tabs->count() > names.size())
+        TS_Tabs->removeTab(TS_Tabs->count() - 1);
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < TS_Tabs->count())
+            TS_Tabs->setTabText(i, names[i]);
+        else
+            TS_Tabs->addTab(names[i]);
+    }
+    TS_Tabs->setCurrentIndex(previous >= 0 && previous < TS_Tabs->count() ? previous : TS_Tabs->count() - 1);
+    if (referenceListClosure_)
+        referenceListClosure_();
+}
+
+std::string TVideo::LoadImageFile(const std::string& fileName)
+{
+    SaverThread* saver = core_ ? core_->Saver() : nullptr;
+    Prompts* prompts = CurrentPrompts();
+    if (!saver || !prompts)
+        return {};
+    const std::string name = LoadImageSnapshot(fileName, *core_, *saver, loadCounter_, *prompts);
+    if (name.empty())
+        return {};
+    RefreshSnapshotTabs();
+    return name;
 }
 
 void TVideo::OnRenderWindowRequest(std::function<void()> repaint)

@@ -44,6 +44,13 @@ public:
     // snapshot list changed here; empty to clear it.
     void SetReferenceListClosure(std::function<void()> closure);
 
+    // Tabs: "Live Preview" and one per engine snapshot; keeps the selected
+    // tab when it still exists, else selects the last.
+    void RefreshSnapshotTabs();
+    // Makes an image file a new snapshot; its name, or empty when it failed
+    // (the user has seen why).
+    std::string LoadImageFile(const std::string& fileName);
+
     // Closures of the display worker (GUI thread).
     void OnRenderWindowRequest(std::function<void()> repaint);
     void OnDisplaySize(int32_t width, int32_t height);
