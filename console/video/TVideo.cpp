@@ -424,6 +424,8 @@ void TVideo::RefreshSnapshotTabs()
             TS_Tabs->addTab(names[i]);
     }
     TS_Tabs->setCurrentIndex(previous >= 0 && previous < TS_Tabs->count() ? previous : TS_Tabs->count() - 1);
+    if (TS_Tabs->currentIndex() != previous)
+        TS_TabsClick(TS_Tabs);
     if (referenceListClosure_)
         referenceListClosure_();
 }
@@ -700,6 +702,9 @@ void TVideo::BTN_CloseClick(QObject*)
         return;
     core_->DeleteSnapshot(tab - 1);
     RefreshSnapshotTabs();
+    // A tab that kept its index now stands for the next snapshot.
+    if (TS_Tabs->currentIndex() == tab)
+        TS_TabsClick(TS_Tabs);
 }
 
 void TVideo::ChangeMode(QObject* sender)
