@@ -7,22 +7,98 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "console/forms/Application.h"
+#include "console/forms/ClassColors.h"
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
+#include "console/loader/ImageLoader.h"
 #include "console/settings/Autoconfig.h"
 #include "console/video/RenderControl.h"
+#include "engine/compare/CompareThread.h"
 #include "engine/core/GenericThread.h"
 #include "engine/display/DisplayThread.h"
+#include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
+namespace {
+
+const char* const kColorSpaceNames[3] = {"RGB", "YCbCr 4:4:4", "YCbCr 4:2:2"};
+
+struct MessageLook {
+    uint64_t state;
+    const char* caption;  // none: the logo
+    TColor text, panel, frame, background;
+};
+
+// Colours are $00BBGGRR.
+constexpr MessageLook kMessages[] = {
+    {DISPLAY_STATE_PREVIEW_FAILED, "Preview failed", 0x0000E0, 0x000000, 0xFEFEFE, 0x000040},
+    {DISPLAY_STATE_NO_SIGNAL, "No Signal", 0x00FEFE, 0x0000D0, 0x00FEFE, 0x0000A0},
+    {DISPLAY_STATE_UNSTABLE, "Signal unstable", 0xFFFFFF, 0x008080, 0xFFFFFF, 0x008080},
+    {DISPLAY_STATE_IDLE, nullptr, 0, 0, 0, 0xC0C0C0},
+    {DISPLAY_STATE_BAD_COLOR_SPACE, "Unsupported color space", 0xFEFEFE, 0x008181, 0x00FEFE, 0x006060},
+    {DISPLAY_STATE_PIXEL_CLOCK, "Pixel clock out of range", 0xFFFFFF, 0x008080, 0xFFFFFF, 0x008080},
+};
+
+QString Css(TColor color)
+{
+    return ToQColor(color).name();
+}
+
+// The status icons, by minus the status bar's Tag: capturing, capturing
+// (blink), snapshot shown, capture inactive.
+QPixmap StatusIcon(int index)
+{
+    QPixmap icon(16, 16);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (index) {
+        case 0:
+            p.setBrush(QColor(0, 170, 0));
+            p.setPen(QColor(0, 90, 0));
+            p.drawEllipse(2, 2, 12, 12);
+            break;
+        case 1:
+            p.setBrush(QColor(170, 255, 170));
+            p.setPen(QColor(0, 90, 0));
+            p.drawEllipse(2, 2, 12, 12);
+            break;
+        case 2:
+            p.setBrush(QColor(70, 110, 200));
+            p.setPen(QColor(20, 40, 100));
+            p.drawRect(1, 3, 13, 10);
+            p.setBrush(Qt::white);
+            p.drawEllipse(5, 5, 6, 6);
+            break;
+        default:
+            p.setBrush(QColor(160, 160, 160));
+            p.setPen(QColor(90, 90, 90));
+            p.drawRect(3, 3, 10, 10);
+            break;
+    }
+    return icon;
+}
+
+int Clamp255(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+}  // namespace
 
 TVideo::TVideo(TRVCore* core, QWidget* parent) : QWidget(parent), core_(core), events_(new EventTable(this))
 {
@@ -32,10 +108,25 @@ TVideo::TVideo(TRVCore* core, QWidget* parent) : QWidget(parent), core_(core), e
     setMinimumSize(780, 500);
     resize(772, 473);
     BuildControls();
+    BuildMessagePanels();
+    snapshotBitmap_ = std::make_unique<QImage>();
+    StatusTimer = new QTimer(this);
+    StatusTimer->setObjectName("StatusTimer");
+    StatusTimer->setInterval(500);
+    connect(StatusTimer, &QTimer::timeout, this, [this] {
+        try {
+            StatusTimerTimer();
+        } catch (...) {
+            ShowCurrentException();
+        }
+    });
+    StatusTimer->start();
+    SB_StatusDrawPanel();
 }
 
 TVideo::~TVideo()
 {
+    StatusTimer->stop();
     DetachEngine();
     autoconfig_.reset();
     delete render_;
@@ -105,6 +196,16 @@ void TVideo::BuildControls()
 
     SC_SnapShots = MakeControl<QScrollArea>(this, "SC_SnapShots");
     SC_SnapShots->setVisible(false);
+    IMG_SnapShot = new QLabel;
+    IMG_SnapShot->setObjectName("IMG_SnapShot");
+    IMG_SnapShot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    {
+        QPixmap blank(4096, 4096);
+        blank.fill(Qt::white);
+        IMG_SnapShot->setPixmap(blank);
+        IMG_SnapShot->resize(4096, 4096);
+    }
+    SC_SnapShots->setWidget(IMG_SnapShot);
     rows->addWidget(SC_SnapShots, 1);
 
     SC_Live = MakeControl<QScrollArea>(this, "SC_Live");
@@ -131,8 +232,83 @@ void TVideo::BuildControls()
     statusPanels_[2]->setText("Capture inactive");
     rows->addWidget(SB_Status);
 
+    events_->add(BTN_Single, FormEvent::Click, Handler(this, &TVideo::BTN_SingleClick));
+    events_->add(BTN_SaveSnap, FormEvent::Click, Handler(this, &TVideo::BTN_SaveSnapClick));
+    events_->add(BTN_Close, FormEvent::Click, Handler(this, &TVideo::BTN_CloseClick));
+    for (QRadioButton* r : {RB_LiveVideo, RB_PixelAnalysis, RB_ErrorCumulation})
+        events_->add(r, FormEvent::Click, Handler(this, &TVideo::ChangeMode));
+    connect(TS_Tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        TS_Tabs->setCurrentIndex(index);
+        try {
+            TS_TabsClick(TS_Tabs);
+        } catch (...) {
+            ShowCurrentException();
+        }
+    });
     events_->add(CB_Scaling, FormEvent::Click, Handler(this, &TVideo::CB_ScalingClick));
     events_->add(CB_LockAspect, FormEvent::Click, Handler(this, &TVideo::CB_LockAspectClick));
+}
+
+void TVideo::BuildMessagePanels()
+{
+    PNL_MessagePanel = MakePanel(liveArea_, "PNL_MessagePanel", PanelAlign::None);
+    PNL_MessagePanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    PNL_MessagePanel->setLineWidth(2);
+    PNL_MessagePanel->setAutoFillBackground(true);
+    PNL_TextPanel = MakePanel(PNL_MessagePanel, "PNL_TextPanel", PanelAlign::None);
+    PNL_TextPanel->resize(461, 101);
+    PNL_TextPanel->setVisible(false);
+    textLabel_ = new QLabel(PNL_TextPanel);
+    textLabel_->setObjectName("SH_Message");
+    textLabel_->setGeometry(0, 0, 461, 101);
+    textLabel_->setAlignment(Qt::AlignCenter);
+    QFont big("Times New Roman");
+    big.setPixelSize(40);
+    big.setBold(true);
+    textLabel_->setFont(big);
+    PNL_Logo = MakePanel(PNL_MessagePanel, "PNL_Logo", PanelAlign::None);
+    PNL_Logo->resize(373, 109);
+    PNL_Logo->setStyleSheet("QFrame#PNL_Logo { background: white; border: 1px solid grey; }");
+    auto* label = MakeControl<QLabel>(PNL_Logo, "Label1");
+    label->setText("TRV Console");
+    QFont title("Tahoma");
+    title.setPixelSize(25);
+    title.setBold(true);
+    label->setFont(title);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 0, 373, 109);
+    PNL_MessagePanel->setStyleSheet("QFrame#PNL_MessagePanel { background: " + Css(0xC0C0C0) + "; }");
+    events_->add(PNL_MessagePanel, FormEvent::Resize, Handler(this, &TVideo::PNL_MessagePanelResize));
+}
+
+void TVideo::PNL_MessagePanelResize(QObject*)
+{
+    for (QFrame* panel : {PNL_TextPanel, PNL_Logo})
+        panel->move(PNL_MessagePanel->width() / 2 - panel->width() / 2,
+                    PNL_MessagePanel->height() / 2 - panel->height() / 2);
+}
+
+void TVideo::ShowMessage(uint64_t state)
+{
+    for (const MessageLook& look : kMessages) {
+        if (look.state != state)
+            continue;
+        if (look.caption) {
+            textLabel_->setText(look.caption);
+            PNL_TextPanel->setStyleSheet(QString("QFrame#PNL_TextPanel { background: %1; border: 4px solid %2; "
+                                                 "border-radius: 4px; } QLabel { color: %3; background: transparent; }")
+                                             .arg(Css(look.panel), Css(look.frame), Css(look.text)));
+            PNL_TextPanel->setVisible(true);
+            PNL_Logo->setVisible(false);
+        } else {
+            PNL_TextPanel->setVisible(false);
+            PNL_Logo->setVisible(true);
+        }
+        PNL_MessagePanel->setStyleSheet("QFrame#PNL_MessagePanel { background: " + Css(look.background) + "; }");
+        PNL_MessagePanel->setVisible(true);
+        render_->setVisible(false);
+        return;
+    }
 }
 
 void TVideo::showEvent(QShowEvent* event)
@@ -146,6 +322,7 @@ void TVideo::showEvent(QShowEvent* event)
 
 void TVideo::FormShow()
 {
+    PNL_MessagePanelResize(nullptr);
     autoconfig_ = Autoconfig::ForForm(this);
     errorDisplayDelay_ = Autoconfig::ReadProgramInteger("ErrorDisplayDelay", 15);
     RescaleVideo();
@@ -185,6 +362,10 @@ void TVideo::AttachEngine()
         return;
     display->SetRenderWindowClosure([this](std::function<void()> repaint) { OnRenderWindowRequest(repaint); });
     display->SetSizeClosure([this](int32_t w, int32_t h) { OnDisplaySize(w, h); });
+    if (SaverThread* saver = core_->Saver())
+        saver->SetSnapshotAddedCallback([this] { RefreshSnapshotTabs(); });
+    if (CompareThread* compare = core_->Compare())
+        compare->SetSnapshotCallback([this] { RefreshSnapshotTabs(); });
 }
 
 void TVideo::DetachEngine()
@@ -194,6 +375,10 @@ void TVideo::DetachEngine()
         return;
     display->SetRenderWindowClosure(nullptr);
     display->SetSizeClosure(nullptr);
+    if (SaverThread* saver = core_->Saver())
+        saver->SetSnapshotAddedCallback(nullptr);
+    if (CompareThread* compare = core_->Compare())
+        compare->SetSnapshotCallback(nullptr);
     if (listenerRegistered_)
         if (GenericThread* thread = display->Thread())
             thread->RemoveStateListener(&TVideo::OnDisplayStatus, this);
@@ -220,6 +405,44 @@ void TVideo::SetReferenceListClosure(std::function<void()> closure)
     referenceListClosure_ = std::move(closure);
 }
 
+void TVideo::RefreshSnapshotTabs()
+{
+    const int previous = TS_Tabs->currentIndex();
+    QStringList names{"Live Preview"};
+    if (core_) {
+        const QString all = QString::fromStdString(core_->GetSnapshotNames("", ""));
+        for (const QString& line : all.split("\r\n", Qt::SkipEmptyParts))
+            names << line;
+    }
+    const QSignalBlocker quiet(TS_Tabs);
+    while (TS_Tabs->count() > names.size())
+        TS_Tabs->removeTab(TS_Tabs->count() - 1);
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < TS_Tabs->count())
+            TS_Tabs->setTabText(i, names[i]);
+        else
+            TS_Tabs->addTab(names[i]);
+    }
+    TS_Tabs->setCurrentIndex(previous >= 0 && previous < TS_Tabs->count() ? previous : TS_Tabs->count() - 1);
+    if (TS_Tabs->currentIndex() != previous)
+        TS_TabsClick(TS_Tabs);
+    if (referenceListClosure_)
+        referenceListClosure_();
+}
+
+std::string TVideo::LoadImageFile(const std::string& fileName)
+{
+    SaverThread* saver = core_ ? core_->Saver() : nullptr;
+    Prompts* prompts = CurrentPrompts();
+    if (!saver || !prompts)
+        return {};
+    const std::string name = LoadImageSnapshot(fileName, *core_, *saver, loadCounter_, *prompts);
+    if (name.empty())
+        return {};
+    RefreshSnapshotTabs();
+    return name;
+}
+
 void TVideo::OnRenderWindowRequest(std::function<void()> repaint)
 {
     render_->SetPaint(std::move(repaint));
@@ -234,14 +457,40 @@ void TVideo::OnDisplaySize(int32_t width, int32_t height)
     RescaleVideo();
 }
 
-void TVideo::OnDisplayStatus(void* data, const std::string&, uint64_t, uint64_t state)
+void TVideo::OnDisplayStatus(void* data, const std::string&, uint64_t changed, uint64_t state)
 {
     auto* self = static_cast<TVideo*>(data);
-    // Live video shows the render control; the messages for the other
-    // states belong to the status panels over it.
-    if (state == DISPLAY_STATE_VIDEO && self->lastShownState_ != state) {
+    if (state == self->lastShownState_) {
+        if (state == DISPLAY_STATE_VIDEO)
+            self->statusCount_ = 0;
+        return;
+    }
+    if (changed & DISPLAY_STATE_PREVIEW_FAILED) {
         self->lastShownState_ = state;
-        self->render_->setVisible(true);
+        self->ShowMessage(DISPLAY_STATE_PREVIEW_FAILED);
+    }
+    switch (state) {
+        case DISPLAY_STATE_VIDEO:
+            self->lastShownState_ = state;
+            self->statusCount_ = 0;
+            self->PNL_MessagePanel->setVisible(false);
+            self->render_->setVisible(true);
+            break;
+        case DISPLAY_STATE_BAD_COLOR_SPACE:
+        case DISPLAY_STATE_IDLE:
+        case DISPLAY_STATE_UNSTABLE:
+        case DISPLAY_STATE_NO_SIGNAL:
+            // A short dropout keeps the picture: only a lasting state is shown.
+            if (++self->statusCount_ < self->errorDisplayDelay_)
+                break;
+            self->lastShownState_ = state;
+            self->ShowMessage(state);
+            break;
+        case DISPLAY_STATE_PIXEL_CLOCK:
+            self->ShowMessage(state);
+            break;
+        default:
+            break;
     }
 }
 
@@ -267,6 +516,7 @@ void TVideo::RescaleVideo()
     }
     render_->setGeometry(0, 0, width, height);
     liveArea_->resize(std::max(width, client.width()), std::max(height, client.height()));
+    PNL_MessagePanel->setGeometry(8, 8, std::max(client.width() - 16, 0), std::max(client.height() - 16, 0));
 }
 
 void TVideo::CB_ScalingClick(QObject*)
@@ -283,6 +533,233 @@ void TVideo::CB_LockAspectClick(QObject*)
 void TVideo::SC_LiveResize(QObject*)
 {
     RescaleVideo();
+}
+
+void TVideo::SetSnapshotEnabled(bool enabled)
+{
+    BTN_Single->setEnabled(enabled);
+}
+
+void TVideo::SetModeButtonsEnabled(bool enabled)
+{
+    for (QRadioButton* r : {RB_LiveVideo, RB_PixelAnalysis, RB_ErrorCumulation})
+        r->setEnabled(enabled);
+}
+
+const QImage& TVideo::SnapshotBitmap() const
+{
+    return *snapshotBitmap_;
+}
+
+uint32_t TVideo::YCbCrToRgb(int y, int cb, int cr)
+{
+    const int red = Clamp255((76288 * y + 117504 * cr - 16261376) >> 16);
+    const int green = Clamp255((76288 * y - 13952 * cb - 34944 * cr + 5045760) >> 16);
+    const int blue = Clamp255((76288 * y + 138624 * cb - 18962432) >> 16);
+    return static_cast<uint32_t>(blue) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(red) << 16);
+}
+
+void TVideo::DrawSnapshot(const SnapshotDescriptor& snapshot, QImage& image)
+{
+    const int w = snapshot.width, h = snapshot.height;
+    if (w <= 0 || h <= 0)
+        return;
+    image.fill(Qt::black);
+    const std::size_t unit = snapshot.deep ? 2 : 1;
+    // Deep components are little-endian words: their high byte is drawn.
+    const std::size_t high = snapshot.deep ? 1 : 0;
+    const std::size_t pixelBytes = 3 * unit;
+    const std::size_t available = snapshot.pixels.size() / pixelBytes;
+    const bool ycbcr = snapshot.colorSpace == 1 || snapshot.colorSpace == 2;
+    const uint8_t* p = snapshot.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        if (first >= available)
+            break;
+        const int count = static_cast<int>(std::min<std::size_t>(w, available - first));
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const uint8_t* in = p + first * pixelBytes + high;
+        for (int x = 0; x < count; ++x, in += pixelBytes) {
+            const int c0 = in[0], c1 = in[unit], c2 = in[2 * unit];
+            // RGB pixels are R, G, B; YCbCr ones Cr, Y, Cb.
+            row[x] = 0xFF000000u | (ycbcr ? YCbCrToRgb(c1, c2, c0)
+                                          : (static_cast<uint32_t>(c0) << 16) | (static_cast<uint32_t>(c1) << 8) |
+                                                static_cast<uint32_t>(c2));
+        }
+    }
+}
+
+std::vector<FileFilter> TVideo::SaveFilters(const SnapshotDescriptor& snapshot, std::vector<int32_t>& codes)
+{
+    struct Entry {
+        const char* description;
+        const char* pattern;
+    };
+    static constexpr Entry kJpg{"JPEG (*.JPG)", "*.JPG"}, kPpm{"Portable Pixel Map (*.PPM)", "*.PPM"},
+        kPng{"Portable Network Graphics (*.PNG)", "*.PNG"}, kBmp{"Windows bitmap (*.BMP)", "*.BMP"},
+        kRaw{"RAW Data (*.RAW)", "*.RAW"}, kAsc{"ASCII (for Debug) (*.ASC)", "*.ASC"},
+        kYuv{"UYVY 4:2:2 (*.YUV)", "*.YUV"}, kIyu{"IYU2 4:4:4 (*.IYU)", "*.IYU"};
+    const bool deep = snapshot.bitsPerPixel > 24;
+    const bool ycbcr = snapshot.colorSpace != 0;
+    std::vector<std::pair<Entry, int32_t>> entries;
+    if (!deep && !ycbcr)
+        entries = {{kJpg, 0}, {kPpm, 1}, {kPng, 3}, {kBmp, 5}, {kRaw, 6}, {kAsc, 8}};
+    else if (!deep)
+        entries = {{kJpg, 10}, {kRaw, 6}, {kAsc, 8}, {kYuv, 11}, {kIyu, 12}};
+    else if (!ycbcr)
+        entries = {{kPpm, 2}, {kPng, 4}, {kRaw, 7}, {kAsc, 9}};
+    else
+        entries = {{kRaw, 7}, {kAsc, 9}};
+    std::vector<FileFilter> filters;
+    codes.clear();
+    for (const auto& [entry, code] : entries) {
+        filters.push_back(FileFilter{entry.description, {entry.pattern}});
+        codes.push_back(code);
+    }
+    return filters;
+}
+
+void TVideo::TS_TabsClick(QObject*)
+{
+    const int tab = TS_Tabs->currentIndex();
+    if (tab <= 0) {
+        BTN_SaveSnap->setEnabled(false);
+        BTN_Close->setVisible(false);
+        SC_SnapShots->setVisible(false);
+        SC_Live->setVisible(true);
+        PNL_LiveMode->setVisible(true);
+        PNL_Scale->setVisible(true);
+        UpdateStatusTexts();
+        return;
+    }
+    PNL_LiveMode->setVisible(false);
+    SC_Live->setVisible(false);
+    PNL_Scale->setVisible(false);
+    SC_SnapShots->setVisible(true);
+    BTN_Close->setVisible(true);
+    const SnapshotDescriptor* snapshot = core_ ? core_->GetSnapshot(tab - 1) : nullptr;
+    if (!snapshot)
+        return;
+    BTN_SaveSnap->setEnabled(true);
+    const int w = std::max(snapshot->width, 1), h = std::max(snapshot->height, 1);
+    *snapshotBitmap_ = QImage(w, h, QImage::Format_RGB32);
+    if (snapshotBitmap_->isNull()) {
+        ShowError(kTooManySnapshotsText);
+        return;
+    }
+    DrawSnapshot(*snapshot, *snapshotBitmap_);
+    IMG_SnapShot->setPixmap(QPixmap::fromImage(*snapshotBitmap_));
+    IMG_SnapShot->resize(w, h);
+    UpdateStatusTexts();
+}
+
+void TVideo::BTN_SingleClick(QObject*)
+{
+    if (SaverThread* saver = core_ ? core_->Saver() : nullptr)
+        saver->RequestSnapshot();
+}
+
+void TVideo::BTN_SaveSnapClick(QObject*)
+{
+    const int index = TS_Tabs->currentIndex() - 1;
+    SaverThread* saver = core_ ? core_->Saver() : nullptr;
+    SnapshotDescriptor* snapshot = (index >= 0 && core_) ? core_->GetSnapshot(index) : nullptr;
+    Prompts* prompts = CurrentPrompts();
+    if (!snapshot || !saver || !prompts)
+        return;
+    FileRequest request;
+    request.title = "Save Image as";
+    if (snapshot->saved)
+        request.fileName = snapshot->path;
+    std::vector<int32_t> codes;
+    request.filters = SaveFilters(*snapshot, codes);
+    const std::optional<FileChoice> choice = prompts->chooseSaveFile(request);
+    if (!choice)
+        return;
+    // The list may have changed while the dialog was open.
+    if (core_->GetSnapshot(index) != snapshot)
+        return;
+    const int entry = choice->filterIndex;
+    const int32_t code = entry >= 1 && entry <= static_cast<int>(codes.size()) ? codes[entry - 1] : codes.front();
+    if (!saver->SaveSnapshot(*snapshot, code, choice->path)) {
+        // The record still names the file it really is in.
+        ShowError("Failed to save image");
+        return;
+    }
+    snapshot->path = choice->path;
+    snapshot->saved = 1;
+    const QString file = QString::fromStdString(choice->path).section('/', -1);
+    const int dot = file.lastIndexOf('.');
+    snapshot->name = (dot > 0 ? file.left(dot) : file).toStdString();
+    RefreshSnapshotTabs();
+    UpdateStatusTexts();
+}
+
+void TVideo::BTN_CloseClick(QObject*)
+{
+    const int tab = TS_Tabs->currentIndex();
+    if (tab <= 0 || !core_)
+        return;
+    core_->DeleteSnapshot(tab - 1);
+    RefreshSnapshotTabs();
+    // A tab that kept its index now stands for the next snapshot.
+    if (TS_Tabs->currentIndex() == tab)
+        TS_TabsClick(TS_Tabs);
+}
+
+void TVideo::ChangeMode(QObject* sender)
+{
+    if (CompareThread* compare = core_ ? core_->Compare() : nullptr)
+        compare->SetMode(-TagOf(sender));
+}
+
+void TVideo::UpdateStatusTexts()
+{
+    GrabThread* grab = core_ ? core_->Grab() : nullptr;
+    SaverThread* saver = core_ ? core_->Saver() : nullptr;
+    if (!grab || !saver)
+        return;
+    const int tab = TS_Tabs->currentIndex();
+    if (tab > 0) {
+        const SnapshotDescriptor* snapshot = core_->GetSnapshot(tab - 1);
+        if (!snapshot)
+            return;
+        const int space = snapshot->colorSpace >= 0 && snapshot->colorSpace <= 2 ? snapshot->colorSpace : 0;
+        statusPanels_[1]->setText(QString("%1 %2 x %3 - %4 bpp")
+                                      .arg(kColorSpaceNames[space])
+                                      .arg(snapshot->width)
+                                      .arg(snapshot->height)
+                                      .arg(snapshot->bitsPerPixel));
+        statusPanels_[2]->setText(snapshot->saved ? QString::fromStdString(snapshot->path) : QString("<Not saved>"));
+        SetTag(SB_Status, -2);
+    } else {
+        statusPanels_[1]->setText(QString::fromStdString(grab->GetFormatText()));
+        std::string rate = grab->GetRateText();
+        if (grab->RecordMode())
+            rate += " > " + saver->GetStatusText();
+        statusPanels_[2]->setText(QString::fromStdString(rate));
+        SetTag(SB_Status, 0);
+    }
+    SB_StatusDrawPanel();
+}
+
+void TVideo::StatusTimerTimer()
+{
+    GrabThread* grab = core_ ? core_->Grab() : nullptr;
+    if (!grab || !core_->Saver())
+        return;
+    int tag = -2;
+    if (TS_Tabs->currentIndex() <= 0)
+        tag = grab->Capturing() ? (TagOf(SB_Status) == 0 ? -1 : 0) : -3;
+    UpdateStatusTexts();
+    SetTag(SB_Status, tag);
+    SB_StatusDrawPanel();
+}
+
+void TVideo::SB_StatusDrawPanel()
+{
+    const int index = -TagOf(SB_Status);
+    statusPanels_[0]->setPixmap(StatusIcon(index >= 0 && index <= 3 ? index : 0));
 }
 
 }  // namespace trv::console

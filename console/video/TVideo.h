@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -14,6 +15,11 @@ class QRadioButton;
 class QScrollArea;
 class QStatusBar;
 class QTabBar;
+class QTimer;
+class QImage;
+
+#include "engine/core/UiPrompts.h"
+#include "engine/records/SnapshotDescriptor.h"
 
 namespace trv {
 class TRVCore;
@@ -44,14 +50,41 @@ public:
     // snapshot list changed here; empty to clear it.
     void SetReferenceListClosure(std::function<void()> closure);
 
+    // Tabs: "Live Preview" and one per engine snapshot; keeps the selected
+    // tab when it still exists, else selects the last.
+    void RefreshSnapshotTabs();
+    // Makes an image file a new snapshot; its name, or empty when it failed
+    // (the user has seen why).
+    std::string LoadImageFile(const std::string& fileName);
+
     // Closures of the display worker (GUI thread).
     void OnRenderWindowRequest(std::function<void()> repaint);
     void OnDisplaySize(int32_t width, int32_t height);
     static void OnDisplayStatus(void* data, const std::string& name, uint64_t changed, uint64_t state);
 
     void RescaleVideo();
+    // The Snapshot button follows the main window's.
+    void SetSnapshotEnabled(bool enabled);
+    // Enables the frame compare's view modes.
+    void SetModeButtonsEnabled(bool enabled);
+    void UpdateStatusTexts();
+
+    // One pixel of a YCbCr snapshot as (blue, green, red) in the low three bytes.
+    static uint32_t YCbCrToRgb(int y, int cb, int cr);
+    // Draws a snapshot's pixels into image (RGB32, the snapshot's size); only
+    // whole pixels its data holds are read, the rest stays black.
+    static void DrawSnapshot(const SnapshotDescriptor& snapshot, QImage& image);
+    // Save dialog types and their format codes for a snapshot.
+    static std::vector<FileFilter> SaveFilters(const SnapshotDescriptor& snapshot, std::vector<int32_t>& codes);
 
     // Handlers.
+    void TS_TabsClick(QObject* sender);
+    void BTN_SingleClick(QObject* sender);
+    void BTN_SaveSnapClick(QObject* sender);
+    void BTN_CloseClick(QObject* sender);
+    void ChangeMode(QObject* sender);
+    void StatusTimerTimer();
+    void PNL_MessagePanelResize(QObject* sender);
     void CB_ScalingClick(QObject* sender);
     void CB_LockAspectClick(QObject* sender);
     void SC_LiveResize(QObject* sender);
@@ -64,6 +97,7 @@ public:
     int32_t VideoWidth() const { return videoWidth_; }
     int32_t VideoHeight() const { return videoHeight_; }
     int ErrorDisplayDelay() const { return errorDisplayDelay_; }
+    const QImage& SnapshotBitmap() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +106,9 @@ protected:
 
 private:
     void BuildControls();
+    void BuildMessagePanels();
+    void ShowMessage(uint64_t state);
+    void SB_StatusDrawPanel();
     void FormShow();
     bool FormCloseQuery();
 
@@ -107,6 +144,14 @@ private:
     QStatusBar* SB_Status = nullptr;
     QLabel* statusPanels_[3] = {};
     RenderControl* render_ = nullptr;
+    QFrame* PNL_MessagePanel = nullptr;
+    QFrame* PNL_TextPanel = nullptr;
+    QLabel* textLabel_ = nullptr;
+    QFrame* PNL_Logo = nullptr;
+    QLabel* IMG_SnapShot = nullptr;
+    QTimer* StatusTimer = nullptr;
+    std::unique_ptr<QImage> snapshotBitmap_;
+    int32_t statusCount_ = 0;
 };
 
 }  // namespace trv::console

@@ -1,0 +1,336 @@
+#include <filesystem>
+#include <regex>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QScrollArea>
+#include <QTabBar>
+
+#include "console/video/RenderControl.h"
+#include "engine/records/DisplayState.h"
+#include "engine/save/SaverThread.h"
+#include "tests/console/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shelltest;
+using trv::RecordingUiPrompts;
+
+std::string HdmiBench(const std::string& source)
+{
+    return R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source + " } } ] }";
+}
+
+class VideoTest : public ShellFixture {
+protected:
+    TVideo& Video() { return *app_->Forms().video; }
+    template <class T>
+    T* Control(const char* name)
+    {
+        return Video().findChild<T*>(name);
+    }
+    QTabBar* Tabs() { return Control<QTabBar>("TS_Tabs"); }
+    QString Message() { return Control<QLabel>("SH_Message")->text(); }
+    bool MessageShown() { return Control<QFrame>("PNL_MessagePanel")->isVisible(); }
+    QString Panel(int i) { return Control<QLabel>(QString("SB_Status_Panel%1").arg(i).toUtf8().constData())->text(); }
+    void Pulse(uint64_t state, uint64_t changed = 0) { TVideo::OnDisplayStatus(&Video(), "Display", changed, state); }
+
+    // Opens the HDMI input of a one-card bench and waits for painted pictures.
+    void OpenLive(const std::string& source)
+    {
+        UseBench(HdmiBench(source));
+        StartToList();
+        Open(0, 0);
+        RenderControl* render = Video().Render();
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedCount() >= 3; }))
+            << "no picture reached the preview window";
+    }
+    void ClickTab(int i)
+    {
+        Tabs()->setCurrentIndex(i);
+        Video().TS_TabsClick(Tabs());
+    }
+    std::string Dir()
+    {
+        std::string dir = std::string(std::getenv("TRV_SIM_STATE_DIR")) + "/files";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+};
+
+// Y'CbCr (Cr, Y, Cb order) to R'G'B' as the formula of the window, for the expected colours.
+QRgb Expected(int cr, int y, int cb)
+{
+    const uint32_t v = TVideo::YCbCrToRgb(y, cb, cr);
+    return qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255);
+}
+
+// The 8 bars of the model's pattern, left to right: which of R, G, B are lit.
+constexpr int kBarBits[8] = {7, 6, 3, 2, 5, 4, 1, 0};
+
+// The bars at mid height, each against the colour its lit components give.
+void ExpectBars(const QImage& shown, bool ycbcr)
+{
+    for (int bar = 0; bar < 8; ++bar) {
+        SCOPED_TRACE(bar);
+        const QRgb got = shown.pixel(shown.width() * (2 * bar + 1) / 16, shown.height() / 2);
+        // Lit components are near full scale, dark ones near 0 (the pattern's texture is 5 bits).
+        int lit[3];
+        for (int k = 0; k < 3; ++k)
+            lit[k] = (kBarBits[bar] >> (2 - k)) & 1 ? 240 : 16;
+        const QRgb want = ycbcr ? Expected(lit[0], lit[1], lit[2]) : qRgb(lit[0], lit[1], lit[2]);
+        EXPECT_NEAR(qRed(got), qRed(want), 40);
+        EXPECT_NEAR(qGreen(got), qGreen(want), 40);
+        EXPECT_NEAR(qBlue(got), qBlue(want), 40);
+    }
+}
+
+TEST_F(VideoTest, LiveBarsShowTheRgbSourceColours)
+{
+    OpenLive(R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "bars", "color": "rgb" })");
+    ExpectBars(Video().Render()->grab().toImage(), false);
+    consoletest::SaveScreenshot(Video(), "video_live_bars_rgb");
+}
+
+TEST_F(VideoTest, LiveBarsShowTheYCbCrSourceConverted)
+{
+    OpenLive(R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "bars", "color": "ycbcr444" })");
+    ExpectBars(Video().Render()->grab().toImage(), true);
+    consoletest::SaveScreenshot(Video(), "video_live_bars_ycbcr");
+}
+
+TEST_F(VideoTest, TheTopRowIsAtTheTop)
+{
+    // The ramp's green grows from the top line down.
+    OpenLive(R"({ "mode": "1280x720p60", "motion": 0, "pattern": "ramp" })");
+    const QImage shown = Video().Render()->grab().toImage();
+    EXPECT_LT(qGreen(shown.pixel(shown.width() / 2, 0)), 24);
+    EXPECT_GT(qGreen(shown.pixel(shown.width() / 2, shown.height() - 1)), 230);
+}
+
+TEST_F(VideoTest, FitAndAspectModesSizeTheRenderControl)
+{
+    UseBench("");
+    StartToList();
+    TVideo& video = Video();
+    QWidget* viewport = Control<QScrollArea>("SC_Live")->viewport();
+    video.resize(video.width() + 1000 - viewport->width(), video.height() + 1000 - viewport->height());
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return viewport->size() == QSize(1000, 1000); }));
+    video.OnDisplaySize(1920, 1080);
+    EXPECT_EQ(video.Render()->size(), QSize(1000, 562));
+    video.OnDisplaySize(1080, 1920);
+    EXPECT_EQ(video.Render()->size(), QSize(562, 1000));
+    // No picture size: the control keeps the size it has.
+    video.OnDisplaySize(0, 0);
+    EXPECT_EQ(video.Render()->size(), QSize(562, 1000));
+    video.OnDisplaySize(1920, 1080);
+    Click(Control<QCheckBox>("CB_LockAspect"));
+    EXPECT_EQ(video.Render()->size(), QSize(1000, 1000));
+    Click(Control<QCheckBox>("CB_Scaling"));
+    EXPECT_EQ(video.Render()->size(), QSize(1920, 1080));
+    EXPECT_FALSE(Control<QCheckBox>("CB_LockAspect")->isEnabled());
+}
+
+TEST_F(VideoTest, StatusPulsesShowMessagesAfterTheDelay)
+{
+    UseBench("");
+    StartToList();
+    TVideo& video = Video();
+    ASSERT_EQ(video.ErrorDisplayDelay(), 15);
+    struct Step {
+        uint64_t state;
+        int times;
+        bool shown;
+        const char* text;  // of a shown message
+    };
+    const Step steps[] = {
+        {trv::DISPLAY_STATE_VIDEO, 1, false, ""},
+        {trv::DISPLAY_STATE_NO_SIGNAL, 14, false, ""},
+        {trv::DISPLAY_STATE_VIDEO, 1, false, ""},  // resets the count
+        {trv::DISPLAY_STATE_NO_SIGNAL, 14, false, ""},
+        {trv::DISPLAY_STATE_NO_SIGNAL, 1, true, "No Signal"},
+        {trv::DISPLAY_STATE_VIDEO, 1, false, ""},
+        {trv::DISPLAY_STATE_PIXEL_CLOCK, 1, true, "Pixel clock out of range"},
+        {trv::DISPLAY_STATE_UNSTABLE, 15, true, "Signal unstable"},
+        {trv::DISPLAY_STATE_BAD_COLOR_SPACE, 15, true, "Unsupported color space"},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(n++);
+        for (int i = 0; i < s.times; ++i)
+            Pulse(s.state);
+        EXPECT_EQ(MessageShown(), s.shown);
+        EXPECT_EQ(video.Render()->isVisible(), !s.shown);
+        if (s.shown)
+            EXPECT_EQ(Message(), s.text);
+    }
+    // Preview failed shows once, with the lasting bit set in the changed bits only once.
+    Pulse(trv::DISPLAY_STATE_VIDEO);
+    Pulse(trv::DISPLAY_STATE_VIDEO | trv::DISPLAY_STATE_PREVIEW_FAILED, trv::DISPLAY_STATE_PREVIEW_FAILED);
+    EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(Message(), "Preview failed");
+    Pulse(trv::DISPLAY_STATE_VIDEO | trv::DISPLAY_STATE_PREVIEW_FAILED);
+    EXPECT_EQ(Message(), "Preview failed");
+}
+
+TEST_F(VideoTest, EachMessagePanelLooksItsPart)
+{
+    UseBench("");
+    StartToList();
+    Video().show();
+    struct Look {
+        uint64_t state;
+        const char* shot;
+    };
+    for (const Look& l :
+         {Look{trv::DISPLAY_STATE_NO_SIGNAL, "no_signal"}, Look{trv::DISPLAY_STATE_UNSTABLE, "unstable"},
+          Look{trv::DISPLAY_STATE_IDLE, "logo"}, Look{trv::DISPLAY_STATE_BAD_COLOR_SPACE, "color_space"},
+          Look{trv::DISPLAY_STATE_PIXEL_CLOCK, "pixel_clock"},
+          Look{trv::DISPLAY_STATE_PREVIEW_FAILED, "preview_failed"}}) {
+        Pulse(trv::DISPLAY_STATE_VIDEO);
+        for (int i = 0; i < 15; ++i)
+            Pulse(l.state, l.state == trv::DISPLAY_STATE_PREVIEW_FAILED ? l.state : 0);
+        EXPECT_TRUE(MessageShown());
+        EXPECT_EQ(Control<QFrame>("PNL_Logo")->isVisible(), l.state == trv::DISPLAY_STATE_IDLE);
+        consoletest::SaveScreenshot(Video(), std::string("video_message_") + l.shot);
+    }
+}
+
+TEST_F(VideoTest, ALostSignalOfTheModelShowsNoSignal)
+{
+    UseBench(HdmiBench(R"({ "mode": "640x480p60", "faults": [ { "kind": "noSignal", "at": 300 } ] })"));
+    StartToList();
+    Open(0, 0);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MessageShown() && Message() == "No Signal"; }));
+    consoletest::SaveScreenshot(Video(), "video_model_no_signal");
+}
+
+TEST_F(VideoTest, YCbCrDrawsByTheFormulaAndShortDataStaysBlack)
+{
+    EXPECT_EQ(TVideo::YCbCrToRgb(235, 128, 128), (254u << 16) | (255u << 8) | 254u);
+    EXPECT_EQ(TVideo::YCbCrToRgb(16, 128, 128), 0u);
+    EXPECT_EQ(TVideo::YCbCrToRgb(0, 128, 128), 0u);            // negative sums limit to 0
+    EXPECT_EQ(TVideo::YCbCrToRgb(255, 255, 255) >> 16, 255u);  // and large ones to 255
+
+    trv::SnapshotDescriptor s;
+    s.width = 3;
+    s.height = 2;
+    s.colorSpace = 1;
+    s.deep = 1;
+    s.bitsPerPixel = 48;
+    // Deep components are little-endian words, Cr, Y, Cb per pixel; one pixel and a half only.
+    s.pixels = {0x00, 128, 0x00, 235, 0x00, 128, 0x00, 128, 0x00};
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TVideo::DrawSnapshot(s, image);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(254, 255, 254));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(2, 1), qRgb(0, 0, 0));
+}
+
+TEST_F(VideoTest, SaveFiltersFollowDepthAndColourSpace)
+{
+    struct Case {
+        int bits, space;
+        std::vector<int32_t> codes;
+        std::vector<std::string> patterns;
+    };
+    const Case cases[] = {
+        {24, 0, {0, 1, 3, 5, 6, 8}, {"*.JPG", "*.PPM", "*.PNG", "*.BMP", "*.RAW", "*.ASC"}},
+        {24, 2, {10, 6, 8, 11, 12}, {"*.JPG", "*.RAW", "*.ASC", "*.YUV", "*.IYU"}},
+        {30, 0, {2, 4, 7, 9}, {"*.PPM", "*.PNG", "*.RAW", "*.ASC"}},
+        {48, 1, {7, 9}, {"*.RAW", "*.ASC"}},
+    };
+    for (const Case& c : cases) {
+        trv::SnapshotDescriptor s;
+        s.bitsPerPixel = static_cast<uint16_t>(c.bits);
+        s.colorSpace = c.space;
+        std::vector<int32_t> codes;
+        std::vector<std::string> patterns;
+        for (const trv::FileFilter& f : TVideo::SaveFilters(s, codes))
+            patterns.push_back(f.patterns.at(0));
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(patterns, c.patterns);
+    }
+}
+
+TEST_F(VideoTest, SnapshotTabsTakeSaveLoadAndClose)
+{
+    OpenLive(R"({ "mode": "640x480p60", "motion": 0 })");
+    TVideo& video = Video();
+    video.SetSnapshotEnabled(true);
+    Click(Control<QPushButton>("BTN_Single"));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Tabs()->count() == 2; }));
+    EXPECT_TRUE(std::regex_match(Tabs()->tabText(1).toStdString(), std::regex("Snap_[0-9]+")));
+    ClickTab(1);
+    trv::SnapshotDescriptor* snap = Core().GetSnapshot(0);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_TRUE(Control<QScrollArea>("SC_SnapShots")->isVisible());
+    EXPECT_TRUE(Control<QPushButton>("BTN_SaveSnap")->isEnabled());
+    EXPECT_EQ(Panel(1), "RGB 640 x 480 - 24 bpp");
+    EXPECT_EQ(Panel(2), "<Not saved>");
+    const QImage& drawn = video.SnapshotBitmap();
+    for (QPoint p : {QPoint(0, 0), QPoint(639, 0), QPoint(320, 240), QPoint(0, 479), QPoint(639, 479)}) {
+        const uint8_t* px = snap->pixels.data() + (p.y() * 640 + p.x()) * 3;
+        EXPECT_EQ(drawn.pixel(p), qRgb(px[0], px[1], px[2]));
+    }
+    consoletest::SaveScreenshot(video, "video_snapshot_rgb");
+
+    // A save that fails leaves the record as it was.
+    const std::string saved = Dir() + "/taken.PNG";
+    ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{"/nonexistent/x.PNG", 3}});
+    Click(Control<QPushButton>("BTN_SaveSnap"));
+    std::vector<RecordingUiPrompts::Prompt> asked = ui_.takePrompts();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].file.title, "Save Image as");
+    EXPECT_EQ(asked[1].text, "Failed to save image");
+    EXPECT_EQ(snap->saved, 0);
+    EXPECT_EQ(snap->path, "");
+    // The third type is PNG for an 8-bit RGB picture.
+    ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{saved, 3}});
+    Click(Control<QPushButton>("BTN_SaveSnap"));
+    asked = ui_.takePrompts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, RecordingUiPrompts::Kind::SaveFile);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(snap->name, "taken");
+    EXPECT_EQ(Tabs()->tabText(1), "taken");
+    EXPECT_EQ(Panel(2).toStdString(), saved);
+
+    // Loaded back, it is the same picture in a new last tab.
+    EXPECT_EQ(video.LoadImageFile(saved), "LoadImg_1");
+    ASSERT_EQ(Tabs()->count(), 3);
+    EXPECT_TRUE(Core().GetSnapshot(1)->pixels == snap->pixels);
+
+    // Deleting the selected last tab selects the new last one.
+    ClickTab(2);
+    Click(Control<QPushButton>("BTN_Close"));
+    EXPECT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_EQ(Core().GetSnapshotCount(), 1);
+}
+
+TEST_F(VideoTest, AYCbCrSnapshotTabDrawsConverted)
+{
+    UseBench("");
+    StartToList();
+    auto s = Core().NewSnapshot();
+    s->width = 256;
+    s->height = 64;
+    s->colorSpace = 2;
+    s->bitsPerPixel = 24;
+    s->name = "ycbcr";
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            s->pixels.insert(s->pixels.end(),
+                             {static_cast<uint8_t>(y * 4), static_cast<uint8_t>(x), static_cast<uint8_t>(255 - y * 4)});
+    Core().AddSnapshot(std::move(s));
+    Video().RefreshSnapshotTabs();
+    Video().show();
+    ClickTab(1);
+    EXPECT_EQ(Panel(1), "YCbCr 4:2:2 256 x 64 - 24 bpp");
+    EXPECT_EQ(Video().SnapshotBitmap().pixel(200, 10), Expected(40, 200, 215));
+    consoletest::SaveScreenshot(Video(), "video_snapshot_ycbcr");
+}
+
+}  // namespace
