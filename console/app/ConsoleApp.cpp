@@ -12,7 +12,7 @@
 #include "console/preferences/TPreferences.h"
 #include "console/about/AboutForm.h"
 #include "console/compareresults/CompareErrorsForm.h"
-#include "console/standins/TEDID_Edit.h"
+#include "console/edid/TEDID_Edit.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/standins/TFirmwareUpdate.h"
 #include "console/linkstatus/MetaDataUnit.h"
@@ -80,8 +80,8 @@ bool ConsoleApp::Start()
         aboutView_ = std::make_unique<EngineAbout>(core_);
         forms_.about = new TAboutBox(*aboutView_);
         forms_.firmware = new TFirmwareUpdate;
-        forms_.edid = new TEDID_Edit;
         linkStatusView_ = std::make_unique<EngineLinkStatus>(core_);
+        forms_.edid = new TEDID_Edit(*linkStatusView_);
         forms_.metaData = new TMetaData(*linkStatusView_);
         eventLogView_ = std::make_unique<EngineEventLog>(core_);
         forms_.eventLogEngine = eventLogView_.get();

@@ -1,6 +1,7 @@
 #pragma once
 #include "console/about/AboutText.h"
 #include "console/compareresults/CompareResults.h"
+#include "console/edid/EdidSource.h"
 #include "console/eventlog/EventLogEngine.h"
 #include "console/linkstatus/LinkStatusSources.h"
 
@@ -39,8 +40,9 @@ private:
     TRVCore* core_;
 };
 
-// The link-status window's view of the engine: the handles its grab workers hold.
-class EngineLinkStatus final : public LinkStatusSources {
+// The link-status and EDID windows' view of the engine: the handles its grab
+// workers hold.
+class EngineLinkStatus final : public LinkStatusSources, public EdidSource {
 public:
     explicit EngineLinkStatus(TRVCore* core) : core_(core) {}
 

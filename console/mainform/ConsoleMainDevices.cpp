@@ -17,7 +17,7 @@
 #include "console/forms/TTabControl.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
-#include "console/standins/TEDID_Edit.h"
+#include "console/edid/TEDID_Edit.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/standins/TFirmwareUpdate.h"
 #include "console/linkstatus/MetaDataUnit.h"

@@ -29,7 +29,7 @@
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
 #include "console/about/AboutForm.h"
-#include "console/standins/TEDID_Edit.h"
+#include "console/edid/TEDID_Edit.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"

@@ -1,10 +1,12 @@
 // The control window's own rules: the collapse when it loses focus, the tab
 // veto, the screen-saver timer, refused closes and the tool windows.
 #include <algorithm>
+#include <array>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -12,7 +14,7 @@
 
 #include "console/forms/ScreenSaver.h"
 #include "console/preferences/TPreferences.h"
-#include "console/standins/TEDID_Edit.h"
+#include "console/edid/TEDID_Edit.h"
 #include "console/compareresults/CompareErrorsForm.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/linkstatus/MetaDataUnit.h"
@@ -131,6 +133,17 @@ TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
     EXPECT_TRUE(f.edid->isVisible());
     EXPECT_TRUE(f.metaData->isVisible());
     EXPECT_TRUE(f.eventLog->isVisible());
+    // The EDID window reads the open input's EEPROM through the grab worker's handle.
+    QPushButton* readEdid = f.edid->findChild<QPushButton*>("BTN_ReadEDID");
+    ASSERT_NE(readEdid, nullptr);
+    readEdid->click();
+    int blocks = 0;
+    EC_GetBlockCount(f.edid->Codec(), &blocks);
+    EXPECT_GE(blocks, 1);
+    std::array<unsigned char, 128> base{};
+    ASSERT_EQ(EC_GetBlock(f.edid->Codec(), 0, base.data(), 128), 128);
+    EXPECT_EQ((std::array<unsigned char, 8>{base[0], base[1], base[2], base[3], base[4], base[5], base[6], base[7]}),
+              (std::array<unsigned char, 8>{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
     // The tool windows read the engine: the link status of the open input
     // (video and audio source), the devices in the about box, the counters.
     Click(f.metaData->BTN_UpdateStatus);
