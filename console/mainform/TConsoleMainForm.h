@@ -104,6 +104,30 @@ public:
     void OnRecordingStateChanged(uint64_t changed, uint64_t state);
     void CheckEndOfCapture(uint64_t state);
     static void OnAudioStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
+    static int FindFormatItem(int formatCode, int listTag);
+    static int FormatCodeOfItem(int item, int listTag);
+    static std::string VideoExtensionOfItem(int item, int listTag);
+    static std::string AudioExtensionOfItem(int item);
+    void ED_AudioFileChange(QObject* sender);
+    void BTN_BrowserBatchSaveFolderClick(QObject* sender);
+    void CB_EnableVideoClick(QObject* sender);
+    void CB_EnableAudioClick(QObject* sender);
+    void CB_SaveFormatChange(QObject* sender);
+    void CB_FrameLimitClick(QObject* sender);
+    void ED_FrameLimitChange(QObject* sender);
+    // Sets key to 0 to drop the typed character.
+    void ED_FrameLimitKeyPress(QObject* sender, char16_t& key);
+    void BTN_RecStartClick(QObject* sender);
+    void BTN_SingleClick(QObject* sender);
+    // Record tab: its controls (defined in RecordTab.cpp) and state.
+    struct RecordControls;
+    std::shared_ptr<RecordControls> recordControls;
+    bool folderValid = false;
+    bool videoNameValid = false;
+    bool audioNameValid = false;
+    int recordFolderCounter = 0;
+    std::string recordFolder;
+    bool recordStopRunning = false;
 
     // --- Frame-compare tab (CompareTab.cpp) ---
     bool CompareRuns() const;

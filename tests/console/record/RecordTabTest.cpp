@@ -1,0 +1,564 @@
+// The record tab in the whole console on model benches: validation, the
+// format and rate lists, recordings with their file and folder names, the
+// overwrite question, audio, and the workers' reports. Written files are
+// checked by pngcheck, djpeg and python3-pil.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "console/forms/ClassColors.h"
+#include "console/mainform/RecordRules.h"
+#include "console/preferences/TPreferences.h"
+#include "engine/audio/AudioGrabThread.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/records/FrameDescriptor.h"
+#include "tests/console/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+using Kind = trv::RecordingUiPrompts::Kind;
+
+// One HDMI card: a small picture, so recordings are quick. 640x480p60 runs
+// at 25.175 MHz, a 59.94 Hz source.
+constexpr const char* kHdmiBench =
+    R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60",
+        "inputs":{"hdmi":{},"dvi":{"color":"rgb","depth":10}}}]})";
+
+constexpr const char* kOverwrite =
+    "Existing files will be overwriten.\r\nDo you wish to continue? (Click ignore to hide this permanently)";
+
+class RecordTabTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(home_.isValid());
+        // "~" of the record folder stays inside the test.
+        const char* home = std::getenv("HOME");
+        oldHome_ = home ? home : "";
+        ::setenv("HOME", home_.path().toLocal8Bit().constData(), 1);
+        out_ = home_.path().toStdString() + "/out";
+        fs::create_directories(out_);
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        ::setenv("HOME", oldHome_.c_str(), 1);
+    }
+
+    template <typename T>
+    T* W(const char* name)
+    {
+        T* w = Main().findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton* Button(const char* name) { return W<QPushButton>(name); }
+    std::string Errs() { return Main().LB_RecordErrs->text().toStdString(); }
+
+    // Replaces a field's text as typed keys do.
+    void Type(const char* name, const std::string& text)
+    {
+        auto* edit = W<QLineEdit>(name);
+        edit->selectAll();
+        if (text.empty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, QString::fromStdString(text));
+    }
+    void Choose(const char* name, int index)
+    {
+        auto* combo = W<QComboBox>(name);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    // Opens the bench's HDMI input and waits for its picture.
+    void OpenHdmi(int input = 0)
+    {
+        Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), input);
+        ASSERT_TRUE(consoletest::WaitUntil([&] {
+            return !Status().Get(trv::CONSOLE_STATE_NO_SIGNAL) && TagOf(W<QComboBox>("CB_SaveFormat")) != 0 &&
+                   W<QComboBox>("CB_RecordRateSelect")->count() == 15;
+        })) << "no picture";
+    }
+    void StartBench(const char* bench = kHdmiBench)
+    {
+        UseBench(bench);
+        StartToList();
+        OpenHdmi();
+    }
+    bool WaitAudioGroup()
+    {
+        return consoletest::WaitUntil([&] { return !W<QWidget>("GBOX_Audio")->isHidden(); });
+    }
+    // The recording this window started is over and the tab idle again.
+    bool WaitRecordEnd()
+    {
+        return consoletest::WaitUntil([&] {
+            return !Core().IsRecording() && !Main().IsRecording() && !Main().videoRecordingRequested &&
+                   !Main().audioRecordingRequested;
+        });
+    }
+    int Count(const std::string& text)
+    {
+        int n = 0;
+        for (const auto& p : ui_.boxes.prompts())
+            n += p.text == text ? 1 : 0;
+        return n;
+    }
+    // Starts a limited recording and waits until it ended and said so.
+    void RecordToLimit()
+    {
+        const int before = Count("Record frame limit reached");
+        ASSERT_TRUE(Button("BTN_RecStart")->isEnabled()) << Errs();
+        Click(Button("BTN_RecStart"));
+        ASSERT_TRUE(WaitRecordEnd()) << "the recording never ended";
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Count("Record frame limit reached") > before; }));
+    }
+    void Record(const char* folder, const char* name, int formatItem, int limit)
+    {
+        Type("ED_BatchSaveFolder", folder);
+        Type("ED_BatchSaveFile", name);
+        Choose("CB_SaveFormat", formatItem);
+        if (!W<QCheckBox>("CB_FrameLimit")->isChecked())
+            Click(W<QCheckBox>("CB_FrameLimit"));
+        Type("ED_FrameLimit", std::to_string(limit));
+        RecordToLimit();
+    }
+
+    // Prompts since the last call, split by kind.
+    struct Taken {
+        std::vector<std::string> messages, questions, folders;
+    };
+    Taken Take()
+    {
+        Taken t;
+        for (const auto& p : ui_.takePrompts()) {
+            if (p.kind == Kind::Message)
+                t.messages.push_back(p.text);
+            else if (p.kind == Kind::OpenFolder)
+                t.folders.push_back(p.text);
+            else
+                t.questions.push_back(p.text);
+        }
+        return t;
+    }
+
+    static std::vector<std::string> Files(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        if (fs::is_directory(dir))
+            for (const auto& e : fs::directory_iterator(dir))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string Joined(const std::string& dir, const std::vector<std::string>& names)
+    {
+        std::string s;
+        for (const std::string& n : names)
+            s += " '" + dir + "/" + n + "'";
+        return s;
+    }
+    static int Run(const std::string& command) { return std::system(command.c_str()); }
+
+    QColor Base(const char* name) { return W<QWidget>(name)->palette().color(QPalette::Base); }
+    QColor Valid() { return ToQColor(app_->Forms().preferences->GetValidColor()); }
+    QColor Invalid() { return ToQColor(app_->Forms().preferences->GetInvalidColor()); }
+
+    QTemporaryDir home_;
+    std::string oldHome_;
+    std::string out_;
+};
+
+TEST_F(RecordTabTest, ValidationShowsTextsHintsAndColours)
+{
+    StartBench();
+    auto* label = W<QLabel>("LBL_SaveToFolder");
+    auto* folder = W<QLineEdit>("ED_BatchSaveFolder");
+    auto* file = W<QLineEdit>("ED_BatchSaveFile");
+    EXPECT_EQ(folder->text().toStdString(), "~/MySaves/");
+    EXPECT_EQ(file->text().toStdString(), "Frame_#");
+    EXPECT_EQ(Errs(), "Invalid save folder: Cannot record.") << "~/MySaves does not exist yet";
+    consoletest::SaveScreenshot(Main(), "record_invalid");
+    fs::create_directories(home_.path().toStdString() + "/MySaves");
+    Type("ED_BatchSaveFolder", "~/MySaves/");
+    EXPECT_EQ(Errs(), "");
+    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
+    consoletest::SaveScreenshot(Main(), "record_idle");
+
+    fs::create_directories(out_ + "/My#Saves");
+    const std::string multi = "Save files to folder: (Multiple record folders mode)";
+    const std::string docs = "Please, see documentation about 'Using multiple record folders'.";
+    struct FolderCase {
+        std::string text;
+        bool valid;
+        std::string label, hint;
+    };
+    const FolderCase folders[] = {
+        {out_, true, "Save files to folder:", ""},
+        {out_ + "/", true, "Save files to folder:", ""},
+        {out_ + "/missing", false, "Save files to folder:", "The folder does not exist"},
+        {out_ + "/Run#", true, multi, ""},
+        {out_ + "/Run#/", true, multi, ""},
+        {out_ + "/My#Saves/Run#", false, "Save files to folder:", docs},
+        {out_ + "/missing/Run#", false, "Save files to folder:", docs},
+        {out_ + "/My#Saves", false, "Save files to folder:", docs},
+    };
+    for (const FolderCase& f : folders) {
+        Type("ED_BatchSaveFolder", f.text);
+        EXPECT_EQ(label->text().toStdString(), f.label) << f.text;
+        EXPECT_EQ(folder->toolTip().toStdString(), f.hint) << f.text;
+        EXPECT_EQ(Base("ED_BatchSaveFolder"), f.valid ? Valid() : Invalid()) << f.text;
+        EXPECT_EQ(Errs(), f.valid ? "" : "Invalid save folder: Cannot record.") << f.text;
+        EXPECT_EQ(Button("BTN_RecStart")->isEnabled(), f.valid) << f.text;
+    }
+
+    Type("ED_BatchSaveFolder", out_);
+    const std::string chars = "The filename may not include \\, /, :, *, ?, \", <, >, |";
+    struct NameCase {
+        std::string name, hint;
+    };
+    const NameCase names[] = {
+        {"Frame_#", ""}, {"#", ""},       {"Frame_", "The filename must include '#' to indicate frame number position"},
+        {"F|#", chars},  {"F\"#", chars}, {"a:b#", chars},
+    };
+    for (const NameCase& n : names) {
+        Type("ED_BatchSaveFile", n.name);
+        const bool valid = n.hint.empty();
+        EXPECT_EQ(file->toolTip().toStdString(), n.hint) << n.name;
+        EXPECT_EQ(Base("ED_BatchSaveFile"), valid ? Valid() : Invalid()) << n.name;
+        EXPECT_EQ(Errs(), valid ? "" : "Invalid video file-name: Cannot record.") << n.name;
+    }
+    // Unchecked video: the name field is plain and nothing is left to record.
+    Click(W<QCheckBox>("CB_EnableVideo"));
+    EXPECT_EQ(Base("ED_BatchSaveFile"), ToQColor(clWindow));
+    EXPECT_FALSE(file->isEnabled());
+    EXPECT_FALSE(W<QComboBox>("CB_SaveFormat")->isEnabled());
+    EXPECT_FALSE(W<QComboBox>("CB_RecordRateSelect")->isEnabled());
+    EXPECT_EQ(Errs(), "Nothing to record.");
+    EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
+    Click(W<QCheckBox>("CB_EnableVideo"));
+    EXPECT_EQ(Base("ED_BatchSaveFile"), Invalid()) << "checked again: validated again";
+
+    // The frame limit takes digits only; a pasted non-number is emptied with an error box.
+    Click(W<QCheckBox>("CB_FrameLimit"));
+    EXPECT_TRUE(W<QLineEdit>("ED_FrameLimit")->isEnabled());
+    Type("ED_FrameLimit", "1x2");
+    EXPECT_EQ(W<QLineEdit>("ED_FrameLimit")->text().toStdString(), "12");
+    EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 12);
+    Type("ED_FrameLimit", "99999");
+    EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 32000);
+    Type("ED_FrameLimit", "");
+    EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 32000) << "an empty text is accepted silently";
+    auto* limit = W<QLineEdit>("ED_FrameLimit");
+    limit->setText("12 34");
+    Main().ED_FrameLimitChange(limit);
+    EXPECT_EQ(limit->text().toStdString(), "");
+    EXPECT_EQ(Take().messages, std::vector<std::string>{"'12 34' is not a valid integer value"});
+    EXPECT_TRUE(Take().messages.empty());
+}
+
+TEST_F(RecordTabTest, FormatAndRateListsFollowTheIncomingVideo)
+{
+    StartBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60",
+        "inputs":{"hdmi":{"color":"ycbcr422"},"dvi":{"color":"rgb","depth":10}}}]})");
+    auto* formats = W<QComboBox>("CB_SaveFormat");
+    auto texts = [](QComboBox* combo) {
+        std::vector<std::string> out;
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+        return out;
+    };
+    auto listOf = [](int kind) {
+        std::vector<std::string> out;
+        for (const auto& item : trv::console::SaveFormatList(kind))
+            out.push_back(item.text);
+        return out;
+    };
+    EXPECT_EQ(TagOf(formats), -3);
+    EXPECT_EQ(texts(formats), listOf(3));
+    EXPECT_EQ(formats->currentIndex(), 0) << "JPG of the design-time list stays JPG";
+    Choose("CB_SaveFormat", 3);  // UYVY
+
+    // 640x480p60 is a 59.94 Hz source.
+    const std::vector<std::string> rates = {"(1/1 = 59.9Hz)", "(1/2 = 30.0Hz)", "(1/3 = 20.0Hz)", "(1/4 = 15.0Hz)",
+                                            "(1/5 = 12.0Hz)", "(1/6 = 10.0Hz)", "(1/7 = 8.6Hz)",  "(1/8 = 7.5Hz)",
+                                            "(1/9 = 6.7Hz)",  "(1/10 = 6.0Hz)", "(1/11 = 5.4Hz)", "(1/12 = 5.0Hz)",
+                                            "(1/13 = 4.6Hz)", "(1/14 = 4.3Hz)", "(1/15 = 4.0Hz)"};
+    EXPECT_EQ(texts(W<QComboBox>("CB_RecordRateSelect")), rates);
+    EXPECT_EQ(W<QComboBox>("CB_RecordRateSelect")->currentIndex(), 0);
+    Choose("CB_RecordRateSelect", 2);
+
+    // The deep RGB input: UYVY becomes the 48-bit RAW, the rate item stays.
+    CloseDevice();
+    OpenHdmi(1);
+    ASSERT_GT(Core().Grab()->BitsPerPixel(), 24);
+    EXPECT_EQ(TagOf(formats), -2);
+    EXPECT_EQ(texts(formats), listOf(2));
+    EXPECT_EQ(formats->currentText().toStdString(), "48 bpp, .RAW (RAW Data)");
+    EXPECT_EQ(W<QComboBox>("CB_RecordRateSelect")->currentIndex(), 2);
+    Take();
+}
+
+TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
+{
+    StartBench();
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+
+    // Ten PNG frames: prefix + frame number + suffix, the extension added.
+    ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "Shot_#_x", 2, 10));
+    Taken t = Take();
+    EXPECT_EQ(t.messages, std::vector<std::string>{"Record frame limit reached"});
+    EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/"}) << "the folder opens once, after the stop";
+    EXPECT_TRUE(t.questions.empty());
+    std::vector<std::string> png = Files(out_);
+    ASSERT_EQ(png.size(), 10u) << Joined(out_, png);
+    std::vector<long> numbers;
+    for (const std::string& n : png) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(n, m, std::regex(R"(Shot_(\d+)_x\.png)"))) << n;
+        numbers.push_back(std::stol(m[1]));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "ten different frames";
+    EXPECT_EQ(Run(std::string(RECORD_PNGCHECK) + " -q" + Joined(out_, png)), 0);
+    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(out_, png)), 0);
+    EXPECT_EQ(Errs(), "");
+    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
+    EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
+
+    // A name that already ends in the format's extension gets none added;
+    // another extension is kept and the format's appended.
+    const std::string jpgDir = out_ + "/jpg", bmpDir = out_ + "/bmp";
+    fs::create_directories(jpgDir);
+    fs::create_directories(bmpDir);
+    ASSERT_NO_FATAL_FAILURE(Record(jpgDir.c_str(), "J#.JPG", 0, 2));
+    ASSERT_NO_FATAL_FAILURE(Record(bmpDir.c_str(), "B#.png", 3, 2));
+    Take();
+    std::vector<std::string> jpg = Files(jpgDir), bmp = Files(bmpDir);
+    ASSERT_EQ(jpg.size(), 2u);
+    ASSERT_EQ(bmp.size(), 2u);
+    for (const std::string& n : jpg) {
+        EXPECT_TRUE(std::regex_match(n, std::regex(R"(J\d+\.JPG)"))) << n;
+        EXPECT_EQ(Run(std::string(RECORD_DJPEG) + " -outfile /dev/null '" + jpgDir + "/" + n + "'"), 0) << n;
+    }
+    for (const std::string& n : bmp)
+        EXPECT_TRUE(std::regex_match(n, std::regex(R"(B\d+\.png\.bmp)"))) << n;
+    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(jpgDir, jpg) +
+                  Joined(bmpDir, bmp)),
+              0);
+}
+
+TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)
+{
+    StartBench();
+    fs::create_directories(out_ + "/Run1");
+    const std::string pattern = out_ + "/Run#";
+    ASSERT_NO_FATAL_FAILURE(Record(pattern.c_str(), "F#", 4, 2));
+    EXPECT_EQ(W<QLabel>("LBL_SaveToFolder")->text().toStdString(),
+              "Save files to folder: (Multiple record folders mode)");
+    Taken t = Take();
+    EXPECT_TRUE(t.questions.empty()) << "a new folder overwrites nothing";
+    EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run2/"});
+    EXPECT_EQ(Files(out_ + "/Run2").size(), 2u);
+    EXPECT_TRUE(Files(out_ + "/Run1").empty());
+
+    ASSERT_NO_FATAL_FAILURE(Record(pattern.c_str(), "F#", 4, 2));
+    t = Take();
+    EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run3/"});
+    EXPECT_EQ(Files(out_ + "/Run3").size(), 2u);
+
+    // Prefix and suffix around the last "#"; a file in the way is passed over.
+    std::ofstream(out_ + "/Take4.d").put('x');
+    ASSERT_NO_FATAL_FAILURE(Record((out_ + "/Take#.d").c_str(), "F#", 4, 1));
+    EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/Take5.d/"});
+    EXPECT_EQ(Files(out_ + "/Take5.d").size(), 1u);
+}
+
+TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)
+{
+    StartBench();
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    for (const std::string& text : {out_ + "/gone", out_ + "/gone/Run#"}) {
+        fs::create_directories(out_ + "/gone");
+        Type("ED_BatchSaveFolder", text);
+        ASSERT_TRUE(Button("BTN_RecStart")->isEnabled()) << text;
+        fs::remove_all(out_ + "/gone");
+        Click(Button("BTN_RecStart"));
+        EXPECT_EQ(Take().messages, std::vector<std::string>{"Cannot start record: Target folder does not exist"})
+            << text;
+        EXPECT_FALSE(Core().IsRecording());
+        EXPECT_FALSE(Main().videoRecordingRequested);
+        EXPECT_FALSE(fs::exists(out_ + "/gone"));
+    }
+}
+
+TEST_F(RecordTabTest, OverwriteQuestionAnswersAndIgnoreKeptForLaterRecordings)
+{
+    StartBench();
+    Type("ED_BatchSaveFolder", out_);
+    Click(W<QCheckBox>("CB_FrameLimit"));
+    Type("ED_FrameLimit", "1");
+
+    ui_.boxes.script(trv::YesNoIgnore::No);
+    Click(Button("BTN_RecStart"));
+    Taken t = Take();
+    EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
+    EXPECT_FALSE(Core().IsRecording());
+    EXPECT_TRUE(Files(out_).empty());
+
+    ui_.boxes.script(trv::YesNoIgnore::Yes);
+    ASSERT_NO_FATAL_FAILURE(RecordToLimit());
+    t = Take();
+    EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
+    EXPECT_EQ(Files(out_).size(), 1u);
+    EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 0);
+
+    ui_.boxes.script(trv::YesNoIgnore::Ignore);
+    ASSERT_NO_FATAL_FAILURE(RecordToLimit());
+    EXPECT_EQ(Take().questions, std::vector<std::string>{kOverwrite});
+    EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 1);
+
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_FATAL_FAILURE(RecordToLimit());
+        EXPECT_TRUE(Take().questions.empty()) << "recording " << run << " after Ignore";
+    }
+}
+
+TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
+{
+    StartBench();
+    ASSERT_TRUE(WaitAudioGroup()) << "the audio source never opened";
+    EXPECT_TRUE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    Type("ED_BatchSaveFolder", out_);
+    Click(W<QCheckBox>("CB_EnableVideo"));
+    Click(W<QCheckBox>("CB_EnableAudio"));
+    EXPECT_TRUE(W<QLineEdit>("ED_AudioFile")->isEnabled());
+    EXPECT_EQ(Base("ED_AudioFile"), Valid());
+
+    // Without video the video name is not needed ...
+    Type("ED_BatchSaveFile", "NoHash");
+    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled()) << Errs();
+    // ... but is named before the audio reasons when Record is off for another.
+    Type("ED_AudioFile", "a:b");
+    EXPECT_EQ(W<QLineEdit>("ED_AudioFile")->toolTip().toStdString(),
+              "The filename may not include \\, /, :, *, ?, \", <, >, |");
+    EXPECT_EQ(Base("ED_AudioFile"), Invalid());
+    EXPECT_EQ(Errs(), "Invalid video file-name: Cannot record.");
+    Type("ED_BatchSaveFile", "Frame_#");
+    EXPECT_EQ(Errs(), "Invalid audio file-name: Cannot record.");
+    Type("ED_AudioFile", "Tone");
+
+    Click(Button("BTN_RecStart"));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_RECORDING));
+    EXPECT_FALSE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
+    EXPECT_FALSE(Button("BTN_Single")->isEnabled());
+    trv::AudioGrabThread* audio = Core().AudioGrab();
+    const int64_t before = audio->BytesCaptured();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return audio->BytesCaptured() > before + 48000; }));
+    ASSERT_TRUE(Button("BTN_RecStop")->isEnabled());
+    Click(Button("BTN_RecStop"));
+    ASSERT_TRUE(WaitRecordEnd());
+    EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
+    EXPECT_EQ(Files(out_), std::vector<std::string>{"Tone.wav"});
+    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " wav 2 48000 '" + out_ + "/Tone.wav'"), 0);
+    EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
+}
+
+TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
+{
+    StartBench();
+    ASSERT_TRUE(WaitAudioGroup());
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    Type("ED_BatchSaveFolder", out_);
+    Click(W<QCheckBox>("CB_EnableAudio"));
+    Click(Button("BTN_RecStart"));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    EXPECT_FALSE(Button("BTN_Single")->isEnabled());
+    EXPECT_FALSE(app_->Forms().video->findChild<QPushButton*>("BTN_Single")->isEnabled());
+    EXPECT_FALSE(Main().TC_TabsChanging()) << "tabs locked";
+    consoletest::SaveScreenshot(Main(), "record_active");
+
+    // The audio file cannot be written: the audio worker drops its capture
+    // bits; the window no longer counts itself as recording, shows nothing
+    // and keeps the video going, and Stop still ends it.
+    Core().AudioGrab()->RecordingFailed();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Main().audioRecordingConfirmed; }));
+    EXPECT_TRUE(Take().messages.empty());
+    EXPECT_TRUE(Core().IsRecording());
+    EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
+    EXPECT_TRUE(Button("BTN_RecStop")->isEnabled());
+    Click(Button("BTN_RecStop"));
+    ASSERT_TRUE(WaitRecordEnd());
+    EXPECT_FALSE(Core().IsRecording());
+    EXPECT_EQ(Take().folders.size(), 1u);
+    EXPECT_FALSE(Files(out_).empty());
+    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
+    EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
+}
+
+TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)
+{
+    StartBench();
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    Type("ED_BatchSaveFolder", out_);
+    Click(Button("BTN_RecStart"));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    // What the audio worker reports when its source fails to open.
+    TConsoleMainForm::OnAudioStatusChanged(&Main(), "AudioGrab", trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN, 0);
+    ASSERT_TRUE(WaitRecordEnd());
+    ASSERT_TRUE(consoletest::WaitUntil([&] {
+        for (const auto& p : ui_.boxes.prompts())
+            if (p.text == "Capture stopped because audio capture has failed")
+                return true;
+        return false;
+    }));
+    Taken t = Take();
+    EXPECT_EQ(t.messages, std::vector<std::string>{"Capture stopped because audio capture has failed"});
+    EXPECT_EQ(t.folders.size(), 1u);
+    EXPECT_TRUE(W<QWidget>("GBOX_Audio")->isHidden());
+    EXPECT_FALSE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
+}
+
+TEST_F(RecordTabTest, SnapshotFollowsTheSignalAndTakesAFrame)
+{
+    UseBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60",
+        "inputs":{"hdmi":{"faults":[{"kind":"noSignal","at":1500,"for":0}]}}}]})");
+    StartToList();
+    OpenHdmi();
+    auto* own = Button("BTN_Single");
+    auto* preview = app_->Forms().video->findChild<QPushButton*>("BTN_Single");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(own->isEnabled());
+    EXPECT_TRUE(preview->isEnabled());
+    const int before = Core().GetSnapshotCount();
+    Click(own);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Core().GetSnapshotCount() == before + 1; }));
+
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }));
+    EXPECT_FALSE(own->isEnabled());
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
+    EXPECT_EQ(Errs(), "No Signal: Cannot record.");
+    Take();
+}
+
+}  // namespace
