@@ -99,13 +99,19 @@ protected:
         EXPECT_TRUE(image.save(path, "PNG"));
         return path.toStdString();
     }
-    // Picks the file in the "Open Reference" dialog.
-    void Browse(const std::string& path)
+    // Picks the file in the "Open Reference" dialog; the boxes shown after
+    // it go to boxes, or there must be none.
+    void Browse(const std::string& path, std::vector<std::string>* boxes = nullptr)
     {
         ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{path, 3}});
         Click(Control<QPushButton>("BTN_BrowserReference"));
         std::vector<RecordingUiPrompts::Prompt> prompts = ui_.takePrompts();
-        ASSERT_EQ(prompts.size(), 1u);
+        ASSERT_FALSE(prompts.empty());
+        for (size_t i = 1; i < prompts.size(); ++i)
+            if (boxes)
+                boxes->push_back(prompts[i].text);
+        if (!boxes)
+            EXPECT_EQ(prompts.size(), 1u) << prompts.back().text;
         const trv::FileRequest& request = prompts[0].file;
         EXPECT_EQ(prompts[0].kind, RecordingUiPrompts::Kind::OpenFile);
         EXPECT_EQ(request.title, "Open Reference");
@@ -161,6 +167,14 @@ TEST_F(CompareTabTest, MasksFollowThePresetsTheKeyFilterAndTheLengthRule)
          {"CB_ReferenceSource", "BTN_BrowserReference", "CB_PixelAnalysis", "CB_SnapErrors", "CB_HighlightErrors"})
         EXPECT_FALSE(Control<QWidget>(off)->isEnabled()) << off;
     consoletest::SaveScreenshot(Main(), "compare_idle");
+
+    // The open list shows the plain window colour, and its state again when closed.
+    References()->setEnabled(true);
+    References()->showPopup();
+    EXPECT_EQ(Background(References()), ToQColor(clWindow));
+    References()->hidePopup();
+    EXPECT_EQ(Background(References()), ToQColor(kInvalid));
+    EXPECT_FALSE(References()->isEnabled()) << "closing the list ran the rules again";
 
     // A typed "2" is dropped, backspace works, and an 11-digit red mask names red.
     QLineEdit* red = Mask(0);
@@ -273,6 +287,37 @@ TEST_F(CompareTabTest, ACompareOnABrowsedReferenceRunsWithTheResultsWindowUntilS
     EXPECT_EQ(References()->currentIndex(), -1);
     EXPECT_FALSE(StartButton()->isEnabled());
     EXPECT_EQ(Errs(), kNoReference);
+}
+
+TEST_F(CompareTabTest, AnUnreadableReferenceKeepsTheChoiceAndARefusedStartLeavesTheTabIdle)
+{
+    UseBench(kHdmiBench);
+    ASSERT_NO_FATAL_FAILURE(OpenCompareTab(DEVICE_TYPE_HDMI_DVI));
+    ASSERT_NO_FATAL_FAILURE(Browse(WriteReference(320, 240)));
+    ASSERT_EQ(References()->currentIndex(), 0);
+    const QString chosen = References()->currentText();
+
+    QFile broken(dir_.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n not an image");
+    broken.close();
+    std::vector<std::string> boxes;
+    ASSERT_NO_FATAL_FAILURE(Browse(broken.fileName().toStdString(), &boxes));
+    EXPECT_FALSE(boxes.empty()) << "the loader says why";
+    EXPECT_EQ(References()->count(), 1);
+    EXPECT_EQ(References()->currentText(), chosen);
+
+    // The engine refuses a reference of another size with its own box.
+    ASSERT_TRUE(StartButton()->isEnabled());
+    Click(StartButton());
+    EXPECT_EQ(ui_.takeMessages(),
+              (std::vector<std::string>{"Reference image size (320 x 240) is not same as video size (640 x 480)"}));
+    EXPECT_FALSE(Core().Comparing());
+    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_TRUE(StartButton()->isEnabled());
+    EXPECT_FALSE(StopButton()->isEnabled());
+    EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
+    EXPECT_FALSE(app_->Forms().compareErrors->isVisible());
 }
 
 TEST_F(CompareTabTest, TheMasksReachTheCardShiftedAndTheEnginesStopEndsTheCompare)
