@@ -137,6 +137,21 @@ public:
     void RefreshReferenceList();
     void OnCompareResults();
     void OnCompareStopped();
+    static int ParseBinaryMask(const std::string& text);
+    void RB_CompareMode(QObject* sender);
+    void CB_PixelAnalysisClick(QObject* sender);
+    void CB_ReferenceSourceChange(QObject* sender);
+    void CB_ReferenceSourceDropDown(QObject* sender);
+    void CB_ReferenceSourceCloseUp(QObject* sender);
+    void BTN_BrowserReferenceClick(QObject* sender);
+    void CB_ColorMaskChange(QObject* sender);
+    // Sets key to 0 to drop the typed character.
+    void BinaryKeyFilter(QObject* sender, char16_t& key);
+    void BTN_StartFrameCompareClick(QObject* sender);
+    // Frame-compare tab: its controls (defined in CompareTab.cpp) and state.
+    struct CompareControls;
+    std::shared_ptr<CompareControls> compareControls;
+    bool frameComparing = false;
 
     // --- LVDS mapping and crop tabs (LvdsTab.cpp, CropTab.cpp) ---
     void BTN_ApplyLVDSMappingClick(QObject* sender);
