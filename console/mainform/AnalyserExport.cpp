@@ -122,12 +122,6 @@ bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
             s.error = EXPORT_ERR_DEPTH;
             return false;
         }
-        // A first frame of another colour space would be packed as the
-        // wrong kind; it counts as a change of format.
-        if (frame.colorSpace != s.colorSpace) {
-            s.error = EXPORT_ERR_FORMAT_CHANGED;
-            return false;
-        }
         auto block = std::make_unique<ExportBlock>();
         const int failed = block->Create(frame.width, frame.height, s.bytesPerPixel);
         if (failed >= 0) {

@@ -150,7 +150,7 @@ TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
     run_->Env("QRV_STANDIN_MODE", "hold");
     Export();
     ASSERT_TRUE(Checked());
-    consoletest::SaveScreenshot(Main(), "export/export_held");
+    consoletest::SaveScreenshot(Main(), "export_held");
     Main().StatusUpdateTimer();
     EXPECT_TRUE(Held());
     EXPECT_FALSE(MenuEnabled());
@@ -165,6 +165,7 @@ TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
     run_->Release();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
     ExpectIdle();
+    consoletest::SaveScreenshot(Main(), "export_released");
     ASSERT_NO_FATAL_FAILURE(CloseDevice());
 }
 

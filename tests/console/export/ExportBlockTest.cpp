@@ -10,7 +10,9 @@
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +156,25 @@ TEST(ExportBlockTest, ABlockThatCannotBeMadeIsAnErrorNotACrash)
         EXPECT_FALSE(block.Mapped());
         EXPECT_FALSE(NameExists());
     }
+}
+
+TEST(ExportBlockTest, NoRoomForTheBlockIsAnErrorNotASignalLater)
+{
+    // A child whose file size limit stands in for a full /dev/shm: without
+    // the reservation the block would be made and the first copy die of SIGBUS.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ExportBlock block;
+        const bool refused = block.Create(640, 480, 3) == EXPORT_ERR_MAPPING && !block.Mapped() && !NameExists();
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(AnalyserChildrenTest, SizeArgumentHasEightUpperCaseDigits)
