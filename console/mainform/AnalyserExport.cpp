@@ -1,18 +1,180 @@
-// The hand-off of frames to the outside analyser (menu Tools > Quorvel Export).
+// The hand-off of frames to the outside analyser (menu Tools > Quorvel Export):
+// eight live frames into a shared-memory block, then the analyser started
+// with the block's size, and the block held until the analyser is done.
 #include "console/mainform/AnalyserExport.h"
+
+#include <optional>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QSettings>
+
+#include "console/export/AnalyserChildren.h"
+#include "console/forms/Prompts.h"
 #include "console/mainform/TConsoleMainForm.h"
+#include "console/settings/Autoconfig.h"
+#include "engine/core/CoreNotify.h"
+#include "engine/grab/GrabThread.h"
+#include "engine/records/FrameDescriptor.h"
+#include "engine/save/SaverThread.h"
+#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 
-void TConsoleMainForm::QuorvelExportClick(QObject*) {}
+struct AnalyserExportState {
+    std::string analyserPath;
+    int colorSpace = COLOR_SPACE_RGB;  // the grab worker's, at the command
+    int bytesPerPixel = 3;
+    std::unique_ptr<ExportBlock> block;  // fresh for every export
+    int error = EXPORT_ERR_MAPPING;
+    bool running = false;  // the analyser runs and the block is held
+    pid_t analyser = 0;
+    AnalyserChildren children;
+};
 
-void TConsoleMainForm::CheckAnalyserExportEnd() {}
+namespace {
 
-bool TConsoleMainForm::GatherExportFrame(FrameDescriptor&)
+constexpr char kAnalyserKey[] = "QRVL_Executable";
+constexpr char kDefaultAnalyser[] = "/opt/QRVL/QRVL3";
+constexpr char kProgramsFolder[] = "/opt";
+
+bool IsRegularFile(const std::string& path)
 {
-    return false;
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void TConsoleMainForm::LaunchAnalyser() {}
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The installation's value, read-only; missing gives the empty path.
+std::string MachineAnalyserPath()
+{
+    const QSettings machine(QSettings::IniFormat, QSettings::SystemScope, "Marovek", "TRV-04");
+    return machine.value(kAnalyserKey).toString().toStdString();
+}
+
+// Asks the operator for the analyser; none when they cancel.
+std::optional<std::string> LocateAnalyser()
+{
+    Prompts* prompts = CurrentPrompts();
+    if (!prompts->askYesCancel(PromptIcon::Warning,
+                               "The Quorvel analyzer software location is not defined or was not found\nWould you "
+                               "like to locate it now?"))
+        return std::nullopt;
+    FileRequest request;
+    request.title = "Locate Quorvel Analyzer software";
+    request.fileName = "QRVL3";
+    request.filters = {{"Quorvel Analyzer application", {"QRVL3", "QRV", "QRVL3.exe", "QRV.exe"}}};
+    if (IsFolder(kProgramsFolder))
+        request.folder = kProgramsFolder;
+    const std::optional<FileChoice> choice = prompts->chooseOpenFile(request);
+    // The dialog accepts existing files only; a name that went away since is a cancel.
+    if (!choice || !IsRegularFile(choice->path))
+        return std::nullopt;
+    return choice->path;
+}
+
+}  // namespace
+
+void TConsoleMainForm::QuorvelExportClick(QObject*)
+{
+    if (!core_ || !core_->WorkersStarted() || !core_->Grab() || !core_->Saver())
+        return;
+    const int colorSpace = core_->Grab()->ColorSpace();
+    if (colorSpace != COLOR_SPACE_RGB && colorSpace != COLOR_SPACE_YCBCR444 && colorSpace != COLOR_SPACE_YCBCR422) {
+        ShowError("This feature is available only with RGB 4:4:4, YCbCr 4:4:4 or YCbCr 4:2:2 video formats");
+        return;
+    }
+    std::string path = Autoconfig::ReadProgramString(kAnalyserKey, kDefaultAnalyser);
+    if (!IsRegularFile(path))
+        path = MachineAnalyserPath();
+    if (!IsRegularFile(path)) {
+        const std::optional<std::string> located = LocateAnalyser();
+        if (!located)
+            return;
+        path = *located;
+        Autoconfig::WriteProgramString(kAnalyserKey, path);
+    }
+    if (!exportState)
+        exportState = std::make_shared<AnalyserExportState>();
+    AnalyserExportState& s = *exportState;
+    s.analyserPath = path;
+    s.colorSpace = colorSpace;
+    s.bytesPerPixel = colorSpace == COLOR_SPACE_RGB ? 3 : 2;
+    s.block.reset();
+    s.error = EXPORT_ERR_MAPPING;
+    core_->sharedResourcesInUse = true;
+    core_->Saver()->StartExportGather();
+    QuorvelExport->setEnabled(false);
+}
+
+bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
+{
+    if (!exportState)
+        return false;
+    AnalyserExportState& s = *exportState;
+    if (!s.block) {
+        if (!frame.pixels24) {
+            s.error = EXPORT_ERR_DEPTH;
+            return false;
+        }
+        auto block = std::make_unique<ExportBlock>();
+        const int failed = block->Create(frame.width, frame.height, s.bytesPerPixel);
+        if (failed >= 0) {
+            s.error = failed;
+            return false;
+        }
+        s.block = std::move(block);
+    } else if (frame.colorSpace != s.colorSpace || frame.width != s.block->Width() ||
+               frame.height != s.block->Height() || !frame.pixels24) {
+        s.block.reset();
+        s.error = EXPORT_ERR_FORMAT_CHANGED;
+        return false;
+    }
+    s.block->AddFrame(frame.pixels24);
+    return !s.block->Full();
+}
+
+void TConsoleMainForm::LaunchAnalyser()
+{
+    if (!exportState)
+        return;
+    AnalyserExportState& s = *exportState;
+    if (s.block && s.block->Mapped()) {
+        pid_t pid = 0;
+        if (s.children.Start(s.analyserPath, s.block->Size(), &pid) == 0) {
+            s.analyser = pid;
+            s.running = true;
+            return;
+        }
+        s.error = EXPORT_ERR_LAUNCH;
+        s.block.reset();
+    }
+    core_->sharedResourcesInUse = false;
+    core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_EXPORT_FAILED, s.error);
+}
+
+void TConsoleMainForm::CheckAnalyserExportEnd()
+{
+    if (!exportState)
+        return;
+    AnalyserExportState& s = *exportState;
+    s.children.ReapEnded();
+    if (!s.running || !s.block)
+        return;
+    if (s.block->Finished() || s.children.Ended(s.analyser))
+        s.block.reset();
+    if (s.block)
+        return;
+    if (core_)
+        core_->sharedResourcesInUse = false;
+    s.running = false;
+    s.analyser = 0;
+    QuorvelExport->setEnabled(true);
+}
 
 }  // namespace trv::console

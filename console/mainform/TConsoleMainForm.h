@@ -165,6 +165,10 @@ public:
     // The save worker's gather callback (its thread) and gather-end callback (GUI thread).
     bool GatherExportFrame(FrameDescriptor& frame);
     void LaunchAnalyser();
+    // Analyser export state: the block, the analyser and why an export
+    // failed. Made at the first export; the save worker writes it only while
+    // gathering, the GUI thread reads it only after that.
+    std::shared_ptr<struct AnalyserExportState> exportState;
 
     // Window state.
     int selectedDeviceIndex = 0;

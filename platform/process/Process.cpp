@@ -43,16 +43,11 @@ int SpawnProcess(const std::string& path, const std::vector<std::string>& args, 
     return rc;
 }
 
-ProcessExit WaitProcess(pid_t pid)
+namespace {
+
+ProcessExit ExitOf(int status)
 {
     ProcessExit result;
-    int status = 0;
-    pid_t r;
-    do {
-        r = waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid)
-        return result;
     if (WIFEXITED(status)) {
         result.exited = true;
         result.exitCode = WEXITSTATUS(status);
@@ -60,6 +55,34 @@ ProcessExit WaitProcess(pid_t pid)
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+}  // namespace
+
+ProcessExit WaitProcess(pid_t pid)
+{
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid)
+        return {};
+    return ExitOf(status);
+}
+
+bool TryWaitProcess(pid_t pid, ProcessExit* exit)
+{
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return false;
+    if (exit)
+        *exit = r == pid ? ExitOf(status) : ProcessExit{};
+    return true;
 }
 
 }  // namespace trv

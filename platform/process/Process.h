@@ -25,4 +25,9 @@ struct ProcessExit {
 // Waits for the child without limit.
 ProcessExit WaitProcess(pid_t pid);
 
+// Reaps the child if it has ended, without waiting: true and its exit when it
+// has ended (also when it is no child of ours any more, with exited false),
+// false while it runs.
+bool TryWaitProcess(pid_t pid, ProcessExit* exit = nullptr);
+
 }  // namespace trv

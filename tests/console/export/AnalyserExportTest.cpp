@@ -1,0 +1,271 @@
+// The analyser export through the console on a model bench: the menu command,
+// the block the stand-in analyser checks against the model's picture, the
+// analyser's command line, the end of an export by the finished bit or the
+// analyser's exit, and every way an export fails.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSettings>
+
+#include "console/export/ExportBlock.h"
+#include "platform/process/Process.h"
+#include "tests/console/export/StandInRun.h"
+#include "tests/console/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shelltest;
+
+bool NameExists()
+{
+    const int fd = shm_open(trv::console::kExportBlockName, O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+class AnalyserExportTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        machine_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, "Marovek", "TRV-04");
+        ASSERT_EQ(machine_->fileName(), qEnvironmentVariable("XDG_CONFIG_DIRS") + "/Marovek/TRV-04.ini");
+        machine_->clear();
+        machine_->sync();
+    }
+    void TearDown() override
+    {
+        run_.reset();
+        ShellFixture::TearDown();
+        shm_unlink(trv::console::kExportBlockName);
+    }
+
+    // A console with the HDMI input of one card open, its source `source`
+    // (motion 0: every frame is the same picture the stand-in computes).
+    void OpenSource(const std::string& source, const std::string& analyser = TRV_STANDIN_ANALYSER)
+    {
+        UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source +
+                 " } } ] }");
+        run_ = std::make_unique<standin::Run>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        run_->Env("QRV_STANDIN_SOURCE", source);
+        ASSERT_NO_FATAL_FAILURE(StartToList());
+        Autoconfig::WriteProgramString("QRVL_Executable", analyser);
+        ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0));
+        ASSERT_TRUE(Main().QuorvelExport->isEnabled());
+    }
+    bool MenuEnabled() { return Main().QuorvelExport->isEnabled(); }
+    bool Held() { return Core().sharedResourcesInUse.load(); }
+    void Export() { Main().QuorvelExport->trigger(); }
+    // The analyser has checked the block (or found it wrong).
+    bool Checked()
+    {
+        return consoletest::WaitUntil([&] {
+            const std::string r = run_->Report();
+            return r.find("frames matching") != std::string::npos || r.find("FAIL") != std::string::npos;
+        });
+    }
+    pid_t StandInPid()
+    {
+        const std::string r = run_->Report();
+        const size_t at = r.find("pid ");
+        return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(r.substr(at + 4)));
+    }
+    // Back to idle: the menu item on, the flag clear, the name gone.
+    void ExpectIdle()
+    {
+        EXPECT_TRUE(MenuEnabled());
+        EXPECT_FALSE(Held());
+        EXPECT_FALSE(NameExists());
+    }
+
+    std::unique_ptr<QSettings> machine_;
+    std::unique_ptr<standin::Run> run_;
+};
+
+struct ExportCase {
+    const char* name;
+    const char* source;
+    const char* mode;  // how the stand-in ends: done (bit 0, still running) or exit
+    const char* exitCode;
+    const char* sizeArgument;
+    const char* header;
+};
+
+class ExportRuns : public AnalyserExportTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportRuns, TheAnalyserGetsEightModelFramesAndTheBlockIsFreedAtItsEnd)
+{
+    const ExportCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenSource(c.source));
+    run_->Env("QRV_STANDIN_MODE", c.mode);
+    run_->Env("QRV_STANDIN_EXIT", c.exitCode);
+    Export();
+    EXPECT_FALSE(MenuEnabled());
+    EXPECT_TRUE(Held());
+    ASSERT_TRUE(Checked());
+    EXPECT_EQ(run_->Args(), std::string("-s\n") + c.sizeArgument + "\n");
+    EXPECT_TRUE(run_->Reported(c.header)) << run_->Report();
+    EXPECT_TRUE(run_->Reported("frames matching 8")) << run_->Report();
+    const pid_t pid = StandInPid();
+    ASSERT_GT(pid, 0);
+
+    if (std::string(c.mode) == "done") {
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return run_->Reported("finished"); }));
+        // The next tick of the status timer ends the export.
+        Main().StatusUpdateTimer();
+        ExpectIdle();
+        EXPECT_FALSE(standin::Gone(pid)) << "the analyser runs on after releasing the block";
+        run_->Release();
+    }
+    // The analyser's end (whatever its code) ends the export, and it is reaped.
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled() && standin::Gone(pid); }));
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ExportRuns,
+    ::testing::Values(ExportCase{"rgb1080", R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "ramp" })", "done",
+                                 "0", "$02F7600A", "header 10 1920 1080 8 8"},
+                      ExportCase{"ycbcr422_1080",
+                                 R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "ramp", "color": "ycbcr422" })",
+                                 "exit", "0", "$01FA400A", "header 10 1920 1080 8 4"},
+                      // 30 bits per pixel go out from the 8-bit buffer; an exit code of 259
+                      // (3 once truncated) is an end like any other.
+                      ExportCase{"deep_exit259",
+                                 R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "depth": 10 })", "exit",
+                                 "259", "$0070800A", "header 10 640 480 8 8"}),
+    [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })"));
+    run_->Env("QRV_STANDIN_MODE", "hold");
+    Export();
+    ASSERT_TRUE(Checked());
+    consoletest::SaveScreenshot(Main(), "export_held");
+    Main().StatusUpdateTimer();
+    EXPECT_TRUE(Held());
+    EXPECT_FALSE(MenuEnabled());
+
+    EXPECT_FALSE(Main().close());
+    Click(Main().BTN_Close);
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Can't close - Shared resources still in use",
+                                                            "Can't close device - Shared resources still in use"}));
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Main().TC_Tabs->isVisible()) << "the device stays open";
+
+    run_->Release();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    ExpectIdle();
+    consoletest::SaveScreenshot(Main(), "export_released");
+    ASSERT_NO_FATAL_FAILURE(CloseDevice());
+}
+
+TEST_F(AnalyserExportTest, ALeftoverBlockStillMappedElsewhereIsLeftAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })"));
+    // An earlier analyser still maps a smaller block of the same name.
+    standin::Run leftover("leftover");
+    pid_t holder = 0;
+    ASSERT_EQ(trv::SpawnProcess(TRV_STANDIN_ANALYSER, {"qrv", "--leftover", "4096"}, &holder), 0);
+    ASSERT_TRUE(standin::WaitFor([&] { return leftover.Reported("ready"); }));
+
+    run_->Env("QRV_STANDIN_DIR", run_->Dir().string());
+    run_->Env("QRV_STANDIN_SOURCE", R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })");
+    Export();
+    ASSERT_TRUE(Checked());
+    EXPECT_TRUE(run_->Reported("header 10 640 480 8 8")) << run_->Report();
+    EXPECT_TRUE(run_->Reported("frames matching 8")) << run_->Report();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    ExpectIdle();
+
+    leftover.Release();
+    EXPECT_TRUE(trv::WaitProcess(holder).success());
+    EXPECT_TRUE(leftover.Reported("leftover intact")) << leftover.Report();
+}
+
+TEST_F(AnalyserExportTest, ASizeChangeWhileGatheringReportsTheFormatAndFreesTheBlock)
+{
+    // The source switches size every 50 ms: no eight frames in a row keep one size.
+    std::string faults;
+    for (int k = 1; k <= 4000; ++k)
+        faults += std::string(k > 1 ? "," : "") + R"({ "kind": "sizeChange", "at": )" + std::to_string(k * 100) +
+                  R"(, "for": 50, "mode": "800x600p60" })";
+    ASSERT_NO_FATAL_FAILURE(
+        OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "faults": [)" + faults + "] }"));
+    Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    EXPECT_EQ(
+        ui_.takeMessages(),
+        (std::vector<std::string>{
+            "Failed to export video frames\r\nInvalid video format or video format changed during data gathering."}));
+    ExpectIdle();
+    EXPECT_EQ(run_->Args(), "") << "no analyser started";
+}
+
+TEST_F(AnalyserExportTest, AnAnalyserThatCannotStartIsReported)
+{
+    // A regular file that is no program.
+    const std::string notAProgram = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/QRVL3";
+    {
+        std::ofstream(notAProgram) << "text\n";
+    }
+    chmod(notAProgram.c_str(), 0600);
+    ASSERT_NO_FATAL_FAILURE(OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })", notAProgram));
+    Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    EXPECT_EQ(
+        ui_.takeMessages(),
+        (std::vector<std::string>{"Failed to export video frames\r\nCouldn't start Quorvel analyzer application."}));
+    ExpectIdle();
+}
+
+TEST_F(AnalyserExportTest, TheAnalyserIsFoundInTheSettingsTheMachineOrByTheOperator)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })", "/nonexistent/QRVL3"));
+    const std::string question =
+        "The Quorvel analyzer software location is not defined or was not found\nWould you like to locate it now?";
+    auto exported = [&] {
+        if (!Checked())
+            return false;
+        const bool ok = run_->Reported("frames matching 8") && consoletest::WaitUntil([&] { return MenuEnabled(); });
+        std::filesystem::remove(run_->Dir() / "report");
+        return ok;
+    };
+
+    // Not found anywhere and Cancel: nothing starts.
+    ui_.boxes.script(trv::RecordingUiPrompts::YesCancelAnswer{false});
+    Export();
+    ASSERT_EQ(ui_.takePrompts().size(), 1u);
+    ExpectIdle();
+
+    // The operator locates it: the choice is kept in the settings.
+    ui_.boxes.script(trv::RecordingUiPrompts::YesCancelAnswer{true});
+    ui_.boxes.script(trv::RecordingUiPrompts::FileAnswer{trv::FileChoice{TRV_STANDIN_ANALYSER, 1}});
+    Export();
+    const std::vector<consoletest::ScriptedPrompts::Prompt> asked = ui_.takePrompts();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, question);
+    EXPECT_EQ(asked[1].text, "Locate Quorvel Analyzer software");
+    ASSERT_TRUE(exported());
+    EXPECT_EQ(Autoconfig::ReadProgramString("QRVL_Executable", ""), TRV_STANDIN_ANALYSER);
+
+    // The installation's value serves when the setting names nothing; it is not copied to the settings.
+    Autoconfig::WriteProgramString("QRVL_Executable", "/nonexistent/QRVL3");
+    machine_->setValue("QRVL_Executable", TRV_STANDIN_ANALYSER);
+    machine_->sync();
+    Export();
+    ASSERT_TRUE(exported());
+    EXPECT_EQ(Autoconfig::ReadProgramString("QRVL_Executable", ""), "/nonexistent/QRVL3");
+}
+
+}  // namespace
