@@ -212,8 +212,8 @@ void BM_RecordRing(benchmark::State& state)
     std::vector<uint8_t> file(12 + static_cast<std::size_t>(grab.Width()) * static_cast<std::size_t>(grab.Height()) * 3,
                               0x5A);
     trv::SaverThread& saver = *e.core->Saver();
-    std::vector<double> overApi, overWrite;
-    int64_t api = 0, captured = 0, recorded = 0, written = 0;
+    benchsupport::RoundFigures overApi, overWrite;
+    int64_t api = 0, captured = 0, recorded = 0, written = 0, windows = 0;
     const auto round = [&] {
         const RingWindow ringWindow = RingFrames(grab, frames);
         const auto ringFrames = static_cast<double>(ringWindow.recorded);
@@ -226,30 +226,31 @@ void BM_RecordRing(benchmark::State& state)
         const int64_t files = FileWrites(frames, file);
         ClearFolder(frames);
         grab.Thread()->Resume();
+        ++windows;
         captured += ringWindow.captured;
         recorded += ringWindow.recorded;
         api += apiBlocks;
         written += files;
         if (apiBlocks > 0)
-            overApi.push_back(ringFrames / static_cast<double>(apiBlocks));
+            overApi.Add(ringFrames / static_cast<double>(apiBlocks));
         if (files > 0)
-            overWrite.push_back(ringFrames / static_cast<double>(files));
+            overWrite.Add(ringFrames / static_cast<double>(files));
     };
     for (auto _ : state) {
         round();
         state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
     }
-    while (overApi.size() < static_cast<std::size_t>(benchsupport::kMinRounds))
+    while (windows < benchsupport::kMinRounds)
         round();
     e.gui.invokeSync([&] { e.core->StopRecording(); });
-    const double seconds = std::chrono::duration<double>(kWindow).count() * static_cast<double>(overApi.size());
+    const double seconds = std::chrono::duration<double>(kWindow).count() * static_cast<double>(windows);
     state.counters["api_frames_per_s"] = seconds > 0 ? static_cast<double>(api) / seconds : 0;
     state.counters["ring_frames_per_s"] = seconds > 0 ? static_cast<double>(recorded) / seconds : 0;
     state.counters["captured_frames_per_s"] = seconds > 0 ? static_cast<double>(captured) / seconds : 0;
     state.counters["write_files_per_s"] = seconds > 0 ? static_cast<double>(written) / seconds : 0;
-    state.counters["x_write"] = benchsupport::Median(overWrite);
+    state.counters["x_write"] = overWrite.Median();
     state.counters["tmpfs"] = pattern.starts_with("/dev/shm") ? 1 : 0;
-    benchsupport::ReportRatio(state, benchsupport::Median(overApi), overApi.size(), 0.9);
+    overApi.Report(state, 0.9);
 }
 
 BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
