@@ -35,7 +35,7 @@ def rows(folder):
                 goal_text = f"<= {goal:g}"
             else:
                 goal_text, verdict = "", ""
-            yield (name, f"{ratio:.3f}", goal_text, verdict, f"median of {rounds}" if rounds else "")
+            yield (name, f"{ratio:.3g}", goal_text, verdict, f"median of {rounds}" if rounds else "")
 
 
 def main():

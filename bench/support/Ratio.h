@@ -44,13 +44,38 @@ double SecondsOf(F&& f)
 }
 
 // Publishes the figure and its goal under the names above.
-inline void ReportRatio(benchmark::State& state, double ratio, size_t rounds, double goalMin = 0)
+inline void ReportRatio(benchmark::State& state, double ratio, size_t rounds, double goalMin = 0, double goalMax = 0)
 {
     state.counters["ratio"] = ratio;
     state.counters["rounds"] = static_cast<double>(rounds);
     if (goalMin > 0)
         state.counters["goal_min"] = goalMin;
+    if (goalMax > 0)
+        state.counters["goal_max"] = goalMax;
 }
+
+// For a benchmark that times its rounds itself: one figure per round, the
+// median published at the end.
+class RoundFigures {
+public:
+    // A speed round: baseline seconds over work seconds.
+    void AddRound(double baselineSeconds, double workSeconds)
+    {
+        if (workSeconds > 0)
+            figures_.push_back(baselineSeconds / workSeconds);
+    }
+    // A round whose figure the benchmark computed (a cost, a rate over a rate).
+    void Add(double figure) { figures_.push_back(figure); }
+    size_t Count() const { return figures_.size(); }
+    double Median() const { return benchsupport::Median(figures_); }
+    void Report(benchmark::State& state, double goalMin = 0, double goalMax = 0) const
+    {
+        ReportRatio(state, Median(), figures_.size(), goalMin, goalMax);
+    }
+
+private:
+    std::vector<double> figures_;
+};
 
 // Runs the rounds. The benchmark must be registered with UseManualTime(): its
 // own time is that of the work alone. Warm-up (page faults of first touch,
@@ -59,7 +84,7 @@ inline void ReportRatio(benchmark::State& state, double ratio, size_t rounds, do
 template <class Baseline, class Work>
 void MeasureRatio(benchmark::State& state, Baseline&& baseline, Work&& work, double goalMin = 0)
 {
-    std::vector<double> ratios;
+    RoundFigures figures;
     bool workFirst = false;
     const auto round = [&] {
         double base = 0, measured = 0;
@@ -71,15 +96,14 @@ void MeasureRatio(benchmark::State& state, Baseline&& baseline, Work&& work, dou
             measured = SecondsOf(work);
         }
         workFirst = !workFirst;
-        if (measured > 0)
-            ratios.push_back(base / measured);
+        figures.AddRound(base, measured);
         return measured;
     };
     for (auto _ : state)
         state.SetIterationTime(round());
-    while (!state.error_occurred() && ratios.size() < static_cast<size_t>(kMinRounds))
+    while (!state.error_occurred() && figures.Count() < static_cast<size_t>(kMinRounds))
         round();
-    ReportRatio(state, Median(ratios), ratios.size(), goalMin);
+    figures.Report(state, goalMin);
 }
 
 // The usual baseline: memcpy of `bytes` between two buffers of this own,

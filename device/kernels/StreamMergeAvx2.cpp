@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "device/kernels/StreamMergeKernels.h"
+#include "device/kernels/StreamMergeGroups.h"
 
 #define TRV_AVX2 __attribute__((target("avx2")))
 
@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kVector = 32;
 constexpr int kLane = 16;
-
-constexpr int Gcd(int a, int b)
-{
-    return b == 0 ? a : Gcd(b, a % b);
-}
 
 // Output bytes of one group: a whole number of vectors and of unit rounds, and
 // at least one full lane load's worth of every stream, so that no load of a
@@ -188,7 +183,7 @@ TRV_AVX2 inline __m256i Vector(const uint8_t* const* src, std::index_sequence<S.
 }
 
 template <int Unit, int Streams, size_t... V>
-TRV_AVX2 inline void Group(const uint8_t* const* src, uint8_t* dest, std::index_sequence<V...>)
+TRV_AVX2 inline void Vectors(const uint8_t* const* src, uint8_t* dest, std::index_sequence<V...>)
 {
     (_mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + kVector * V),
                          Vector<Unit, Streams, static_cast<int>(V)>(src, std::make_index_sequence<Streams>{})),
@@ -197,25 +192,16 @@ TRV_AVX2 inline void Group(const uint8_t* const* src, uint8_t* dest, std::index_
 
 template <int Unit, int Streams>
 struct MergeUnits {
-    TRV_AVX2 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units);
-};
-
-template <int Unit, int Streams>
-TRV_AVX2 void MergeUnits<Unit, Streams>::Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
-{
     using P = Plan<Unit, Streams>;
-    const uint8_t* src[Streams];
-    for (int s = 0; s < Streams; ++s)
-        src[s] = streams[s];
-    const size_t groups = units / P::kUnitsPerGroup;
-    for (size_t g = 0; g < groups; ++g) {
-        Group<Unit, Streams>(src, dest, std::make_index_sequence<P::kVectors>{});
-        for (int s = 0; s < Streams; ++s)
-            src[s] += P::kStreamBytes;
-        dest += P::kGroupBytes;
+    TRV_AVX2 static void Group(const uint8_t* const* src, uint8_t* dest)
+    {
+        Vectors<Unit, Streams>(src, dest, std::make_index_sequence<P::kVectors>{});
     }
-    MergeStreamsUnitCopy(src, Streams, Unit, dest, units - groups * P::kUnitsPerGroup);
-}
+    TRV_AVX2 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
+    {
+        MergeGroups<MergeUnits, P, Unit, Streams>(streams, dest, units, units / P::kUnitsPerGroup);
+    }
+};
 
 }  // namespace
 

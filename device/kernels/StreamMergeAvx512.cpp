@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "device/kernels/StreamMergeKernels.h"
+#include "device/kernels/StreamMergeGroups.h"
 
 #define TRV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
@@ -20,11 +20,6 @@ namespace kernels {
 namespace {
 
 constexpr int kVector = 64;
-
-constexpr int Gcd(int a, int b)
-{
-    return b == 0 ? a : Gcd(b, a % b);
-}
 
 template <int Unit, int Streams>
 struct Plan {
@@ -97,36 +92,27 @@ TRV_AVX512 inline void Vector(const uint8_t* const* src, uint8_t* dest)
 }
 
 template <int Unit, int Streams, size_t... V>
-TRV_AVX512 inline void Group(const uint8_t* const* src, uint8_t* dest, std::index_sequence<V...>)
+TRV_AVX512 inline void Vectors(const uint8_t* const* src, uint8_t* dest, std::index_sequence<V...>)
 {
     (Vector<Unit, Streams, static_cast<int>(V)>(src, dest), ...);
 }
 
 template <int Unit, int Streams>
 struct MergeUnits {
-    TRV_AVX512 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units);
-};
-
-template <int Unit, int Streams>
-TRV_AVX512 void MergeUnits<Unit, Streams>::Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
-{
     using P = Plan<Unit, Streams>;
-    constexpr const P& plan = kPlan<Unit, Streams>;
-    const uint8_t* src[Streams];
-    for (int s = 0; s < Streams; ++s)
-        src[s] = streams[s];
-    // Whole groups whose loads stay inside every stream.
-    const size_t streamBytes = units * Unit;
-    const size_t groups =
-        streamBytes < size_t(plan.loadEnd) ? 0 : (streamBytes - size_t(plan.loadEnd)) / P::kStreamBytes + 1;
-    for (size_t g = 0; g < groups; ++g) {
-        Group<Unit, Streams>(src, dest, std::make_index_sequence<P::kVectors>{});
-        for (int s = 0; s < Streams; ++s)
-            src[s] += P::kStreamBytes;
-        dest += P::kGroupBytes;
+    TRV_AVX512 static void Group(const uint8_t* const* src, uint8_t* dest)
+    {
+        Vectors<Unit, Streams>(src, dest, std::make_index_sequence<P::kVectors>{});
     }
-    MergeStreamsUnitCopy(src, Streams, Unit, dest, units - groups * P::kUnitsPerGroup);
-}
+    TRV_AVX512 static void Merge(const uint8_t* const* streams, uint8_t* dest, size_t units)
+    {
+        // Whole groups whose loads stay inside every stream.
+        constexpr size_t loadEnd = kPlan<Unit, Streams>.loadEnd;
+        const size_t streamBytes = units * Unit;
+        const size_t groups = streamBytes < loadEnd ? 0 : (streamBytes - loadEnd) / P::kStreamBytes + 1;
+        MergeGroups<MergeUnits, P, Unit, Streams>(streams, dest, units, groups);
+    }
+};
 
 }  // namespace
 

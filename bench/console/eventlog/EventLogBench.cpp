@@ -1,7 +1,8 @@
 // The event list's cost must follow the new or visible rows, not the rows
 // held: one refresh of 1,000 new events and one paint of the grid, each with
 // 200,000 rows held against the same work with 1,000 rows held in the same
-// run. The counter vs_1000_held is that ratio (at most 1.5 is the target).
+// run. "ratio" is the median over the rounds of that cost ratio (goal: at
+// most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "MemoryEventEngine.h"
+#include "bench/support/Ratio.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/eventlog/TextGrid.h"
 
@@ -64,23 +66,25 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+constexpr double kGoalMax = 1.5;
+
 void BM_RefreshOf1000NewEvents(benchmark::State& state)
 {
     Log small(kNew), large(200000);
-    double smallSeconds = 0, largeSeconds = 0;
+    benchsupport::RoundFigures costs;
     for (auto _ : state) {
         state.PauseTiming();
         small.Append(kNew);
         large.Append(kNew);
         auto start = Clock::now();
         small.form->UpdateTimerEV();
-        smallSeconds += Seconds(start);
+        const double smallSeconds = Seconds(start);
         state.ResumeTiming();
         start = Clock::now();
         large.form->UpdateTimerEV();
-        largeSeconds += Seconds(start);
+        costs.Add(Seconds(start) / smallSeconds);
     }
-    state.counters["vs_1000_held"] = largeSeconds / smallSeconds;
+    costs.Report(state, 0, kGoalMax);
     state.SetItemsProcessed(state.iterations() * kNew);
 }
 // A fixed count keeps the rows held close to their nominal numbers.
@@ -90,18 +94,18 @@ void BM_PaintOfTheGrid(benchmark::State& state)
 {
     Log small(kNew), large(200000);
     QImage image(small.form->Grid()->size(), QImage::Format_RGB32);
-    double smallSeconds = 0, largeSeconds = 0;
+    benchsupport::RoundFigures costs;
     for (auto _ : state) {
         state.PauseTiming();
         auto start = Clock::now();
         small.Paint(image);
-        smallSeconds += Seconds(start);
+        const double smallSeconds = Seconds(start);
         state.ResumeTiming();
         start = Clock::now();
         large.Paint(image);
-        largeSeconds += Seconds(start);
+        costs.Add(Seconds(start) / smallSeconds);
     }
-    state.counters["vs_1000_held"] = largeSeconds / smallSeconds;
+    costs.Report(state, 0, kGoalMax);
 }
 BENCHMARK(BM_PaintOfTheGrid)->Iterations(50)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,12 @@
-// Loading a full CEA-861 block, one field edit and one re-pack, against
-// copying the block's 128 bytes.
+// Loading a full CEA-861 block, one field edit and one re-pack, each against
+// copying the block's 128 bytes in the same rounds ("ratio": the copy's time
+// over the operation's, listed without a goal).
 #include "edid/cea/CEA861.h"
 #include "edid/core/ECCollection.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/support/Ratio.h"
 
 #include <cstring>
 #include <vector>
@@ -46,30 +49,40 @@ std::vector<uint8_t> FullBlock()
     return b;
 }
 
-void BM_Memcpy128(benchmark::State& state)
+// Operations a round, so that the copy's round is long enough to time.
+constexpr int kPerRound = 256;
+
+// Times kPerRound runs of op against as many copies of the block.
+template <class Op>
+void AgainstBlockCopy(benchmark::State& state, const std::vector<uint8_t>& block, Op op)
 {
-    const std::vector<uint8_t> src = FullBlock();
-    uint8_t dst[128];
-    for (auto _ : state) {
-        std::memcpy(dst, src.data(), 128);
-        benchmark::DoNotOptimize(dst);
-        benchmark::ClobberMemory();
-    }
+    uint8_t copy[128];
+    benchsupport::MeasureRatio(
+        state,
+        [&] {
+            for (int i = 0; i < kPerRound; ++i) {
+                std::memcpy(copy, block.data(), 128);
+                benchmark::DoNotOptimize(copy);
+                benchmark::ClobberMemory();
+            }
+        },
+        [&] {
+            for (int i = 0; i < kPerRound && !state.error_occurred(); ++i)
+                op();
+        });
+    state.SetItemsProcessed(static_cast<int64_t>(state.counters["rounds"].value) * kPerRound);
 }
-BENCHMARK(BM_Memcpy128);
 
 void BM_LoadFullCeaBlock(benchmark::State& state)
 {
     const std::vector<uint8_t> block = FullBlock();
-    for (auto _ : state) {
+    AgainstBlockCopy(state, block, [&] {
         ECCollection collection(ECMessageSink(&Drop, nullptr), ECRecogniserList{&IsCEA861Block});
-        if (collection.AddBlock(block.data(), 128) != 0) {
+        if (collection.AddBlock(block.data(), 128) != 0)
             state.SkipWithError("block refused");
-            return;
-        }
-    }
+    });
 }
-BENCHMARK(BM_LoadFullCeaBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFullCeaBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RepackFullCeaBlock(benchmark::State& state)
 {
@@ -77,10 +90,9 @@ void BM_RepackFullCeaBlock(benchmark::State& state)
     ECCollection collection(ECMessageSink(&Drop, nullptr), ECRecogniserList{&IsCEA861Block});
     collection.AddBlock(block.data(), 128);
     auto* codec = static_cast<CEA861*>(collection.GetBlock(0)->GetCodec());
-    for (auto _ : state)
-        codec->Encode();
+    AgainstBlockCopy(state, block, [&] { codec->Encode(); });
 }
-BENCHMARK(BM_RepackFullCeaBlock);
+BENCHMARK(BM_RepackFullCeaBlock)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SetHdmiField(benchmark::State& state)
 {
@@ -95,12 +107,12 @@ void BM_SetHdmiField(benchmark::State& state)
         return;
     }
     int v = 0;
-    for (auto _ : state) {
+    AgainstBlockCopy(state, block, [&] {
         tmds->SetValue(ECVariant::OfInt(v));
         v = (v + 5) % 1275;
-    }
+    });
 }
-BENCHMARK(BM_SetHdmiField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetHdmiField)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

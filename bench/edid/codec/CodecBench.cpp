@@ -1,5 +1,10 @@
 // Loading EDID files and the flat interface over a set of EDIDs, and one
-// field set in a small collection.
+// field set in a small collection. Each is timed against the least the same
+// job could cost, in the same rounds ("ratio": that baseline's time over the
+// job's): reading the file's bytes for a load, copying the EDIDs' bytes in
+// and out for the flat interface, copying the collection's bytes for a field
+// set. Those figures have no goal; the load's growth has (at most 2 for the
+// cost per block at 256 blocks over that at 16, under 50 ms for 256 blocks).
 #include "edid/api/ECPrimary.h"
 #include "edid/api/ECPrompts.h"
 #include "eccodec.h"
@@ -8,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Ratio.h"
+
 #include <chrono>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +25,21 @@
 #include <vector>
 
 namespace {
+
+// Field sets a round, so that the baseline's round is long enough to time.
+constexpr int kSetsPerRound = 256;
+
+// kSetsPerRound copies of `bytes`, the baseline of a field set in them.
+auto CopiesOf(const std::vector<uint8_t>& bytes)
+{
+    return [&bytes, copy = std::vector<uint8_t>(bytes.size())]() mutable {
+        for (int i = 0; i < kSetsPerRound; ++i) {
+            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+    };
+}
 
 std::vector<uint8_t> ToyBlocks(int count)
 {
@@ -34,12 +57,14 @@ void BM_SetFieldIn4Blocks(benchmark::State& state)
         primary.AddBlock(bytes.data() + i * 128, 128);
     ECEntry* value = primary.GetCollection().GetRoot()->FindByPath(":/Toy 2/Fields/Value");
     int v = 0;
-    for (auto _ : state) {
-        value->SetValue(ECVariant::OfInt(v));
-        v = (v + 1) % 200;
-    }
+    benchsupport::MeasureRatio(state, CopiesOf(bytes), [&] {
+        for (int i = 0; i < kSetsPerRound; ++i) {
+            value->SetValue(ECVariant::OfInt(v));
+            v = (v + 1) % 200;
+        }
+    });
 }
-BENCHMARK(BM_SetFieldIn4Blocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetFieldIn4Blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same with base EDID blocks through the standard codecs: each one builds
 // about 150 fields, 4 descriptors and a checksum that follows every field.
@@ -79,12 +104,14 @@ void BM_SetFieldIn4BaseBlocks(benchmark::State& state)
     ECEntry* clock =
         primary.GetCollection().GetRoot()->FindByPath(":/2/Version/18-Byte data blocks/Descriptor 3/Pixel Clock");
     int v = 0;
-    for (auto _ : state) {
-        clock->SetValue(ECVariant::OfInt(25000 + 10 * v));
-        v = (v + 1) % 1000;
-    }
+    benchsupport::MeasureRatio(state, CopiesOf(bytes), [&] {
+        for (int i = 0; i < kSetsPerRound; ++i) {
+            clock->SetValue(ECVariant::OfInt(25000 + 10 * v));
+            v = (v + 1) % 1000;
+        }
+    });
 }
-BENCHMARK(BM_SetFieldIn4BaseBlocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetFieldIn4BaseBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A base block followed by 255 CEA-861 blocks with a video, an audio, a
 // speaker and an HDMI data block and one detailed timing each.
@@ -139,6 +166,19 @@ struct QuietPrompts : ECPrompts {
     void ShowMessage(Box, const std::string&) override {}
 };
 
+// The least a load does: the file's bytes read into memory.
+void ReadFile(const std::string& path, std::vector<uint8_t>& into)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    for (ssize_t n = 0; done < into.size() && (n = ::read(fd, into.data() + done, into.size() - done)) > 0;)
+        done += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(into.data());
+}
+
 double LoadSeconds(const std::string& path)
 {
     QuietPrompts prompts;
@@ -160,13 +200,11 @@ void BM_LoadFile(benchmark::State& state, bool mixed)
     std::vector<uint8_t> bytes = mixed ? MixedBlocks() : BaseBlocks(n);
     bytes.resize(static_cast<size_t>(n) * 128);
     const BlockFile file(bytes);
+    std::vector<uint8_t> read(bytes.size());
     double seconds = 0;
-    for (auto _ : state) {
-        const double s = LoadSeconds(file.Path());
-        state.SetIterationTime(s);
-        seconds += s;
-    }
-    const double loads = static_cast<double>(state.iterations());
+    benchsupport::MeasureRatio(
+        state, [&] { ReadFile(file.Path(), read); }, [&] { seconds += LoadSeconds(file.Path()); });
+    const double loads = state.counters["rounds"].value;
     state.counters["ms_per_load"] = loads > 0 ? 1e3 * seconds / loads : 0;
     state.counters["us_per_block"] = loads > 0 ? 1e6 * seconds / (loads * n) : 0;
 }
@@ -185,26 +223,48 @@ BENCHMARK_CAPTURE(BM_LoadFile, mixed, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Loads of 16 and of 256 blocks taken in turns: the cost per block at 256
-// against the cost per block at 16 (goal: at most 2, a load that grows
-// linearly) and the time of a 256-block load (goal: under 50 ms).
-void BM_LoadScaling(benchmark::State& state)
+// Loads of 16 and of 256 blocks taken in turns: per round, the cost per
+// block at 256 over the cost per block at 16, and the time of the 256 load.
+struct ScalingRounds {
+    benchsupport::RoundFigures perBlock;
+    benchsupport::RoundFigures ms256;
+};
+
+ScalingRounds LoadScalingRounds(benchmark::State& state)
 {
     const BlockFile small(BaseBlocks(16));
     const BlockFile large(BaseBlocks(256));
-    double smallSeconds = 0;
-    double largeSeconds = 0;
-    for (auto _ : state) {
-        smallSeconds += LoadSeconds(small.Path());
-        largeSeconds += LoadSeconds(large.Path());
-    }
-    const double loads = static_cast<double>(state.iterations());
-    const double perBlockSmall = smallSeconds / (16 * loads);
-    const double perBlockLarge = largeSeconds / (256 * loads);
-    state.counters["per_block_256_vs_16"] = perBlockSmall > 0 ? perBlockLarge / perBlockSmall : 0;
-    state.counters["ms_256_blocks"] = loads > 0 ? 1e3 * largeSeconds / loads : 0;
+    ScalingRounds rounds;
+    const auto round = [&] {
+        const double smallSeconds = LoadSeconds(small.Path());
+        const double largeSeconds = LoadSeconds(large.Path());
+        if (smallSeconds > 0)
+            rounds.perBlock.Add((largeSeconds / 256) / (smallSeconds / 16));
+        rounds.ms256.Add(1e3 * largeSeconds);
+        return smallSeconds + largeSeconds;
+    };
+    for (auto _ : state)
+        state.SetIterationTime(round());
+    while (rounds.ms256.Count() < static_cast<size_t>(benchsupport::kMinRounds))
+        round();
+    return rounds;
 }
-BENCHMARK(BM_LoadScaling)->Unit(benchmark::kMillisecond);
+
+// A load that grows linearly: the cost per block at 256 at most twice that at 16.
+void BM_LoadScaling(benchmark::State& state)
+{
+    const ScalingRounds rounds = LoadScalingRounds(state);
+    rounds.perBlock.Report(state, 0, 2);
+    state.counters["ms_256_blocks"] = rounds.ms256.Median();
+}
+BENCHMARK(BM_LoadScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A time rather than a ratio, in milliseconds: a 256-block load under 50 ms.
+void BM_LoadOf256Blocks_ms(benchmark::State& state)
+{
+    LoadScalingRounds(state).ms256.Report(state, 0, 50);
+}
+BENCHMARK(BM_LoadOf256Blocks_ms)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A set of EDIDs through the flat interface, as a host uses it: create,
 // add every block, read every block back, destroy.
@@ -234,7 +294,17 @@ void BM_FlatInterfaceEdidSet(benchmark::State& state)
     for (const auto& e : set)
         blocks += e.size() / 128;
     uint8_t out[128];
-    for (auto _ : state) {
+    std::vector<uint8_t> copy(128);
+    const auto copyInAndOut = [&] {
+        for (const auto& e : set)
+            for (size_t at = 0; at < e.size(); at += 128) {
+                std::memcpy(copy.data(), e.data() + at, 128);
+                std::memcpy(out, copy.data(), 128);
+                benchmark::DoNotOptimize(out);
+                benchmark::ClobberMemory();
+            }
+    };
+    benchsupport::MeasureRatio(state, copyInAndOut, [&] {
         for (const auto& e : set) {
             EC_HANDLE h = EC_Create(0);
             const int n = static_cast<int>(e.size() / 128);
@@ -244,13 +314,13 @@ void BM_FlatInterfaceEdidSet(benchmark::State& state)
                 benchmark::DoNotOptimize(EC_GetBlock(h, i, out, 128));
             EC_Destroy(h);
         }
-    }
+    });
     state.counters["edids_per_s"] =
         benchmark::Counter(static_cast<double>(set.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["blocks_per_s"] =
         benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FlatInterfaceEdidSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatInterfaceEdidSet)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,20 @@
-// Frames per second of the engine's video ring in record mode (every frame,
-// no skip) from a 1080p60 RGB24 model card on the fast clock, beside the same
-// capture through the exported API alone, the two taken in turns in each
-// round ("x_api": the ring's rate over the API's).
+// Frames per second of the engine's video ring in record mode (every frame
+// written as a RAW file, no skip) from a 1080p60 RGB24 model card on the fast
+// clock, beside the same capture through the exported API alone and beside
+// the file writes alone, all three taken in turns in each round so that they
+// see the same load of the machine.
+//
+// The recording goes to a tmpfs folder (/dev/shm where it exists), so the
+// figure is the engine's and not the disk's: on the build machine's disk a
+// plain writer of the same files manages about 60 a second, far below the
+// API. Counters: "ratio" the ring's rate over the API's (goal 0.9), "x_write"
+// the ring's rate over that of writing the same files one write() each to
+// the same folder (what recording every frame costs at the least).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,12 +24,14 @@
 #include <vector>
 
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/RecordFormat.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 #include "sim/core/Bench.h"
 #include "trvapi32.h"
@@ -88,33 +99,71 @@ bool StartRecording(Engine& e, const std::string& folder)
     return e.Until([&] { return (grab->Thread()->State() & trv::GRAB_STATE_RECORDING) != 0; });
 }
 
-// Frames the ring delivered in one window.
-int64_t RingFrames(trv::GrabThread& grab)
+struct RingWindow {
+    int64_t captured = 0;  // frames the grab worker read
+    int64_t recorded = 0;  // files the save worker wrote
+};
+
+// What the ring did in one window that starts with an empty folder.
+RingWindow RingFrames(trv::GrabThread& grab, const std::string& folder)
 {
     const int32_t f0 = grab.FramesCaptured();
     std::this_thread::sleep_for(kWindow);
-    return grab.FramesCaptured() - f0;
+    RingWindow window;
+    window.captured = grab.FramesCaptured() - f0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::end(it);
+         it.increment(error))
+        ++window.recorded;
+    return window;
 }
 
-// Blocks a plain client reads from the same running capture in one window,
-// the grab worker held between two steps meanwhile.
+// Blocks a plain client reads from the same running capture in one window.
 int64_t ApiBlocks(trv::GrabThread& grab, int size, std::vector<uint8_t>& block)
 {
     int64_t blocks = 0;
-    grab.Thread()->Pause();
     const auto t0 = Clock::now();
     while (Clock::now() - t0 < kWindow) {
         int status = 0;
         if (TRVAPI_Capture_GetBlock(grab.SourceHandle(), size, block.data(), &status, nullptr) == size)
             ++blocks;
     }
-    grab.Thread()->Resume();
     return blocks;
+}
+
+// Files of one frame's RAW size written in one window, one write() each, as
+// the save worker writes them.
+int64_t FileWrites(const std::string& folder, const std::vector<uint8_t>& frame)
+{
+    int64_t files = 0;
+    const auto t0 = Clock::now();
+    while (Clock::now() - t0 < kWindow) {
+        const std::string name = folder + "/plain" + std::to_string(files % 16) + ".RAW";
+        const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
+        const bool written = ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+        ::close(fd);
+        if (!written)
+            break;
+        ++files;
+    }
+    return files;
+}
+
+// Removes what the ring recorded, so files never pile up in memory.
+void ClearFolder(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove(file.path(), error);
 }
 
 void BM_RecordRing(benchmark::State& state)
 {
-    char dir[] = "/tmp/trv-ring-bench-XXXXXX";
+    std::string pattern =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/trv-ring-bench-XXXXXX" : "/tmp/trv-ring-bench-XXXXXX";
+    char* dir = pattern.data();
     if (!mkdtemp(dir)) {
         state.SkipWithError("no state folder");
         return;
@@ -159,27 +208,52 @@ void BM_RecordRing(benchmark::State& state)
     int size = 0;
     TRVAPI_Property_Get(grab.SourceHandle(), PROP_BLOCK_SIZE, 4, &size);
     std::vector<uint8_t> block(static_cast<std::size_t>(size));
-    int64_t api = 0, ring = 0, windows = 0;
-    for (auto _ : state) {
-        // In turns, so both see the same load of the machine.
-        ring += RingFrames(grab);
-        api += ApiBlocks(grab, size, block);
+    // A RAW file: 12 bytes of header and the 24-bit picture.
+    std::vector<uint8_t> file(12 + static_cast<std::size_t>(grab.Width()) * static_cast<std::size_t>(grab.Height()) * 3,
+                              0x5A);
+    trv::SaverThread& saver = *e.core->Saver();
+    benchsupport::RoundFigures overApi, overWrite;
+    int64_t api = 0, captured = 0, recorded = 0, written = 0, windows = 0;
+    const auto round = [&] {
+        const RingWindow ringWindow = RingFrames(grab, frames);
+        const auto ringFrames = static_cast<double>(ringWindow.recorded);
+        // The other two run with the grab worker held and the frames it
+        // delivered written, so the save worker does not share their window.
+        grab.Thread()->Pause();
+        e.Until([&] { return saver.InputQueue()->Count() == 0 && !saver.Busy(); });
+        ClearFolder(frames);
+        const int64_t apiBlocks = ApiBlocks(grab, size, block);
+        const int64_t files = FileWrites(frames, file);
+        ClearFolder(frames);
+        grab.Thread()->Resume();
         ++windows;
-        // The recorded files go at once, so they never pile up in memory or on disk.
-        state.PauseTiming();
-        std::error_code error;
-        for (const auto& file : std::filesystem::directory_iterator(frames, error))
-            std::filesystem::remove(file.path(), error);
-        state.ResumeTiming();
+        captured += ringWindow.captured;
+        recorded += ringWindow.recorded;
+        api += apiBlocks;
+        written += files;
+        if (apiBlocks > 0)
+            overApi.Add(ringFrames / static_cast<double>(apiBlocks));
+        if (files > 0)
+            overWrite.Add(ringFrames / static_cast<double>(files));
+    };
+    for (auto _ : state) {
+        round();
+        state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
     }
+    while (windows < benchsupport::kMinRounds)
+        round();
     e.gui.invokeSync([&] { e.core->StopRecording(); });
     const double seconds = std::chrono::duration<double>(kWindow).count() * static_cast<double>(windows);
-    state.counters["api_frames_per_s"] = static_cast<double>(api) / seconds;
-    state.counters["ring_frames_per_s"] = static_cast<double>(ring) / seconds;
-    state.counters["x_api"] = api > 0 ? static_cast<double>(ring) / static_cast<double>(api) : 0;
+    state.counters["api_frames_per_s"] = seconds > 0 ? static_cast<double>(api) / seconds : 0;
+    state.counters["ring_frames_per_s"] = seconds > 0 ? static_cast<double>(recorded) / seconds : 0;
+    state.counters["captured_frames_per_s"] = seconds > 0 ? static_cast<double>(captured) / seconds : 0;
+    state.counters["write_files_per_s"] = seconds > 0 ? static_cast<double>(written) / seconds : 0;
+    state.counters["x_write"] = overWrite.Median();
+    state.counters["tmpfs"] = pattern.starts_with("/dev/shm") ? 1 : 0;
+    overApi.Report(state, 0.9);
 }
 
-BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

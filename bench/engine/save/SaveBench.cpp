@@ -1,6 +1,8 @@
 // Record writers at 1080p: frames per second per format code into a tmpfs
-// folder, and "x_plain_write": the writer's speed over that of a plain write
-// of the same pixel bytes to the same folder, timed in the same iterations.
+// folder, and "ratio": the writer's speed over that of a plain write of the
+// same pixel bytes to the same folder, the two in turns in each round (goals:
+// RAW, PPM 24 and YUV 0.8; PPM 48, BMP and IYU 0.5; JPEG 0.3; ASC 0.05; PNG
+// listed without one).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "engine/records/RecordFormat.h"
 #include "engine/save/ImageWriters.h"
+#include "bench/support/Ratio.h"
 
 namespace {
 
@@ -65,6 +68,29 @@ std::vector<uint8_t> Picture(bool deep)
     return px;
 }
 
+double GoalOf(int32_t code)
+{
+    switch (code) {
+        case trv::RECORD_FORMAT_RAW24:
+        case trv::RECORD_FORMAT_RAW48:
+        case trv::RECORD_FORMAT_PPM24:
+        case trv::RECORD_FORMAT_YUV:
+            return 0.8;
+        case trv::RECORD_FORMAT_PPM48:
+        case trv::RECORD_FORMAT_BMP24:
+        case trv::RECORD_FORMAT_IYU:
+            return 0.5;
+        case trv::RECORD_FORMAT_JPG24:
+        case trv::RECORD_FORMAT_JPG_YCBCR:
+            return 0.3;
+        case trv::RECORD_FORMAT_ASC24:
+        case trv::RECORD_FORMAT_ASC48:
+            return 0.05;
+        default:
+            return 0;
+    }
+}
+
 bool PlainWrite(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
@@ -92,31 +118,24 @@ void BM_SaveFrame(benchmark::State& state)
     const uint8_t colorSpace = format.ycbcr ? 1 : 0;
     const std::string name = dir.File("frame");
 
-    // Writer and plain write take turns, so a busy machine slows both alike.
     PlainWrite(dir.File("plain"), pixels);
+    bool failed = false;
     double writerSeconds = 0;
-    double plainSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const bool written = writers.WriteFormat(code, name, colorSpace, pixels.data(), pixels.data(), kWidth, kHeight);
-        const auto middle = Clock::now();
-        PlainWrite(dir.File("plain"), pixels);
-        const auto end = Clock::now();
-        if (!written) {
-            state.SkipWithError("the writer failed");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(middle - start).count();
-        state.SetIterationTime(seconds);
-        writerSeconds += seconds;
-        plainSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    writerSeconds /= static_cast<double>(state.iterations());
-    plainSeconds /= static_cast<double>(state.iterations());
-
+    benchsupport::MeasureRatio(
+        state, [&] { PlainWrite(dir.File("plain"), pixels); },
+        [&] {
+            const auto start = Clock::now();
+            failed |= !writers.WriteFormat(code, name, colorSpace, pixels.data(), pixels.data(), kWidth, kHeight);
+            writerSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            if (failed)
+                state.SkipWithError("the writer failed");
+        },
+        GoalOf(code));
+    if (failed)
+        return;
     state.SetLabel(std::string(format.name));
-    state.counters["frames_per_s"] = 1.0 / writerSeconds;
-    state.counters["x_plain_write"] = plainSeconds / writerSeconds;
+    const auto rounds = state.counters["rounds"].value;
+    state.counters["frames_per_s"] = writerSeconds > 0 ? rounds / writerSeconds : 0;
 }
 BENCHMARK(BM_SaveFrame)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // Phase 2 of the update (chain check, bitstream, CONF_DONE, startup) against
 // the model chain, with the bitstream sizes of real parts. Counters give the
-// pin-register operations per bitstream bit; the memcpy of the same bytes is
-// the baseline.
+// pin-register operations per bitstream bit; "ratio" is memcpy of the same
+// bytes in the same rounds over the phase (listed without a goal).
 #include "platform/clock/Sleeper.h"
 #include "sim/jtag/JtagChain.h"
 #include "updater/chain/ChainConfig.h"
@@ -13,6 +13,8 @@
 #include "updater/vxf/VXFReader.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/support/Ratio.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -110,18 +112,33 @@ void BM_ConfigurePhase(benchmark::State& state)
     SetPortAddress(1, 0, 0);
     const char* const args[] = {"jrunner", ".cdf"};
     std::uint64_t ops = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    benchsupport::MemcpyBaseline copy(size);
+    benchsupport::RoundFigures figures;
+    bool phaseFirst = false;
+    const auto round = [&] {
+        // A fresh chain each round, made before the clock starts.
         sim::JtagChain chain({fpga});
         g_chain = &chain;
         g_ops = 0;
         TapDriver::SetState(RESET);
-        state.ResumeTiming();
-        if (jrun_main(2, args) != 0 || !chain.Device(0).ConfDone())
-            state.SkipWithError(LastErrorText().c_str());
+        const auto phase = [&] {
+            if (jrun_main(2, args) != 0 || !chain.Device(0).ConfDone())
+                state.SkipWithError(LastErrorText().c_str());
+        };
+        const double before = phaseFirst ? 0 : benchsupport::SecondsOf(copy);
+        const double seconds = benchsupport::SecondsOf(phase);
+        const double after = phaseFirst ? benchsupport::SecondsOf(copy) : 0;
+        phaseFirst = !phaseFirst;
+        figures.AddRound(before + after, seconds);
         ops = g_ops;
         g_chain = nullptr;
-    }
+        return seconds;
+    };
+    for (auto _ : state)
+        state.SetIterationTime(round());
+    while (!state.error_occurred() && figures.Count() < static_cast<std::size_t>(benchsupport::kMinRounds))
+        round();
+    figures.Report(state);
     SetBridgeOpener(previous);
     SetPortAddress(-1, -1, -1);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -136,7 +153,8 @@ void BM_PortStream(benchmark::State& state)
     const auto rbf = Bitstream(size);
     BridgeOpener previous = SetBridgeOpener(&Open);
     std::uint64_t ops = 0;
-    for (auto _ : state) {
+    benchsupport::MemcpyBaseline copy(size);
+    benchsupport::MeasureRatio(state, copy, [&] {
         g_ops = 0;
         auto port = JtagPort::Open(1, 0, 0);
         for (std::uint8_t byte : rbf)
@@ -144,28 +162,14 @@ void BM_PortStream(benchmark::State& state)
         port->Flush();
         ops = g_ops;
         port->Close(kPinWordRelease);
-    }
+    });
     SetBridgeOpener(previous);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     state.counters["reg_ops_per_bit"] = static_cast<double>(ops) / (8.0 * static_cast<double>(size));
 }
 
-void BM_MemcpyBaseline(benchmark::State& state)
-{
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const auto src = Bitstream(size);
-    std::vector<std::uint8_t> dst(size);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), size);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-}
-
 }  // namespace
 
-BENCHMARK(BM_ConfigurePhase)->Arg(370000)->Arg(720000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PortStream)->Arg(370000)->Arg(720000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyBaseline)->Arg(370000)->Arg(720000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfigurePhase)->Arg(370000)->Arg(720000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortStream)->Arg(370000)->Arg(720000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 // The player on a 5.7 Mbit configuration scan: bits per second and peak
-// array memory, against two references measured in the same run: a plain
-// loop that hands the same bits to the same clock callback, and memcpy of the
-// same bytes.
+// array memory. "ratio" is, in the same rounds, the time of a plain loop that
+// hands the same bits to the same clock callback over the player's whole run
+// (parse, decode, scan); on the model chain, over the whole phase-3 road.
+// Neither has a goal. memcpy of the same bytes is listed for scale.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/Ratio.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -80,22 +83,17 @@ private:
     unsigned sum_ = 0;
 };
 
-// Seconds the bare callback loop needs for the scan's bits.
-double ReferenceSeconds(const std::vector<uint8_t>& bytes)
+// The bare callback loop over the scan's bits.
+auto CallbackLoop(const std::vector<uint8_t>& bytes)
 {
-    const std::string none;
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    return [&bytes] {
+        const std::string none;
         SinkPlatform p(none);
         JamPlatform& platform = p;
-        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < kBits; ++i)
             platform.JamJtagIo(i + 1 == kBits, (bytes[i >> 3] >> (i & 7)) & 1, 0);
         benchmark::DoNotOptimize(p.sum());
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = s < best ? s : best;
-    }
-    return best;
+    };
 }
 
 void BM_PlayerConfigScan(benchmark::State& state)
@@ -103,44 +101,20 @@ void BM_PlayerConfigScan(benchmark::State& state)
     const std::vector<uint8_t> bytes = ConfigBytes();
     const std::string program = HexProgram(bytes);
     size_t peak = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    benchsupport::MeasureRatio(state, CallbackLoop(bytes), [&] {
         SinkPlatform p(program);
         const JamResult r = JamExecute(p, static_cast<long>(program.size()), nullptr, 0, "PROGRAM", {}, true);
         if (r.status != JAMC_SUCCESS)
             state.SkipWithError("player failed");
         peak = r.peakMemory;
         benchmark::DoNotOptimize(p.sum());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    // Whole run (parse, decode, scan) against the bare loop over the same
-    // bits, measured warm, after the player.
-    const double reference = ReferenceSeconds(bytes);
-    state.counters["time_vs_callback_loop"] = total / static_cast<double>(state.iterations()) / reference;
+    });
     state.counters["bits_per_s"] =
         benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["program_bytes"] = static_cast<double>(program.size());
 }
-BENCHMARK(BM_PlayerConfigScan)->Unit(benchmark::kMillisecond);
-
-// Reference: the same bits handed to the same callback by a bare loop.
-void BM_ReferenceCallbackLoop(benchmark::State& state)
-{
-    const std::vector<uint8_t> bytes = ConfigBytes();
-    const std::string none;
-    for (auto _ : state) {
-        SinkPlatform p(none);
-        JamPlatform& platform = p;
-        for (size_t i = 0; i < kBits; ++i)
-            platform.JamJtagIo(i + 1 == kBits, (bytes[i >> 3] >> (i & 7)) & 1, 0);
-        benchmark::DoNotOptimize(p.sum());
-    }
-    state.counters["bits_per_s"] =
-        benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_ReferenceCallbackLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerConfigScan)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceMemcpy(benchmark::State& state)
 {
@@ -200,17 +174,17 @@ void BM_Phase3ConfigScanOnTheModelChain(benchmark::State& state)
     const auto previous = trv::upd::SetBridgeOpener(&OpenChain);
     trv::upd::SetPortAddress(1, 0, 0);
     const char* args[] = {"jamplay", "-aprogram", ".jam"};
-    for (auto _ : state) {
+    benchsupport::MeasureRatio(state, CallbackLoop(bytes), [&] {
         jam_main(3, args, reinterpret_cast<const uint8_t*>(program.data()), program.size());
         if (!trv::upd::LastErrorText().empty() || !chain.Device(0).ConfDone())
             state.SkipWithError("configuration failed");
-    }
+    });
     trv::upd::SetBridgeOpener(previous);
     g_chain = nullptr;
     state.counters["bits_per_s"] =
         benchmark::Counter(static_cast<double>(kBits), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Phase3ConfigScanOnTheModelChain)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Phase3ConfigScanOnTheModelChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
