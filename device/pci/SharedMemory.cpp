@@ -4,6 +4,7 @@
 
 #include "device/core/EException.h"
 #include "device/pci/LittleEndian.h"
+#include "device/pci/SharedMutex.h"
 #include "platform/ipc/IpcName.h"
 #include "trvapi32_errors.h"
 
@@ -11,9 +12,11 @@ namespace trv::dev {
 
 SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize) : name_(name), dataSize_(dataSize)
 {
-    switch (region_.open(trv::ipc::PosixName(name), size_t(dataSize) + 4)) {
+    switch (region_.open(trv::ipc::PosixName(name), size_t(dataSize) + 4, SharedMutex::WaitLimitMs())) {
         case trv::ipc::SharedRegion::Result::Ok:
             break;
+        case trv::ipc::SharedRegion::Result::Busy:
+            ThrowSetUpBusy(name, region_.busyHolder());
         case trv::ipc::SharedRegion::Result::SizeMismatch:
             throw EException(ERR_NOT_SUPPORTED);
         default:

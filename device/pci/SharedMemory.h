@@ -13,7 +13,8 @@ class SharedMemory {
 public:
     // Raises EException(-1) when the mapping cannot be made, -3 when an
     // existing mapping has another size. A creator keeps other processes out
-    // of the constructor until FinishInit (or its destruction).
+    // of the constructor until FinishInit (or its destruction); one that
+    // keeps them out past the shared wait limit makes it raise -25.
     SharedMemory(const std::string& name, uint32_t dataSize);
     virtual ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;

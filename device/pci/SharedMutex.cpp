@@ -21,12 +21,23 @@ std::atomic<int32_t>* HolderWord(const trv::ipc::SharedRegion& region)
 
 }  // namespace
 
+void ThrowSetUpBusy(const std::string& name, pid_t holder)
+{
+    std::fprintf(stderr, "TRVAPI32: %s is being set up by process %d; gave up after %d ms\n", name.c_str(), int(holder),
+                 SharedMutex::WaitLimitMs());
+    throw EException(ERR_HW_BUSY);
+}
+
 SharedMutex::SharedMutex(const std::string& name) : name_(name), waitLimitMs_(WaitLimitMs())
 {
-    if (!mutex_.open(trv::ipc::PosixName(name)))
+    if (!mutex_.open(trv::ipc::PosixName(name), waitLimitMs_)) {
+        if (mutex_.busy())
+            ThrowSetUpBusy(name, mutex_.busyHolder());
         throw EException(ERR_GENERIC);
+    }
     // Without it only the log line loses the holder's id.
-    if (holder_.open(trv::ipc::PosixName(name + ".Holder"), sizeof(int32_t)) == trv::ipc::SharedRegion::Result::Ok)
+    if (holder_.open(trv::ipc::PosixName(name + ".Holder"), sizeof(int32_t), waitLimitMs_) ==
+        trv::ipc::SharedRegion::Result::Ok)
         holder_.finishInit();
 }
 

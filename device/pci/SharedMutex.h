@@ -20,7 +20,8 @@ class SharedMutex : public Mutex {
 public:
     static constexpr int kDefaultWaitLimitMs = 10000;
 
-    // Raises EException(-1) when the mutex cannot be created or opened.
+    // Raises EException(-1) when the mutex cannot be created or opened, -25
+    // when its creator stays in its set-up past the wait limit.
     explicit SharedMutex(const std::string& name);
 
     bool Lock(int milliseconds) override;
@@ -48,5 +49,9 @@ private:
     int waitLimitMs_;
     int depth_ = 0;  // this object's nesting of the recursive mutex
 };
+
+// For a shared object whose creator stayed inside its set-up past the wait
+// limit: logs the creator's process id on stderr and raises EException(-25).
+[[noreturn]] void ThrowSetUpBusy(const std::string& name, pid_t holder);
 
 }  // namespace trv::dev

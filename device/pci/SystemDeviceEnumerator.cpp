@@ -120,21 +120,29 @@ bool SystemDeviceEnumerator_Plx::FindDevice(int index, std::unique_ptr<SystemDev
         return true;
     std::string name = "PlxDevice" + std::to_string(deviceCount_);
     std::unique_ptr<SystemDevice> device;
-    switch (key.plxChip()) {
-        case 0:
-            device = std::make_unique<SystemDevice_PlxShadow>(name, key);
-            break;
-        case 0x8111:
-            device = std::make_unique<SystemDevice_Plx8111>(name, key);
-            break;
-        case 0x8311:
-        case 0x9056:
-            device = std::make_unique<SystemDevice_Plx8311>(name, key);
-            break;
-        default:
-            return true;
+    int rc = 0;
+    try {
+        switch (key.plxChip()) {
+            case 0:
+                device = std::make_unique<SystemDevice_PlxShadow>(name, key);
+                break;
+            case 0x8111:
+                device = std::make_unique<SystemDevice_Plx8111>(name, key);
+                break;
+            case 0x8311:
+            case 0x9056:
+                device = std::make_unique<SystemDevice_Plx8311>(name, key);
+                break;
+            default:
+                return true;
+        }
+        rc = device->Probe();
+    } catch (const EException& e) {
+        if (e.code != ERR_HW_BUSY)
+            throw;
+        rc = e.code;  // another process sits in the set-up of its shared object
     }
-    if (int rc = device->Probe(); rc < 0) {
+    if (rc < 0) {
         if (rc == ERR_HW_BUSY) {
             // Its shared object is in use under this name: keep the name taken.
             std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());

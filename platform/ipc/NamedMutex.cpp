@@ -17,9 +17,11 @@ pthread_mutex_t* MutexIn(SharedRegion& region)
 
 NamedMutex::~NamedMutex() = default;
 
-bool NamedMutex::open(const std::string& posixName)
+bool NamedMutex::open(const std::string& posixName, int waitLimitMs)
 {
-    if (region_.open(posixName, sizeof(pthread_mutex_t)) != SharedRegion::Result::Ok)
+    const SharedRegion::Result r = region_.open(posixName, sizeof(pthread_mutex_t), waitLimitMs);
+    busy_ = r == SharedRegion::Result::Busy;
+    if (r != SharedRegion::Result::Ok)
         return false;
     if (region_.creator()) {
         pthread_mutexattr_t attr;

@@ -17,9 +17,13 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // posixName as made by PosixName(). False when the object cannot be made.
-    bool open(const std::string& posixName);
+    // posixName as made by PosixName(). False when the object cannot be made,
+    // or, with busy(), when its creator kept it past waitLimitMs (see
+    // SharedRegion::open).
+    bool open(const std::string& posixName, int waitLimitMs = -1);
     bool isOpen() const { return region_.isOpen(); }
+    bool busy() const { return busy_; }
+    pid_t busyHolder() const { return region_.busyHolder(); }
 
     // Waits at most timeoutMs (negative: without limit).
     LockResult lock(int timeoutMs = -1);
@@ -27,6 +31,7 @@ public:
 
 private:
     SharedRegion region_;
+    bool busy_ = false;
 };
 
 }  // namespace trv::ipc

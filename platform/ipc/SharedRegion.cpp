@@ -1,10 +1,13 @@
 #include "platform/ipc/SharedRegion.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace trv::ipc {
@@ -12,6 +15,8 @@ namespace {
 
 constexpr off_t kInitByte = 0;
 constexpr off_t kUsersByte = 1;
+constexpr off_t kPidBase = 2;
+constexpr off_t kPidSpan = off_t(1) << 22;  // the largest pid_max Linux allows
 
 bool OfdLock(int fd, off_t byte, short type, bool wait)
 {
@@ -26,6 +31,54 @@ bool OfdLock(int fd, off_t byte, short type, bool wait)
         if (errno != EINTR)
             return false;
     }
+}
+
+enum class InitWait { Taken, TimedOut, Failed };
+
+// Takes the init lock, waiting at most waitLimitMs (negative: without limit),
+// and marks it with this process's id.
+InitWait LockInit(int fd, int waitLimitMs)
+{
+    bool taken = false;
+    if (waitLimitMs < 0) {
+        taken = OfdLock(fd, kInitByte, F_WRLCK, true);
+    } else {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitLimitMs);
+        auto pause = std::chrono::milliseconds(1);
+        while (!(taken = OfdLock(fd, kInitByte, F_WRLCK, false))) {
+            if (errno != EAGAIN && errno != EACCES)
+                return InitWait::Failed;
+            const auto now = Clock::now();
+            if (now >= deadline)
+                return InitWait::TimedOut;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
+    }
+    if (!taken)
+        return InitWait::Failed;
+    OfdLock(fd, kPidBase + getpid(), F_WRLCK, false);
+    return InitWait::Taken;
+}
+
+void UnlockInit(int fd)
+{
+    OfdLock(fd, kPidBase + getpid(), F_UNLCK, false);
+    OfdLock(fd, kInitByte, F_UNLCK, false);
+}
+
+// The process that holds the init lock now, from the byte it marks.
+pid_t InitHolder(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kPidBase;
+    fl.l_len = kPidSpan;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
+        return 0;
+    return pid_t(fl.l_start - kPidBase);
 }
 
 // True when fd still refers to the object that posixName names now: a process
@@ -51,18 +104,26 @@ SharedRegion::~SharedRegion()
     close();
 }
 
-SharedRegion::Result SharedRegion::open(const std::string& posixName, size_t size)
+SharedRegion::Result SharedRegion::open(const std::string& posixName, size_t size, int waitLimitMs)
 {
     close();
+    busyHolder_ = 0;
     if (size == 0)
         return Result::CreateFailed;
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return Result::CreateFailed;
-        if (!OfdLock(fd, kInitByte, F_WRLCK, true)) {
-            ::close(fd);
-            return Result::CreateFailed;
+        switch (LockInit(fd, waitLimitMs)) {
+            case InitWait::Taken:
+                break;
+            case InitWait::TimedOut:
+                busyHolder_ = InitHolder(fd);
+                ::close(fd);
+                return Result::Busy;
+            case InitWait::Failed:
+                ::close(fd);
+                return Result::CreateFailed;
         }
         if (!StillNamed(fd, posixName)) {
             ::close(fd);  // unlinked under us by its last user: start again
@@ -101,6 +162,7 @@ SharedRegion::Result SharedRegion::open(const std::string& posixName, size_t siz
         size_ = size;
         creator_ = alone;
         name_ = posixName;
+        waitLimitMs_ = waitLimitMs;
         initLocked_ = true;
         if (!creator_)
             finishInit();
@@ -112,7 +174,7 @@ SharedRegion::Result SharedRegion::open(const std::string& posixName, size_t siz
 void SharedRegion::finishInit()
 {
     if (fd_ >= 0 && initLocked_) {
-        OfdLock(fd_, kInitByte, F_UNLCK, false);
+        UnlockInit(fd_);
         initLocked_ = false;
     }
 }
@@ -125,15 +187,22 @@ void SharedRegion::close()
     data_ = nullptr;
     // Decide under the init lock whether we are the last user, so that no
     // process can open the object between that decision and the unlink.
-    if (!initLocked_)
-        OfdLock(fd_, kInitByte, F_WRLCK, true);
-    if (OfdLock(fd_, kUsersByte, F_WRLCK, false))
+    // Without the lock the name stays: the next process alone with it starts
+    // it afresh.
+    if (!initLocked_) {
+        if (LockInit(fd_, waitLimitMs_) == InitWait::Taken)
+            initLocked_ = true;
+        else
+            busyHolder_ = InitHolder(fd_);
+    }
+    if (initLocked_ && OfdLock(fd_, kUsersByte, F_WRLCK, false))
         shm_unlink(name_.c_str());
     ::close(fd_);  // drops every lock of this description
     fd_ = -1;
     size_ = 0;
     creator_ = false;
     initLocked_ = false;
+    waitLimitMs_ = -1;
     name_.clear();
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace trv::ipc {
 
@@ -13,12 +14,14 @@ namespace trv::ipc {
 //    it creates the object and, for a creator, until it calls finishInit();
 //  - byte 1 is the users lock: every live user holds it shared. A process that
 //    can take it exclusively is alone: it becomes the creator and re-initialises
-//    whatever a crashed process left behind; on close it unlinks the name.
+//    whatever a crashed process left behind; on close it unlinks the name;
+//  - while it holds the init lock, a process also holds byte kPidBase + its
+//    pid, so that a process tired of waiting can name the one it waited for.
 // The kernel drops the locks of a process that dies, so a crash never makes an
 // object look used.
 class SharedRegion {
 public:
-    enum class Result { Ok, CreateFailed, SizeMismatch };
+    enum class Result { Ok, CreateFailed, SizeMismatch, Busy };
 
     SharedRegion() = default;
     ~SharedRegion();
@@ -30,7 +33,12 @@ public:
     // process that opens an existing object waits until its creator has
     // finished initialising it. SizeMismatch when an existing object has
     // another size.
-    Result open(const std::string& posixName, size_t size);
+    //
+    // waitLimitMs bounds that wait (negative: without limit): a creator that
+    // is alive but stopped (SIGSTOP, a debugger) would otherwise hold up every
+    // process that opens the name. Busy when the limit passed; busyHolder()
+    // then names the process that kept the init lock.
+    Result open(const std::string& posixName, size_t size, int waitLimitMs = -1);
     // Lets processes that wait for this object go on; only a creator holds it.
     void finishInit();
     void close();
@@ -40,6 +48,9 @@ public:
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
     const std::string& name() const { return name_; }
+    // The process that held the init lock when open() or close() gave up
+    // waiting for it (0: none, or not known).
+    pid_t busyHolder() const { return busyHolder_; }
 
 private:
     int fd_ = -1;
@@ -47,6 +58,8 @@ private:
     size_t size_ = 0;
     bool creator_ = false;
     bool initLocked_ = false;
+    int waitLimitMs_ = -1;
+    pid_t busyHolder_ = 0;
     std::string name_;
 };
 

@@ -1,6 +1,7 @@
 // A process stopped (SIGSTOP, a debugger) while it holds a card's shared
-// lock: every other process's waits for that lock end after the configured
-// limit, discovery leaves the card out, and an open of it gives -25.
+// lock, or while it sets up a card's shared object: every other process's
+// waits end after the configured limit, discovery leaves the card out, and an
+// open of it gives -25.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "device/core/EException.h"
 #include "device/pci/SharedObject.h"
 #include "device/pci/SystemDeviceEnumerator.h"
 #include "device/pci/SystemDevice_PlxSeries.h"
+#include "platform/ipc/IpcName.h"
+#include "platform/ipc/SharedRegion.h"
 #include "platform/settings/DebugSettings.h"
 #include "tests/device/cards/CardTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -155,6 +159,71 @@ TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
               0);
     for (int fd : {toUser[0], toUser[1], fromUser[0], fromUser[1]})
         close(fd);
+}
+
+TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
+{
+    UseBench("");
+    std::string heldName;
+    {
+        SystemDeviceEnumerator_Plx table(IsCard);
+        for (auto& d : table.Devices())
+            if (std::string(d->record.serial.data()) == "D001F0201")
+                heldName = d->name;
+    }  // the last user: every shared object goes with it
+    ASSERT_FALSE(heldName.empty());
+
+    // The prober creates the card's shared object and stops before it has
+    // set it up.
+    pid_t prober = fork();
+    if (prober == 0) {
+        trv::ipc::SharedRegion object;
+        const size_t size = 4 + SharedObject::kHeaderSize + SystemDevice_PlxSeries::kRecordSize;
+        if (object.open(trv::ipc::PosixName(heldName + "/SharedObject"), size) != trv::ipc::SharedRegion::Result::Ok ||
+            !object.creator())
+            _exit(1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(prober, &status, WUNTRACED), prober);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    testing::internal::CaptureStderr();
+    const int started = InChild([&] {
+        const auto start = std::chrono::steady_clock::now();
+        if (TRVAPI_Initialize() != 0)
+            return 1;
+        const bool others = ListedTypes() == std::vector<int>{5, 3};
+        TRVAPI_Uninitialize();
+        int code = 0;
+        try {
+            SharedObject held(heldName, SystemDevice_PlxSeries::kRecordSize);
+        } catch (const EException& e) {
+            code = e.code;
+        }
+        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+        return (others ? 0 : 2) | (code == ERR_HW_BUSY ? 0 : 4) | (quick ? 0 : 8);
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, 0) << "2: other cards, 4: -25 for the held card, 8: within the bound";
+    EXPECT_NE(log.find(heldName + "/SharedObject is being set up by process " + std::to_string(prober)),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(heldName + " is busy in another process"), std::string::npos) << log;
+
+    kill(prober, SIGCONT);
+    ASSERT_EQ(waitpid(prober, &status, 0), prober);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(InChild([] {
+                  bool all = TRVAPI_Initialize() == 0 && ListedTypes() == std::vector<int>{5, 3, 4};
+                  void* handle = nullptr;
+                  all = all && TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle) >= 0 &&
+                        TRVAPI_Device_ReleaseSourceHandle(&handle) >= 0;
+                  TRVAPI_Uninitialize();
+                  return all ? 0 : 1;
+              }),
+              0);
 }
 
 }  // namespace

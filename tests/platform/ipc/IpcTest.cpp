@@ -107,6 +107,49 @@ TEST(SharedRegion, OpenersWaitUntilTheCreatorHasFinished)
     EXPECT_EQ(seen, 42);
 }
 
+TEST(SharedRegion, AWaitForACreatorStoppedInItsSetUpEndsAtTheLimitAndNamesIt)
+{
+    const std::string name = UniqueName("stopped");
+    pid_t creator = fork();
+    if (creator == 0) {
+        SharedRegion r;
+        if (r.open(name, 8) != SharedRegion::Result::Ok || !r.creator())
+            _exit(1);
+        raise(SIGSTOP);  // inside its set-up
+        r.data()[0] = 7;
+        r.finishInit();
+        _exit(0);  // the name stays until the waiter below lets it go
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(creator, &status, WUNTRACED), creator);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    SharedRegion r;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.open(name, 8, 200), SharedRegion::Result::Busy);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(r.busyHolder(), creator);
+    EXPECT_FALSE(r.isOpen());
+
+    // A wait without limit goes on once the creator does.
+    std::thread resume([creator] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(creator, SIGCONT);
+    });
+    SharedRegion later;
+    const SharedRegion::Result opened = later.open(name, 8);
+    resume.join();
+    ASSERT_EQ(waitpid(creator, &status, 0), creator);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(opened, SharedRegion::Result::Ok);
+    // Whether it joined the creator's object or found it gone and made its
+    // own, it is never handed one half set up.
+    EXPECT_TRUE(later.creator() || later.data()[0] == 7);
+    EXPECT_EQ(later.busyHolder(), 0);
+}
+
 TEST(NamedMutex, IsRecursiveAndSharedBetweenProcesses)
 {
     const std::string name = UniqueName("mutex");
