@@ -68,8 +68,8 @@ protected:
         StartToList();
         const trv::DeviceDescriptor* card = Core().GetDevice(0);
         ASSERT_TRUE(card->firmwareUpdateNeeded);
-        EXPECT_EQ(Main().LB_OpenMessage->text(), "Incompatible firmware version. Update required");
         Click(DeviceRadio(0));
+        EXPECT_EQ(Main().LB_OpenMessage->text(), "Incompatible firmware version. Update required");
         ASSERT_TRUE(Main().BTN_UpdateFW->isEnabled());
         ui_.scriptModal("FirmwareUpdate", [this](QDialog& form) {
             auto& dialog = static_cast<TFirmwareUpdate&>(form);
@@ -125,6 +125,7 @@ TEST_F(FirmwareUpdateTest, AFailedUpdateIsNeverReportedAsSuccess)
     EXPECT_EQ(ResultBoxes(), std::vector<std::string>{"Update failed"});
     EXPECT_EQ(static_cast<uint32_t>(Core().GetDevice(0)->fpgaVersion), kOldFpga);
     EXPECT_TRUE(Core().GetDevice(0)->firmwareUpdateNeeded);
+    EXPECT_EQ(Main().LB_OpenMessage->text(), "Incompatible firmware version. Update required");
 }
 
 TEST_F(FirmwareUpdateTest, AnUpdaterThatExitsWithAFailureIsAFailure)
