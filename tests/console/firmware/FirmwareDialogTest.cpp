@@ -22,6 +22,7 @@
 #include "console/settings/Autoconfig.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/trvcore/Descriptors.h"
+#include "platform/settings/IniFile.h"
 #include "tests/console/firmware/FirmwarePackages.h"
 #include "tests/console/support/ConsoleTestSupport.h"
 #include "tests/console/support/ScriptedPrompts.h"
@@ -138,11 +139,16 @@ TEST_F(FirmwareDialogTest, ShowingFillsTheDialogAndPicksTheQualifyingPackage)
     EXPECT_TRUE(Texts().empty());
     consoletest::SaveScreenshot(dialog_, "firmware_idle");
 
-    // Cancel: no update is made.
+    // Cancel: no update is made, and the dialog's place is kept.
+    dialog_.move(140, 90);
     QTest::mouseClick(dialog_.BTN_Close, Qt::LeftButton);
     EXPECT_FALSE(dialog_.isVisible());
     EXPECT_EQ(dialog_.result(), QDialog::Rejected);
     EXPECT_TRUE(calls_.empty());
+    const trv::IniFile ini = trv::IniFile::Load(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")).toStdString() +
+                                                "/Marovek/TRV_Console.ini");
+    EXPECT_EQ(ini.integer("FirmwareUpdate", "FirmwareUpdate_Left", -1), 140);
+    EXPECT_EQ(ini.integer("FirmwareUpdate", "FirmwareUpdate_Top", -1), 90);
 }
 
 TEST_F(FirmwareDialogTest, AModelThatCannotBeUpdatedOffersNothing)
