@@ -14,7 +14,7 @@
 #include "console/compareresults/CompareErrorsForm.h"
 #include "console/edid/TEDID_Edit.h"
 #include "console/eventlog/TEventLog.h"
-#include "console/standins/TFirmwareUpdate.h"
+#include "console/firmware/TFirmwareUpdate.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"

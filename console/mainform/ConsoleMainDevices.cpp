@@ -19,7 +19,7 @@
 #include "console/settings/Autoconfig.h"
 #include "console/edid/TEDID_Edit.h"
 #include "console/eventlog/TEventLog.h"
-#include "console/standins/TFirmwareUpdate.h"
+#include "console/firmware/TFirmwareUpdate.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
@@ -319,7 +319,7 @@ void TConsoleMainForm::BTN_UpdateFWClick(QObject*)
 {
     if (!forms_.firmware)
         return;
-    forms_.firmware->SetDevice(const_cast<DeviceDescriptor*>(core_->GetDevice(selectedDeviceIndex)));
+    forms_.firmware->SetDevice(core_->GetDevice(selectedDeviceIndex));
     if (CurrentPrompts()->showModal(*forms_.firmware) == QDialog::Accepted)
         StartDeviceRescan();
 }

@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/standins/TFirmwareUpdate.h"
+#include "console/firmware/TFirmwareUpdate.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -215,13 +215,17 @@ TEST_F(DeviceListTest, AnUpdateAttemptRescansAndACancelDoesNot)
     StartToList();
     Click(InputRadio(1, 0));
     ASSERT_TRUE(InputRadio(1, 0)->isChecked());
-    ui_.scriptModalClick("FirmwareUpdate", "BTN_Cancel");
+    // No package is at hand: each showing offers the download, answered No.
+    ui_.scriptModalClick("FirmwareUpdate", "BTN_Close");
     Click(Main().BTN_UpdateFW);
     EXPECT_TRUE(Main().GBOX_DevList->isVisible()) << "no rescan after Cancel";
     EXPECT_TRUE(InputRadio(1, 0)->isChecked());
+    EXPECT_EQ(ui_.takePrompts().size(), 1u);
 
-    ui_.scriptModalClick("FirmwareUpdate", "BTN_Update");
+    // The dialog's OK after an update attempt.
+    ui_.scriptModal("FirmwareUpdate", [](QDialog& form) { form.accept(); });
     Click(Main().BTN_UpdateFW);
+    EXPECT_EQ(ui_.takePrompts().size(), 1u);
     EXPECT_EQ(app_->Forms().firmware->Device(), Core().GetDevice(1));
     EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "Please wait...");
     EXPECT_FALSE(Main().GBOX_DevList->isVisible());
