@@ -92,7 +92,7 @@ void SetFieldColor(QWidget* field, TColor color)
 // Enabled and Visible as a control's own properties, whatever its parents show.
 bool OwnEnabled(const QWidget* w)
 {
-    return !w->testAttribute(Qt::WA_Disabled);
+    return !w->testAttribute(Qt::WA_ForceDisabled);
 }
 
 bool OwnVisible(const QWidget* w)

@@ -25,6 +25,7 @@
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
+#include "engine/save/SaverThread.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -172,10 +173,24 @@ protected:
         return names;
     }
     // The last frames of a recording may reach the save worker just after
-    // the engine's stop returned.
-    static std::vector<std::string> FilesOnceThere(const std::string& dir, std::size_t count)
+    // the engine's stop returned: waits until they are there and written.
+    std::vector<std::string> FilesOnceThere(const std::string& dir, std::size_t count)
     {
-        consoletest::WaitUntil([&] { return Files(dir).size() >= count; });
+        auto sizes = [&] {
+            std::vector<std::uintmax_t> out;
+            for (const std::string& n : Files(dir))
+                out.push_back(fs::file_size(dir + "/" + n));
+            return out;
+        };
+        std::vector<std::uintmax_t> last;
+        consoletest::WaitUntil([&] {
+            if (Files(dir).size() < count || Core().Saver()->Busy())
+                return false;
+            std::vector<std::uintmax_t> now = sizes();
+            const bool settled = now == last;
+            last = now;
+            return settled;
+        });
         return Files(dir);
     }
     static std::string Joined(const std::string& dir, const std::vector<std::string>& names)
@@ -318,6 +333,14 @@ TEST_F(RecordTabTest, FormatAndRateListsFollowTheIncomingVideo)
     EXPECT_EQ(TagOf(formats), -3);
     EXPECT_EQ(texts(formats), listOf(3));
     EXPECT_EQ(formats->currentIndex(), 0) << "JPG of the design-time list stays JPG";
+    // The JPEG of YCbCr frames decodes elsewhere as well.
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "Y#", 0, 1));
+    const std::vector<std::string> jpg = FilesOnceThere(out_, 1);
+    ASSERT_EQ(jpg.size(), 1u);
+    EXPECT_TRUE(std::regex_match(jpg[0], std::regex(R"(Y\d+\.jpg)"))) << jpg[0];
+    EXPECT_EQ(Run(std::string(RECORD_DJPEG) + " -outfile /dev/null" + Joined(out_, jpg)), 0);
+    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(out_, jpg)), 0);
     Choose("CB_SaveFormat", 3);  // UYVY
 
     // 640x480p60 is a 59.94 Hz source.
@@ -595,6 +618,36 @@ TEST_F(RecordTabTest, SnapshotFollowsTheSignalAndTakesAFrame)
     EXPECT_FALSE(preview->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
     EXPECT_EQ(Errs(), "No Signal: Cannot record.");
+    Take();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordTabTest, TaggedFieldsComeBackInTheNextRun)
+{
+    StartBench();
+    const std::string folder = out_ + "/Run#";
+    Type("ED_BatchSaveFolder", folder);
+    Type("ED_BatchSaveFile", "Kept_#");
+    Click(W<QCheckBox>("CB_FrameLimit"));
+    Type("ED_FrameLimit", "25");
+    Choose("CB_SaveFormat", 2);
+    Choose("CB_RecordRateSelect", 3);
+    StopConsole();
+
+    StartToList();
+    EXPECT_EQ(W<QLineEdit>("ED_BatchSaveFolder")->text().toStdString(), folder);
+    EXPECT_EQ(W<QLineEdit>("ED_BatchSaveFile")->text().toStdString(), "Kept_#");
+    EXPECT_TRUE(W<QCheckBox>("CB_FrameLimit")->isChecked());
+    EXPECT_FALSE(W<QLineEdit>("ED_FrameLimit")->testAttribute(Qt::WA_ForceDisabled));
+    EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 25) << "restored through the change handler";
+    EXPECT_EQ(W<QLabel>("LBL_SaveToFolder")->text().toStdString(),
+              "Save files to folder: (Multiple record folders mode)");
+    OpenHdmi();
+    EXPECT_EQ(W<QComboBox>("CB_SaveFormat")->currentIndex(), 0) << "the format is not kept";
+    EXPECT_EQ(W<QComboBox>("CB_RecordRateSelect")->currentIndex(), 0) << "the rate is not kept";
     Take();
 }
 
