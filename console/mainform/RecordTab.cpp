@@ -92,7 +92,7 @@ void SetFieldColor(QWidget* field, TColor color)
 // Enabled and Visible as a control's own properties, whatever its parents show.
 bool OwnEnabled(const QWidget* w)
 {
-    return !w->testAttribute(Qt::WA_Disabled);
+    return !w->testAttribute(Qt::WA_ForceDisabled);
 }
 
 bool OwnVisible(const QWidget* w)
@@ -372,7 +372,7 @@ void TConsoleMainForm::ED_AudioFileChange(QObject* sender)
         UpdateRecordControls();
 }
 
-void TConsoleMainForm::CB_EnableVideoClick(QObject*)
+void TConsoleMainForm::CB_EnableVideoClick(QObject* sender)
 {
     RecordControls& c = *recordControls;
     const bool on = c.CB_EnableVideo->isChecked();
@@ -385,9 +385,12 @@ void TConsoleMainForm::CB_EnableVideoClick(QObject*)
     for (QWidget* w : std::initializer_list<QWidget*>{c.LB_BatchFileName, c.ED_BatchSaveFile, c.CB_SaveFormat,
                                                       c.LB_SaveFormat, c.CB_RecordRateSelect})
         w->setEnabled(on);
+    // The operator's click changes what Record may do.
+    if (sender)
+        UpdateRecordControls();
 }
 
-void TConsoleMainForm::CB_EnableAudioClick(QObject*)
+void TConsoleMainForm::CB_EnableAudioClick(QObject* sender)
 {
     RecordControls& c = *recordControls;
     const bool on = c.CB_EnableAudio->isChecked() && OwnEnabled(c.CB_EnableAudio) && OwnVisible(c.GBOX_Audio);
@@ -400,6 +403,8 @@ void TConsoleMainForm::CB_EnableAudioClick(QObject*)
     for (QWidget* w :
          std::initializer_list<QWidget*>{c.LB_SaveAudioAs, c.CB_SaveAudioAs, c.LB_AudioFile, c.ED_AudioFile})
         w->setEnabled(on);
+    if (sender)
+        UpdateRecordControls();
 }
 
 void TConsoleMainForm::CB_FrameLimitClick(QObject*)

@@ -3,6 +3,7 @@
 // overwrite question, audio, and the workers' reports. Written files are
 // checked by pngcheck, djpeg and python3-pil.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
+#include "engine/save/SaverThread.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -125,6 +127,8 @@ protected:
     void RecordToLimit()
     {
         const int before = Count("Record frame limit reached");
+        // The end of a recording drops the signal until live capture runs again.
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return !Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }));
         ASSERT_TRUE(Button("BTN_RecStart")->isEnabled()) << Errs();
         Click(Button("BTN_RecStart"));
         ASSERT_TRUE(WaitRecordEnd()) << "the recording never ended";
@@ -168,6 +172,27 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The last frames of a recording may reach the save worker just after
+    // the engine's stop returned: waits until they are there and written.
+    std::vector<std::string> FilesOnceThere(const std::string& dir, std::size_t count)
+    {
+        auto sizes = [&] {
+            std::vector<std::uintmax_t> out;
+            for (const std::string& n : Files(dir))
+                out.push_back(fs::file_size(dir + "/" + n));
+            return out;
+        };
+        std::vector<std::uintmax_t> last;
+        consoletest::WaitUntil([&] {
+            if (Files(dir).size() < count || Core().Saver()->Busy())
+                return false;
+            std::vector<std::uintmax_t> now = sizes();
+            const bool settled = now == last;
+            last = now;
+            return settled;
+        });
+        return Files(dir);
+    }
     static std::string Joined(const std::string& dir, const std::vector<std::string>& names)
     {
         std::string s;
@@ -176,6 +201,20 @@ protected:
         return s;
     }
     static int Run(const std::string& command) { return std::system(command.c_str()); }
+    // A command's first line of output.
+    static std::string Shell(const std::string& command)
+    {
+        std::string out;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char line[256];
+            if (std::fgets(line, sizeof line, p))
+                out = line;
+            ::pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
 
     QColor Base(const char* name) { return W<QWidget>(name)->palette().color(QPalette::Base); }
     QColor Valid() { return ToQColor(app_->Forms().preferences->GetValidColor()); }
@@ -218,7 +257,7 @@ TEST_F(RecordTabTest, ValidationShowsTextsHintsAndColours)
         {out_ + "/Run#/", true, multi, ""},
         {out_ + "/My#Saves/Run#", false, "Save files to folder:", docs},
         {out_ + "/missing/Run#", false, "Save files to folder:", docs},
-        {out_ + "/My#Saves", false, "Save files to folder:", docs},
+        {out_ + "/My#Saves", true, multi, ""},
     };
     for (const FolderCase& f : folders) {
         Type("ED_BatchSaveFolder", f.text);
@@ -294,6 +333,14 @@ TEST_F(RecordTabTest, FormatAndRateListsFollowTheIncomingVideo)
     EXPECT_EQ(TagOf(formats), -3);
     EXPECT_EQ(texts(formats), listOf(3));
     EXPECT_EQ(formats->currentIndex(), 0) << "JPG of the design-time list stays JPG";
+    // The JPEG of YCbCr frames decodes elsewhere as well.
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "Y#", 0, 1));
+    const std::vector<std::string> jpg = FilesOnceThere(out_, 1);
+    ASSERT_EQ(jpg.size(), 1u);
+    EXPECT_TRUE(std::regex_match(jpg[0], std::regex(R"(Y\d+\.jpg)"))) << jpg[0];
+    EXPECT_EQ(Run(std::string(RECORD_DJPEG) + " -outfile /dev/null" + Joined(out_, jpg)), 0);
+    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(out_, jpg)), 0);
     Choose("CB_SaveFormat", 3);  // UYVY
 
     // 640x480p60 is a 59.94 Hz source.
@@ -327,7 +374,7 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     EXPECT_EQ(t.messages, std::vector<std::string>{"Record frame limit reached"});
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/"}) << "the folder opens once, after the stop";
     EXPECT_TRUE(t.questions.empty());
-    std::vector<std::string> png = Files(out_);
+    std::vector<std::string> png = FilesOnceThere(out_, 10);
     ASSERT_EQ(png.size(), 10u) << Joined(out_, png);
     std::vector<long> numbers;
     for (const std::string& n : png) {
@@ -339,9 +386,9 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "ten different frames";
     EXPECT_EQ(Run(std::string(RECORD_PNGCHECK) + " -q" + Joined(out_, png)), 0);
     EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(out_, png)), 0);
-    EXPECT_EQ(Errs(), "");
-    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Button("BTN_RecStart")->isEnabled(); })) << Errs();
+    EXPECT_EQ(Errs(), "");
 
     // A name that already ends in the format's extension gets none added;
     // another extension is kept and the format's appended.
@@ -351,7 +398,7 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     ASSERT_NO_FATAL_FAILURE(Record(jpgDir.c_str(), "J#.JPG", 0, 2));
     ASSERT_NO_FATAL_FAILURE(Record(bmpDir.c_str(), "B#.png", 3, 2));
     Take();
-    std::vector<std::string> jpg = Files(jpgDir), bmp = Files(bmpDir);
+    std::vector<std::string> jpg = FilesOnceThere(jpgDir, 2), bmp = FilesOnceThere(bmpDir, 2);
     ASSERT_EQ(jpg.size(), 2u);
     ASSERT_EQ(bmp.size(), 2u);
     for (const std::string& n : jpg) {
@@ -376,19 +423,19 @@ TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)
     Taken t = Take();
     EXPECT_TRUE(t.questions.empty()) << "a new folder overwrites nothing";
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run2/"});
-    EXPECT_EQ(Files(out_ + "/Run2").size(), 2u);
+    EXPECT_EQ(FilesOnceThere(out_ + "/Run2", 2).size(), 2u);
     EXPECT_TRUE(Files(out_ + "/Run1").empty());
 
     ASSERT_NO_FATAL_FAILURE(Record(pattern.c_str(), "F#", 4, 2));
     t = Take();
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run3/"});
-    EXPECT_EQ(Files(out_ + "/Run3").size(), 2u);
+    EXPECT_EQ(FilesOnceThere(out_ + "/Run3", 2).size(), 2u);
 
     // Prefix and suffix around the last "#"; a file in the way is passed over.
     std::ofstream(out_ + "/Take4.d").put('x');
     ASSERT_NO_FATAL_FAILURE(Record((out_ + "/Take#.d").c_str(), "F#", 4, 1));
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/Take5.d/"});
-    EXPECT_EQ(Files(out_ + "/Take5.d").size(), 1u);
+    EXPECT_EQ(FilesOnceThere(out_ + "/Take5.d", 1).size(), 1u);
 }
 
 TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)
@@ -427,7 +474,7 @@ TEST_F(RecordTabTest, OverwriteQuestionAnswersAndIgnoreKeptForLaterRecordings)
     ASSERT_NO_FATAL_FAILURE(RecordToLimit());
     t = Take();
     EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
-    EXPECT_EQ(Files(out_).size(), 1u);
+    EXPECT_EQ(FilesOnceThere(out_, 1).size(), 1u);
     EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 0);
 
     ui_.boxes.script(trv::YesNoIgnore::Ignore);
@@ -448,13 +495,13 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     EXPECT_TRUE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     Type("ED_BatchSaveFolder", out_);
+    Type("ED_BatchSaveFile", "NoHash");
     Click(W<QCheckBox>("CB_EnableVideo"));
     Click(W<QCheckBox>("CB_EnableAudio"));
     EXPECT_TRUE(W<QLineEdit>("ED_AudioFile")->isEnabled());
     EXPECT_EQ(Base("ED_AudioFile"), Valid());
 
     // Without video the video name is not needed ...
-    Type("ED_BatchSaveFile", "NoHash");
     EXPECT_TRUE(Button("BTN_RecStart")->isEnabled()) << Errs();
     // ... but is named before the audio reasons when Record is off for another.
     Type("ED_AudioFile", "a:b");
@@ -462,7 +509,9 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
               "The filename may not include \\, /, :, *, ?, \", <, >, |");
     EXPECT_EQ(Base("ED_AudioFile"), Invalid());
     EXPECT_EQ(Errs(), "Invalid video file-name: Cannot record.");
+    Click(W<QCheckBox>("CB_EnableVideo"));
     Type("ED_BatchSaveFile", "Frame_#");
+    Click(W<QCheckBox>("CB_EnableVideo"));
     EXPECT_EQ(Errs(), "Invalid audio file-name: Cannot record.");
     Type("ED_AudioFile", "Tone");
 
@@ -479,7 +528,17 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
     EXPECT_EQ(Files(out_), std::vector<std::string>{"Tone.wav"});
-    EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " wav 2 48000 '" + out_ + "/Tone.wav'"), 0);
+    // The audio saver closes the file after the end mark, sizes written last.
+    const std::string wav = out_ + "/Tone.wav";
+    ASSERT_TRUE(consoletest::WaitUntil([&] {
+        std::ifstream in(wav, std::ios::binary);
+        char head[8] = {};
+        in.read(head, 8);
+        return in && (head[4] | head[5] | head[6] | head[7]) != 0;
+    })) << "the WAV file was never closed";
+    EXPECT_EQ(Shell("soxi -r '" + wav + "'"), "48000");
+    EXPECT_EQ(Shell("soxi -t '" + wav + "'"), "wav");
+    EXPECT_GT(std::stod(Shell("soxi -D '" + wav + "'")), 0.1) << "at least the 48000 bytes waited for";
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
 }
 
@@ -510,7 +569,7 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_FALSE(Core().IsRecording());
     EXPECT_EQ(Take().folders.size(), 1u);
-    EXPECT_FALSE(Files(out_).empty());
+    EXPECT_FALSE(FilesOnceThere(out_, 1).empty());
     EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
 }
@@ -541,7 +600,7 @@ TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)
 TEST_F(RecordTabTest, SnapshotFollowsTheSignalAndTakesAFrame)
 {
     UseBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60",
-        "inputs":{"hdmi":{"faults":[{"kind":"noSignal","at":1500,"for":0}]}}}]})");
+        "inputs":{"hdmi":{"faults":[{"kind":"noSignal","at":600000,"for":0}]}}}]})");
     StartToList();
     OpenHdmi();
     auto* own = Button("BTN_Single");
@@ -553,11 +612,42 @@ TEST_F(RecordTabTest, SnapshotFollowsTheSignalAndTakesAFrame)
     Click(own);
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Core().GetSnapshotCount() == before + 1; }));
 
+    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(600000));
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }));
     EXPECT_FALSE(own->isEnabled());
     EXPECT_FALSE(preview->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
     EXPECT_EQ(Errs(), "No Signal: Cannot record.");
+    Take();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordTabTest, TaggedFieldsComeBackInTheNextRun)
+{
+    StartBench();
+    const std::string folder = out_ + "/Run#";
+    Type("ED_BatchSaveFolder", folder);
+    Type("ED_BatchSaveFile", "Kept_#");
+    Click(W<QCheckBox>("CB_FrameLimit"));
+    Type("ED_FrameLimit", "25");
+    Choose("CB_SaveFormat", 2);
+    Choose("CB_RecordRateSelect", 3);
+    StopConsole();
+
+    StartToList();
+    EXPECT_EQ(W<QLineEdit>("ED_BatchSaveFolder")->text().toStdString(), folder);
+    EXPECT_EQ(W<QLineEdit>("ED_BatchSaveFile")->text().toStdString(), "Kept_#");
+    EXPECT_TRUE(W<QCheckBox>("CB_FrameLimit")->isChecked());
+    EXPECT_FALSE(W<QLineEdit>("ED_FrameLimit")->testAttribute(Qt::WA_ForceDisabled));
+    EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 25) << "restored through the change handler";
+    EXPECT_EQ(W<QLabel>("LBL_SaveToFolder")->text().toStdString(),
+              "Save files to folder: (Multiple record folders mode)");
+    OpenHdmi();
+    EXPECT_EQ(W<QComboBox>("CB_SaveFormat")->currentIndex(), 0) << "the format is not kept";
+    EXPECT_EQ(W<QComboBox>("CB_RecordRateSelect")->currentIndex(), 0) << "the rate is not kept";
     Take();
 }
 

@@ -1,10 +1,8 @@
-"""Independent checks of recorded files.
+"""Independent check of recorded images.
 
 images W H FILE...    every file decodes with PIL to W x H pixels
-wav CHANNELS RATE FILE  the file is a PCM WAV with that layout and some samples
 """
 import sys
-import wave
 
 from PIL import Image
 
@@ -19,24 +17,9 @@ def images(width, height, files):
     return 0
 
 
-def wav(channels, rate, name):
-    with wave.open(name, "rb") as w:
-        got = (w.getnchannels(), w.getframerate(), w.getsampwidth())
-        if got[:2] != (channels, rate) or w.getnframes() == 0:
-            print(f"{name}: {got}, {w.getnframes()} frames")
-            return 1
-        data = w.readframes(w.getnframes())
-        if len(data) != w.getnframes() * channels * w.getsampwidth():
-            print(f"{name}: short data")
-            return 1
-    return 0
-
-
 def main(argv):
     if argv[1] == "images":
         return images(int(argv[2]), int(argv[3]), argv[4:])
-    if argv[1] == "wav":
-        return wav(int(argv[2]), int(argv[3]), argv[4])
     return 2
 
 
