@@ -354,6 +354,15 @@ TEST_F(CompareTabTest, TheMasksReachTheCardShiftedAndTheEnginesStopEndsTheCompar
     EXPECT_TRUE(StartButton()->isEnabled());
     EXPECT_TRUE(app_->Forms().compareErrors->BTN_SaveCounters->isEnabled());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
+
+    // Closing the device ends a running compare.
+    Click(StartButton());
+    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_NO_FATAL_FAILURE(CloseDevice());
+    EXPECT_FALSE(Core().Comparing());
+    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
+    EXPECT_TRUE(app_->Forms().compareErrors->BTN_SaveCounters->isEnabled());
 }
 
 TEST_F(CompareTabTest, AFourCardArrayComparesToAReferenceOnlyWithThePixelCompare)
