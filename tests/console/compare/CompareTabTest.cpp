@@ -107,11 +107,12 @@ protected:
         Click(Control<QPushButton>("BTN_BrowserReference"));
         std::vector<RecordingUiPrompts::Prompt> prompts = ui_.takePrompts();
         ASSERT_FALSE(prompts.empty());
-        for (size_t i = 1; i < prompts.size(); ++i)
-            if (boxes)
+        if (boxes) {
+            for (size_t i = 1; i < prompts.size(); ++i)
                 boxes->push_back(prompts[i].text);
-        if (!boxes)
+        } else {
             EXPECT_EQ(prompts.size(), 1u) << prompts.back().text;
+        }
         const trv::FileRequest& request = prompts[0].file;
         EXPECT_EQ(prompts[0].kind, RecordingUiPrompts::Kind::OpenFile);
         EXPECT_EQ(request.title, "Open Reference");
