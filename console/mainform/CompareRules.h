@@ -52,8 +52,8 @@ struct CompareStartVerdict {
     std::optional<std::string> message;
 };
 
-// The device rule: a four-card LVDS array compares to a reference only with
-// the pixel compare, since its cards' CRCs cover a quarter of the frame each.
+// The device rule: a device must be selected, and a four-card LVDS array
+// compares to a reference only with the software pixel compare.
 bool CompareDeviceRuleHolds(const CompareStartInputs& in);
 
 CompareStartVerdict JudgeCompareStart(const CompareStartInputs& in);

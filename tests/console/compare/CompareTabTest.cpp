@@ -107,11 +107,12 @@ protected:
         Click(Control<QPushButton>("BTN_BrowserReference"));
         std::vector<RecordingUiPrompts::Prompt> prompts = ui_.takePrompts();
         ASSERT_FALSE(prompts.empty());
-        for (size_t i = 1; i < prompts.size(); ++i)
-            if (boxes)
+        if (boxes) {
+            for (size_t i = 1; i < prompts.size(); ++i)
                 boxes->push_back(prompts[i].text);
-        if (!boxes)
+        } else {
             EXPECT_EQ(prompts.size(), 1u) << prompts.back().text;
+        }
         const trv::FileRequest& request = prompts[0].file;
         EXPECT_EQ(prompts[0].kind, RecordingUiPrompts::Kind::OpenFile);
         EXPECT_EQ(request.title, "Open Reference");
@@ -354,6 +355,15 @@ TEST_F(CompareTabTest, TheMasksReachTheCardShiftedAndTheEnginesStopEndsTheCompar
     EXPECT_TRUE(StartButton()->isEnabled());
     EXPECT_TRUE(app_->Forms().compareErrors->BTN_SaveCounters->isEnabled());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
+
+    // Closing the device ends a running compare.
+    Click(StartButton());
+    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_NO_FATAL_FAILURE(CloseDevice());
+    EXPECT_FALSE(Core().Comparing());
+    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
+    EXPECT_TRUE(app_->Forms().compareErrors->BTN_SaveCounters->isEnabled());
 }
 
 TEST_F(CompareTabTest, AFourCardArrayComparesToAReferenceOnlyWithThePixelCompare)
