@@ -22,15 +22,6 @@ namespace {
 
 using namespace shelltest;
 
-bool NameExists()
-{
-    const int fd = shm_open(trv::console::kExportBlockName, O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 class AnalyserExportTest : public ShellFixture {
 protected:
     void SetUp() override
@@ -83,7 +74,7 @@ protected:
     {
         EXPECT_TRUE(MenuEnabled());
         EXPECT_FALSE(Held());
-        EXPECT_FALSE(NameExists());
+        EXPECT_FALSE(standin::BlockNameExists());
     }
 
     std::unique_ptr<QSettings> machine_;
