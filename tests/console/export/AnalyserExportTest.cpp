@@ -22,15 +22,6 @@ namespace {
 
 using namespace shelltest;
 
-bool NameExists()
-{
-    const int fd = shm_open(trv::console::kExportBlockName, O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 class AnalyserExportTest : public ShellFixture {
 protected:
     void SetUp() override
@@ -83,7 +74,7 @@ protected:
     {
         EXPECT_TRUE(MenuEnabled());
         EXPECT_FALSE(Held());
-        EXPECT_FALSE(NameExists());
+        EXPECT_FALSE(standin::BlockNameExists());
     }
 
     std::unique_ptr<QSettings> machine_;
@@ -137,11 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{"ycbcr422_1080",
                                  R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "ramp", "color": "ycbcr422" })",
                                  "exit", "0", "$01FA400A", "header 10 1920 1080 8 4"},
-                      // 30 bits per pixel go out from the 8-bit buffer; an exit code of 259
-                      // (3 once truncated) is an end like any other.
+                      // 30 and 36 bits per pixel go out from the 8-bit buffer; an exit
+                      // code of 259 (3 once truncated) is an end like any other.
                       ExportCase{"deep_exit259",
                                  R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "depth": 10 })", "exit",
-                                 "259", "$0070800A", "header 10 640 480 8 8"}),
+                                 "259", "$0070800A", "header 10 640 480 8 8"},
+                      ExportCase{"deep36", R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "depth": 12 })",
+                                 "exit", "0", "$0070800A", "header 10 640 480 8 8"}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)

@@ -27,15 +27,6 @@ namespace {
 using namespace trv::console;
 using Bytes = std::vector<uint8_t>;
 
-bool NameExists()
-{
-    const int fd = shm_open(kExportBlockName, O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 // What another process sees of the block under its name.
 Bytes ReadBlock()
 {
@@ -94,7 +85,7 @@ TEST(ExportBlockTest, HeaderAndFramesAreLaidOutByteForByte)
         expected.resize(block.Size(), 0);
         EXPECT_EQ(ReadBlock(), expected);
     }
-    EXPECT_FALSE(NameExists()) << "released blocks leave no name behind";
+    EXPECT_FALSE(standin::BlockNameExists()) << "released blocks leave no name behind";
 }
 
 TEST(ExportBlockTest, StopsAfterEightFramesAndSeesTheAnalysersBit)
@@ -116,7 +107,7 @@ TEST(ExportBlockTest, StopsAfterEightFramesAndSeesTheAnalysersBit)
     close(fd);
     EXPECT_TRUE(block.Finished());
     block.Release();
-    EXPECT_FALSE(NameExists());
+    EXPECT_FALSE(standin::BlockNameExists());
 }
 
 TEST(ExportBlockTest, ALeftoverStillMappedElsewhereIsNeitherReusedNorTouched)
@@ -154,7 +145,7 @@ TEST(ExportBlockTest, ABlockThatCannotBeMadeIsAnErrorNotACrash)
         ExportBlock block;
         EXPECT_EQ(block.Create(c.width, c.height, c.bytesPerPixel), EXPORT_ERR_MAPPING);
         EXPECT_FALSE(block.Mapped());
-        EXPECT_FALSE(NameExists());
+        EXPECT_FALSE(standin::BlockNameExists());
     }
 }
 
@@ -169,7 +160,8 @@ TEST(ExportBlockTest, NoRoomForTheBlockIsAnErrorNotASignalLater)
         const rlimit limit{1 << 20, 1 << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         ExportBlock block;
-        const bool refused = block.Create(640, 480, 3) == EXPORT_ERR_MAPPING && !block.Mapped() && !NameExists();
+        const bool refused =
+            block.Create(640, 480, 3) == EXPORT_ERR_MAPPING && !block.Mapped() && !standin::BlockNameExists();
         _exit(refused ? 0 : 1);
     }
     int status = 0;

@@ -2,6 +2,9 @@
 // Driving the stand-in analyser from a test: its folder and mode through the
 // environment (the console passes its own on), its findings read back.
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "console/export/ExportBlock.h"
 
 namespace standin {
 
@@ -23,6 +28,16 @@ inline bool WaitFor(const std::function<bool()>& pred, std::chrono::seconds limi
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return true;
+}
+
+// True while the export block's name exists.
+inline bool BlockNameExists()
+{
+    const int fd = shm_open(trv::console::kExportBlockName, O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    close(fd);
     return true;
 }
 
