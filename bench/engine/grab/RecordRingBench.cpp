@@ -253,7 +253,7 @@ void BM_RecordRing(benchmark::State& state)
     overApi.Report(state, 0.9);
 }
 
-BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
 }  // namespace
 
