@@ -42,6 +42,14 @@ protected:
     QComboBox* Depth() { return Ctl<QComboBox>("CB_CustomColorDepth"); }
     QPushButton* Apply() { return Ctl<QPushButton>("BTN_ApplyLVDSMapping"); }
 
+    // A bench of one LVDS card, the card open and its LVDS tab shown.
+    void OpenSingleCard()
+    {
+        UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L003F0501" } ] })");
+        ASSERT_NO_FATAL_FAILURE(StartToList());
+        ASSERT_NO_FATAL_FAILURE(Open(0, 0));
+        ShowTab("LVDS");
+    }
     // Enabled as the tab shows it once a device is open (the tabs are disabled until then).
     bool Enabled(QWidget* w) { return w->isEnabledTo(Main().TC_Tabs); }
 
@@ -247,10 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, LvdsDeviceTest,
 
 TEST_F(LvdsTabTest, TypingStepsAlongTheRowAndDropsOtherKeys)
 {
-    UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L003F0501" } ] })");
-    StartToList();
-    ASSERT_NO_FATAL_FAILURE(Open(0, 0));
-    ShowTab("LVDS");
+    ASSERT_NO_FATAL_FAILURE(OpenSingleCard());
     Choose(Mode(), kLvdsCustomMode);
     Type(Cell("RXA6"), "x,g!7");
     EXPECT_EQ(Cell("RXA6")->text(), "G7");
@@ -267,10 +272,7 @@ TEST_F(LvdsTabTest, TypingStepsAlongTheRowAndDropsOtherKeys)
 
 TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
 {
-    UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L003F0501" } ] })");
-    StartToList();
-    ASSERT_NO_FATAL_FAILURE(Open(0, 0));
-    ShowTab("LVDS");
+    ASSERT_NO_FATAL_FAILURE(OpenSingleCard());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("jeita10.csv").toStdString();
@@ -338,10 +340,7 @@ TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
 
 TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
 {
-    UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L003F0501" } ] })");
-    StartToList();
-    ASSERT_NO_FATAL_FAILURE(Open(0, 0));
-    ShowTab("LVDS");
+    ASSERT_NO_FATAL_FAILURE(OpenSingleCard());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto write = [&](const char* name, const std::string& bytes) {
@@ -407,10 +406,7 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
 
 TEST_F(LvdsTabTest, TheStoreBringsBackTheCustomGrid)
 {
-    UseBench(R"({ "cards": [ { "model": "lvds", "serial": "L003F0501" } ] })");
-    StartToList();
-    ASSERT_NO_FATAL_FAILURE(Open(0, 0));
-    ShowTab("LVDS");
+    ASSERT_NO_FATAL_FAILURE(OpenSingleCard());
     Choose(Mode(), kLvdsCustomMode);
     Type(Cell("RXD6"), "G9");
     Choose(Depth(), kLvdsDepth10);
