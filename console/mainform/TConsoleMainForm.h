@@ -158,6 +158,28 @@ public:
     void CB_SyncSourceChange(QObject* sender);
     void PinMapChange(QObject* cell);
     std::vector<QObject*> PinMapCells() const;
+    // The typed character, changed in place; 0 drops it.
+    void PinMapKeypress(QObject* cell, int& key);
+    void CB_BitMapModeChange(QObject* sender);
+    void CB_CustomColorDepthChange(QObject* sender);
+    void BTN_LoadLVDSMappingClick(QObject* sender);
+    void BTN_SaveLVDSMappingClick(QObject* sender);
+    void BTN_SetCropClick(QObject* sender);
+    void BTN_DisableCropClick(QObject* sender);
+    void UpdateLvdsButtons();
+    void SetPinGridEnabled(bool enabled);
+    // Fills the grid and the custom depth; an empty text on success, else the error.
+    std::string ParseLvdsMappingCsv(const char* text, size_t length);
+    // Whether the grid or the depth differs from the last applied ones; with
+    // record set, the current ones become the applied ones.
+    bool LvdsMappingState(bool record);
+    static int PinCellCode(const QString& text);
+    // The next cell in grid order (RXE0 leads to RXA6); nullptr for a control that is not a cell.
+    QWidget* NextPinCell(QObject* cell) const;
+    // LVDS mapping and crop tabs: their controls and the last applied map
+    // (LvdsTabState.h); a child object of the window.
+    struct LvdsTabState;
+    LvdsTabState* lvdsTab_ = nullptr;
 
     // --- Analyser export (AnalyserExport.cpp) ---
     void QuorvelExportClick(QObject* sender);
