@@ -227,13 +227,22 @@ protected:
 
 TEST_F(RecordTabTest, ValidationShowsTextsHintsAndColours)
 {
+    trv::console::Autoconfig::WriteProgramInteger("ValidInputColor", 0x00C0FFC0);
+    trv::console::Autoconfig::WriteProgramInteger("InvalidInputColor", 0x00C0C0FF);
     StartBench();
+    // Colours show only with the preference's visual clues.
+    TPreferences* preferences = app_->Forms().preferences;
+    preferences->findChild<QCheckBox*>("CB_UseVisualClues")->setChecked(true);
+    preferences->CB_UseVisualCluesClick(nullptr);
+    ASSERT_NE(Valid(), Invalid());
     auto* label = W<QLabel>("LBL_SaveToFolder");
     auto* folder = W<QLineEdit>("ED_BatchSaveFolder");
     auto* file = W<QLineEdit>("ED_BatchSaveFile");
     EXPECT_EQ(folder->text().toStdString(), "~/MySaves/");
     EXPECT_EQ(file->text().toStdString(), "Frame_#");
+    Type("ED_BatchSaveFolder", "~/MySaves/");
     EXPECT_EQ(Errs(), "Invalid save folder: Cannot record.") << "~/MySaves does not exist yet";
+    EXPECT_EQ(folder->toolTip().toStdString(), "The folder does not exist");
     consoletest::SaveScreenshot(Main(), "record_invalid");
     fs::create_directories(home_.path().toStdString() + "/MySaves");
     Type("ED_BatchSaveFolder", "~/MySaves/");
