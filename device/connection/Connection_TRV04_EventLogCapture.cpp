@@ -63,24 +63,20 @@ int Connection_TRV04_EventLog::GetBlockImpl(int size, void* buffer, int* status,
     std::array<uint32_t, kBlockWords> words{};
     int filled = 0;  // words
     int result = 0;
-    for (;;) {
+    // A full block ends the read: the record reader is never asked with no
+    // room left.
+    while (filled < kBlockWords) {
         bool overflow = false;
         const int count = streams->ReadEventRecord(hold, overflow, kBlockWords - filled, words.data() + filled);
         if (overflow)
             *status = static_cast<int>(CAPTURE_STATUS_HALTED | CAPTURE_STATUS_BUFFER_FULL);
-        if (filled > 0)
-            *frameInfo = static_cast<int32_t>(words[0] & kTimeStampMask);
-        if (count < 0) {
-            result = filled > 0 ? 4 * filled : count;
+        if (count < 0 && filled == 0)
+            result = count;
+        if (count <= 0 || count > kBlockWords - filled)
             break;
-        }
-        if (count == 0 || count > kBlockWords - filled) {
-            result = 4 * filled;
-            break;
-        }
         filled += count;
-        if (filled > 0)
-            *frameInfo = static_cast<int32_t>(words[0] & kTimeStampMask);
+        *frameInfo = static_cast<int32_t>(words[0] & kTimeStampMask);
+        result = 4 * filled;
     }
     auto* out = static_cast<uint8_t*>(buffer);
     for (int i = 0; i < kBlockWords; ++i) {

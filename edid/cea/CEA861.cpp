@@ -411,6 +411,15 @@ void CEA861::EncodeBitRepack(int32_t param, uint8_t* data, EntryInfo& info, cons
     Encode();
 }
 
+void CEA861::EncodeBitRangeRepack(int32_t param, uint8_t* data, EntryInfo& info, const ECVariant& value)
+{
+    if (!EncodeBitRange(param, data, info, value)) {
+        Refuse(BitRangeText(param, info));
+        return;
+    }
+    Encode();
+}
+
 void CEA861::EncodeClearBitsRepack(int32_t param, uint8_t* data, EntryInfo& info, const ECVariant& value)
 {
     EncodeClearBits(param, data, info, value);

@@ -50,6 +50,8 @@ public:
     ECVariant DecodeDataBlockType(int32_t, uint8_t*, EntryInfo&);
     void EncodeDataBlockType(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     void EncodeBitRepack(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
+    // A bit range (see EncodeBitRange): refused with its range, else repacked.
+    void EncodeBitRangeRepack(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     void EncodeClearBitsRepack(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeDataByte(int32_t, uint8_t*, EntryInfo&);
     void EncodeDataByte(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
@@ -88,8 +90,6 @@ public:
     // Extended-tag blocks.
     ECVariant DecodeQuantization(int32_t, uint8_t*, EntryInfo&);
     void EncodeQuantization(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
-    ECVariant DecodeScanBehaviour(int32_t, uint8_t*, EntryInfo&);
-    void EncodeScanBehaviour(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeIeee(int32_t, uint8_t*, EntryInfo&);
     void EncodeIeee(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     void EncodeExtVendorSize(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
@@ -142,8 +142,6 @@ public:
     void Encode3dDetailReserved(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
 
     // VESA video display device block.
-    ECVariant DecodeVddiField(int32_t, uint8_t*, EntryInfo&);
-    void EncodeVddiField(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeInterface(int32_t, uint8_t*, EntryInfo&);
     void EncodeInterface(int32_t, uint8_t*, EntryInfo&, const ECVariant&);
     ECVariant DecodeLanes(int32_t, uint8_t*, EntryInfo&);

@@ -16,12 +16,12 @@ const ECFieldRow kVideoCapabilityRows[] = {
      &CeaDecode<&CEA861::DecodeQuantization>, &CeaEncode<&CEA861::EncodeQuantization>},
     {ECT_KIND_SELECTION, "Quantization range", 2, 6, "No Data\r\nSelectable", "QS",
      &CeaDecode<&CEA861::DecodeQuantization>, &CeaEncode<&CEA861::EncodeQuantization>},
-    {ECT_KIND_SELECTION, "PT Overscan / Underscan behaviour", 2, 0x30, kScanList, "",
-     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
-    {ECT_KIND_SELECTION, "IT Overscan / Underscan behaviour", 2, 0x0C, kScanList, "",
-     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
-    {ECT_KIND_SELECTION, "CE Overscan / Underscan behaviour", 2, 0x03, kScanList, "",
-     &CeaDecode<&CEA861::DecodeScanBehaviour>, &CeaEncode<&CEA861::EncodeScanBehaviour>},
+    {ECT_KIND_SELECTION, "PT Overscan / Underscan behaviour", 2, 0x30, kScanList, "", &CeaPlainDecode<&DecodeBitRange>,
+     &CeaEncode<&CEA861::EncodeBitRangeRepack>},
+    {ECT_KIND_SELECTION, "IT Overscan / Underscan behaviour", 2, 0x0C, kScanList, "", &CeaPlainDecode<&DecodeBitRange>,
+     &CeaEncode<&CEA861::EncodeBitRangeRepack>},
+    {ECT_KIND_SELECTION, "CE Overscan / Underscan behaviour", 2, 0x03, kScanList, "", &CeaPlainDecode<&DecodeBitRange>,
+     &CeaEncode<&CEA861::EncodeBitRangeRepack>},
 };
 
 const ECFieldRow kVendorIdRow{ECT_KIND_HEX,
@@ -147,35 +147,6 @@ void CEA861::EncodeQuantization(int32_t param, uint8_t* data, EntryInfo&, const 
         return;
     }
     data[0] = static_cast<uint8_t>((data[0] & ~(1 << param)) | (value.Int << param));
-    Encode();
-}
-
-namespace {
-
-int MaskShift(int32_t mask)
-{
-    int shift = 0;
-    while (shift < 8 && !((mask >> shift) & 1))
-        ++shift;
-    return shift;
-}
-
-}  // namespace
-
-ECVariant CEA861::DecodeScanBehaviour(int32_t param, uint8_t* data, EntryInfo&)
-{
-    static constexpr const char* kNames[4] = {"No Data", "Always Overscanned", "Always Underscanned",
-                                              "Over- and Underscan supported"};
-    return ECVariant::OfText(kNames[(data[0] & param) >> MaskShift(param)]);
-}
-
-void CEA861::EncodeScanBehaviour(int32_t param, uint8_t* data, EntryInfo&, const ECVariant& value)
-{
-    if (value.Int < 0 || value.Int > 3) {
-        Refuse("0-3");
-        return;
-    }
-    data[0] = static_cast<uint8_t>((data[0] & ~param) | ((value.Int << MaskShift(param)) & param));
     Encode();
 }
 

@@ -11,8 +11,9 @@ namespace {
 
 constexpr auto kBit = &CeaPlainDecode<&DecodeBit>;
 constexpr auto kBitRepack = &CeaEncode<&CEA861::EncodeBitRepack>;
-constexpr auto kMasked = &CeaDecode<&CEA861::DecodeVddiField>;
-constexpr auto kMaskedSet = &CeaEncode<&CEA861::EncodeVddiField>;
+// Fields that are a bit range of one byte: Byte is its byte, Param its mask.
+constexpr auto kMasked = &CeaPlainDecode<&DecodeBitRange>;
+constexpr auto kMaskedSet = &CeaEncode<&CEA861::EncodeBitRangeRepack>;
 
 constexpr const char* kInterfaceList =
     "Analog\r\nLVDS\r\nRSDS\r\nDVI-D\r\nDVI-I (Analog)\r\nDVI-I (Digital)\r\nHDMI-A\r\n"
@@ -26,57 +27,6 @@ constexpr const char* kSubpixelList =
     "(7) Delta (triad) RGB subpixels\r\n(8) Mosaic (other)\r\n(9) Four colours (RGBlue + Other; Order as with "
     "chromasity)\r\n(10) Five subpixels (Order as with chromasity)\r\n(11) Six subpixels (Order as with "
     "chromasity)\r\n(12) Clairvoyante, Inc. PenTile Matrix(tm) Layout";
-
-// A field that is a bit range of one byte: a selection when it has a list,
-// else an integer from 0 to max. The entry's param indexes this table.
-struct VddiBits {
-    uint8_t byte;
-    uint8_t mask;
-    const char* list;
-    int max;
-    const char* range;
-};
-
-constexpr VddiBits kBits[] = {
-    {4, 0xFF, "None supported\r\nHDCP\r\nDTCP\r\nDPCP (DisplayPort)", 3, "0-3"},
-    {5, 0xFC, nullptr, 63, "0-63MHz"},
-    {12, 0xC0, "Landscape\r\nPortrait\r\nNot fixed\r\nUndefined", 3, "0-3"},
-    {12, 0x30, "No rotation\r\n90 degrees clockwise\r\n90 degrees counterclockwise\r\n90 degrees either direction", 3,
-     "0-3"},
-    {12, 0x0C, "Upper left corner\r\nUpper right corner\r\nLower left corner\r\nLower right corner", 3, "0-3"},
-    {12, 0x03, "Not defined\r\nScan along long axis\r\nScan along short axis", 2, "0-2"},
-    {13, 0xFF, kSubpixelList, 12, "0-12"},
-    {19, 0xC0,
-     "No conversion hardware\r\nSingle framebuffer or similar\r\nDouble buffering or similar\r\nConversion with "
-     "intraframe interpolation",
-     3, "0-3"},
-    {19, 0x3F, nullptr, 63, "0-63"},
-    {20, 0xFF, nullptr, 255, "0-255"},
-    {21, 0xF0, nullptr, 15, "0-15"},
-    {21, 0x0F, nullptr, 15, "0-15"},
-    {30, 0x80, "Black to white\r\nWhite to black", 1, "0-1"},
-    {30, 0x7F, nullptr, 127, "0-127ms"},
-    {31, 0xF0, nullptr, 15, "0-15%"},
-    {31, 0x0F, nullptr, 15, "0-15%"},
-};
-enum : int32_t {
-    kProtection,
-    kMinClock,
-    kOrientation,
-    kRotation,
-    kZeroPixel,
-    kScan,
-    kSubpixel,
-    kConversion,
-    kDeviation,
-    kFramerate,
-    kInterfaceDepth,
-    kDisplayDepth,
-    kResponseDirection,
-    kResponseTime,
-    kHOverscan,
-    kVOverscan
-};
 
 constexpr uint32_t kSel = ECT_KIND_SELECTION;
 constexpr uint32_t kInt = ECT_KIND_INTEGER;
@@ -92,8 +42,9 @@ const ECFieldRow kInterfaceRow{kSel | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
 const ECFieldRow kHeadRows[] = {
     {ECT_KIND_TEXT, "Version", 0, 0, "", "", &CeaDecode<&CEA861::DecodeVddiVersion>,
      &CeaEncode<&CEA861::EncodeVddiVersion>},
-    {kSel, "Content protection support", 0, kProtection, kBits[kProtection].list, "", kMasked, kMaskedSet},
-    {kInt, "Minimum lane/channel clock frequency", 0, kMinClock, "", "0-63MHz", kMasked, kMaskedSet},
+    {kSel, "Content protection support", 4, 0xFF, "None supported\r\nHDCP\r\nDTCP\r\nDPCP (DisplayPort)", "", kMasked,
+     kMaskedSet},
+    {kInt, "Minimum lane/channel clock frequency", 5, 0xFC, "", "0-63MHz", kMasked, kMaskedSet},
     {kInt, "Maximum lane/channel clock frequency", 0, 0, "", "0-1023MHz", &CeaDecode<&CEA861::DecodeMaxClock>,
      &CeaEncode<&CEA861::EncodeMaxClock>},
     {kInt, "Native horizontal resolution", 7, 0, "", "0-65535", &CeaDecode<&CEA861::DecodeResolution>,
@@ -102,11 +53,15 @@ const ECFieldRow kHeadRows[] = {
      &CeaEncode<&CEA861::EncodeResolution>},
     {ECT_KIND_TEXT, "Aspect Ratio", 0, 0, "", "1:1 -> 3.54:1", &CeaDecode<&CEA861::DecodeAspect>,
      &CeaEncode<&CEA861::EncodeAspect>},
-    {kSel, "Default orientation", 0, kOrientation, kBits[kOrientation].list, "", kMasked, kMaskedSet},
-    {kSel, "Rotation capabilites", 0, kRotation, kBits[kRotation].list, "", kMasked, kMaskedSet},
-    {kSel, "'Zero pixel' position", 0, kZeroPixel, kBits[kZeroPixel].list, "", kMasked, kMaskedSet},
-    {kSel, "Scan direction", 0, kScan, kBits[kScan].list, "", kMasked, kMaskedSet},
-    {kSel, "Subpixel information (Layout/Configuration)", 0, kSubpixel, kSubpixelList, "", kMasked, kMaskedSet},
+    {kSel, "Default orientation", 12, 0xC0, "Landscape\r\nPortrait\r\nNot fixed\r\nUndefined", "", kMasked, kMaskedSet},
+    {kSel, "Rotation capabilites", 12, 0x30,
+     "No rotation\r\n90 degrees clockwise\r\n90 degrees counterclockwise\r\n90 degrees either direction", "", kMasked,
+     kMaskedSet},
+    {kSel, "'Zero pixel' position", 12, 0x0C,
+     "Upper left corner\r\nUpper right corner\r\nLower left corner\r\nLower right corner", "", kMasked, kMaskedSet},
+    {kSel, "Scan direction", 12, 0x03, "Not defined\r\nScan along long axis\r\nScan along short axis", "", kMasked,
+     kMaskedSet},
+    {kSel, "Subpixel information (Layout/Configuration)", 13, 0xFF, kSubpixelList, "", kMasked, kMaskedSet},
     {ECT_KIND_REAL, "Horizontal pixel pitch", 14, 0, "%.2f", "0.00 - 2.55mm", &CeaDecode<&CEA861::DecodePitch>,
      &CeaEncode<&CEA861::EncodePitch>},
     {ECT_KIND_REAL, "Vertical pixel pitch", 15, 0, "%.2f", "0.00 - 2.55mm", &CeaDecode<&CEA861::DecodePitch>,
@@ -132,11 +87,14 @@ const ECFieldRow kAudioRows[] = {
 const ECFieldRow kTailRows[] = {
     {kInt, "Audio delay", 0, 0, "", "-254 - 254ms", &CeaDecode<&CEA861::DecodeAudioDelay>,
      &CeaEncode<&CEA861::EncodeAudioDelay>},
-    {kSel, "Framerate conversion", 0, kConversion, kBits[kConversion].list, "", kMasked, kMaskedSet},
-    {kInt, "Framerate deviation", 0, kDeviation, "", "0-63 FPS", kMasked, kMaskedSet},
-    {kInt, "Native framerate", 0, kFramerate, "", "0-255 FPS", kMasked, kMaskedSet},
-    {kInt, "Interface colordepth", 0, kInterfaceDepth, "", "0-15 bits per color", kMasked, kMaskedSet},
-    {kInt, "Display colordepth", 0, kDisplayDepth, "", "0-15 bits per color", kMasked, kMaskedSet},
+    {kSel, "Framerate conversion", 19, 0xC0,
+     "No conversion hardware\r\nSingle framebuffer or similar\r\nDouble buffering or similar\r\nConversion with "
+     "intraframe interpolation",
+     "", kMasked, kMaskedSet},
+    {kInt, "Framerate deviation", 19, 0x3F, "", "0-63 FPS", kMasked, kMaskedSet},
+    {kInt, "Native framerate", 20, 0xFF, "", "0-255 FPS", kMasked, kMaskedSet},
+    {kInt, "Interface colordepth", 21, 0xF0, "", "0-15 bits per color", kMasked, kMaskedSet},
+    {kInt, "Display colordepth", 21, 0x0F, "", "0-15 bits per color", kMasked, kMaskedSet},
 };
 const ECFieldRow kPrimaryCountRow{kInt | ECT_RETHINK_ON_SET,
                                   "Number of additional primary colors",
@@ -147,10 +105,10 @@ const ECFieldRow kPrimaryCountRow{kInt | ECT_RETHINK_ON_SET,
                                   &CeaDecode<&CEA861::DecodePrimaryCount>,
                                   &CeaEncode<&CEA861::EncodePrimaryCount>};
 const ECFieldRow kEndRows[] = {
-    {kSel, "Response time direction", 0, kResponseDirection, kBits[kResponseDirection].list, "", kMasked, kMaskedSet},
-    {kInt, "Response time", 0, kResponseTime, "", "ms", kMasked, kMaskedSet},
-    {kInt, "Horizontal overscan", 0, kHOverscan, "", "0-15%", kMasked, kMaskedSet},
-    {kInt, "Vertical overscan", 0, kVOverscan, "", "0-15%", kMasked, kMaskedSet},
+    {kSel, "Response time direction", 30, 0x80, "Black to white\r\nWhite to black", "", kMasked, kMaskedSet},
+    {kInt, "Response time", 30, 0x7F, "", "ms", kMasked, kMaskedSet},
+    {kInt, "Horizontal overscan", 31, 0xF0, "", "0-15%", kMasked, kMaskedSet},
+    {kInt, "Vertical overscan", 31, 0x0F, "", "0-15%", kMasked, kMaskedSet},
 };
 
 const ECFieldRow kAnalogRow{kSel,
@@ -174,28 +132,6 @@ const ECFieldRow kPrimaryReservedRow{ECT_KIND_COMPUTED,
                                      "",
                                      &CeaDecode<&CEA861::DecodePrimaryReserved>,
                                      &CeaEncode<&CEA861::EncodePrimaryReserved>};
-
-int Shift(uint8_t mask)
-{
-    int s = 0;
-    while (s < 8 && !((mask >> s) & 1))
-        ++s;
-    return s;
-}
-
-// Item `index` of a CR LF list, or empty when there is none.
-std::string Item(const char* list, int index)
-{
-    std::string text(list);
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        start = text.find("\r\n", start);
-        if (start == std::string::npos)
-            return "";
-        start += 2;
-    }
-    return text.substr(start, text.find("\r\n", start) - start);
-}
 
 // Where the low two bits of a coordinate live: (byte, shift) by param 24 to 29.
 void LowBits(int32_t param, int& byte, int& shift)
@@ -291,30 +227,10 @@ void CEA861::BuildAdditionalPrimaries(ECEntry& entry)
     Add(&entry, kPrimaryReservedRow, image);
 }
 
-ECVariant CEA861::DecodeVddiField(int32_t param, uint8_t* image, EntryInfo&)
-{
-    const VddiBits& f = kBits[param];
-    const int v = (image[f.byte] & f.mask) >> Shift(f.mask);
-    if (!f.list)
-        return ECVariant::OfInt(v);
-    return ECVariant::OfText(v <= f.max ? Item(f.list, v) : "RESERVED");
-}
-
-void CEA861::EncodeVddiField(int32_t param, uint8_t* image, EntryInfo&, const ECVariant& value)
-{
-    const VddiBits& f = kBits[param];
-    if (value.Int < 0 || value.Int > f.max) {
-        Refuse(f.range);
-        return;
-    }
-    image[f.byte] = static_cast<uint8_t>((image[f.byte] & ~f.mask) | ((value.Int << Shift(f.mask)) & f.mask));
-    Encode();
-}
-
 ECVariant CEA861::DecodeInterface(int32_t, uint8_t* image, EntryInfo&)
 {
     const int code = image[2] >> 4;
-    return ECVariant::OfText(code < 13 ? Item(kInterfaceList, code) : "RESERVED");
+    return ECVariant::OfText(code < 13 ? ECListItem(kInterfaceList, code) : "RESERVED");
 }
 
 void CEA861::EncodeInterface(int32_t, uint8_t* image, EntryInfo&, const ECVariant& value)
@@ -332,7 +248,7 @@ ECVariant CEA861::DecodeLanes(int32_t, uint8_t* data, EntryInfo& info)
     const int v = data[0] & 0x0F;
     if ((info.Flags & ECT_KIND_MASK) == ECT_KIND_SELECTION_TEXT)
         return ECVariant::OfText(ECFormat("%d", v));
-    return ECVariant::OfText(v <= 2 ? Item(info.List.c_str(), v) : "RESERVED");
+    return ECVariant::OfText(v <= 2 ? ECListItem(info.List, v) : "RESERVED");
 }
 
 void CEA861::EncodeLanes(int32_t, uint8_t* data, EntryInfo&, const ECVariant& value)

@@ -51,4 +51,10 @@ bool PauseMutex::ownedByCaller() const
     return depth_ > 0 && owner_ == std::this_thread::get_id();
 }
 
+bool PauseMutex::contended() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return !waiters_.empty();
+}
+
 }  // namespace trv

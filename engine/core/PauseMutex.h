@@ -22,6 +22,8 @@ public:
     // Returns false when the calling thread did not own the mutex.
     bool unlock();
     bool ownedByCaller() const;
+    // True while another thread waits for it.
+    bool contended() const;
 
 private:
     struct Waiter {

@@ -738,9 +738,10 @@ FrameDescriptor* GrabThread::GetFreeFrame(bool wait, int timeoutMs)
             framesInExistence_++;
         } else {
             // Over budget: a frame must come home. Waiting in slices keeps a
-            // stopping worker from hanging on a ring that no longer turns.
+            // stopping or pausing worker from hanging on a ring that no longer
+            // turns (its consumer may be the very thread that pauses it).
             while (!(frame = freeQueue_.Pop(50)))
-                if (thread_->Terminated())
+                if (thread_->Terminated() || thread_->PauseRequested())
                     return nullptr;
         }
     } else if (freeQueue_.Count() > 0 && (framesInExistence_ > 5 || allocatedBytes_ > budget - budget / 4)) {

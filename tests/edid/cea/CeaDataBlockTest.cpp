@@ -336,6 +336,13 @@ TEST(CeaDataBlocks, DisplayDeviceBlockEdits)
         {"/Maximum lane/channel clock frequency", ECVariant::OfInt(1024), 6, -1,
          "Out of range - Possible range 0-1023MHz"},
         {"/'Zero pixel' position", ECVariant::OfInt(3), 12, 0x1D, nullptr},
+        // Bit ranges name their range, with the unit only where the hint writes it next to the number.
+        {"/Content protection support", ECVariant::OfInt(4), 4, -1, "Out of range - Possible range 0-3"},
+        {"/Scan direction", ECVariant::OfInt(3), 12, -1, "Out of range - Possible range 0-2"},
+        {"/Minimum lane/channel clock frequency", ECVariant::OfInt(64), 5, -1, "Out of range - Possible range 0-63MHz"},
+        {"/Framerate deviation", ECVariant::OfInt(64), 19, -1, "Out of range - Possible range 0-63"},
+        {"/Response time", ECVariant::OfInt(128), 30, -1, "Out of range - Possible range 0-127ms"},
+        {"/Vertical overscan", ECVariant::OfInt(-1), 31, -1, "Out of range - Possible range 0-15%"},
         {"/Number of additional primary colors/Primary color 4, X coordinate", ECVariant::OfReal(0.5), 24, 0x80,
          nullptr},
         {"/Number of additional primary colors/Primary color 4, X coordinate", ECVariant::OfReal(1.0), 24, 0xFF,

@@ -14,6 +14,7 @@
 
 #include "engine/core/ManualGuiDispatcher.h"
 #include "engine/core/RecordingUiPrompts.h"
+#include "tests/engine/support/ServeUntil.h"
 #include "trvapi32_props.h"
 
 namespace {
@@ -109,18 +110,6 @@ protected:
             gui.processPending();
         gui.processPending();
         return back;
-    }
-
-    // The worker hands its callbacks to the GUI after the step that passed the
-    // frame on, so they can arrive a moment after the frame.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            gui.processPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
     }
 
     trv::ManualGuiDispatcher gui;
@@ -250,7 +239,9 @@ TEST_F(CompareWorker, AFrameOfAnotherSizePassesUncompared)
     FrameDescriptor* f = Frame(ref, PIXEL_FORMAT_RGB24, 0);
     f->height = kHeight - 1;
     ASSERT_EQ(Through(f), f);
-    EXPECT_TRUE(PumpUntil([&] { return mismatches == 1; }));
+    // The worker hands its callbacks to the GUI after the step that passed the
+    // frame on, so they can arrive a moment after the frame.
+    EXPECT_TRUE(enginetest::ServeUntil(gui, [&] { return mismatches == 1; }));
     EXPECT_EQ(worker->Results().framesCompared, 0);
     EXPECT_EQ(f->flags & trv::FRAME_COMPARE, 0u);
     // A frame not flagged for the compare passes unchanged.

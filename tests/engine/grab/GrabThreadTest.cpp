@@ -212,6 +212,9 @@ TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
     ASSERT_TRUE(hold(4));
     time_.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(hold(5, std::chrono::seconds(1))) << "no frame beyond the budget";
+    // A worker waiting for a frame to come home still lets a pause through.
+    EXPECT_NO_THROW(grab->Thread()->Pause());
+    grab->Thread()->Resume();
     EXPECT_EQ(grab->FramesInExistence(), 4);
     EXPECT_GE(grab->AllocatedBytes(), budget.load());
     // Back in the free queue, frames are freed down to three quarters of the budget.

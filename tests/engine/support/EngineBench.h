@@ -19,6 +19,7 @@
 #include "engine/core/UiPrompts.h"
 #include "platform/clock/Sleeper.h"
 #include "sim/core/Bench.h"
+#include "tests/engine/support/ServeUntil.h"
 #include "tests/sim/core/SimTestSupport.h"
 #include "trvapi32.h"
 
@@ -54,19 +55,9 @@ protected:
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
 
-    // Serves the GUI thread until done() holds; false after a generous
-    // real-time limit, so a broken worker fails the test instead of hanging it.
     bool ServeUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui_.processPending();
-            gui_.waitForPending(std::chrono::milliseconds(2));
-        }
-        gui_.processPending();
-        return true;
+        return enginetest::ServeUntil(gui_, done, limit);
     }
 
     // Runs the engine's init and waits for its end callback.

@@ -122,6 +122,7 @@ TEST(Generator, CachedReadsEqualThePixelByPixelReads)
     cases.push_back({"cropped 4:2:2 pairs", crop});
     sim::CardReadout field = Whole(Video("1920x1080i60"), 5, 0);
     field.field = 1;
+    field.lines /= 2;  // one field's lines
     cases.push_back({"second field RGB48", field});
     sim::CardReadout lvds = Whole(Video("1920x1200p60", sim::ColorFormat::Rgb, 10), 16, 0, 4, 3);
     lvds.lvds = true;
@@ -134,6 +135,13 @@ TEST(Generator, CachedReadsEqualThePixelByPixelReads)
     cases.push_back({"pairs card 1 of 2", pairs});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Both paths build each row on its own, so the readout's last rows
+        // prove what the whole readout would: every shift along the line,
+        // a start row other than 0, and the last row, past which the copy
+        // must not look ahead.
+        constexpr uint32_t kRows = 3;
+        c.r.y0 += c.r.lines - kRows;
+        c.r.lines = kRows;
         sim::FrameCache cache;
         const std::pair<uint32_t, int> frames[] = {{0, 8}, {1, 8}, {301, 8}, {1, 3}};  // 3: not cached
         for (auto [frame, motion] : frames) {

@@ -11,7 +11,6 @@
 #include "tests/updater/stapl/VendorProgram.h"
 #include "tests/updater/support/PackageBuilder.h"
 #include "trvapi32.h"
-#include "updater/vxf/VXFReader.h"
 
 namespace {
 
@@ -25,23 +24,6 @@ int CardInt(int card, int id)
     int value = 0;
     EXPECT_EQ(TRVAPI_Device_GetCardInfo(card, 0, id, 4, &value), 0) << "info " << id;
     return value;
-}
-
-// A package for the DisplayPort card: chain description, bitstream and the
-// given STAPL program.
-std::string Package(const std::string& dir, const std::string& program)
-{
-    std::vector<uint8_t> rbf(8000);
-    for (size_t i = 0; i < rbf.size(); ++i)
-        rbf[i] = static_cast<uint8_t>(i * 29 + 3);
-    const std::string package = dir + "/fw update.vxf";
-    WriteFile(package, BuildPackage({
-                           PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
-                                        BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-                           PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7, BytesOf(program)},
-                           PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
-                       }));
-    return package;
 }
 
 TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
@@ -75,7 +57,7 @@ TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string package = Package(dir, c.program);
+        const std::string package = WriteDisplayPortPackage(dir + "/fw update.vxf", c.program);
         ASSERT_EQ(TRVAPI_Initialize(), 0);
         int type = 0;
         ASSERT_EQ(TRVAPI_Device_Enum(0, &type), 0);

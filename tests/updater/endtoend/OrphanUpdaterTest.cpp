@@ -17,25 +17,11 @@
 #include "tests/updater/support/PackageBuilder.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
-#include "updater/vxf/VXFReader.h"
 
 namespace {
 
 using namespace trv::upd::test;
 using Clock = std::chrono::steady_clock;
-
-std::string Package(const std::string& dir, const std::string& program)
-{
-    std::vector<uint8_t> rbf(8000, 0x5A);
-    const std::string package = dir + "/endless.vxf";
-    WriteFile(package, BuildPackage({
-                           PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
-                                        BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
-                           PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7, BytesOf(program)},
-                           PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
-                       }));
-    return package;
-}
 
 // Children of pid whose program is the updater.
 std::vector<pid_t> UpdatersOf(pid_t parent)
@@ -71,7 +57,8 @@ TEST(OrphanUpdater, EndsWithItsCallerAndHoldsTheCardMeanwhile)
     std::filesystem::remove_all(state);
     std::filesystem::create_directories(state);
     setenv("TRV_SIM_STATE_DIR", state.c_str(), 1);
-    const std::string package = Package(dir, "ACTION PROGRAM = SPIN;\nPROCEDURE SPIN;\nL: GOTO L;\nENDPROC;\n");
+    const std::string package = WriteDisplayPortPackage(
+        dir + "/endless.vxf", "ACTION PROGRAM = SPIN;\nPROCEDURE SPIN;\nL: GOTO L;\nENDPROC;\n");
     // Orphans of our children come back to us, so we can reap and time them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 

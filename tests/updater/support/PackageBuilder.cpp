@@ -60,4 +60,18 @@ std::string TestDir(const std::string& name)
     return dir.string();
 }
 
+std::string WriteDisplayPortPackage(const std::string& path, const std::string& program)
+{
+    std::vector<std::uint8_t> rbf(8000);
+    for (size_t i = 0; i < rbf.size(); ++i)
+        rbf[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    WriteFile(path, BuildPackage({
+                        PackageBlock{3, VXF_BLOCK_CDF, 1, 0, 1,
+                                     BytesOf("P ActionCode(Cfg)\n PartName(EP3C25F324) File(\"f.rbf\");\n")},
+                        PackageBlock{3, VXF_BLOCK_JAM, 4, 1, 7, BytesOf(program)},
+                        PackageBlock{3, VXF_BLOCK_RBF, 2, 5, 0, rbf},
+                    }));
+    return path;
+}
+
 }  // namespace trv::upd::test

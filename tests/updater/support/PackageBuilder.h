@@ -24,6 +24,9 @@ struct PackageBlock {
 std::vector<std::uint8_t> BuildPackage(const std::vector<PackageBlock>& blocks);
 std::vector<std::uint8_t> BytesOf(const std::string& text);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Writes a package for the DisplayPort card to path: its chain description,
+// an 8000-byte bitstream and the given STAPL program. Returns path.
+std::string WriteDisplayPortPackage(const std::string& path, const std::string& program);
 // A private folder for one test's files, under TRV_SIM_STATE_DIR or /tmp.
 std::string TestDir(const std::string& name);
 
