@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -405,7 +406,8 @@ TEST_F(CompareTabTest, TheModeAndThePresetAreKeptBetweenRunsAndTheMasksAreNot)
     EXPECT_EQ(ini.value("ConsoleMainForm/RB_ComparePrevious_Checked").toInt(), 0);
     EXPECT_EQ(ini.value("ConsoleMainForm/CB_ColorMask_ItemIndex").toInt(), 4);
     for (const QString& key : ini.allKeys())
-        EXPECT_FALSE(key.contains("ED_") || key.contains("CB_PixelAnalysis") || key.contains("CB_ReferenceSource"))
+        EXPECT_FALSE(key.contains(QRegularExpression("ED_[RGB]Mask")) || key.contains("CB_PixelAnalysis") ||
+                     key.contains("CB_ReferenceSource"))
             << key.toStdString();
 }
 
