@@ -4,7 +4,7 @@
 // the file writes alone, all three taken in turns in each round so that they
 // see the same load of the machine.
 //
-// The recording goes to a tmpfs folder (/dev/shm where it exists), so the
+// The recording goes to a tmpfs folder (in /dev/shm when it can), so the
 // figure is the engine's and not the disk's: on the build machine's disk a
 // plain writer of the same files manages about 60 a second, far below the
 // API. Counters: "ratio" the ring's rate over the API's (goal 0.9), "x_write"
@@ -161,10 +161,13 @@ void ClearFolder(const std::string& folder)
 
 void BM_RecordRing(benchmark::State& state)
 {
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/trv-ring-bench-XXXXXX" : "/tmp/trv-ring-bench-XXXXXX";
+    // tmpfs where the machine lets us, else the temporary folder (the
+    // "tmpfs" counter says which).
+    std::string pattern = "/dev/shm/trv-ring-bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        pattern = "/tmp/trv-ring-bench-XXXXXX";
     char* dir = pattern.data();
-    if (!mkdtemp(dir)) {
+    if (!pattern.starts_with("/dev/shm") && !mkdtemp(dir)) {
         state.SkipWithError("no state folder");
         return;
     }
