@@ -22,7 +22,7 @@ std::string DeviceSettingsPath()
 
 int ReadDebugSetting(const std::string& name, int defaultValue)
 {
-    return IniFile::Load(DeviceSettingsPath()).integer("Debug", name, defaultValue);
+    return IniFile::load(DeviceSettingsPath()).integer("Debug", name, defaultValue);
 }
 
 }  // namespace trv

@@ -35,7 +35,7 @@ std::string MakeKey(std::string_view section, std::string_view key)
 
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view text)
+IniFile IniFile::parse(std::string_view text)
 {
     IniFile ini;
     std::optional<std::string> section;
@@ -62,7 +62,7 @@ IniFile IniFile::Parse(std::string_view text)
     return ini;
 }
 
-IniFile IniFile::Load(const std::string& path, std::size_t maxBytes)
+IniFile IniFile::load(const std::string& path, std::size_t maxBytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -74,7 +74,7 @@ IniFile IniFile::Load(const std::string& path, std::size_t maxBytes)
         if (text.size() > maxBytes)
             return {};
     }
-    return Parse(text);
+    return parse(text);
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const

@@ -12,10 +12,10 @@ namespace trv {
 // Text before the first header and malformed lines are ignored.
 class IniFile {
 public:
-    static IniFile Parse(std::string_view text);
+    static IniFile parse(std::string_view text);
     // Missing or unreadable file: an empty view. Files larger than maxBytes
     // are treated as unreadable.
-    static IniFile Load(const std::string& path, std::size_t maxBytes = 1 << 20);
+    static IniFile load(const std::string& path, std::size_t maxBytes = 1 << 20);
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // A decimal integer (optional sign, surrounding blanks) that fits an int;

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    trv::IniFile ini = trv::IniFile::Parse(text);
+    trv::IniFile ini = trv::IniFile::parse(text);
     ini.integer("Debug", "ResetDisabled", 0);
     ini.integer("Debug", "VersionCheckDisabled", 0);
     ini.value("debug", "resetdisabled");

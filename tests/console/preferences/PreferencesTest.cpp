@@ -65,7 +65,7 @@ protected:
         QImage image = Control<QLabel>(name)->pixmap().toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2);
     }
-    static trv::IniFile Ini() { return trv::IniFile::Load(IniPath().toStdString()); }
+    static trv::IniFile Ini() { return trv::IniFile::load(IniPath().toStdString()); }
 
     consoletest::ScriptedPrompts prompts_;
     ScopedPrompts scoped_{&prompts_};

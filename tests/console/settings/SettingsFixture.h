@@ -32,7 +32,7 @@ protected:
         return QString::fromLocal8Bit(home ? home : "") + "/Marovek/TRV_Console.ini";
     }
     // The file as an outside reader sees it.
-    static trv::IniFile ReadIni() { return trv::IniFile::Load(IniPath().toStdString()); }
+    static trv::IniFile ReadIni() { return trv::IniFile::load(IniPath().toStdString()); }
     static void WriteIni(const std::string& text)
     {
         QDir().mkpath(QFileInfo(IniPath()).path());

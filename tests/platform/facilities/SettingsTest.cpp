@@ -12,7 +12,7 @@ using trv::IniFile;
 
 TEST(IniFile, ReadsIntegersOfASectionAsTheProfileFunctionsDid)
 {
-    IniFile ini = IniFile::Parse(
+    IniFile ini = IniFile::parse(
         "orphan=1\n"
         "; comment\n"
         "[debug]\r\n"
