@@ -132,6 +132,10 @@ void GraphHandler::Build(PreviewSurface* window, int32_t width, int32_t height)
     if (!interfaces || !interfaces->share)
         Fail(GRAPH_ERR_SHARING_INTERFACE, "Failed to get sharing interface");
     share_ = interfaces->share;
+    // Each sample copies the newest frame just before the sink shows it, so
+    // a delivered frame is seen within about one sample period.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source_), "late-copy"))
+        g_object_set(source_, "late-copy", TRUE, nullptr);
     if (!gst_bin_add(GST_BIN(pipeline_), source_))
         Fail(GRAPH_ERR_ADD_FILTER, "Failed to add source filter on graph");
 

@@ -99,6 +99,7 @@ void CVCamStream::SwapVideoPtr()
 {
     LockVideo();
     std::swap(front_, back_);
+    deliveries_.fetch_add(1);
     UnlockVideo();
 }
 

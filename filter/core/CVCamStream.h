@@ -68,6 +68,8 @@ public:
 
     MediaType CurrentMediaType();
     uint8_t flip() const { return flip_.load(); }
+    // Frames the producer has handed over so far (SwapVideoPtr calls).
+    uint64_t Deliveries() const { return deliveries_.load(); }
 
 private:
     std::mutex stateLock_;            // types, time stamps, connection
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<uint32_t[]> front_;
     std::unique_ptr<uint32_t[]> back_;
     std::atomic<uint8_t> flip_{0};
+    std::atomic<uint64_t> deliveries_{0};
     MediaType currentType_;
     MediaType connectionType_;
     bool connected_ = false;

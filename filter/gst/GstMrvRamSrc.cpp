@@ -6,6 +6,7 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -19,7 +20,19 @@ namespace {
 
 constexpr const char* kFiltersFile = ".\\Filters";
 
-enum { PROP_0, PROP_INTERFACES };
+enum { PROP_0, PROP_INTERFACES, PROP_LATE_COPY };
+
+// Late copy. A sample leaves at its time through a synchronised sink, but a
+// plain push source copies the front buffer as soon as the previous sample
+// left, almost a whole period before its own time: a frame delivered just
+// after that copy waits nearly two periods to be seen, and a producer whose
+// rate equals the stream's loses frames whenever its phase sits at the copy.
+// With late copy the fill waits until kFreshWindow before the copy deadline,
+// then takes a frame the moment the producer hands one over, or the newest
+// one at the deadline; the deadline leaves room for the copy itself.
+constexpr GstClockTime kFreshWindow = 4 * GST_MSECOND;
+constexpr GstClockTime kMinCopyLead = 1 * GST_MSECOND;
+constexpr GstClockTime kPollStep = GST_MSECOND / 2;
 
 GstStaticPadTemplate src_template =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -78,6 +91,12 @@ static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
     self->interfaces.streamConfig = self->stream;
     self->interfaces.pinProperties = self->stream;
     self->frames = 0;
+    self->lateCopy = FALSE;
+    self->nextPts = 0;
+    self->copyTime = 0;
+    self->seenDeliveries = 0;
+    self->waitId = nullptr;
+    self->flushing = FALSE;
     GstPad* pad = GST_BASE_SRC_PAD(self);
     self->stream->SetReconnectHandler([pad] { gst_pad_mark_reconfigure(pad); });
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
@@ -100,6 +119,17 @@ static void gst_mrv_ram_src_get_property(GObject* object, guint id, GValue* valu
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(object);
     if (id == PROP_INTERFACES)
         g_value_set_pointer(value, &self->interfaces);
+    else if (id == PROP_LATE_COPY)
+        g_value_set_boolean(value, self->lateCopy);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+}
+
+static void gst_mrv_ram_src_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    GstMrvRamSrc* self = GST_MRV_RAM_SRC(object);
+    if (id == PROP_LATE_COPY)
+        self->lateCopy = g_value_get_boolean(value);
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
@@ -182,7 +212,33 @@ static gboolean gst_mrv_ram_src_start(GstBaseSrc* src)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
     self->frames = 0;
+    self->nextPts = 0;
+    self->seenDeliveries = self->stream->Deliveries();
+    GST_OBJECT_LOCK(self);
+    self->flushing = FALSE;
+    GST_OBJECT_UNLOCK(self);
     self->stream->OnThreadCreate();
+    return TRUE;
+}
+
+// A flush or a stop ends the late copy's wait at once.
+static gboolean gst_mrv_ram_src_unlock(GstBaseSrc* src)
+{
+    GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
+    GST_OBJECT_LOCK(self);
+    self->flushing = TRUE;
+    if (self->waitId)
+        gst_clock_id_unschedule(self->waitId);
+    GST_OBJECT_UNLOCK(self);
+    return TRUE;
+}
+
+static gboolean gst_mrv_ram_src_unlock_stop(GstBaseSrc* src)
+{
+    GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
+    GST_OBJECT_LOCK(self);
+    self->flushing = FALSE;
+    GST_OBJECT_UNLOCK(self);
     return TRUE;
 }
 
@@ -192,15 +248,72 @@ static gboolean gst_mrv_ram_src_stop(GstBaseSrc* src)
     return TRUE;
 }
 
+// Waits on the element's clock until `at`; false when the wait was ended by
+// a flush or a stop.
+static bool WaitUntil(GstMrvRamSrc* self, GstClock* clock, GstClockTime at)
+{
+    GST_OBJECT_LOCK(self);
+    if (self->flushing) {
+        GST_OBJECT_UNLOCK(self);
+        return false;
+    }
+    GstClockID id = gst_clock_new_single_shot_id(clock, at);
+    self->waitId = id;
+    GST_OBJECT_UNLOCK(self);
+    const GstClockReturn result = gst_clock_id_wait(id, nullptr);
+    GST_OBJECT_LOCK(self);
+    self->waitId = nullptr;
+    GST_OBJECT_UNLOCK(self);
+    gst_clock_id_unref(id);
+    return result != GST_CLOCK_UNSCHEDULED;
+}
+
+// The late copy's wait before the next sample; false when flushing. Nothing
+// to wait for without a clock or once the sample's time has passed (preroll,
+// a stalled stream).
+static bool WaitForCopyTime(GstMrvRamSrc* self, GstClockTime period)
+{
+    GstClock* clock = gst_element_get_clock(GST_ELEMENT(self));
+    if (!clock)
+        return true;
+    const GstClockTime running =
+        gst_segment_to_running_time(&GST_BASE_SRC(self)->segment, GST_FORMAT_TIME, self->nextPts);
+    bool go = true;
+    if (GST_CLOCK_TIME_IS_VALID(running) && period > 0) {
+        const GstClockTime due = gst_element_get_base_time(GST_ELEMENT(self)) + running;
+        const GstClockTime lead = std::clamp(2 * self->copyTime + kMinCopyLead, kMinCopyLead, period / 2);
+        const GstClockTime deadline = due > lead ? due - lead : 0;
+        const GstClockTime window = std::min(kFreshWindow, period / 2);
+        GstClockTime now = gst_clock_get_time(clock);
+        if (now + window < deadline)
+            go = WaitUntil(self, clock, deadline - window);
+        while (go && self->stream->Deliveries() == self->seenDeliveries && (now = gst_clock_get_time(clock)) < deadline)
+            go = WaitUntil(self, clock, std::min(now + kPollStep, deadline));
+    }
+    gst_object_unref(clock);
+    return go;
+}
+
 static GstFlowReturn gst_mrv_ram_src_fill(GstPushSrc* src, GstBuffer* buffer)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
+    if (self->lateCopy) {
+        const MediaType type = self->stream->CurrentMediaType();
+        const GstClockTime period = static_cast<GstClockTime>(std::max<int64_t>(type.format.AvgTimePerFrame, 0)) * 100;
+        if (!WaitForCopyTime(self, period))
+            return GST_FLOW_FLUSHING;
+    }
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE))
         return GST_FLOW_ERROR;
+    // Read before the copy: a frame handed over during it is new to the next one.
+    self->seenDeliveries = self->stream->Deliveries();
+    const GstClockTime copyStart = gst_util_get_timestamp();
     int64_t start = 0, end = 0;
     self->stream->FillBuffer(map.data, map.size, &start, &end);
+    self->copyTime = gst_util_get_timestamp() - copyStart;
     gst_buffer_unmap(buffer, &map);
+    self->nextPts = static_cast<GstClockTime>(end) * 100;
     // The pin's times are in 100 ns units.
     GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(start) * 100;
     GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
@@ -219,11 +332,18 @@ static void gst_mrv_ram_src_class_init(GstMrvRamSrcClass* klass)
 
     gobject->finalize = gst_mrv_ram_src_finalize;
     gobject->get_property = gst_mrv_ram_src_get_property;
+    gobject->set_property = gst_mrv_ram_src_set_property;
     g_object_class_install_property(
         gobject, PROP_INTERFACES,
         g_param_spec_pointer(MRV_RAM_SRC_INTERFACES_PROPERTY, "Interfaces",
                              "Sharing interface, stream configuration and pin properties of the output",
                              static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        gobject, PROP_LATE_COPY,
+        g_param_spec_boolean(MRV_RAM_SRC_LATE_COPY_PROPERTY, "Late copy",
+                             "Copy each sample just before it is due, taking a frame the producer hands over "
+                             "meanwhile (for a synchronised sink)",
+                             FALSE, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
     gst_element_class_set_static_metadata(element, "MRVRamSrc", "Source/Video",
                                           "Streams the frames a producer in the same process writes into its buffers",
@@ -240,6 +360,8 @@ static void gst_mrv_ram_src_class_init(GstMrvRamSrcClass* klass)
     base->decide_allocation = gst_mrv_ram_src_decide_allocation;
     base->start = gst_mrv_ram_src_start;
     base->stop = gst_mrv_ram_src_stop;
+    base->unlock = gst_mrv_ram_src_unlock;
+    base->unlock_stop = gst_mrv_ram_src_unlock_stop;
     push->fill = gst_mrv_ram_src_fill;
 }
 

@@ -19,7 +19,18 @@ struct _GstMrvRamSrc {
     trv::filter::CVCamStream* stream;
     trv::filter::FilterInterfaces interfaces;
     guint64 frames;
+
+    // Late copy (see GstMrvRamSrc.cpp); the fields below belong to the
+    // streaming thread, except those under the object lock.
+    gboolean lateCopy;
+    GstClockTime nextPts;    // of the next sample
+    GstClockTime copyTime;   // the last copy's duration
+    guint64 seenDeliveries;  // the producer's count at the last copy
+    GstClockID waitId;       // object lock: the wait in progress
+    gboolean flushing;       // object lock: unlock called, no new wait
 };
 
 // Name of the read-only pointer property that hands out the interfaces.
 #define MRV_RAM_SRC_INTERFACES_PROPERTY "interfaces"
+// Boolean property: copy each sample just before it is due (late copy).
+#define MRV_RAM_SRC_LATE_COPY_PROPERTY "late-copy"

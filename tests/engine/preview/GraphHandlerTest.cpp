@@ -8,7 +8,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace trv {
 namespace {
@@ -57,8 +60,8 @@ TEST(GraphHandler, NothingRunsBeforeABuild)
 
 TEST(GraphHandler, BuildSetsTheStreamFormatAtTheFrameSizeAndSixtyHertz)
 {
+    RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
-    RecordingSurface surface;
     ASSERT_EQ(graph.BuildGraph(&surface, 1920, 1080), 0);
     EXPECT_TRUE(graph.running());
     EXPECT_EQ(graph.width(), 1920);
@@ -102,8 +105,8 @@ bool PresentsMark(GraphHandler& graph, RecordingSurface& surface, uint8_t mark)
 TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
 {
     constexpr int32_t w = 64, h = 32;
+    RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
-    RecordingSurface surface;
     ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
     uint32_t* frame = nullptr;
     ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
@@ -125,20 +128,63 @@ TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
     EXPECT_EQ(surface.pixels, expected);
 }
 
+// The sample after a delivery carries the frame when it was handed over
+// early enough in the sample period: the stream copies late, not as soon as
+// the previous sample left. Trials in which this thread woke too late to
+// deliver in time, or missed which sample it presented, do not count.
+TEST(GraphHandler, AFrameDeliveredEarlyInAPeriodRidesInTheNextSample)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t w = 64, h = 32;
+    RecordingSurface surface;  // outlives the graph's stream
+    GraphHandler graph;
+    ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
+    // Past the start: preroll and the first copies.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+    int counted = 0;
+    for (uint8_t mark = 1; mark <= 40 && counted < 5; ++mark) {
+        ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+        const Clock::time_point sampled = surface.lastSampleAt();
+        const int n = surface.samples();
+        uint32_t* frame = nullptr;
+        ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
+        std::this_thread::sleep_until(sampled + std::chrono::milliseconds(3));
+        FillFrame(frame, w, h, mark);
+        ASSERT_EQ(graph.DeliverFrame(), 0);
+        // A period is 16.7 ms; the copy waits from about 11 ms on.
+        if (Clock::now() - sampled > std::chrono::milliseconds(6) || surface.samples() != n)
+            continue;
+        ASSERT_TRUE(surface.WaitForSampleAfter(n));
+        graph.Repaint();
+        if (surface.samples() != n + 1)
+            continue;
+        ++counted;
+        EXPECT_EQ((surface.pixels[0] >> 8) & 0xFF, mark);
+    }
+    EXPECT_GE(counted, 1) << "the machine was too busy for any trial";
+    gboolean lateCopy = FALSE;
+    g_object_get(Element(graph, "source"), "late-copy", &lateCopy, nullptr);
+    EXPECT_TRUE(lateCopy);
+}
+
 TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
 {
+    RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
-    RecordingSurface surface;
     ASSERT_EQ(graph.BuildGraph(&surface, 32, 16), 0);
-    bool sourceGone = false, pipelineGone = false;
-    g_object_weak_ref(
-        G_OBJECT(Element(graph, "source")), [](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; },
-        &sourceGone);
-    g_object_weak_ref(
-        G_OBJECT(graph.pipeline()), [](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; }, &pipelineGone);
+    std::atomic<bool> sourceGone{false}, pipelineGone{false};
+    const GWeakNotify gone = [](gpointer flag, GObject*) { static_cast<std::atomic<bool>*>(flag)->store(true); };
+    g_object_weak_ref(G_OBJECT(Element(graph, "source")), gone, &sourceGone);
+    g_object_weak_ref(G_OBJECT(graph.pipeline()), gone, &pipelineGone);
     ASSERT_TRUE(surface.WaitForSampleAfter(0));  // the first stream runs
 
     ASSERT_EQ(graph.BuildGraph(&surface, 48, 24), 0);
+    // The first stream's thread may let go of the last references a moment
+    // after it stopped.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((!sourceGone || !pipelineGone) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(sourceGone);
     EXPECT_TRUE(pipelineGone);
     EXPECT_EQ(graph.width(), 48);
@@ -152,9 +198,12 @@ TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
 
 TEST(GraphHandler, FilterOfAnotherSizeGivesNoBuffer)
 {
+    RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
-    RecordingSurface surface;
     ASSERT_EQ(graph.BuildGraph(&surface, 64, 32), 0);
+    // Once the stream negotiated: its first allocation sets the buffers to
+    // the negotiated size.
+    ASSERT_TRUE(surface.WaitForSampleAfter(0));
     filter::MediaType other = filter::DefaultMediaType();
     other.format.bmiHeader.biWidth = 80;
     other.format.bmiHeader.biHeight = 32;
@@ -207,8 +256,8 @@ TEST(GraphHandler, FailingStepsGiveTheirCodesAndLeaveNothingRunning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GraphHandler graph(c.elements);
         RecordingSurface surface;
+        GraphHandler graph(c.elements);
         EXPECT_EQ(graph.BuildGraph(c.window ? &surface : nullptr, c.width, 32), c.expected);
         ExpectReleased(graph);
     }

@@ -20,6 +20,7 @@ public:
         {
             std::lock_guard<std::mutex> guard(lock_);
             ++samples_;
+            lastSampleAt_ = std::chrono::steady_clock::now();
         }
         arrived_.notify_all();
     }
@@ -41,6 +42,13 @@ public:
         return samples_;
     }
 
+    // When the last sample arrived.
+    std::chrono::steady_clock::time_point lastSampleAt()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lastSampleAt_;
+    }
+
     // Waits until more than `seen` samples arrived; false after `limit`.
     bool WaitForSampleAfter(int seen, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
@@ -57,6 +65,7 @@ private:
     std::mutex lock_;
     std::condition_variable arrived_;
     int samples_ = 0;
+    std::chrono::steady_clock::time_point lastSampleAt_;
 };
 
 }  // namespace trv::testing
