@@ -145,7 +145,7 @@ TEST_F(FirmwareDialogTest, ShowingFillsTheDialogAndPicksTheQualifyingPackage)
     EXPECT_FALSE(dialog_.isVisible());
     EXPECT_EQ(dialog_.result(), QDialog::Rejected);
     EXPECT_TRUE(calls_.empty());
-    const trv::IniFile ini = trv::IniFile::Load(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")).toStdString() +
+    const trv::IniFile ini = trv::IniFile::load(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")).toStdString() +
                                                 "/Marovek/TRV_Console.ini");
     EXPECT_EQ(ini.integer("FirmwareUpdate", "FirmwareUpdate_Left", -1), 140);
     EXPECT_EQ(ini.integer("FirmwareUpdate", "FirmwareUpdate_Top", -1), 90);
