@@ -42,6 +42,9 @@ function(trv_add_test name)
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${name}/config"
     "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-state/${name}/run"
     "QT_QPA_PLATFORM=offscreen"
+    # A registry of its own: a plugin the user's shared registry once
+    # blacklisted (another build's, a crashed scan) must not fail the test.
+    "GST_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${name}/gst-registry.bin"
     "GST_REGISTRY_FORK=no"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
