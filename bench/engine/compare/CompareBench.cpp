@@ -35,7 +35,7 @@ void BM_Compare(benchmark::State& state)
     benchsupport::MemcpyBaseline baseline(bytes);
     compare();
     baseline();
-    benchsupport::MeasureRatio(state, baseline, compare);
+    benchsupport::MeasureRatio(state, baseline, compare, 0.05);
     benchmark::DoNotOptimize(differing);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }

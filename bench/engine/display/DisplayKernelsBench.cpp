@@ -28,49 +28,60 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
     return v;
 }
 
-void Measure(benchmark::State& state, size_t destBytes, const std::function<void()>& kernel)
+void Measure(benchmark::State& state, size_t destBytes, const std::function<void()>& kernel, double goalMin)
 {
     benchsupport::MemcpyBaseline baseline(destBytes);
     kernel();  // first touch of the destination pages
     baseline();
-    benchsupport::MeasureRatio(state, baseline, [&] {
-        kernel();
-        benchmark::ClobberMemory();
-    });
+    benchsupport::MeasureRatio(
+        state, baseline,
+        [&] {
+            kernel();
+            benchmark::ClobberMemory();
+        },
+        goalMin);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(destBytes));
 }
 
 enum Kernel { kRgb, kYCbCr, kNarrow, kUnpack };
+
+// What the variant the workers use must reach; the others are shown beside it.
+constexpr double kGoal[] = {0.3, 0.2, 0.3, 0.15};
 
 // range: width, height, kernel, variant index.
 void BM_Kernel(benchmark::State& state)
 {
     const size_t pixels = static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1));
     const PixelKernelVariant& v = *AllPixelKernels()[static_cast<size_t>(state.range(3))];
+    const double goal = &v == &BestPixelKernels() ? kGoal[state.range(2)] : 0;
     switch (state.range(2)) {
         case kRgb: {
             auto src = Filled(pixels * 3, 1);
             std::vector<uint8_t> dst(pixels * 4);
-            Measure(state, dst.size(), [&] { v.rgbToBgrx(src.data(), dst.data(), pixels); });
+            Measure(
+                state, dst.size(), [&] { v.rgbToBgrx(src.data(), dst.data(), pixels); }, goal);
             break;
         }
         case kYCbCr: {
             auto src = Filled(pixels * 3, 1);
             std::vector<uint8_t> dst(pixels * 4);
-            Measure(state, dst.size(), [&] { v.yCbCrToBgrx(kBt709PreviewMatrix, src.data(), dst.data(), pixels); });
+            Measure(
+                state, dst.size(), [&] { v.yCbCrToBgrx(kBt709PreviewMatrix, src.data(), dst.data(), pixels); }, goal);
             break;
         }
         case kNarrow: {
             auto src = Filled(pixels * 6, 1);
             std::vector<uint8_t> dst(pixels * 3);
-            Measure(state, dst.size(), [&] { v.narrow48To24(src.data(), dst.data(), pixels); });
+            Measure(
+                state, dst.size(), [&] { v.narrow48To24(src.data(), dst.data(), pixels); }, goal);
             break;
         }
         default: {
             auto src = Filled(pixels * 4, 1);
             std::vector<uint8_t> d48(pixels * 6), d24(pixels * 3);
-            Measure(state, d48.size() + d24.size(),
-                    [&] { v.unpackPacked30(src.data(), d48.data(), d24.data(), pixels); });
+            Measure(
+                state, d48.size() + d24.size(), [&] { v.unpackPacked30(src.data(), d48.data(), d24.data(), pixels); },
+                goal);
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/engine/display/FrameFeed.h"
+#include "bench/support/Ratio.h"
 #include "engine/core/LoopGuiDispatcher.h"
 
 namespace trv {
@@ -118,7 +119,8 @@ void BM_PreviewPacing(benchmark::State& state)
         state.counters["delay_p50_ms"] = benchsupport::Percentile(delays, 0.5);
         state.counters["delay_p99_ms"] = p99;
         state.counters["delay_max_ms"] = benchsupport::Percentile(delays, 1.0);
-        state.counters["p99_over_2_periods"] = p99 / (2 * kSamplePeriodMs);
+        // The figure the summary judges: the p99 delay over two sample periods.
+        benchsupport::ReportRatio(state, p99 / (2 * kSamplePeriodMs), 1, 0, 1.0);
     }
 }
 
