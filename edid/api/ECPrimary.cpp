@@ -26,11 +26,11 @@ ECPrimary::ECPrimary(int flags)
 {
     ECWindowFactory factory = ECGetWindowFactory();
     if (flags < 0 && factory)
-        Window = factory();
+        window_ = factory();
     Build(ECStandardRecognisers());
 }
 
-ECPrimary::ECPrimary(std::unique_ptr<ECWindow> window, ECRecogniserList recognisers) : Window(std::move(window))
+ECPrimary::ECPrimary(std::unique_ptr<ECWindow> window, ECRecogniserList recognisers) : window_(std::move(window))
 {
     Build(std::move(recognisers));
 }
@@ -38,81 +38,81 @@ ECPrimary::ECPrimary(std::unique_ptr<ECWindow> window, ECRecogniserList recognis
 void ECPrimary::Build(ECRecogniserList recognisers)
 {
     const ECMessageSink sink = ECMessageSink::Bind<&ECPrimary::OnCodecMessage>(this);
-    if (Window) {
-        Collection = std::make_unique<ECCollection>(Window->TreeView(), Window->BlockListDialog(), Window->LogList(),
-                                                    sink, std::move(recognisers));
-        Window->SetCollection(Collection.get());
-        Window->OnLoadBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::LoadBlocksFromFile>(this);
-        Window->OnSaveBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::SaveBlocksToFile>(this);
-        Window->OnWriteEdid = ECClosure<void()>::Bind<&ECPrimary::RequestWriteEdid>(this);
-        Window->OnReadEdid = ECClosure<void()>::Bind<&ECPrimary::RequestReadEdid>(this);
+    if (window_) {
+        collection_ = std::make_unique<ECCollection>(window_->TreeView(), window_->BlockListDialog(),
+                                                     window_->LogList(), sink, std::move(recognisers));
+        window_->SetCollection(collection_.get());
+        window_->OnLoadBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::LoadBlocksFromFile>(this);
+        window_->OnSaveBlocks = ECClosure<void(const std::string&)>::Bind<&ECPrimary::SaveBlocksToFile>(this);
+        window_->OnWriteEdid = ECClosure<void()>::Bind<&ECPrimary::RequestWriteEdid>(this);
+        window_->OnReadEdid = ECClosure<void()>::Bind<&ECPrimary::RequestReadEdid>(this);
     } else {
-        Collection = std::make_unique<ECCollection>(sink, std::move(recognisers));
+        collection_ = std::make_unique<ECCollection>(sink, std::move(recognisers));
     }
 }
 
 ECPrimary::~ECPrimary()
 {
-    if (Window)
-        Window->SetCollection(nullptr);
-    Collection.reset();
-    Window.reset();
+    if (window_)
+        window_->SetCollection(nullptr);
+    collection_.reset();
+    window_.reset();
 }
 
 void ECPrimary::SetOwner(void* owner, ECOwnerCallback callback)
 {
-    Owner = owner;
-    OwnerCallback = callback;
+    owner_ = owner;
+    ownerCallback_ = callback;
 }
 
 void ECPrimary::SetEditable(bool editable)
 {
-    if (Window)
-        Window->SetEditable(editable);
+    if (window_)
+        window_->SetEditable(editable);
 }
 
 bool ECPrimary::EmbedInWindow(void* host)
 {
-    return Window ? Window->EmbedInWindow(host) : false;
+    return window_ ? window_->EmbedInWindow(host) : false;
 }
 
 bool ECPrimary::SetViewFlags(int flags)
 {
-    return Window ? Window->SetViewFlags(flags) : false;
+    return window_ ? window_->SetViewFlags(flags) : false;
 }
 
 void ECPrimary::FitToParent()
 {
-    if (Window)
-        Window->FitToParent();
+    if (window_)
+        window_->FitToParent();
 }
 
 void ECPrimary::ClearBlocks()
 {
-    if (Window)
-        Window->BeginTreeUpdate();
-    Collection->ClearBlocks();
-    if (Window)
-        Window->EndTreeUpdate();
+    if (window_)
+        window_->BeginTreeUpdate();
+    collection_->ClearBlocks();
+    if (window_)
+        window_->EndTreeUpdate();
 }
 
 int ECPrimary::AddBlock(const uint8_t* bytes, int length)
 {
-    if (Collection->GetBlockCount() >= ECCollection::kMaxBlocks) {
+    if (collection_->GetBlockCount() >= ECCollection::kMaxBlocks) {
         ShowBox(true, "More than 255 blocks.");
         return -1;
     }
-    if (Window)
-        Window->BeginTreeUpdate();
-    const int index = Collection->AddBlock(bytes, length);
-    if (Window)
-        Window->EndTreeUpdate();
+    if (window_)
+        window_->BeginTreeUpdate();
+    const int index = collection_->AddBlock(bytes, length);
+    if (window_)
+        window_->EndTreeUpdate();
     return index;
 }
 
 int ECPrimary::GetBlock(int index, uint8_t* buffer, int size) const
 {
-    const ECRootParser* block = Collection->GetBlock(index);
+    const ECRootParser* block = collection_->GetBlock(index);
     if (!block)
         return 0;
     return block->CopyBytes(buffer, size);
@@ -120,42 +120,42 @@ int ECPrimary::GetBlock(int index, uint8_t* buffer, int size) const
 
 int ECPrimary::GetBlockCount() const
 {
-    return Collection->GetBlockCount();
+    return collection_->GetBlockCount();
 }
 
 void ECPrimary::RequestWriteEdid()
 {
-    if (OwnerCallback)
-        OwnerCallback(Owner, EC_NOTIFY_WRITE_EDID, Collection->GetBlockCount(), nullptr);
+    if (ownerCallback_)
+        ownerCallback_(owner_, EC_NOTIFY_WRITE_EDID, collection_->GetBlockCount(), nullptr);
 }
 
 void ECPrimary::RequestReadEdid()
 {
-    if (OwnerCallback)
-        OwnerCallback(Owner, EC_NOTIFY_READ_EDID, 0, nullptr);
+    if (ownerCallback_)
+        ownerCallback_(owner_, EC_NOTIFY_READ_EDID, 0, nullptr);
 }
 
 void ECPrimary::OnCodecMessage(int level, const std::string& text)
 {
-    if (!OwnerCallback)
+    if (!ownerCallback_)
         return;
     switch (level) {
         case EC_LEVEL_ERROR:
-            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_ERROR, ("Error: " + text).c_str());
+            ownerCallback_(owner_, EC_NOTIFY_MESSAGE, EC_MSG_ERROR, ("Error: " + text).c_str());
             break;
         case EC_LEVEL_WARNING:
-            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_WARNING, ("Warning: " + text).c_str());
+            ownerCallback_(owner_, EC_NOTIFY_MESSAGE, EC_MSG_WARNING, ("Warning: " + text).c_str());
             break;
         case EC_LEVEL_INFORMATION:
-            OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_INFORMATION, ("Information: " + text).c_str());
+            ownerCallback_(owner_, EC_NOTIFY_MESSAGE, EC_MSG_INFORMATION, ("Information: " + text).c_str());
             break;
         case EC_LEVEL_BEGIN_UPDATE:
-            if (Window)
-                Window->BeginTreeUpdate();
+            if (window_)
+                window_->BeginTreeUpdate();
             break;
         case EC_LEVEL_END_UPDATE:
-            if (Window)
-                Window->EndTreeUpdate();
+            if (window_)
+                window_->EndTreeUpdate();
             break;
         default:
             break;
@@ -165,12 +165,12 @@ void ECPrimary::OnCodecMessage(int level, const std::string& text)
 void ECPrimary::ShowBox(bool error, const std::string& text)
 {
     const ECPrompts::Box box = error ? ECPrompts::Box::Error : ECPrompts::Box::Warning;
-    if (ExtraPrompts) {
-        ExtraPrompts->ShowMessage(box, text);
-    } else if (Window) {
-        Window->Prompts().ShowMessage(box, text);
-    } else if (OwnerCallback) {
+    if (extraPrompts_) {
+        extraPrompts_->ShowMessage(box, text);
+    } else if (window_) {
+        window_->Prompts().ShowMessage(box, text);
+    } else if (ownerCallback_) {
         // Without a window the owner is the only one who can show it.
-        OwnerCallback(Owner, EC_NOTIFY_MESSAGE, EC_MSG_SHOW | (error ? EC_MSG_ERROR : EC_MSG_WARNING), text.c_str());
+        ownerCallback_(owner_, EC_NOTIFY_MESSAGE, EC_MSG_SHOW | (error ? EC_MSG_ERROR : EC_MSG_WARNING), text.c_str());
     }
 }

@@ -55,10 +55,10 @@ public:
 
     // Where the file routines show their boxes when there is no window
     // (null: to the owner as messages with EC_MSG_SHOW).
-    void SetPrompts(ECPrompts* prompts) { ExtraPrompts = prompts; }
+    void SetPrompts(ECPrompts* prompts) { extraPrompts_ = prompts; }
 
-    ECCollection& GetCollection() { return *Collection; }
-    ECWindow* GetWindow() { return Window.get(); }
+    ECCollection& GetCollection() { return *collection_; }
+    ECWindow* GetWindow() { return window_.get(); }
 
     // The collection's sink.
     void OnCodecMessage(int level, const std::string& text);
@@ -70,9 +70,9 @@ private:
     bool ReadHexFile(int fd, uint8_t* blocks, int& nibbles, const std::string& name);
     bool WriteContents(int fd, const std::string& ext);
 
-    std::unique_ptr<ECWindow> Window;
-    std::unique_ptr<ECCollection> Collection;
-    void* Owner = nullptr;
-    ECOwnerCallback OwnerCallback = nullptr;
-    ECPrompts* ExtraPrompts = nullptr;
+    std::unique_ptr<ECWindow> window_;
+    std::unique_ptr<ECCollection> collection_;
+    void* owner_ = nullptr;
+    ECOwnerCallback ownerCallback_ = nullptr;
+    ECPrompts* extraPrompts_ = nullptr;
 };

@@ -172,23 +172,23 @@ void ECPrimary::LoadBlocksFromFile(const std::string& name)
     ClearBlocks();
     const int count = nibbles / (2 * kBlockSize);
     // One catch-up for the whole file, inside one tree update.
-    if (Window)
-        Window->BeginTreeUpdate();
-    Collection->BeginLoad();
+    if (window_)
+        window_->BeginTreeUpdate();
+    collection_->BeginLoad();
     for (int i = 0; i < count; ++i)
-        Collection->AddBlock(blocks.data() + i * kBlockSize, kBlockSize);
-    Collection->EndLoad();
-    if (Window)
-        Window->EndTreeUpdate();
+        collection_->AddBlock(blocks.data() + i * kBlockSize, kBlockSize);
+    collection_->EndLoad();
+    if (window_)
+        window_->EndTreeUpdate();
 }
 
 bool ECPrimary::WriteContents(int fd, const std::string& ext)
 {
-    const int count = Collection->GetBlockCount();
+    const int count = collection_->GetBlockCount();
     if (ext == ".bin") {
         uint8_t buffer[kBlockSize];
         for (int i = 0; i < count; ++i)
-            if (Collection->GetBlock(i)->CopyBytes(buffer, kBlockSize) == kBlockSize &&
+            if (collection_->GetBlock(i)->CopyBytes(buffer, kBlockSize) == kBlockSize &&
                 !WriteAll(fd, buffer, kBlockSize))
                 return false;
         return true;
@@ -196,7 +196,7 @@ bool ECPrimary::WriteContents(int fd, const std::string& ext)
     if (!WritePiece(fd, ";Created with Marovek EDID Editor library\r\n"))
         return false;
     for (int i = 0; i < count; ++i) {
-        ECRootParser* block = Collection->GetBlock(i);
+        ECRootParser* block = collection_->GetBlock(i);
         if (!WritePiece(fd, ECFormat("\r\n;%d - %s:\r\n", i, block->GetBlockName().c_str())))
             return false;
         if (block->GetLength() != kBlockSize)

@@ -17,8 +17,8 @@ ECHelper* Create(ECEntry* root, int index, int length, uint8_t* bytes, ECTreeVie
 constexpr ECBlockCodec kCodec{&Create, &ReleaseVesaBme};
 
 struct TagName {
-    uint8_t tag;
-    const char* name;
+    uint8_t Tag;
+    const char* Name;
 };
 
 constexpr TagName kTagNames[] = {
@@ -44,10 +44,10 @@ void ReleaseVesaBme(ECHelper* codec)
     delete static_cast<VESA_BME*>(codec);
 }
 
-VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : BlockIndex(index)
+VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : blockIndex_(index)
 {
     const std::string indexText = ECFormat("%i", index);
-    BlockEntry = ECEntry::NewChild(
+    blockEntry_ = ECEntry::NewChild(
         tree, parent,
         CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, "Block " + indexText + " [VESA BME]",
                         ECDecoder::Bind<&VESA_BME::DecodeHeader>(this), ECEncoder(), "", indexText),
@@ -55,17 +55,17 @@ VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* 
     if (!Maps())
         Message("VESA Block Map Extension block index should be either 1 or 128", EC_LEVEL_WARNING);
     ECEntry* checksum = ECEntry::NewChild(
-        tree, BlockEntry,
+        tree, blockEntry_,
         CreateEntryInfo(ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND, "Checksum", ECDecoder::Of<&DecodeChecksum>(this),
                         ECEncoder::Of<&EncodeChecksum>(this), "", ""),
         0, bytes);
     // Appended, not "*" + path: g++ 12 warns falsely on that temporary.
     std::string pattern("*");
-    pattern += BlockEntry->GetPath();
+    pattern += blockEntry_->GetPath();
     pattern += "/Block map*";
     checksum->AddDependency(pattern);
     ECEntry* map =
-        new ECEntry(tree, BlockEntry,
+        new ECEntry(tree, blockEntry_,
                     CreateEntryInfo(ECT_KIND_LABEL | ECT_RETHINK_ON_DEPEND | ECT_READ_ONLY | ECT_SHOW_DETAILS,
                                     "Block map", ECDecoder::Of<&DecodeZero>(this), ECEncoder(), "", ""),
                     0, bytes, ECRethink::Bind<&VESA_BME::Encode>(this));
@@ -82,14 +82,14 @@ VESA_BME::VESA_BME(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* 
 
 VESA_BME::~VESA_BME()
 {
-    delete BlockEntry;
+    delete blockEntry_;
 }
 
 void VESA_BME::Encode(ECEntry& mapEntry)
 {
     if (!Maps())
         return;
-    uint8_t* bytes = BlockEntry->GetData();
+    uint8_t* bytes = blockEntry_->GetData();
     std::memset(bytes + 1, 0, 126);
     ECEntry* root = mapEntry.FindByPath(":");
     if (!root)
@@ -103,8 +103,8 @@ void VESA_BME::Encode(ECEntry& mapEntry)
         if (slash == std::string::npos)
             continue;
         const int n = std::atoi(path.c_str() + slash + 1);
-        if (n >= BlockIndex + 1 && n <= BlockIndex + 126)
-            bytes[n - BlockIndex] = child->GetData()[0];
+        if (n >= blockIndex_ + 1 && n <= blockIndex_ + 126)
+            bytes[n - blockIndex_] = child->GetData()[0];
     }
 }
 
@@ -117,7 +117,7 @@ ECVariant VESA_BME::DecodeTag(int32_t param, uint8_t* bytes, EntryInfo&)
 {
     const uint8_t tag = bytes[param];
     for (const TagName& t : kTagNames)
-        if (t.tag == tag)
-            return ECVariant::OfText(t.name);
+        if (t.Tag == tag)
+            return ECVariant::OfText(t.Name);
     return ECVariant::OfText("Unkonw");
 }

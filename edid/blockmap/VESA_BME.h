@@ -21,9 +21,9 @@ public:
     ECVariant DecodeTag(int32_t, uint8_t*, EntryInfo&);
 
 private:
-    bool Maps() const { return BlockIndex == 1 || BlockIndex == 128; }
+    bool Maps() const { return blockIndex_ == 1 || blockIndex_ == 128; }
 
-    int BlockIndex = 0;
+    int blockIndex_ = 0;
 };
 
 // The recogniser: a 128-byte block whose byte 0 is F0h.

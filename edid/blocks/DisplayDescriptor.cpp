@@ -78,13 +78,13 @@ const char* const DisplayDescriptor::kTypeList =
     "management\r\nCVT 3byte timing codes\r\nEstablished timings III\r\nDummy";
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView* tree, ECEntry* parent, int32_t revision, int position, uint8_t* bytes)
-    : TreeView(tree), Revision(revision), Bytes(bytes)
+    : treeView_(tree), revision_(revision), bytes_(bytes)
 {
     Create(parent, position);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView* tree, ECEntry* parent, int position, uint8_t* bytes)
-    : TreeView(tree), Revision(kNoRevisionLimit), Bytes(bytes)
+    : treeView_(tree), revision_(kNoRevisionLimit), bytes_(bytes)
 {
     Create(parent, position);
 }
@@ -104,37 +104,37 @@ void DisplayDescriptor::Create(ECEntry* parent, int position)
     named.Name = name.c_str();
     auto info = ECHelper::CreateEntryInfo(named.Flags, named.Name, ECDecoder(named.Decode, this),
                                           ECEncoder(named.Encode, this), named.Hint, named.List);
-    Entry = new ECEntry(TreeView, parent, std::move(info), 0, Bytes, ECRethink::Bind<&DD::BuildTree>(this));
-    Entry->QuickConfig = ECQuickConfig::Bind<&DD::FillQuickConfig>(this);
-    BuildTree(*Entry);
+    entry_ = new ECEntry(treeView_, parent, std::move(info), 0, bytes_, ECRethink::Bind<&DD::BuildTree>(this));
+    entry_->QuickConfig = ECQuickConfig::Bind<&DD::FillQuickConfig>(this);
+    BuildTree(*entry_);
 }
 
 DisplayDescriptor::~DisplayDescriptor()
 {
-    delete Entry;
+    delete entry_;
 }
 
 void DisplayDescriptor::Message(const std::string& text, int level)
 {
-    if (Entry && !Entry->Message.IsEmpty())
-        Entry->Message(level, text);
+    if (entry_ && !entry_->Message.IsEmpty())
+        entry_->Message(level, text);
 }
 
 void DisplayDescriptor::BuildTree(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (IsDetailedTiming(Bytes)) {
+    if (IsDetailedTiming(bytes_)) {
         BuildDetailedTiming(entry);
         return;
     }
-    switch (Bytes[3]) {
+    switch (bytes_[3]) {
         case 0xFF:
         case 0xFE:
         case 0xFC:
             BuildTextFields(entry);
             break;
         case 0xFD:
-            AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
+            AddFieldRow(treeView_, &entry, this, bytes_, kReserved3);
             BuildRangeLimits(entry);
             break;
         case 0xFB:
@@ -144,7 +144,7 @@ void DisplayDescriptor::BuildTree(ECEntry& entry)
             BuildStandardTimings(entry);
             break;
         default:
-            AddFieldRow(TreeView, &entry, this, Bytes, kReserved3);
+            AddFieldRow(treeView_, &entry, this, bytes_, kReserved3);
             break;
     }
 }
@@ -155,7 +155,7 @@ ECVariant DisplayDescriptor::DecodeType(int32_t, uint8_t* d, EntryInfo& info)
     if (IsDetailedTiming(d))
         return ECVariant::OfText("Detailed Timing Descriptor");
     const uint8_t tag = d[3];
-    if (NeedsRevision4(tag) && Revision < 4)
+    if (NeedsRevision4(tag) && revision_ < 4)
         info.Suffix = " [Not valid in this block]";
     for (const TagName& t : kTagNames)
         if (t.Tag == tag)
@@ -169,7 +169,7 @@ void DisplayDescriptor::EncodeType(int32_t, uint8_t* d, EntryInfo&, const ECVari
 {
     std::memset(d, 0, 18);
     const int item = value.Int;
-    if (item >= 7 && item <= 9 && Revision < 4)
+    if (item >= 7 && item <= 9 && revision_ < 4)
         Message("Warning: This type is not valid for current version of parent block", EC_LEVEL_WARNING);
     if (item == 0)
         std::memcpy(d, kDefaultDtdImage, 18);
@@ -197,12 +197,12 @@ void DisplayDescriptor::EncodeReservedByte(int32_t, uint8_t* d, EntryInfo&, cons
 
 void DisplayDescriptor::BuildTextFields(ECEntry& type)
 {
-    const char* name = Bytes[3] == 0xFF   ? "Display product serial number"
-                       : Bytes[3] == 0xFE ? "Alphanumeric data string"
-                                          : "Display product name";
-    AddFieldRow(TreeView, &type, this, Bytes, kReserved3);
-    AddFieldRow(TreeView, &type, this, Bytes, kReserved5);
-    AddFieldRow(TreeView, &type, this, Bytes,
+    const char* name = bytes_[3] == 0xFF   ? "Display product serial number"
+                       : bytes_[3] == 0xFE ? "Alphanumeric data string"
+                                           : "Display product name";
+    AddFieldRow(treeView_, &type, this, bytes_, kReserved3);
+    AddFieldRow(treeView_, &type, this, bytes_, kReserved5);
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_TEXT, name, 0, 0, "", "12 chars max.", Dec<&DD::DecodeText>, Enc<&DD::EncodeText>});
 }
 
@@ -254,9 +254,9 @@ void DisplayDescriptor::BuildColorPoint(ECEntry& type)
         {ECT_KIND_COMPUTED, "RESERVED range", 0, 0, "", "", Dec<&DD::DecodePad>, Enc<&DD::EncodePad>},
     };
     for (const ECFieldRow& row : rows)
-        AddFieldRow(TreeView, &type, this, Bytes, row);
+        AddFieldRow(treeView_, &type, this, bytes_, row);
     AddFieldRowWithRethink(
-        TreeView, &type, this, Bytes,
+        treeView_, &type, this, bytes_,
         ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Second White point definition", 0, 0,
                    "Defined\r\nUndefined", "", Dec<&DD::DecodeSecondWhite>, Enc<&DD::EncodeSecondWhite>},
         ECRethink::Bind<&DD::BuildSecondWhitePoint>(this));
@@ -265,8 +265,8 @@ void DisplayDescriptor::BuildColorPoint(ECEntry& type)
 void DisplayDescriptor::BuildSecondWhitePoint(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (Bytes[10] == 0) {
-        AddFieldRow(TreeView, &entry, this, Bytes,
+    if (bytes_[10] == 0) {
+        AddFieldRow(treeView_, &entry, this, bytes_,
                     ECFieldRow{ECT_KIND_COMPUTED, "Pt2 RESERVED", 0, 4, "", "", Dec<&DD::DecodeSecondReserved>,
                                Enc<&DD::EncodeSecondReserved>});
         return;
@@ -281,7 +281,7 @@ void DisplayDescriptor::BuildSecondWhitePoint(ECEntry& entry)
         {ECT_KIND_REAL, "Gamma", 14, 0, "", "1.00 - 3.54", Dec<&DD::DecodeGamma>, Enc<&DD::EncodeGamma>},
     };
     for (const ECFieldRow& row : rows)
-        AddFieldRow(TreeView, &entry, this, Bytes, row);
+        AddFieldRow(treeView_, &entry, this, bytes_, row);
 }
 
 ECVariant DisplayDescriptor::DecodeIndex(int32_t, uint8_t* d, EntryInfo&)
@@ -404,17 +404,17 @@ void DisplayDescriptor::EncodeSecondReserved(int32_t, uint8_t* d, EntryInfo&, co
 
 void DisplayDescriptor::BuildStandardTimings(ECEntry& type)
 {
-    AddFieldRow(TreeView, &type, this, Bytes, kReserved3);
+    AddFieldRow(treeView_, &type, this, bytes_, kReserved3);
     for (int i = 0; i < 6; ++i) {
         const std::string name = ECFormat("Timing %i", i + 9);
         AddFieldRowWithRethink(
-            TreeView, &type, this, Bytes,
+            treeView_, &type, this, bytes_,
             ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(), 5 + 2 * i, 0,
                        "Defined\r\nUndefined", "", Dec<&DD::DecodeTimingUse>, Enc<&DD::EncodeTimingUse>},
             ECRethink::Bind<&DD::BuildStandardTiming>(this));
     }
-    AddFieldRow(TreeView, &type, this, Bytes, kReserved5);
-    AddFieldRow(TreeView, &type, this, Bytes,
+    AddFieldRow(treeView_, &type, this, bytes_, kReserved5);
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_COMPUTED, "RESERVED Byte 17", 0, 0, "", "", Dec<&DD::DecodeByte17>,
                            Enc<&DD::EncodeByte17>});
 }
@@ -423,21 +423,21 @@ void DisplayDescriptor::BuildStandardTiming(ECEntry& entry)
 {
     DeleteChilds(&entry);
     uint8_t* b = entry.GetData();
-    if (StandardTimingField::IsUnused(b))
+    if (standard_timing_field::IsUnused(b))
         return;
-    const int offset = static_cast<int>(b - Bytes);
+    const int offset = static_cast<int>(b - bytes_);
     const ECFieldRow rows[] = {
-        {ECT_KIND_INTEGER, "X-Resolution", offset, 0, "", StandardTimingField::kXHint, Dec<&DD::DecodeXResolution>,
+        {ECT_KIND_INTEGER, "X-Resolution", offset, 0, "", standard_timing_field::kXHint, Dec<&DD::DecodeXResolution>,
          Enc<&DD::EncodeXResolution>},
         {ECT_KIND_INTEGER | ECT_READ_ONLY, "Y-Resolution", offset, 0, "", "Determined with aspect ratio",
          Dec<&DD::DecodeYResolution>, nullptr},
-        {ECT_KIND_SELECTION, "Aspect ratio", offset + 1, 0, StandardTimingField::kAspectList, "",
+        {ECT_KIND_SELECTION, "Aspect ratio", offset + 1, 0, standard_timing_field::kAspectList, "",
          Dec<&DD::DecodeAspect>, Enc<&DD::EncodeAspect>},
-        {ECT_KIND_INTEGER, "Refresh rate", offset + 1, 0, "", StandardTimingField::kRefreshHint,
+        {ECT_KIND_INTEGER, "Refresh rate", offset + 1, 0, "", standard_timing_field::kRefreshHint,
          Dec<&DD::DecodeRefresh>, Enc<&DD::EncodeRefresh>},
     };
     for (const ECFieldRow& row : rows)
-        AddFieldRow(TreeView, &entry, this, Bytes, row);
+        AddFieldRow(treeView_, &entry, this, bytes_, row);
 }
 
 ECVariant DisplayDescriptor::DecodeTimingUse(int32_t, uint8_t* d, EntryInfo&)
@@ -468,35 +468,35 @@ void DisplayDescriptor::EncodeByte17(int32_t, uint8_t* d, EntryInfo&, const ECVa
 
 ECVariant DisplayDescriptor::DecodeXResolution(int32_t, uint8_t* d, EntryInfo& info)
 {
-    return StandardTimingField::DecodeX(d, info);
+    return standard_timing_field::DecodeX(d, info);
 }
 
 void DisplayDescriptor::EncodeXResolution(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeX(*this, d, value);
+    standard_timing_field::EncodeX(*this, d, value);
 }
 
 ECVariant DisplayDescriptor::DecodeYResolution(int32_t, uint8_t* d, EntryInfo&)
 {
-    return StandardTimingField::DecodeY(d);
+    return standard_timing_field::DecodeY(d);
 }
 
 ECVariant DisplayDescriptor::DecodeAspect(int32_t, uint8_t* d, EntryInfo&)
 {
-    return StandardTimingField::DecodeAspect(d);
+    return standard_timing_field::DecodeAspect(d);
 }
 
 void DisplayDescriptor::EncodeAspect(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeAspect(d, value);
+    standard_timing_field::EncodeAspect(d, value);
 }
 
 ECVariant DisplayDescriptor::DecodeRefresh(int32_t, uint8_t* d, EntryInfo&)
 {
-    return StandardTimingField::DecodeRefresh(d);
+    return standard_timing_field::DecodeRefresh(d);
 }
 
 void DisplayDescriptor::EncodeRefresh(int32_t, uint8_t* d, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeRefresh(*this, d, value);
+    standard_timing_field::EncodeRefresh(*this, d, value);
 }

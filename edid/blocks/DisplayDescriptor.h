@@ -23,8 +23,8 @@ public:
 
     void Message(const std::string& text, int level) override;
 
-    ECEntry* TypeEntry() const { return Entry; }
-    int32_t GetRevision() const { return Revision; }
+    ECEntry* TypeEntry() const { return entry_; }
+    int32_t GetRevision() const { return revision_; }
 
     // The type entry's rethink: rebuilds the fields of the current type.
     void BuildTree(ECEntry& entry);
@@ -135,9 +135,9 @@ private:
     void BuildSecondWhitePoint(ECEntry& entry);
     void BuildStandardTiming(ECEntry& entry);
 
-    ECTreeView* TreeView = nullptr;
-    int32_t Revision = kNoRevisionLimit;
-    ECEntry* Entry = nullptr;  // owned: the subtree's root
-    ECApplied Applied;
-    uint8_t* Bytes = nullptr;
+    ECTreeView* treeView_ = nullptr;
+    int32_t revision_ = kNoRevisionLimit;
+    ECEntry* entry_ = nullptr;  // owned: the subtree's root
+    ECApplied applied_;
+    uint8_t* bytes_ = nullptr;
 };

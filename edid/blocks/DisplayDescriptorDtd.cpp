@@ -135,48 +135,48 @@ void DisplayDescriptor::EncodeSyncBit(int32_t, uint8_t* d, EntryInfo&, const ECV
 
 void DisplayDescriptor::BuildDetailedTiming(ECEntry& type)
 {
-    AddFieldRow(TreeView, &type, this, Bytes,
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_INTEGER, "Pixel Clock", 0, 0, "", "10 - 655350 kHz", Dec<&DD::DecodePixelClock>,
                            Enc<&DD::EncodePixelClock>});
     const ECFieldRow splits[] = {SplitRow<0>(), SplitRow<1>(), SplitRow<2>(),  SplitRow<3>(),
                                  SplitRow<4>(), SplitRow<5>(), SplitRow<6>(),  SplitRow<7>(),
                                  SplitRow<8>(), SplitRow<9>(), SplitRow<10>(), SplitRow<11>()};
     for (const ECFieldRow& row : splits)
-        AddFieldRow(TreeView, &type, this, Bytes, row);
-    AddFieldRow(TreeView, &type, this, Bytes,
+        AddFieldRow(treeView_, &type, this, bytes_, row);
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_BIT, "Interlaced", 17, 7, "", "", ECDecoder::FunctionCode<&DecodeBit>(),
                            ECEncoder::FunctionCode<&EncodeBit>()});
     std::string stereoList;
     for (const Stereo& s : kStereo)
         stereoList += std::string(stereoList.empty() ? "" : "\r\n") + s.Text;
-    AddFieldRow(TreeView, &type, this, Bytes,
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_SELECTION, "Stereo viewing support", 0, 0, stereoList.c_str(), "",
                            Dec<&DD::DecodeStereo>, Enc<&DD::EncodeStereo>});
-    AddFieldRowWithRethink(TreeView, &type, this, Bytes, SyncRow<kSyncDefinition>(ECT_RETHINK_ON_SET),
+    AddFieldRowWithRethink(treeView_, &type, this, bytes_, SyncRow<kSyncDefinition>(ECT_RETHINK_ON_SET),
                            ECRethink::Bind<&DD::BuildSyncFields>(this));
 }
 
 void DisplayDescriptor::BuildSyncFields(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (Bytes[17] & 0x10) {
-        AddFieldRowWithRethink(TreeView, &entry, this, Bytes, SyncRow<kDigitalType>(ECT_RETHINK_ON_SET),
+    if (bytes_[17] & 0x10) {
+        AddFieldRowWithRethink(treeView_, &entry, this, bytes_, SyncRow<kDigitalType>(ECT_RETHINK_ON_SET),
                                ECRethink::Bind<&DD::BuildDigitalSyncFields>(this));
-        AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kHPolarity>());
+        AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kHPolarity>());
         return;
     }
-    AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kAnalogType>());
-    AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kSerrations>());
-    AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kSyncSignal>());
+    AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kAnalogType>());
+    AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kSerrations>());
+    AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kSyncSignal>());
 }
 
 void DisplayDescriptor::BuildDigitalSyncFields(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (Bytes[17] & 0x08)
-        AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kVPolarity>());
+    if (bytes_[17] & 0x08)
+        AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kVPolarity>());
     else
-        AddFieldRow(TreeView, &entry, this, Bytes, SyncRow<kSerrations>());
+        AddFieldRow(treeView_, &entry, this, bytes_, SyncRow<kSerrations>());
 }
 
 ECVariant DisplayDescriptor::DecodePixelClock(int32_t, uint8_t* d, EntryInfo&)

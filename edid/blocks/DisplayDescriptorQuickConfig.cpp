@@ -23,7 +23,7 @@ void AddRows(ECQuickConfigMenu& menu, int submenu, const std::vector<QuickConfig
 
 void DisplayDescriptor::FillQuickConfig(ECQuickConfigMenu& menu, ECApplied applied)
 {
-    Applied = applied;
+    applied_ = applied;
     if (menu.Filler() == this)
         return;
     menu.SetFiller(this);
@@ -53,11 +53,11 @@ void DisplayDescriptor::ApplyCeaTiming(int row)
 
 void DisplayDescriptor::ApplyImage(const uint8_t* image)
 {
-    std::memcpy(Entry->GetData(), image, 18);
-    if (!Applied.IsEmpty()) {
-        Applied(*Entry);
+    std::memcpy(entry_->GetData(), image, 18);
+    if (!applied_.IsEmpty()) {
+        applied_(*entry_);
         return;
     }
-    CallRethinkFunction(Entry);
-    ECEntry::ReevaluateSubtree(Entry);
+    CallRethinkFunction(entry_);
+    ECEntry::ReevaluateSubtree(entry_);
 }

@@ -40,10 +40,10 @@ bool OffsetMode(int i, uint8_t b4)
 
 void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
 {
-    ECEntry* vOffsets = AddFieldRow(TreeView, &type, this, Bytes,
+    ECEntry* vOffsets = AddFieldRow(treeView_, &type, this, bytes_,
                                     ECFieldRow{ECT_KIND_SELECTION, "Vertical range limit offsets", 0, 0, kOffsetList,
                                                "", Dec<&DD::DecodeOffsets<0>>, Enc<&DD::EncodeOffsets<0>>});
-    ECEntry* hOffsets = AddFieldRow(TreeView, &type, this, Bytes,
+    ECEntry* hOffsets = AddFieldRow(treeView_, &type, this, bytes_,
                                     ECFieldRow{ECT_KIND_SELECTION, "Horizontal range limit offsets", 0, 0, kOffsetList,
                                                "", Dec<&DD::DecodeOffsets<2>>, Enc<&DD::EncodeOffsets<2>>});
     const ECFieldRow rates[4] = {
@@ -57,13 +57,13 @@ void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
          Enc<&DD::EncodeRate<3>>},
     };
     for (int i = 0; i < 4; ++i) {
-        ECEntry* rate = AddFieldRow(TreeView, &type, this, Bytes, rates[i]);
+        ECEntry* rate = AddFieldRow(treeView_, &type, this, bytes_, rates[i]);
         rate->AddDependency((i < 2 ? vOffsets : hOffsets)->GetPath());
     }
-    AddFieldRow(TreeView, &type, this, Bytes,
+    AddFieldRow(treeView_, &type, this, bytes_,
                 ECFieldRow{ECT_KIND_INTEGER, "Maximum pixel clock", 0, 0, "", "10 - 2550MHz", Dec<&DD::DecodeMaxClock>,
                            Enc<&DD::EncodeMaxClock>});
-    AddFieldRowWithRethink(TreeView, &type, this, Bytes,
+    AddFieldRowWithRethink(treeView_, &type, this, bytes_,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Video Timing support", 0, 0,
                                       "Default GTF Supported\r\nRange limits only\r\nSecondary GTF supported\r\nCVT "
                                       "supported",
@@ -74,9 +74,9 @@ void DisplayDescriptor::BuildRangeLimits(ECEntry& type)
 void DisplayDescriptor::BuildTimingSupport(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    const uint8_t support = Bytes[10];
+    const uint8_t support = bytes_[10];
     if (support == 0x00 || support == 0x01) {
-        AddFieldRow(TreeView, &entry, this, Bytes,
+        AddFieldRow(treeView_, &entry, this, bytes_,
                     ECFieldRow{ECT_KIND_COMPUTED, "RESERVED range", 0, 0, "", "", Dec<&DD::DecodeRangePad>,
                                Enc<&DD::EncodeRangePad>});
     } else if (support == 0x02) {
@@ -93,7 +93,7 @@ void DisplayDescriptor::BuildTimingSupport(ECEntry& entry)
              Enc<&DD::EncodeHalfStep<17>>},
         };
         for (const ECFieldRow& row : rows)
-            AddFieldRow(TreeView, &entry, this, Bytes, row);
+            AddFieldRow(treeView_, &entry, this, bytes_, row);
     } else if (support == 0x04) {
         const ECFieldRow rows[] = {
             {ECT_KIND_TEXT, "CVT Version", 0, 0, "", "1.0 -> 15.15", Dec<&DD::DecodeCvtVersion>,
@@ -119,7 +119,7 @@ void DisplayDescriptor::BuildTimingSupport(ECEntry& entry)
              Enc<&DD::EncodePreferredRefresh>},
         };
         for (const ECFieldRow& row : rows)
-            AddFieldRow(TreeView, &entry, this, Bytes, row);
+            AddFieldRow(treeView_, &entry, this, bytes_, row);
     }
 }
 

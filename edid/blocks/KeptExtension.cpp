@@ -69,16 +69,16 @@ KeptExtension::KeptExtension(ECEntry* root, int index, int, uint8_t* bytes, ECTr
 {
     const std::string name = ECFormat("Block %i [Extension %.2Xh]", index, bytes[0]);
     const std::string key = ECFormat("%i", index);
-    BlockEntry = AddFieldRow(tree, root, this, bytes,
-                             ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
-                                        "", Dec<&KE::DecodeHeader>, nullptr});
+    blockEntry_ = AddFieldRow(tree, root, this, bytes,
+                              ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
+                                         "", Dec<&KE::DecodeHeader>, nullptr});
     // Nothing here has an encoder: the bytes stay as they were read.
     AddFieldRow(
-        tree, BlockEntry, this, bytes,
+        tree, blockEntry_, this, bytes,
         ECFieldRow{ECT_KIND_COMPUTED, "Checksum", 0, 0, "", "", ECDecoder::FunctionCode<&DecodeChecksum>(), nullptr});
-    AddFieldRow(tree, BlockEntry, this, bytes,
+    AddFieldRow(tree, blockEntry_, this, bytes,
                 ECFieldRow{ECT_KIND_HEX, "Extension tag", 0, 0, "%.2x", "", Dec<&KE::DecodeTag>, nullptr});
-    ECEntry* data = AddFieldRow(tree, BlockEntry, this, bytes,
+    ECEntry* data = AddFieldRow(tree, blockEntry_, this, bytes,
                                 ECFieldRow{ECT_KIND_GROUP, "Block data", 0, 0, "", "", nullptr, nullptr});
     for (int offset = 0; offset < 128; offset += kRowBytes) {
         const std::string row = ECFormat("Bytes %.2Xh-%.2Xh", offset, offset + kRowBytes - 1);
@@ -89,7 +89,7 @@ KeptExtension::KeptExtension(ECEntry* root, int index, int, uint8_t* bytes, ECTr
 
 KeptExtension::~KeptExtension()
 {
-    delete BlockEntry;
+    delete blockEntry_;
 }
 
 ECVariant KeptExtension::DecodeHeader(int32_t, uint8_t*, EntryInfo&)

@@ -3,7 +3,7 @@
 #include "edid/core/ECHelper.h"
 #include "edid/core/ECTypes.h"
 
-namespace StandardTimingField {
+namespace standard_timing_field {
 
 namespace {
 const char* const kAspectNames[4] = {"16:10", "4:3", "5:4", "16:9"};
@@ -63,4 +63,4 @@ void EncodeRefresh(ECHelper& codec, uint8_t* second, const ECVariant& value)
     second[0] = static_cast<uint8_t>((second[0] & 0xC0) | (value.Int - 60));
 }
 
-}  // namespace StandardTimingField
+}  // namespace standard_timing_field

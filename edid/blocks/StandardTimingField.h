@@ -8,7 +8,7 @@ class ECHelper;
 // The two-byte standard timing shared by the base block and the standard
 // timing descriptor: first byte pixels / 8 - 31, second byte aspect ratio
 // (bits 7-6) and refresh rate - 60 (bits 5-0). 01h 01h is an unused slot.
-namespace StandardTimingField {
+namespace standard_timing_field {
 
 inline constexpr const char* kAspectList = "16:10\r\n4:3\r\n5:4\r\n16:9";
 inline constexpr const char* kXHint = "256 - 2288 pixels, 8 pixel accuracy";
@@ -25,4 +25,4 @@ void EncodeAspect(uint8_t* second, const ECVariant& value);
 ECVariant DecodeRefresh(const uint8_t* second);
 void EncodeRefresh(ECHelper& codec, uint8_t* second, const ECVariant& value);
 
-}  // namespace StandardTimingField
+}  // namespace standard_timing_field

@@ -55,27 +55,27 @@ void ReleaseVesaEdid(ECHelper* codec)
     delete static_cast<VESA_EDID*>(codec);
 }
 
-VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* tree) : TreeView(tree), B(bytes)
+VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* tree) : treeView_(tree), b_(bytes)
 {
     const std::string name = ECFormat("Block %i [VESA EDID]", index);
     const std::string key = ECFormat("%i", index);
-    BlockEntry = AddFieldRow(tree, root, this, bytes,
-                             ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
-                                        "", Dec<&VE::DecodeHeader>, nullptr});
+    blockEntry_ = AddFieldRow(tree, root, this, bytes,
+                              ECFieldRow{ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, name.c_str(), 0, 0, key.c_str(),
+                                         "", Dec<&VE::DecodeHeader>, nullptr});
     if (index != 0)
         Message("VESA E-EDID block 0 is not at index 0", EC_LEVEL_WARNING);
 
     ECEntry* checksum =
-        AddFieldRow(tree, BlockEntry, this, bytes,
+        AddFieldRow(tree, blockEntry_, this, bytes,
                     ECFieldRow{ECT_KIND_COMPUTED | ECT_REENCODE_ON_DEPEND, "Checksum", 0, 0, "", "",
                                ECDecoder::FunctionCode<&DecodeChecksum>(), ECEncoder::FunctionCode<&EncodeChecksum>()});
     // Starts with "*", so it reaches every field below "Version".
     std::string pattern("*");
-    pattern += BlockEntry->GetPath();
+    pattern += blockEntry_->GetPath();
     pattern += "/Version*";
     checksum->AddDependency(pattern);
 
-    AddFieldRowWithRethink(tree, BlockEntry, this, bytes,
+    AddFieldRowWithRethink(tree, blockEntry_, this, bytes,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Version", 0, 0,
                                       "V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", "V1.0 - V1.4", Dec<&VE::DecodeVersion>,
                                       Enc<&VE::EncodeVersion>},
@@ -85,12 +85,12 @@ VESA_EDID::VESA_EDID(ECEntry* root, int index, int, uint8_t* bytes, ECTreeView* 
 VESA_EDID::~VESA_EDID()
 {
     DestroyDescriptors();
-    delete BlockEntry;
+    delete blockEntry_;
 }
 
 void VESA_EDID::DestroyDescriptors()
 {
-    for (auto& d : Descriptors)
+    for (auto& d : descriptors_)
         d.reset();
 }
 
@@ -98,29 +98,29 @@ void VESA_EDID::BuildTree(ECEntry& version)
 {
     DestroyDescriptors();
     DeleteChilds(&version);
-    if (B[18] != 1) {
+    if (b_[18] != 1) {
         Message(ECFormat("Error: Unsupported version\r\nThe major version (%i.%i) of this EDID block is not supported",
-                         B[18], B[19]),
+                         b_[18], b_[19]),
                 EC_LEVEL_ERROR);
         return;
     }
     int r = 3;
-    if (B[19] == 4) {
+    if (b_[19] == 4) {
         r = 4;
-    } else if (B[19] >= 5) {
+    } else if (b_[19] >= 5) {
         r = 4;
         Message(ECFormat("Warning\r\nThe minor version (%i.%i) is not supported, and an older version (1.4) will be "
                          "used to decode",
-                         B[18], B[19]),
+                         b_[18], b_[19]),
                 EC_LEVEL_WARNING);
-    } else if (B[19] <= 2) {
+    } else if (b_[19] <= 2) {
         Message(ECFormat("Warning\r\nThe minor version (%i.%i) is not supported, and a later version (1.3) will be "
                          "used to decode",
-                         B[18], B[19]),
+                         b_[18], b_[19]),
                 EC_LEVEL_WARNING);
     }
 
-    ECEntry* ext = AddFieldRow(TreeView, &version, this, B,
+    ECEntry* ext = AddFieldRow(treeView_, &version, this, b_,
                                ECFieldRow{ECT_KIND_INTEGER | ECT_REENCODE_ON_DEPEND | ECT_READ_ONLY, "Extension flag",
                                           0, 0, "", "Number of blocks following Base EDID",
                                           Dec<&VE::DecodeExtensionFlag>, Enc<&VE::EncodeExtensionFlag>});
@@ -128,10 +128,10 @@ void VESA_EDID::BuildTree(ECEntry& version)
     const ECFieldRow group{ECT_KIND_GROUP | ECT_READ_ONLY, "", 0, 0, "", "", nullptr, nullptr};
     ECFieldRow vendorRow = group;
     vendorRow.Name = "Vendor & Product ID";
-    ECEntry* vendor = AddFieldRow(TreeView, &version, this, B, vendorRow);
+    ECEntry* vendor = AddFieldRow(treeView_, &version, this, b_, vendorRow);
     ECFieldRow basicRow = group;
     basicRow.Name = "Basic Display Parameters and Features";
-    ECEntry* basic = AddFieldRow(TreeView, &version, this, B, basicRow);
+    ECEntry* basic = AddFieldRow(treeView_, &version, this, b_, basicRow);
 
     static const ECFieldRow vendorRows[] = {
         {ECT_KIND_TEXT, "ID Manufacturer Name", 0, 0, "", "Max. 3 chars, compressed ASCII",
@@ -142,18 +142,18 @@ void VESA_EDID::BuildTree(ECEntry& version)
          Enc<&VE::EncodeSerial>},
     };
     for (const ECFieldRow& row : vendorRows)
-        AddFieldRow(TreeView, vendor, this, B, row);
+        AddFieldRow(treeView_, vendor, this, b_, row);
     if (r == 4) {
-        AddFieldRowWithRethink(TreeView, vendor, this, B,
+        AddFieldRowWithRethink(treeView_, vendor, this, b_,
                                ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET, "Manufacture or Model year", 0, 0,
                                           "Manufacture Year and Week\r\nModel Year", "", Dec<&VE::DecodeYearMode>,
                                           Enc<&VE::EncodeYearMode>},
                                ECRethink::Bind<&VE::BuildManufactureDate>(this));
     } else {
-        AddFieldRow(TreeView, vendor, this, B,
+        AddFieldRow(treeView_, vendor, this, b_,
                     ECFieldRow{ECT_KIND_INTEGER, "Week of manufacture", 0, 0, "", "1-54, 0=Unset", Dec<&VE::DecodeWeek>,
                                Enc<&VE::EncodeWeek>});
-        AddFieldRow(TreeView, vendor, this, B,
+        AddFieldRow(treeView_, vendor, this, b_,
                     ECFieldRow{ECT_KIND_INTEGER, "Year of manufacture", 0, 0, "", "1990-2245", Dec<&VE::DecodeYear>,
                                Enc<&VE::EncodeYear>});
     }
@@ -162,11 +162,11 @@ void VESA_EDID::BuildTree(ECEntry& version)
 
     ECFieldRow chromaRow = group;
     chromaRow.Name = "Display x,y Chromacity coordinates";
-    ECEntry* chroma = AddFieldRow(TreeView, &version, this, B, chromaRow);
+    ECEntry* chroma = AddFieldRow(treeView_, &version, this, b_, chromaRow);
     static const char* const kCoordinates[8] = {"Red X",  "Red Y",  "Green X", "Green Y",
                                                 "Blue X", "Blue Y", "White X", "White Y"};
     for (int i = 0; i < 8; ++i)
-        AddFieldRow(TreeView, chroma, this, B,
+        AddFieldRow(treeView_, chroma, this, b_,
                     ECFieldRow{ECT_KIND_REAL, kCoordinates[i], 0, 27 + i, "%.3f", "0.000 - 1.000",
                                Dec<&VE::DecodeChromaticity>, Enc<&VE::EncodeChromaticity>});
 
@@ -174,25 +174,25 @@ void VESA_EDID::BuildTree(ECEntry& version)
 
     ECFieldRow descriptorsRow = group;
     descriptorsRow.Name = "18-Byte data blocks";
-    ECEntry* descriptors = AddFieldRow(TreeView, &version, this, B, descriptorsRow);
+    ECEntry* descriptors = AddFieldRow(treeView_, &version, this, b_, descriptorsRow);
     for (int i = 0; i < 4; ++i)
-        Descriptors[static_cast<size_t>(i)] =
-            std::make_unique<DisplayDescriptor>(TreeView, descriptors, r, i + 1, B + kDescriptorOffsets[i]);
+        descriptors_[static_cast<size_t>(i)] =
+            std::make_unique<DisplayDescriptor>(treeView_, descriptors, r, i + 1, b_ + kDescriptorOffsets[i]);
 }
 
 void VESA_EDID::BuildManufactureDate(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (B[16] == 0xFF) {
-        AddFieldRow(TreeView, &entry, this, B,
+    if (b_[16] == 0xFF) {
+        AddFieldRow(treeView_, &entry, this, b_,
                     ECFieldRow{ECT_KIND_INTEGER, "Model Year", 0, 0, "", "2006-2245", Dec<&VE::DecodeYearFrom2006>,
                                Enc<&VE::EncodeYearFrom2006>});
         return;
     }
-    AddFieldRow(TreeView, &entry, this, B,
+    AddFieldRow(treeView_, &entry, this, b_,
                 ECFieldRow{ECT_KIND_INTEGER, "Week of manufacture", 0, 0, "", "1-54, 0=Unset", Dec<&VE::DecodeWeek>,
                            Enc<&VE::EncodeWeek>});
-    AddFieldRow(TreeView, &entry, this, B,
+    AddFieldRow(treeView_, &entry, this, b_,
                 ECFieldRow{ECT_KIND_INTEGER, "Year of manufacture", 0, 0, "", "2006-2245", Dec<&VE::DecodeYearFrom2006>,
                            Enc<&VE::EncodeYearFrom2006>});
 }
@@ -224,7 +224,7 @@ ECVariant VESA_EDID::DecodeExtensionFlag(int32_t, uint8_t* d, EntryInfo&)
 
 void VESA_EDID::EncodeExtensionFlag(int32_t, uint8_t* d, EntryInfo&, const ECVariant&)
 {
-    ECEntry* count = BlockEntry->FindByPath(":/Blocks in collection");
+    ECEntry* count = blockEntry_->FindByPath(":/Blocks in collection");
     if (!count)
         return;
     d[126] = static_cast<uint8_t>((count->GetValue().Int - 1) & 0xFF);

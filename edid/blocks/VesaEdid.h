@@ -90,9 +90,9 @@ private:
     void BuildDisplayParameters(ECEntry& parent, int revision);
     void BuildTimingSections(ECEntry& version, int revision);
 
-    std::array<std::unique_ptr<DisplayDescriptor>, 4> Descriptors;
-    ECTreeView* TreeView = nullptr;
-    uint8_t* B = nullptr;
+    std::array<std::unique_ptr<DisplayDescriptor>, 4> descriptors_;
+    ECTreeView* treeView_ = nullptr;
+    uint8_t* b_ = nullptr;
 };
 
 const ECBlockCodec* IsVesaEdidBlock(const uint8_t* bytes, int length);

@@ -57,18 +57,18 @@ void SetBits(uint8_t& byte, unsigned mask, unsigned shift, unsigned value)
 void VESA_EDID::BuildDisplayParameters(ECEntry& parent, int r)
 {
     AddFieldRowWithRethink(
-        TreeView, &parent, this, B,
+        treeView_, &parent, this, b_,
         ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, "Video Signal Interface", 0, r,
                    "Analog video signal interface\r\nDigital video signal interface", "",
                    Dec<&VE::DecodeSignalInterface>, Enc<&VE::EncodeSignalInterface>},
         ECRethink::Bind<&VE::BuildSignalInterface>(this));
-    AddFieldRowWithRethink(TreeView, &parent, this, B,
+    AddFieldRowWithRethink(treeView_, &parent, this, b_,
                            ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS,
                                       r == 4 ? "Screen size or Aspect ratio" : "Screen size", 0, r,
                                       r == 4 ? "Undefined\r\nScreen Size\r\nAspect ratio" : "Undefined\r\nScreen Size",
                                       "", Dec<&VE::DecodeScreenSizeMode>, Enc<&VE::EncodeScreenSizeMode>},
                            ECRethink::Bind<&VE::BuildScreenSize>(this));
-    ECEntry* features = AddFieldRow(TreeView, &parent, this, B,
+    ECEntry* features = AddFieldRow(treeView_, &parent, this, b_,
                                     ECFieldRow{ECT_KIND_GROUP | ECT_READ_ONLY | ECT_SHOW_DETAILS, "Feature Support", 0,
                                                0, "", "", nullptr, nullptr});
     const ECFieldRow featureRows[] = {
@@ -79,25 +79,25 @@ void VESA_EDID::BuildDisplayParameters(ECEntry& parent, int r)
         {ECT_KIND_BIT, "Active Off / Very low power", 24, 5, " supported", "", kDecodeBit, kEncodeBit},
     };
     for (const ECFieldRow& row : featureRows)
-        AddFieldRow(TreeView, features, this, B, row);
+        AddFieldRow(treeView_, features, this, b_, row);
     if (r == 4)
         AddFieldRow(
-            TreeView, &parent, this, B,
+            treeView_, &parent, this, b_,
             ECFieldRow{ECT_KIND_SELECTION, "", 0, 0, "", "", Dec<&VE::DecodeColorFormat>, Enc<&VE::EncodeColorType>});
     else
-        AddFieldRow(TreeView, &parent, this, B,
+        AddFieldRow(treeView_, &parent, this, b_,
                     ECFieldRow{ECT_KIND_SELECTION, "Display Color Type", 0, 0, kColorTypeList, "",
                                Dec<&VE::DecodeColorType>, Enc<&VE::EncodeColorType>});
-    AddFieldRow(TreeView, features, this, B,
+    AddFieldRow(treeView_, features, this, b_,
                 ECFieldRow{ECT_KIND_BIT, "sRGB is the default color space", 24, 2, "", "", kDecodeBit, kEncodeBit});
-    AddFieldRow(TreeView, features, this, B,
+    AddFieldRow(treeView_, features, this, b_,
                 ECFieldRow{ECT_KIND_BIT, "Preferred timing includes native pixel format and refresh rates", 24, 1, "",
                            "", kDecodeBit, kEncodeBit});
     if (r == 4)
-        AddFieldRow(TreeView, features, this, B,
+        AddFieldRow(treeView_, features, this, b_,
                     ECFieldRow{ECT_KIND_BIT, "Display is continuous frequency", 24, 0, "", "", kDecodeBit, kEncodeBit});
     else
-        AddFieldRow(TreeView, features, this, B,
+        AddFieldRow(treeView_, features, this, b_,
                     ECFieldRow{ECT_KIND_BIT, "Default GTF", 24, 0, " supported", "", kDecodeBit, kEncodeBit});
 }
 
@@ -105,7 +105,7 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
 {
     DeleteChilds(&entry);
     const int r = entry.GetParam();
-    if (!(B[20] & 0x80)) {
+    if (!(b_[20] & 0x80)) {
         const ECFieldRow rows[] = {
             {ECT_KIND_SELECTION, "Signal Level Standard", 0, 0,
              "0.700 : 0.300 : 1.000 V p-p\r\n0.714 : 0.286 : 1.000 V p-p\r\n1.000 : 0.400 : 1.400 V p-p\r\n0.700 : "
@@ -121,7 +121,7 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
             {ECT_KIND_BIT, "Serration on the Vertical Sync", 20, 0, " supported", "Yes / No", kDecodeBit, kEncodeBit},
         };
         for (const ECFieldRow& row : rows)
-            AddFieldRow(TreeView, &entry, this, B, row);
+            AddFieldRow(treeView_, &entry, this, b_, row);
         return;
     }
     if (r == 4) {
@@ -136,13 +136,13 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
              "", Dec<&VE::DecodeDigitalInterface>, Enc<&VE::EncodeDigitalInterface>},
         };
         for (const ECFieldRow& row : rows)
-            AddFieldRow(TreeView, &entry, this, B, row);
+            AddFieldRow(treeView_, &entry, this, b_, row);
         return;
     }
-    AddFieldRow(TreeView, &entry, this, B,
+    AddFieldRow(treeView_, &entry, this, b_,
                 ECFieldRow{ECT_KIND_BIT, "VESA DFP 1.x", 20, 0, " compatible", "", kDecodeBit, kEncodeBit});
     AddFieldRow(
-        TreeView, &entry, this, B,
+        treeView_, &entry, this, b_,
         ECFieldRow{ECT_KIND_COMPUTED, "Reserved bits", 20, 0x7E, "", "", ECDecoder::FunctionCode<&DecodeReservedBits>(),
                    ECEncoder::FunctionCode<&EncodeClearBits>()});
 }
@@ -150,19 +150,19 @@ void VESA_EDID::BuildSignalInterface(ECEntry& entry)
 void VESA_EDID::BuildScreenSize(ECEntry& entry)
 {
     DeleteChilds(&entry);
-    if (B[21] == 0 && B[22] == 0)
+    if (b_[21] == 0 && b_[22] == 0)
         return;
-    if (B[21] != 0 && B[22] != 0) {
+    if (b_[21] != 0 && b_[22] != 0) {
         for (int byte : {21, 22}) {
             ECEntry* e =
-                AddFieldRow(TreeView, &entry, this, B,
+                AddFieldRow(treeView_, &entry, this, b_,
                             ECFieldRow{ECT_KIND_INTEGER, byte == 21 ? "Horizontal screen size" : "Vertical screen size",
                                        byte, 0, "", "1-255 cm", Dec<&VE::DecodeScreenCm>, Enc<&VE::EncodeScreenCm>});
             e->GetInfo().Suffix = " cm";
         }
         return;
     }
-    AddFieldRow(TreeView, &entry, this, B,
+    AddFieldRow(treeView_, &entry, this, b_,
                 ECFieldRow{ECT_KIND_TEXT, "Aspect Ratio", 0, 0, "", "1:1 - 1:3.54 OR 1:1 - 3.54:1",
                            Dec<&VE::DecodeAspectRatio>, Enc<&VE::EncodeAspectRatio>});
 }

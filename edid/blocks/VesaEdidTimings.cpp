@@ -40,16 +40,16 @@ void AddBits(ECTreeView* tree, ECEntry* parent, void* codec, uint8_t* b, int byt
 
 void VESA_EDID::BuildTimingSections(ECEntry& version, int)
 {
-    ECEntry* established = AddFieldRow(TreeView, &version, this, B, GroupRow("Established timings I and II"));
-    AddBits(TreeView, established, this, B, 35, kEstablishedI);
-    AddBits(TreeView, established, this, B, 36, kEstablishedII);
-    ECEntry* manufacturer = AddFieldRow(TreeView, &version, this, B, GroupRow("Manufacturer's Timings"));
-    AddBits(TreeView, manufacturer, this, B, 37, kManufacturer);
-    ECEntry* standard = AddFieldRow(TreeView, &version, this, B, GroupRow("Standard Timings"));
+    ECEntry* established = AddFieldRow(treeView_, &version, this, b_, GroupRow("Established timings I and II"));
+    AddBits(treeView_, established, this, b_, 35, kEstablishedI);
+    AddBits(treeView_, established, this, b_, 36, kEstablishedII);
+    ECEntry* manufacturer = AddFieldRow(treeView_, &version, this, b_, GroupRow("Manufacturer's Timings"));
+    AddBits(treeView_, manufacturer, this, b_, 37, kManufacturer);
+    ECEntry* standard = AddFieldRow(treeView_, &version, this, b_, GroupRow("Standard Timings"));
     for (int i = 0; i < 8; ++i) {
         const std::string name = ECFormat("Timing %i", i);
         AddFieldRowWithRethink(
-            TreeView, standard, this, B,
+            treeView_, standard, this, b_,
             ECFieldRow{ECT_KIND_SELECTION | ECT_RETHINK_ON_SET | ECT_SHOW_DETAILS, name.c_str(), 38 + 2 * i, 0,
                        "Defined\r\nUndefined", "", Dec<&VE::DecodeStandardTiming>, Enc<&VE::EncodeStandardTiming>},
             ECRethink::Bind<&VE::BuildStandardTiming>(this));
@@ -60,26 +60,26 @@ void VESA_EDID::BuildStandardTiming(ECEntry& entry)
 {
     DeleteChilds(&entry);
     uint8_t* pair = entry.GetData();
-    if (StandardTimingField::IsUnused(pair))
+    if (standard_timing_field::IsUnused(pair))
         return;
-    const int byte = static_cast<int>(pair - B);
+    const int byte = static_cast<int>(pair - b_);
     const ECFieldRow rows[] = {
-        {ECT_KIND_INTEGER, "X-Resolution", byte, 0, "", StandardTimingField::kXHint, Dec<&VE::DecodeXResolution>,
+        {ECT_KIND_INTEGER, "X-Resolution", byte, 0, "", standard_timing_field::kXHint, Dec<&VE::DecodeXResolution>,
          Enc<&VE::EncodeXResolution>},
         {ECT_KIND_INTEGER | ECT_READ_ONLY, "Y-Resolution", byte, 0, "", "Determined with aspect ratio",
          Dec<&VE::DecodeYResolution>, nullptr},
-        {ECT_KIND_SELECTION, "Aspect ratio", byte + 1, 0, StandardTimingField::kAspectList, "",
+        {ECT_KIND_SELECTION, "Aspect ratio", byte + 1, 0, standard_timing_field::kAspectList, "",
          Dec<&VE::DecodeTimingAspect>, Enc<&VE::EncodeTimingAspect>},
-        {ECT_KIND_INTEGER, "Refresh rate", byte + 1, 0, "", StandardTimingField::kRefreshHint,
+        {ECT_KIND_INTEGER, "Refresh rate", byte + 1, 0, "", standard_timing_field::kRefreshHint,
          Dec<&VE::DecodeRefreshRate>, Enc<&VE::EncodeRefreshRate>},
     };
     for (const ECFieldRow& row : rows)
-        AddFieldRow(TreeView, &entry, this, B, row);
+        AddFieldRow(treeView_, &entry, this, b_, row);
 }
 
 ECVariant VESA_EDID::DecodeStandardTiming(int32_t, uint8_t* p, EntryInfo&)
 {
-    return ECVariant::OfText(StandardTimingField::IsUnused(p) ? "Undefined" : "Defined");
+    return ECVariant::OfText(standard_timing_field::IsUnused(p) ? "Undefined" : "Defined");
 }
 
 void VESA_EDID::EncodeStandardTiming(int32_t, uint8_t* p, EntryInfo&, const ECVariant& value)
@@ -95,35 +95,35 @@ void VESA_EDID::EncodeStandardTiming(int32_t, uint8_t* p, EntryInfo&, const ECVa
 
 ECVariant VESA_EDID::DecodeXResolution(int32_t, uint8_t* p, EntryInfo& info)
 {
-    return StandardTimingField::DecodeX(p, info);
+    return standard_timing_field::DecodeX(p, info);
 }
 
 void VESA_EDID::EncodeXResolution(int32_t, uint8_t* p, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeX(*this, p, value);
+    standard_timing_field::EncodeX(*this, p, value);
 }
 
 ECVariant VESA_EDID::DecodeYResolution(int32_t, uint8_t* p, EntryInfo&)
 {
-    return StandardTimingField::DecodeY(p);
+    return standard_timing_field::DecodeY(p);
 }
 
 ECVariant VESA_EDID::DecodeTimingAspect(int32_t, uint8_t* p, EntryInfo&)
 {
-    return StandardTimingField::DecodeAspect(p);
+    return standard_timing_field::DecodeAspect(p);
 }
 
 void VESA_EDID::EncodeTimingAspect(int32_t, uint8_t* p, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeAspect(p, value);
+    standard_timing_field::EncodeAspect(p, value);
 }
 
 ECVariant VESA_EDID::DecodeRefreshRate(int32_t, uint8_t* p, EntryInfo&)
 {
-    return StandardTimingField::DecodeRefresh(p);
+    return standard_timing_field::DecodeRefresh(p);
 }
 
 void VESA_EDID::EncodeRefreshRate(int32_t, uint8_t* p, EntryInfo&, const ECVariant& value)
 {
-    StandardTimingField::EncodeRefresh(*this, p, value);
+    standard_timing_field::EncodeRefresh(*this, p, value);
 }

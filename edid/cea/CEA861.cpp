@@ -128,18 +128,18 @@ int SaveBlock(const uint8_t* image, uint8_t* bytes, int position)
 ECEntry* CEA861::AddNamed(ECEntry* parent, const ECFieldRow& row, const std::string& name, uint8_t* base, int32_t param,
                           ECRethink rethink)
 {
-    return AddFieldRowAs(Tree, parent, this, base, row, name, param, rethink);
+    return AddFieldRowAs(tree_, parent, this, base, row, name, param, rethink);
 }
 
 ECEntry* CEA861::Add(ECEntry* parent, const ECFieldRow& row, uint8_t* base, ECRethink rethink)
 {
-    return AddFieldRowAs(Tree, parent, this, base, row, row.Name, row.Param, rethink);
+    return AddFieldRowAs(tree_, parent, this, base, row, row.Name, row.Param, rethink);
 }
 
-CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : Tree(tree), B(bytes)
+CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree) : tree_(tree), b_(bytes)
 {
     const std::string indexText = ECFormat("%d", index);
-    BlockEntry =
+    blockEntry_ =
         new ECEntry(tree, parent,
                     CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, "Block " + indexText + " [CEA 861]",
                                     ECDecoder::Bind<&CEA861::DecodeHeader>(this), ECEncoder(), "", indexText),
@@ -147,32 +147,32 @@ CEA861::CEA861(ECEntry* parent, int index, int, uint8_t* bytes, ECTreeView* tree
     if (index == 0)
         Message("CEA-861 block at index 0", EC_LEVEL_WARNING);
 
-    ECEntry* checksum = Add(BlockEntry, kChecksumRow, B);
-    checksum->AddDependency(StarPattern(BlockEntry->GetPath(), "/CEA Extensions Version*"));
-    VersionEntry = Add(BlockEntry, kVersionRow, B);
-    ECEntry* trigger = Add(VersionEntry, kTriggerRow, B);
-    trigger->AddDependency(StarPattern(VersionEntry->GetPath(), "/18-Byte*/*"));
+    ECEntry* checksum = Add(blockEntry_, kChecksumRow, b_);
+    checksum->AddDependency(StarPattern(blockEntry_->GetPath(), "/CEA Extensions Version*"));
+    versionEntry_ = Add(blockEntry_, kVersionRow, b_);
+    ECEntry* trigger = Add(versionEntry_, kTriggerRow, b_);
+    trigger->AddDependency(StarPattern(versionEntry_->GetPath(), "/18-Byte*/*"));
     for (const ECFieldRow& row : kFlagRows)
-        Add(VersionEntry, row, B);
+        Add(versionEntry_, row, b_);
 
-    ECEntry* descriptors = Add(VersionEntry, kDescriptorCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));
+    ECEntry* descriptors = Add(versionEntry_, kDescriptorCountRow, b_, ECRethink::Bind<&CEA861::Rethink>(this));
     ScanDescriptors(descriptors);
-    ECEntry* dataBlocks = Add(VersionEntry, kDataBlockCountRow, B, ECRethink::Bind<&CEA861::Rethink>(this));
+    ECEntry* dataBlocks = Add(versionEntry_, kDataBlockCountRow, b_, ECRethink::Bind<&CEA861::Rethink>(this));
     ScanDataBlocks();
-    for (int i = 0; i < DataBlocks.Count; ++i)
+    for (int i = 0; i < dataBlocks_.Count; ++i)
         BuildDataBlockHeader(dataBlocks, i);
 }
 
 CEA861::~CEA861()
 {
     DestroyDescriptors();
-    delete BlockEntry;
+    delete blockEntry_;
 }
 
 int CEA861::GetDescriptorCount() const
 {
     int n = 0;
-    while (n < kMaxDescriptors && Descriptors.Codecs[n])
+    while (n < kMaxDescriptors && descriptors_.Codecs[n])
         ++n;
     return n;
 }
@@ -185,50 +185,50 @@ void CEA861::Refuse(const std::string& range)
 void CEA861::StoreDescriptorImage(int n, const uint8_t* bytes)
 {
     if (n >= 0 && n < kMaxDescriptors && bytes)
-        std::memcpy(Descriptors.Images[n], bytes, 18);
+        std::memcpy(descriptors_.Images[n], bytes, 18);
 }
 
 void CEA861::StoreDataBlockImage(int n, const uint8_t* bytes, int count)
 {
     if (n >= 0 && n < kMaxDataBlocks && bytes && count > 0 && count <= kImageSize)
-        std::memcpy(DataBlocks.Images[n], bytes, static_cast<size_t>(count));
+        std::memcpy(dataBlocks_.Images[n], bytes, static_cast<size_t>(count));
 }
 
 void CEA861::DestroyDescriptors()
 {
-    for (auto& d : Descriptors.Codecs)
+    for (auto& d : descriptors_.Codecs)
         d.reset();
 }
 
 void CEA861::ScanDescriptors(ECEntry* parent)
 {
-    const int d = B[2];
+    const int d = b_[2];
     if (d == 0)
         return;
     int n = 0;
     for (int p = d; p <= kLastDescriptorStart && n < kMaxDescriptors; p += 18) {
-        if (AllZero(B + p, 18))
+        if (AllZero(b_ + p, 18))
             continue;
-        StoreDescriptorImage(n, B + p);
-        Descriptors.Codecs[n] = CreateCeaDescriptor(Tree, parent, n, Descriptors.Images[n]);
+        StoreDescriptorImage(n, b_ + p);
+        descriptors_.Codecs[n] = CreateCeaDescriptor(tree_, parent, n, descriptors_.Images[n]);
         ++n;
     }
 }
 
 void CEA861::ScanDataBlocks()
 {
-    const int d = B[2];
+    const int d = b_[2];
     if (d == 0)
         return;
     const int limit = std::min(d, 127);
     int position = 4;
     while (position < limit) {
-        const int length = B[position] & 0x1F;
+        const int length = b_[position] & 0x1F;
         if (position + length + 1 > limit) {
             Message("Range error - CEA Datablock overflows over allowed range", EC_LEVEL_ERROR);
             return;
         }
-        if (DataBlocks.Count == kMaxDataBlocks) {
+        if (dataBlocks_.Count == kMaxDataBlocks) {
             Message(
                 "Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder "
                 "halted",
@@ -239,15 +239,15 @@ void CEA861::ScanDataBlocks()
             Message("CEA Datablock length is zero", EC_LEVEL_ERROR);
             return;
         }
-        StoreDataBlockImage(DataBlocks.Count, B + position, length + 1);
-        ++DataBlocks.Count;
+        StoreDataBlockImage(dataBlocks_.Count, b_ + position, length + 1);
+        ++dataBlocks_.Count;
         position += length + 1;
     }
 }
 
 void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 {
-    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), DataBlocks.Images[index], 0,
+    ECEntry* type = AddNamed(parent, kTypeRow, ECFormat("Data block %d Type", index), dataBlocks_.Images[index], 0,
                              ECRethink::Bind<&CEA861::BuildDataBlockPayload>(this));
     BuildDataBlockPayload(*type);
 }
@@ -255,30 +255,30 @@ void CEA861::BuildDataBlockHeader(ECEntry* parent, int index)
 void CEA861::Encode()
 {
     int p = 4;
-    if (DataBlocks.Count == 0 && (B[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
-        B[2] = 0;
+    if (dataBlocks_.Count == 0 && (b_[3] & 0x0F) == 0 && GetDescriptorCount() == 0) {
+        b_[2] = 0;
     } else {
         try {
             // Byte 2 follows every data block written, so that when one no
             // longer fits the bytes still parse as the blocks that did.
-            for (int i = 0; i < DataBlocks.Count; ++i) {
-                p = SaveCEABlock(DataBlocks.Images[i], B, p);
-                B[2] = static_cast<uint8_t>(p);
+            for (int i = 0; i < dataBlocks_.Count; ++i) {
+                p = SaveCEABlock(dataBlocks_.Images[i], b_, p);
+                b_[2] = static_cast<uint8_t>(p);
             }
-            B[2] = static_cast<uint8_t>(p);
+            b_[2] = static_cast<uint8_t>(p);
             const int m = GetDescriptorCount();
             for (int k = 0; k < m; ++k)
-                p = SaveBlock(Descriptors.Images[k], B, p);
+                p = SaveBlock(descriptors_.Images[k], b_, p);
         } catch (const CeaOverrun& e) {
-            Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + e.text + "'.",
+            Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + e.Text + "'.",
                     EC_LEVEL_ERROR);
         }
     }
-    std::memset(B + p, 0, static_cast<size_t>(kLastPayloadByte + 1 - p));
+    std::memset(b_ + p, 0, static_cast<size_t>(kLastPayloadByte + 1 - p));
     unsigned sum = 0;
     for (int i = 0; i < 127; ++i)
-        sum += B[i];
-    B[127] = static_cast<uint8_t>((0u - sum) & 0xFFu);
+        sum += b_[i];
+    b_[127] = static_cast<uint8_t>((0u - sum) & 0xFFu);
 }
 
 int CEA861::DescriptorCapacity(int d) const
@@ -296,7 +296,7 @@ void CEA861::Rethink(ECEntry& entry)
     } else if (entry.GetParam() == 1) {
         Encode();
         DeleteChilds(&entry);
-        for (int i = 0; i < DataBlocks.Count; ++i)
+        for (int i = 0; i < dataBlocks_.Count; ++i)
             BuildDataBlockHeader(&entry, i);
     }
 }
@@ -308,8 +308,8 @@ ECVariant CEA861::DecodeHeader(int32_t, uint8_t*, EntryInfo&)
 
 ECVariant CEA861::DecodeVersion(int32_t, uint8_t*, EntryInfo& info)
 {
-    info.Suffix = B[1] != 3 ? " (NOTE: Codecs are V3 only)" : "";
-    return ECVariant::OfInt(B[1]);
+    info.Suffix = b_[1] != 3 ? " (NOTE: Codecs are V3 only)" : "";
+    return ECVariant::OfInt(b_[1]);
 }
 
 void CEA861::EncodeVersion(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
@@ -318,7 +318,7 @@ void CEA861::EncodeVersion(int32_t, uint8_t*, EntryInfo&, const ECVariant& value
         Message("Version range error - Possible versios are 1, 2 and 3.", EC_LEVEL_ERROR);
         return;
     }
-    B[1] = static_cast<uint8_t>(value.Int);
+    b_[1] = static_cast<uint8_t>(value.Int);
 }
 
 void CEA861::EncodeRepackTrigger(int32_t, uint8_t*, EntryInfo&, const ECVariant&)
@@ -328,7 +328,7 @@ void CEA861::EncodeRepackTrigger(int32_t, uint8_t*, EntryInfo&, const ECVariant&
 
 ECVariant CEA861::DecodeNativeCount(int32_t, uint8_t*, EntryInfo&)
 {
-    return ECVariant::OfInt(B[3] & 0x0F);
+    return ECVariant::OfInt(b_[3] & 0x0F);
 }
 
 void CEA861::EncodeNativeCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
@@ -337,16 +337,16 @@ void CEA861::EncodeNativeCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& v
         Refuse("0-15");
         return;
     }
-    B[3] = static_cast<uint8_t>((B[3] & 0xF0) | value.Int);
+    b_[3] = static_cast<uint8_t>((b_[3] & 0xF0) | value.Int);
 }
 
 ECVariant CEA861::DecodeDescriptorCount(int32_t, uint8_t*, EntryInfo& info)
 {
-    const int d = B[2];
+    const int d = b_[2];
     int n = 0;
     if (d != 0)
         for (int p = d; p <= kLastDescriptorStart; p += 18)
-            if (!AllZero(B + p, 18))
+            if (!AllZero(b_ + p, 18))
                 ++n;
     info.Hint = ECFormat("0 - %d", DescriptorCapacity(d));
     return ECVariant::OfInt(n);
@@ -355,27 +355,27 @@ ECVariant CEA861::DecodeDescriptorCount(int32_t, uint8_t*, EntryInfo& info)
 void CEA861::EncodeDescriptorCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
 {
     const int n = value.Int;
-    if (n < 0 || n > DescriptorCapacity(B[2])) {
+    if (n < 0 || n > DescriptorCapacity(b_[2])) {
         Message("Range error - Too many 18 byte descriptors.", EC_LEVEL_ERROR);
         return;
     }
     Encode();
-    const int d = B[2];
+    const int d = b_[2];
     if (d == 0)
         return;
     int k = 0;
     for (int p = d; p <= kLastDescriptorStart; p += 18, ++k) {
-        const bool empty = AllZero(B + p, 18);
+        const bool empty = AllZero(b_ + p, 18);
         if (empty && k < n)
-            std::memcpy(B + p, kDefaultDtdImage, 18);
+            std::memcpy(b_ + p, kDefaultDtdImage, 18);
         else if (!empty && k >= n)
-            std::memset(B + p, 0, 18);
+            std::memset(b_ + p, 0, 18);
     }
 }
 
 ECVariant CEA861::DecodeDataBlockCount(int32_t, uint8_t*, EntryInfo&)
 {
-    return ECVariant::OfInt(DataBlocks.Count);
+    return ECVariant::OfInt(dataBlocks_.Count);
 }
 
 void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant& value)
@@ -385,9 +385,9 @@ void CEA861::EncodeDataBlockCount(int32_t, uint8_t*, EntryInfo&, const ECVariant
         Refuse("0-64");
         return;
     }
-    for (int i = DataBlocks.Count; i < value.Int; ++i)
-        KeepNonEmpty(DataBlocks.Images[i]);
-    DataBlocks.Count = value.Int;
+    for (int i = dataBlocks_.Count; i < value.Int; ++i)
+        KeepNonEmpty(dataBlocks_.Images[i]);
+    dataBlocks_.Count = value.Int;
 }
 
 ECVariant CEA861::DecodeDataBlockType(int32_t, uint8_t* data, EntryInfo&)

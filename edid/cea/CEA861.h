@@ -32,8 +32,8 @@ public:
     void StoreDescriptorImage(int n, const uint8_t* bytes);
     void StoreDataBlockImage(int n, const uint8_t* bytes, int count);
 
-    int GetDataBlockCount() const { return DataBlocks.Count; }
-    const uint8_t* GetDataBlockImage(int i) const { return DataBlocks.Images[i]; }
+    int GetDataBlockCount() const { return dataBlocks_.Count; }
+    const uint8_t* GetDataBlockImage(int i) const { return dataBlocks_.Images[i]; }
     int GetDescriptorCount() const;
 
     // Field closures; public so the field tables can name them.
@@ -203,21 +203,21 @@ private:
     // Reports "Out of range - Possible range " + range at error level.
     void Refuse(const std::string& range);
 
-    ECTreeView* Tree = nullptr;
-    ECEntry* VersionEntry = nullptr;
-    uint8_t* B = nullptr;
+    ECTreeView* tree_ = nullptr;
+    ECEntry* versionEntry_ = nullptr;
+    uint8_t* b_ = nullptr;
     // The 18-byte descriptors the block holds: their images, which their
     // fields edit, and their codecs, filled from slot 0 without gaps.
     struct DescriptorState {
         uint8_t Images[kMaxDescriptors][18] = {};
         std::unique_ptr<CeaDescriptor> Codecs[kMaxDescriptors];
-    } Descriptors;
+    } descriptors_;
     // The data blocks: header and payload of each; images beyond Count keep
     // their bytes, so raising the count brings them back.
     struct DataBlockState {
         uint8_t Images[kMaxDataBlocks][kImageSize] = {};
         int Count = 0;
-    } DataBlocks;
+    } dataBlocks_;
 };
 
 // The recogniser: a 128-byte block whose byte 0 is 02h.
@@ -229,7 +229,7 @@ void ReleaseCEA861(ECHelper* codec);
 // descriptor image to the block at position and returns the position behind
 // it; throws CeaOverrun when it would pass byte 126.
 struct CeaOverrun {
-    const char* text;
+    const char* Text;
 };
 int SaveCEABlock(const uint8_t* image, uint8_t* bytes, int position);
 int SaveBlock(const uint8_t* image, uint8_t* bytes, int position);

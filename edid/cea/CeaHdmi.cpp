@@ -52,9 +52,9 @@ const ECFieldRow kOtherSizeRow{ECT_KIND_INTEGER | ECT_RETHINK_ON_SET | ECT_SHOW_
 
 // Fields of bytes 6 to 8, with the shortest L at which each exists.
 struct HdmiRow {
-    ECFieldRow row;
-    int minLength;
-    ECRethink (*rethink)(CEA861*);
+    ECFieldRow Row;
+    int MinLength;
+    ECRethink (*Rethink)(CEA861*);
 };
 
 ECRethink LatencyRethink(CEA861* c)
@@ -244,13 +244,13 @@ void CEA861::BuildHdmiVsdb(ECEntry& entry)
     uint8_t* image = entry.GetData();
     const int length = Length(image);
     for (const HdmiRow& r : kVsdbRows) {
-        if (length < r.minLength)
+        if (length < r.MinLength)
             continue;
-        if (r.rethink) {
-            ECEntry* e = Add(&entry, r.row, image, r.rethink(this));
+        if (r.Rethink) {
+            ECEntry* e = Add(&entry, r.Row, image, r.Rethink(this));
             e->Rethink(*e);
         } else {
-            Add(&entry, r.row, image);
+            Add(&entry, r.Row, image);
         }
     }
 }

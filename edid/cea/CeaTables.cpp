@@ -35,8 +35,8 @@ const char* ExtendedTagName(unsigned code)
 }
 
 struct DefaultImage {
-    uint8_t length;
-    uint8_t bytes[4];
+    uint8_t Length;
+    uint8_t Bytes[4];
 };
 
 // Items 0 to 9 of the type list; item 10 writes kDefaultVddiImage.
@@ -81,7 +81,7 @@ bool CeaWriteDefaultImage(int item, uint8_t* image)
         return true;
     }
     const DefaultImage& d = kDefaultImages[item];
-    std::memcpy(image, d.bytes, d.length);
+    std::memcpy(image, d.Bytes, d.Length);
     return true;
 }
 

@@ -26,18 +26,18 @@ void ECSetPublishedCodecVersion(int major, int minor, int build)
 }
 
 ECCollection::ECCollection(ECMessageSink sink, ECRecogniserList recognisers)
-    : OutSink(sink), Recognisers(std::move(recognisers))
+    : outSink_(sink), recognisers_(std::move(recognisers))
 {
     CreateEntries();
-    Root->Message = sink;
+    root_->Message = sink;
 }
 
 ECCollection::ECCollection(ECTreeView* tree, ECBlockListDialog* dialog, ECLogList* log, ECMessageSink sink,
                            ECRecogniserList recognisers)
-    : TreeView(tree), LogList(log), BlockListDialog(dialog), OutSink(sink), Recognisers(std::move(recognisers))
+    : treeView_(tree), logList_(log), blockListDialog_(dialog), outSink_(sink), recognisers_(std::move(recognisers))
 {
     CreateEntries();
-    Root->Message = ECMessageSink::Bind<&ECCollection::OnMessage>(this);
+    root_->Message = ECMessageSink::Bind<&ECCollection::OnMessage>(this);
 }
 
 void ECCollection::CreateEntries()
@@ -46,26 +46,26 @@ void ECCollection::CreateEntries()
     auto rootInfo =
         ECHelper::CreateEntryInfo(ECT_KIND_GROUP | ECT_KEY_NAME | ECT_READ_ONLY, ECFormat("Collection %d", number),
                                   ECDecoder::Bind<&ECCollection::DescribeCodec>(this), ECEncoder(), "", ":");
-    Root = std::make_unique<ECEntry>(TreeView, nullptr, std::move(rootInfo), 0, nullptr,
-                                     ECRethink::Bind<&ECCollection::NoRethink>(this));
+    root_ = std::make_unique<ECEntry>(treeView_, nullptr, std::move(rootInfo), 0, nullptr,
+                                      ECRethink::Bind<&ECCollection::NoRethink>(this));
     auto countInfo = ECHelper::CreateEntryInfo(
         ECT_KIND_ACTION, "Blocks in collection", ECDecoder::Bind<&ECCollection::DecodeBlockCount>(this),
         ECEncoder::Bind<&ECCollection::EditBlockList>(this), "Click set to change config", "");
-    BlockCountEntry = ECEntry::NewChild(TreeView, Root.get(), std::move(countInfo), 0, nullptr);
+    blockCountEntry_ = ECEntry::NewChild(treeView_, root_.get(), std::move(countInfo), 0, nullptr);
 }
 
 ECCollection::~ECCollection()
 {
-    while (!Blocks.empty())
-        Blocks.erase(Blocks.begin());
-    Root.reset();
+    while (!blocks_.empty())
+        blocks_.erase(blocks_.begin());
+    root_.reset();
 }
 
 ECRootParser* ECCollection::GetBlock(int i) const
 {
     if (i < 0 || i >= GetBlockCount())
         return nullptr;
-    return Blocks[static_cast<size_t>(i)].get();
+    return blocks_[static_cast<size_t>(i)].get();
 }
 
 int ECCollection::AddBlock(const uint8_t* bytes, int length)
@@ -73,16 +73,16 @@ int ECCollection::AddBlock(const uint8_t* bytes, int length)
     if (!bytes || length <= 0 || GetBlockCount() >= kMaxBlocks ||
         std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }))
         return -1;
-    if (LoadDepth == 0)
+    if (loadDepth_ == 0)
         return AppendBlock(bytes, length, true);
-    const int firstEntry = Root->GetChildCount();
+    const int firstEntry = root_->GetChildCount();
     const int index = AppendBlock(bytes, length, false);
     if (index >= 0) {
-        if (LoadFirstBlock < 0) {
-            LoadFirstBlock = index;
-            LoadFirstEntry = firstEntry;
+        if (loadFirstBlock_ < 0) {
+            loadFirstBlock_ = index;
+            loadFirstEntry_ = firstEntry;
         }
-        LoadPending.emplace_back(bytes, bytes + length);
+        loadPending_.emplace_back(bytes, bytes + length);
     }
     return index;
 }
@@ -90,13 +90,13 @@ int ECCollection::AddBlock(const uint8_t* bytes, int length)
 int ECCollection::AppendBlock(const uint8_t* bytes, int length, bool evaluate)
 {
     std::unique_ptr<ECRootParser> parser;
-    const int firstNew = Root->GetChildCount();
+    const int firstNew = root_->GetChildCount();
     try {
-        parser = std::make_unique<ECRootParser>(Root.get(), GetBlockCount(), length, bytes, TreeView, Recognisers);
+        parser = std::make_unique<ECRootParser>(root_.get(), GetBlockCount(), length, bytes, treeView_, recognisers_);
     } catch (...) {
         return -1;
     }
-    Blocks.push_back(std::move(parser));
+    blocks_.push_back(std::move(parser));
     const int index = GetBlockCount() - 1;
     if (!evaluate)
         return index;
@@ -104,9 +104,9 @@ int ECCollection::AppendBlock(const uint8_t* bytes, int length, bool evaluate)
         CatchUp(firstNew);
     } catch (...) {
         // A structural fault while the tree catches up refuses the block.
-        Blocks.pop_back();
+        blocks_.pop_back();
         try {
-            BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+            blockCountEntry_->SetValue(ECVariant::OfInt(-1));
         } catch (...) {
         }
         return -1;
@@ -116,39 +116,39 @@ int ECCollection::AppendBlock(const uint8_t* bytes, int length, bool evaluate)
 
 void ECCollection::CatchUp(int firstEntry)
 {
-    BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+    blockCountEntry_->SetValue(ECVariant::OfInt(-1));
     // The fields of the blocks already here were evaluated when they came and
     // have followed every change since (the count's above included); only the
     // new blocks' fields catch up, so a load of n blocks costs O(n), not O(n^2).
-    for (int i = firstEntry; i < Root->GetChildCount(); ++i)
-        ECEntry::ReevaluateBranch(Root->GetChild(i));
+    for (int i = firstEntry; i < root_->GetChildCount(); ++i)
+        ECEntry::ReevaluateBranch(root_->GetChild(i));
 }
 
 void ECCollection::BeginLoad()
 {
-    ++LoadDepth;
+    ++loadDepth_;
 }
 
 void ECCollection::EndLoad()
 {
-    if (LoadDepth == 0 || --LoadDepth > 0 || LoadFirstBlock < 0)
+    if (loadDepth_ == 0 || --loadDepth_ > 0 || loadFirstBlock_ < 0)
         return;
-    const int firstBlock = LoadFirstBlock;
-    const int firstEntry = LoadFirstEntry;
-    std::vector<std::vector<uint8_t>> pending = std::move(LoadPending);
-    LoadFirstBlock = LoadFirstEntry = -1;
-    LoadPending.clear();
+    const int firstBlock = loadFirstBlock_;
+    const int firstEntry = loadFirstEntry_;
+    std::vector<std::vector<uint8_t>> pending = std::move(loadPending_);
+    loadFirstBlock_ = loadFirstEntry_ = -1;
+    loadPending_.clear();
     try {
         CatchUp(firstEntry);
     } catch (...) {
         // Some block cannot catch up: add the load's blocks one by one again,
         // so that only that block is refused, as without a load.
         while (GetBlockCount() > firstBlock)
-            Blocks.pop_back();
+            blocks_.pop_back();
         for (const auto& block : pending)
             AppendBlock(block.data(), static_cast<int>(block.size()), true);
         try {
-            BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+            blockCountEntry_->SetValue(ECVariant::OfInt(-1));
         } catch (...) {
         }
     }
@@ -156,22 +156,22 @@ void ECCollection::EndLoad()
 
 void ECCollection::ClearBlocks()
 {
-    LoadFirstBlock = LoadFirstEntry = -1;
-    LoadPending.clear();
-    while (!Blocks.empty())
-        Blocks.erase(Blocks.begin());
-    BlockCountEntry->SetValue(ECVariant::OfInt(-1));
+    loadFirstBlock_ = loadFirstEntry_ = -1;
+    loadPending_.clear();
+    while (!blocks_.empty())
+        blocks_.erase(blocks_.begin());
+    blockCountEntry_->SetValue(ECVariant::OfInt(-1));
 }
 
 void ECCollection::SnapshotBlocks()
 {
-    for (auto& b : Blocks)
+    for (auto& b : blocks_)
         b->Snapshot();
 }
 
 void ECCollection::OnMessage(int level, const std::string& text)
 {
-    if (!LogList)
+    if (!logList_)
         throw ECException("Message without log component");
     std::string prefix;
     bool add = true;
@@ -196,13 +196,13 @@ void ECCollection::OnMessage(int level, const std::string& text)
         if (lines.empty())
             lines.emplace_back();  // an empty message still shows as a line
         for (const std::string& line : lines)
-            LogList->Append(line);
+            logList_->Append(line);
     }
-    if (!OutSink.IsEmpty())
-        OutSink(level, text);
-    while (LogList->Count() > kMaxLogLines)
-        LogList->DeleteFirst();
-    LogList->SelectLast();
+    if (!outSink_.IsEmpty())
+        outSink_(level, text);
+    while (logList_->Count() > kMaxLogLines)
+        logList_->DeleteFirst();
+    logList_->SelectLast();
 }
 
 ECVariant ECCollection::DescribeCodec(int32_t, uint8_t*, EntryInfo&)
@@ -222,8 +222,8 @@ void ECCollection::EditBlockList(int32_t, uint8_t*, EntryInfo&, const ECVariant&
 {
     if (value.Int == -1)
         return;
-    if (BlockListDialog)
-        BlockListDialog->Run(*this);
+    if (blockListDialog_)
+        blockListDialog_->Run(*this);
 }
 
 void ECCollection::NoRethink(ECEntry&) {}

@@ -43,16 +43,16 @@ public:
     void BeginLoad();
     void EndLoad();
     void ClearBlocks();
-    int GetBlockCount() const { return static_cast<int>(Blocks.size()); }
+    int GetBlockCount() const { return static_cast<int>(blocks_.size()); }
     ECRootParser* GetBlock(int i) const;
     void SnapshotBlocks();
 
     // The log sink of a collection with window.
     void OnMessage(int level, const std::string& text);
 
-    ECEntry* GetRoot() const { return Root.get(); }
-    ECEntry* GetBlockCountEntry() const { return BlockCountEntry; }
-    ECTreeView* GetTreeView() const { return TreeView; }
+    ECEntry* GetRoot() const { return root_.get(); }
+    ECEntry* GetBlockCountEntry() const { return blockCountEntry_; }
+    ECTreeView* GetTreeView() const { return treeView_; }
 
 private:
     void CreateEntries();
@@ -66,17 +66,17 @@ private:
     void EditBlockList(int32_t param, uint8_t* data, EntryInfo& info, const ECVariant& value);
     void NoRethink(ECEntry& entry);
 
-    std::vector<std::unique_ptr<ECRootParser>> Blocks;
-    std::unique_ptr<ECEntry> Root;
-    ECEntry* BlockCountEntry = nullptr;
-    ECTreeView* TreeView = nullptr;
-    ECLogList* LogList = nullptr;
-    ECBlockListDialog* BlockListDialog = nullptr;
-    ECMessageSink OutSink;
-    ECRecogniserList Recognisers;
+    std::vector<std::unique_ptr<ECRootParser>> blocks_;
+    std::unique_ptr<ECEntry> root_;
+    ECEntry* blockCountEntry_ = nullptr;
+    ECTreeView* treeView_ = nullptr;
+    ECLogList* logList_ = nullptr;
+    ECBlockListDialog* blockListDialog_ = nullptr;
+    ECMessageSink outSink_;
+    ECRecogniserList recognisers_;
     // While a load runs: the blocks added since it began, to be evaluated.
-    int LoadDepth = 0;
-    int LoadFirstBlock = -1;
-    int LoadFirstEntry = -1;
-    std::vector<std::vector<uint8_t>> LoadPending;
+    int loadDepth_ = 0;
+    int loadFirstBlock_ = -1;
+    int loadFirstEntry_ = -1;
+    std::vector<std::vector<uint8_t>> loadPending_;
 };

@@ -23,119 +23,119 @@ ECEntry::ECEntry(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> i
 
 void ECEntry::Init(ECTreeView* tree, ECEntry* parent, std::unique_ptr<EntryInfo> info, int32_t param, uint8_t* data)
 {
-    Param = param;
-    Data = data;
-    Info = info ? std::move(info) : std::make_unique<EntryInfo>();
-    Parent = parent;
-    Tree = tree;
+    param_ = param;
+    data_ = data;
+    info_ = info ? std::move(info) : std::make_unique<EntryInfo>();
+    parent_ = parent;
+    tree_ = tree;
     Message = ECMessageSink::Bind<&ECEntry::ForwardMessage>(this);
 
-    if (Info->Decode.IsEmpty()) {
-        Info->Decode = ECDecoder::Bind<&ECEntry::ComposeChildValues>(this);
-        Info->Flags = ECT_KIND_GROUP | ECT_READ_ONLY;
+    if (info_->Decode.IsEmpty()) {
+        info_->Decode = ECDecoder::Bind<&ECEntry::ComposeChildValues>(this);
+        info_->Flags = ECT_KIND_GROUP | ECT_READ_ONLY;
     }
-    if (Info->Encode.IsEmpty())
-        Info->Flags |= ECT_READ_ONLY;
+    if (info_->Encode.IsEmpty())
+        info_->Flags |= ECT_READ_ONLY;
 
     // Checked before anything is registered, so a refused child leaves no
     // trace in the tree or the chain.
-    if (parent && (parent->Info->Flags & ECT_EVENT_ONLY))
+    if (parent && (parent->info_->Flags & ECT_EVENT_ONLY))
         throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
 
-    if (tree && !(Info->Flags & ECT_EVENT_ONLY))
-        Node = tree->AddNode(parent ? parent->Node : nullptr, Info->Name, this);
+    if (tree && !(info_->Flags & ECT_EVENT_ONLY))
+        node_ = tree->AddNode(parent ? parent->node_ : nullptr, info_->Name, this);
 
     if (parent) {
         AddChild(parent, this);
         parent->GetRoot()->AddToEncodeChain(this);
     } else {
-        EncodeChain = std::make_unique<std::list<ECEntry*>>();
-        Index = std::make_unique<ECDependencyIndex>();
+        encodeChain_ = std::make_unique<std::list<ECEntry*>>();
+        index_ = std::make_unique<ECDependencyIndex>();
         AddToEncodeChain(this);
     }
 
-    Info->Cached = Info->Decode(Param, Data, *Info);
-    if (Node && Tree)
-        Tree->SetCaption(Node, Info->Name);
+    info_->Cached = info_->Decode(param_, data_, *info_);
+    if (node_ && tree_)
+        tree_->SetCaption(node_, info_->Name);
 }
 
 ECEntry::~ECEntry()
 {
     while (HasChildren())
-        delete Children->front();
-    Children.reset();
+        delete children_->front();
+    children_.reset();
 
     ECEntry* root = GetRoot();
-    if (Dependencies && root->Index)
-        for (const std::string& pattern : *Dependencies)
-            root->Index->Remove(pattern, Seq);
-    if (InChain)
+    if (dependencies_ && root->index_)
+        for (const std::string& pattern : *dependencies_)
+            root->index_->Remove(pattern, seq_);
+    if (inChain_)
         root->RemEncodeChain(this);
-    if (!Parent) {
+    if (!parent_) {
         // Only descendants can join a chain, and they are gone by now.
-        EncodeChain.reset();
+        encodeChain_.reset();
     } else {
         try {
-            RemChild(Parent, this);
+            RemChild(parent_, this);
         } catch (const ECException&) {
             // The parent is being torn down and has dropped its list already.
         }
     }
-    Dependencies.reset();
-    if (Node && Tree)
-        Tree->DeleteNode(Node);
-    Node = nullptr;
+    dependencies_.reset();
+    if (node_ && tree_)
+        tree_->DeleteNode(node_);
+    node_ = nullptr;
 }
 
 ECEntry* ECEntry::GetRoot()
 {
     ECEntry* e = this;
-    while (e->Parent)
-        e = e->Parent;
+    while (e->parent_)
+        e = e->parent_;
     return e;
 }
 
 ECEntry* ECEntry::GetChild(int i) const
 {
-    if (!Children || i < 0 || i >= static_cast<int>(Children->size()))
+    if (!children_ || i < 0 || i >= static_cast<int>(children_->size()))
         return nullptr;
-    return (*Children)[static_cast<size_t>(i)];
+    return (*children_)[static_cast<size_t>(i)];
 }
 
 void ECEntry::AddToEncodeChain(ECEntry* member)
 {
-    if (!EncodeChain)
+    if (!encodeChain_)
         return;
-    member->ChainPos = EncodeChain->insert(EncodeChain->end(), member);
-    member->InChain = true;
-    member->Seq = NextSeq++;
+    member->chainPos_ = encodeChain_->insert(encodeChain_->end(), member);
+    member->inChain_ = true;
+    member->seq_ = nextSeq_++;
 }
 
 void ECEntry::RemEncodeChain(ECEntry* member)
 {
-    if (!EncodeChain || !member->InChain)
+    if (!encodeChain_ || !member->inChain_)
         throw ECException("RemEncodeChain() failed: Encoder does not exist");
-    for (ChainCursor* c : Cursors)
+    for (ChainCursor* c : cursors_)
         if (c->Current == member)
             c->CurrentGone = true;
-    EncodeChain->erase(member->ChainPos);
-    member->InChain = false;
+    encodeChain_->erase(member->chainPos_);
+    member->inChain_ = false;
 }
 
 void AddChild(ECEntry* parent, ECEntry* child)
 {
-    if (parent->Info->Flags & ECT_EVENT_ONLY)
+    if (parent->info_->Flags & ECT_EVENT_ONLY)
         throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
-    if (!parent->Children)
-        parent->Children = std::make_unique<std::vector<ECEntry*>>();
-    parent->Children->push_back(child);
+    if (!parent->children_)
+        parent->children_ = std::make_unique<std::vector<ECEntry*>>();
+    parent->children_->push_back(child);
 }
 
 void RemChild(ECEntry* parent, ECEntry* child)
 {
-    if (!parent->Children)
+    if (!parent->children_)
         throw ECException("RemChild() called on object having no childred");
-    auto& list = *parent->Children;
+    auto& list = *parent->children_;
     auto it = std::find(list.begin(), list.end(), child);
     if (it == list.end())
         throw ECException("RemChild() failed: Child does not exist");
@@ -164,8 +164,8 @@ void DeleteChilds(ECEntry* entry)
                 "DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node subject for deletion on "
                 "codec tree change");
     while (entry->HasChildren())
-        delete entry->Children->front();
-    entry->Children.reset();
+        delete entry->children_->front();
+    entry->children_.reset();
 }
 
 void CallRethinkFunction(ECEntry* entry)

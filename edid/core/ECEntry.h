@@ -58,26 +58,26 @@ public:
     }
 
     // Descriptor values.
-    uint32_t GetFlags() const { return Info->Flags; }
-    uint32_t GetKind() const { return Info->Flags & ECT_KIND_MASK; }
-    const std::string& GetName() const { return Info->Name; }
-    const std::string& GetHint() const { return Info->Hint; }
-    const std::string& GetListText() const { return Info->List; }
-    EntryInfo& GetInfo() { return *Info; }
-    const EntryInfo& GetInfo() const { return *Info; }
-    int32_t GetParam() const { return Param; }
-    uint8_t* GetData() const { return Data; }
-    ECTreeNode* GetNode() const { return Node; }
+    uint32_t GetFlags() const { return info_->Flags; }
+    uint32_t GetKind() const { return info_->Flags & ECT_KIND_MASK; }
+    const std::string& GetName() const { return info_->Name; }
+    const std::string& GetHint() const { return info_->Hint; }
+    const std::string& GetListText() const { return info_->List; }
+    EntryInfo& GetInfo() { return *info_; }
+    const EntryInfo& GetInfo() const { return *info_; }
+    int32_t GetParam() const { return param_; }
+    uint8_t* GetData() const { return data_; }
+    ECTreeNode* GetNode() const { return node_; }
 
     // Tree.
-    ECEntry* GetParent() const { return Parent; }
+    ECEntry* GetParent() const { return parent_; }
     ECEntry* GetRoot();
-    bool HasChildren() const { return Children && !Children->empty(); }
-    int GetChildCount() const { return Children ? static_cast<int>(Children->size()) : 0; }
+    bool HasChildren() const { return children_ && !children_->empty(); }
+    int GetChildCount() const { return children_ ? static_cast<int>(children_->size()) : 0; }
     ECEntry* GetChild(int i) const;
     // Root only: every entry of the tree in creation order, the root first.
-    const std::list<ECEntry*>* GetEncodeChain() const { return EncodeChain.get(); }
-    const std::vector<std::string>* GetDependencies() const { return Dependencies.get(); }
+    const std::list<ECEntry*>* GetEncodeChain() const { return encodeChain_.get(); }
+    const std::vector<std::string>* GetDependencies() const { return dependencies_.get(); }
 
     // Values and their texts.
     ECVariant GetValue();
@@ -129,26 +129,26 @@ private:
     void RemEncodeChain(ECEntry* member);
     std::string ComposedText();
 
-    ECTreeView* Tree = nullptr;
-    ECTreeNode* Node = nullptr;
-    std::unique_ptr<std::list<ECEntry*>> EncodeChain;
-    std::unique_ptr<std::vector<ECEntry*>> Children;
-    std::unique_ptr<EntryInfo> Info;
-    ECEntry* Parent = nullptr;
-    std::unique_ptr<std::vector<std::string>> Dependencies;
-    int32_t Param = 0;
-    uint8_t* Data = nullptr;
+    ECTreeView* tree_ = nullptr;
+    ECTreeNode* node_ = nullptr;
+    std::unique_ptr<std::list<ECEntry*>> encodeChain_;
+    std::unique_ptr<std::vector<ECEntry*>> children_;
+    std::unique_ptr<EntryInfo> info_;
+    ECEntry* parent_ = nullptr;
+    std::unique_ptr<std::vector<std::string>> dependencies_;
+    int32_t param_ = 0;
+    uint8_t* data_ = nullptr;
 
     // Where this entry sits in its root's encode chain, and its place in
     // creation order (the chain's order).
-    std::list<ECEntry*>::iterator ChainPos;
-    bool InChain = false;
-    uint64_t Seq = 0;
+    std::list<ECEntry*>::iterator chainPos_;
+    bool inChain_ = false;
+    uint64_t seq_ = 0;
     // Root only: the next creation number, the dependency patterns of the
     // tree, and the propagation walks in progress (told when members leave).
-    uint64_t NextSeq = 0;
-    std::unique_ptr<ECDependencyIndex> Index;
-    std::vector<ChainCursor*> Cursors;
+    uint64_t nextSeq_ = 0;
+    std::unique_ptr<ECDependencyIndex> index_;
+    std::vector<ChainCursor*> cursors_;
 };
 
 // List upkeep; structural faults throw ECException with their fixed texts.

@@ -33,19 +33,19 @@ private:
 
 std::string ECEntry::GetPath() const
 {
-    if (Info->Flags & ECT_EVENT_ONLY)
+    if (info_->Flags & ECT_EVENT_ONLY)
         return ECT_EVENT_PATH;
-    const std::string& component = (Info->Flags & ECT_KEY_NAME) ? Info->List : Info->Name;
-    if (!Parent)
+    const std::string& component = (info_->Flags & ECT_KEY_NAME) ? info_->List : info_->Name;
+    if (!parent_)
         return component;
-    return Parent->GetPath() + "/" + component;
+    return parent_->GetPath() + "/" + component;
 }
 
 ECEntry* ECEntry::FindByPath(const std::string& pattern)
 {
     const std::string p = ECLower(pattern);
     ECEntry* root = GetRoot();
-    for (ECEntry* e : *root->EncodeChain)
+    for (ECEntry* e : *root->encodeChain_)
         if (MatchWildcard(p, ECLower(e->GetPath()), 0))
             return e;
     return nullptr;
@@ -109,47 +109,47 @@ bool ECEntry::MatchWildcard(const std::string& pattern, const std::string& path,
 
 void ECEntry::SetValue(const ECVariant& value)
 {
-    if (Info->Encode.IsEmpty())
+    if (info_->Encode.IsEmpty())
         return;
-    Info->Cached = value;
-    Info->Encode(Param, Data, *Info, value);
-    Info->Cached = Info->Decode(Param, Data, *Info);
-    if (!(Info->Flags & ECT_RETHINK_ON_SET))
+    info_->Cached = value;
+    info_->Encode(param_, data_, *info_, value);
+    info_->Cached = info_->Decode(param_, data_, *info_);
+    if (!(info_->Flags & ECT_RETHINK_ON_SET))
         PropagateChange(this);
 }
 
 void ECEntry::Reencode()
 {
-    if (Info->Decode.IsEmpty() || Info->Encode.IsEmpty())
+    if (info_->Decode.IsEmpty() || info_->Encode.IsEmpty())
         return;
     ECVariant v = GetValue();
-    Info->Encode(Param, Data, *Info, v);
-    Info->Cached = Info->Decode(Param, Data, *Info);
+    info_->Encode(param_, data_, *info_, v);
+    info_->Cached = info_->Decode(param_, data_, *info_);
 }
 
 void ECEntry::AddDependency(const std::string& pattern)
 {
-    if (!Dependencies)
-        Dependencies = std::make_unique<std::vector<std::string>>();
-    Dependencies->push_back(ECLower(pattern));
+    if (!dependencies_)
+        dependencies_ = std::make_unique<std::vector<std::string>>();
+    dependencies_->push_back(ECLower(pattern));
     ECEntry* root = GetRoot();
-    if (root->Index)
-        root->Index->Add(Dependencies->back(), Seq, static_cast<uint32_t>(Dependencies->size() - 1), this);
+    if (root->index_)
+        root->index_->Add(dependencies_->back(), seq_, static_cast<uint32_t>(dependencies_->size() - 1), this);
 }
 
 bool ECEntry::Reevaluate(ECEntry* entry, ECEntry* origin)
 {
     if (entry == origin)
         throw ECException("Internal error: Node depending on itself:\r\n" + entry->GetPath());
-    const uint32_t flags = entry->Info->Flags;
+    const uint32_t flags = entry->info_->Flags;
     if ((flags & ECT_RETHINK_ON_DEPEND) && !entry->Rethink.IsEmpty())
         entry->Rethink(*entry);
     if (flags & ECT_REENCODE_ON_DEPEND) {
         ECVariant old = entry->GetValue();
         entry->Reencode();
-        return entry->Info->Cached != old;
+        return entry->info_->Cached != old;
     }
-    ECVariant old = (flags & ECT_COMPARE_CACHED) ? entry->Info->Cached : ECVariant();
+    ECVariant old = (flags & ECT_COMPARE_CACHED) ? entry->info_->Cached : ECVariant();
     ECVariant now = entry->GetValue();
     return now != old;
 }
@@ -157,7 +157,7 @@ bool ECEntry::Reevaluate(ECEntry* entry, ECEntry* origin)
 void ECEntry::PropagateChange(ECEntry* origin)
 {
     ECEntry* root = origin->GetRoot();
-    ECDependencyIndex& index = *root->Index;
+    ECDependencyIndex& index = *root->index_;
     std::deque<std::string> queue{ECLower(origin->GetPath())};
     std::unordered_set<std::string> queued{queue.front()};
     std::vector<std::string> log;
@@ -181,15 +181,15 @@ void ECEntry::PropagateChange(ECEntry* origin)
 
         // The members the chain holds now, in chain order, each pattern in
         // its order; entries made while the walk runs are not visited.
-        const uint64_t seqLimit = root->NextSeq;
+        const uint64_t seqLimit = root->nextSeq_;
         std::vector<ECDependencyIndex::Record> todo = index.Collect(cur, seqLimit, 0, -1);
         uint64_t version = index.Version();
         ChainCursor cursor;
-        CursorGuard guard(root->Cursors, &cursor);
+        CursorGuard guard(root->cursors_, &cursor);
         for (size_t i = 0; i < todo.size(); ++i) {
             const ECDependencyIndex::Record rec = todo[i];
             ECEntry* e = rec.Entry;
-            if (!MatchPattern((*e->Dependencies)[rec.Pattern], cur))
+            if (!MatchPattern((*e->dependencies_)[rec.Pattern], cur))
                 continue;
             cursor.Current = e;
             cursor.CurrentGone = false;
@@ -235,6 +235,6 @@ void ECEntry::ReevaluateSubtree(ECEntry* entry)
 void ECEntry::ReevaluateBranch(ECEntry* entry)
 {
     ReevaluateSubtree(entry);
-    if (entry->Dependencies && Reevaluate(entry, nullptr))
+    if (entry->dependencies_ && Reevaluate(entry, nullptr))
         PropagateChange(entry);
 }

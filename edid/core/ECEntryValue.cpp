@@ -4,44 +4,44 @@
 
 ECVariant ECEntry::GetValue()
 {
-    Info->Cached = Info->Decode(Param, Data, *Info);
-    return Info->Cached;
+    info_->Cached = info_->Decode(param_, data_, *info_);
+    return info_->Cached;
 }
 
 std::string ECEntry::GetIntText()
 {
     ECVariant v = GetValue();
-    if (Info->Flags & 0x8) {
-        const std::string format = "%s0x" + Info->List + "%s";
-        return ECFormatRuntime(format.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
+    if (info_->Flags & 0x8) {
+        const std::string format = "%s0x" + info_->List + "%s";
+        return ECFormatRuntime(format.c_str(), info_->Prefix.c_str(), v.Int, info_->Suffix.c_str());
     }
-    return Info->Prefix + v.Text + Info->Suffix;
+    return info_->Prefix + v.Text + info_->Suffix;
 }
 
 std::string ECEntry::GetRealText()
 {
     ECVariant v = GetValue();
-    const std::string format = "%s" + Info->List + "%s";
-    return ECFormatRuntime(format.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
+    const std::string format = "%s" + info_->List + "%s";
+    return ECFormatRuntime(format.c_str(), info_->Prefix.c_str(), v.Real, info_->Suffix.c_str());
 }
 
 std::string ECEntry::GetBitText()
 {
     ECVariant v = GetValue();
-    return Info->Prefix + (v.Int == 1 ? Info->TrueText : Info->FalseText) + Info->Suffix;
+    return info_->Prefix + (v.Int == 1 ? info_->TrueText : info_->FalseText) + info_->Suffix;
 }
 
 std::string ECEntry::GetSelectionText()
 {
     ECVariant v = GetValue();
     if (!v.Text.empty())
-        return Info->Prefix + v.Text + Info->Suffix;
+        return info_->Prefix + v.Text + info_->Suffix;
     if (GetKind() == ECT_KIND_TEXT)
-        return Info->Prefix + Info->Suffix;
-    std::vector<std::string> lines = ECSplitLines(Info->List);
+        return info_->Prefix + info_->Suffix;
+    std::vector<std::string> lines = ECSplitLines(info_->List);
     uint32_t index = v.GetUnsigned();
     if (index < lines.size())
-        return Info->Prefix + lines[index] + Info->Suffix;
+        return info_->Prefix + lines[index] + info_->Suffix;
     return "Index reference out of range";
 }
 

@@ -33,15 +33,15 @@ std::unique_ptr<EntryInfo> ECHelper::CreateEntryInfo(uint32_t flags, const std::
 
 void ECBlockHelper::Message(const std::string& text, int level)
 {
-    if (BlockEntry && !BlockEntry->Message.IsEmpty())
-        BlockEntry->Message(level, text);
+    if (blockEntry_ && !blockEntry_->Message.IsEmpty())
+        blockEntry_->Message(level, text);
 }
 
 void ECBlockHelper::GetName(char* buffer, int size)
 {
-    if (!buffer || size <= 0 || !BlockEntry)
+    if (!buffer || size <= 0 || !blockEntry_)
         return;
-    const std::string& name = BlockEntry->GetName();
+    const std::string& name = blockEntry_->GetName();
     const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';

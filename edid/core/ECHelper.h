@@ -46,11 +46,11 @@ public:
     void Message(const std::string& text, int level) override;
     void GetName(char* buffer, int size) override;
 
-    ECEntry* GetBlockEntry() const { return BlockEntry; }
+    ECEntry* GetBlockEntry() const { return blockEntry_; }
 
 protected:
     ECBlockHelper() = default;
     ~ECBlockHelper() = default;
 
-    ECEntry* BlockEntry = nullptr;  // the codec's subtree; the codec deletes it
+    ECEntry* blockEntry_ = nullptr;  // the codec's subtree; the codec deletes it
 };

@@ -10,27 +10,27 @@ ECRootParser::ECRootParser(ECEntry* rootEntry, int index, int length, const uint
 {
     if (length <= 0 || !bytes)
         throw ECException("Unrecognized block type");
-    RootEntry = rootEntry;
-    Length = length;
-    Bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
-    std::memcpy(Bytes.get(), bytes, static_cast<size_t>(length));
+    rootEntry_ = rootEntry;
+    length_ = length;
+    bytes_ = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
+    std::memcpy(bytes_.get(), bytes, static_cast<size_t>(length));
 
     const ECBlockCodec* codec = nullptr;
     for (ECRecogniser recognise : recognisers) {
-        codec = recognise ? recognise(Bytes.get(), Length) : nullptr;
+        codec = recognise ? recognise(bytes_.get(), length_) : nullptr;
         if (codec)
             break;
     }
     if (!codec || !codec->Create || !codec->Release)
         throw ECException("Unrecognized block type");
-    Release = codec->Release;
+    release_ = codec->Release;
 
     Snapshot();
     // A codec that fails half-way leaves entries pointing into Bytes; they
     // must go before Bytes does.
     const int before = rootEntry->GetChildCount();
     try {
-        Codec = codec->Create(rootEntry, index, Length, Bytes.get(), tree);
+        codec_ = codec->Create(rootEntry, index, length_, bytes_.get(), tree);
     } catch (...) {
         while (rootEntry->GetChildCount() > before)
             delete rootEntry->GetChild(rootEntry->GetChildCount() - 1);
@@ -40,39 +40,39 @@ ECRootParser::ECRootParser(ECEntry* rootEntry, int index, int length, const uint
 
 ECRootParser::~ECRootParser()
 {
-    if (Release && Codec)
-        Release(Codec);
+    if (release_ && codec_)
+        release_(codec_);
 }
 
 void ECRootParser::Message(const std::string& text, int level)
 {
-    if (RootEntry && !RootEntry->Message.IsEmpty())
-        RootEntry->Message(level, text);
+    if (rootEntry_ && !rootEntry_->Message.IsEmpty())
+        rootEntry_->Message(level, text);
 }
 
 int ECRootParser::CopyBytes(uint8_t* buffer, int size) const
 {
     if (!buffer || size == 0)
-        return Length;
-    if (size < Length)
+        return length_;
+    if (size < length_)
         return 0;
-    std::memcpy(buffer, Bytes.get(), static_cast<size_t>(Length));
-    return Length;
+    std::memcpy(buffer, bytes_.get(), static_cast<size_t>(length_));
+    return length_;
 }
 
 void ECRootParser::Snapshot()
 {
-    if (!SnapshotBytes)
-        SnapshotBytes = std::make_unique<uint8_t[]>(static_cast<size_t>(Length));
-    std::memcpy(SnapshotBytes.get(), Bytes.get(), static_cast<size_t>(Length));
+    if (!snapshotBytes_)
+        snapshotBytes_ = std::make_unique<uint8_t[]>(static_cast<size_t>(length_));
+    std::memcpy(snapshotBytes_.get(), bytes_.get(), static_cast<size_t>(length_));
 }
 
 std::string ECRootParser::GetBlockName()
 {
     // One spare NUL so a codec that fills all 255 characters still ends.
     char buffer[256] = {};
-    if (Codec)
-        Codec->GetName(buffer, 255);
+    if (codec_)
+        codec_->GetName(buffer, 255);
     buffer[255] = '\0';
     return std::string(buffer);
 }

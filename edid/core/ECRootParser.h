@@ -27,16 +27,16 @@ public:
     void Snapshot();
     std::string GetBlockName();
 
-    int GetLength() const { return Length; }
-    uint8_t* GetBytes() const { return Bytes.get(); }
-    const uint8_t* GetSnapshotBytes() const { return SnapshotBytes.get(); }
-    ECHelper* GetCodec() const { return Codec; }
+    int GetLength() const { return length_; }
+    uint8_t* GetBytes() const { return bytes_.get(); }
+    const uint8_t* GetSnapshotBytes() const { return snapshotBytes_.get(); }
+    ECHelper* GetCodec() const { return codec_; }
 
 private:
-    std::unique_ptr<uint8_t[]> Bytes;
-    std::unique_ptr<uint8_t[]> SnapshotBytes;
-    int Length = 0;
-    ECHelper* Codec = nullptr;  // owned; destroyed through Release
-    ECEntry* RootEntry = nullptr;
-    void (*Release)(ECHelper*) = nullptr;
+    std::unique_ptr<uint8_t[]> bytes_;
+    std::unique_ptr<uint8_t[]> snapshotBytes_;
+    int length_ = 0;
+    ECHelper* codec_ = nullptr;  // owned; destroyed through Release
+    ECEntry* rootEntry_ = nullptr;
+    void (*release_)(ECHelper*) = nullptr;
 };

@@ -15,9 +15,9 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", box == Box::Error ? "error" : "warning", text.c_str());
         if (box == Box::Error)
-            failed = true;
+            Failed = true;
     }
-    bool failed = false;
+    bool Failed = false;
 };
 
 void Owner(void*, int code, int, const char* text)
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     codec.SetPrompts(&prompts);
     codec.SetOwner(nullptr, &Owner);
     codec.LoadBlocksFromFile(argv[1]);
-    if (prompts.failed)
+    if (prompts.Failed)
         return 1;
     // The loader skips blocks that are all 00 (and a codec refuses one of
     // all FF): a file that leaves nothing has no tree to print.

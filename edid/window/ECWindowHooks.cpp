@@ -13,9 +13,9 @@ namespace {
 QString NameFilter(const ECFileFilter& filter)
 {
     QStringList patterns;
-    for (const std::string& p : filter.patterns)
+    for (const std::string& p : filter.Patterns)
         patterns << QString::fromStdString(p);
-    return QString::fromStdString(filter.description) + " (" + patterns.join(' ') + ")";
+    return QString::fromStdString(filter.Description) + " (" + patterns.join(' ') + ")";
 }
 
 QString BoxText(const std::string& text)
@@ -53,19 +53,19 @@ private:
         QFileDialog dialog(QApplication::activeWindow());
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        if (!request.folder.empty())
-            dialog.setDirectory(QString::fromStdString(request.folder));
+        if (!request.Folder.empty())
+            dialog.setDirectory(QString::fromStdString(request.Folder));
         QStringList filters;
-        for (const ECFileFilter& f : request.filters)
+        for (const ECFileFilter& f : request.Filters)
             filters << NameFilter(f);
         dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.FilterIndex - 1]);
         auto suffix = [](const std::string& ext) { return QString::fromStdString(ext).remove(0, ext.empty() ? 0 : 1); };
-        dialog.setDefaultSuffix(suffix(request.defaultExtension));
-        if (request.typeChange)
+        dialog.setDefaultSuffix(suffix(request.DefaultExtension));
+        if (request.TypeChange)
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-                dialog.setDefaultSuffix(suffix(request.typeChange(static_cast<int>(filters.indexOf(filter)) + 1)));
+                dialog.setDefaultSuffix(suffix(request.TypeChange(static_cast<int>(filters.indexOf(filter)) + 1)));
             });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;

@@ -10,22 +10,22 @@ class QDialog;
 
 // One entry of a file dialog's type list; patterns match either letter case.
 struct ECFileFilter {
-    std::string description;
-    std::vector<std::string> patterns;
+    std::string Description;
+    std::vector<std::string> Patterns;
 };
 
 struct ECFileRequest {
-    std::string folder;  // empty: the dialog's default
-    std::vector<ECFileFilter> filters;
-    int filterIndex = 1;           // counts from 1
-    std::string defaultExtension;  // with its dot; added to a name without one
+    std::string Folder;  // empty: the dialog's default
+    std::vector<ECFileFilter> Filters;
+    int FilterIndex = 1;           // counts from 1
+    std::string DefaultExtension;  // with its dot; added to a name without one
     // Save dialogs: the default extension when the user picks another type.
-    std::function<std::string(int filterIndex)> typeChange;
+    std::function<std::string(int filterIndex)> TypeChange;
 };
 
 struct ECFileChoice {
-    std::string path;
-    int filterIndex = 1;
+    std::string Path;
+    int FilterIndex = 1;
 };
 
 // Everything the codec window asks the user: boxes, file dialogs and modal

@@ -147,8 +147,8 @@ void TChangeCollectionDlg::Execute(ECCollection& collection)
     for (int i = 0; i < collection.GetBlockCount(); ++i) {
         ECRootParser* block = collection.GetBlock(i);
         BlockDescriptor item{block->GetBlockName(), std::make_unique<std::array<uint8_t, 128>>()};
-        block->CopyBytes(item.bytes->data(), 128);
-        if ((*item.bytes)[0] == kBlockMapTag)
+        block->CopyBytes(item.Bytes->data(), 128);
+        if ((*item.Bytes)[0] == kBlockMapTag)
             CB_UseBME->setChecked(true);
         else
             list_.push_back(std::move(item));
@@ -167,7 +167,7 @@ void TChangeCollectionDlg::ApplyList()
     collection_->ClearBlocks();
     const bool maps = CB_UseBME->isChecked();
     for (size_t i = 0; i < list_.size(); ++i) {
-        collection_->AddBlock(list_[i].bytes->data(), 128);
+        collection_->AddBlock(list_[i].Bytes->data(), 128);
         // Maps at blocks 1 and 128, and never last.
         if (maps && (i == 0 || i == 126) && i + 1 < list_.size())
             collection_->AddBlock(BlockTemplates()[2].data(), 128);
@@ -179,7 +179,7 @@ void TChangeCollectionDlg::FillList()
 {
     LBOX_Blocks->clear();
     for (const BlockDescriptor& item : list_)
-        LBOX_Blocks->addItem(QString::fromStdString(item.name));
+        LBOX_Blocks->addItem(QString::fromStdString(item.Name));
 }
 
 void TChangeCollectionDlg::FreeList()

@@ -16,8 +16,8 @@ class QPushButton;
 
 // One item of the dialog's working list.
 struct BlockDescriptor {
-    std::string name;
-    std::unique_ptr<std::array<uint8_t, 128>> bytes;
+    std::string Name;
+    std::unique_ptr<std::array<uint8_t, 128>> Bytes;
 };
 
 // The fixed images the dialog adds: 0 "Base EDID", 1 "CEA 861-E", 2 block map.

@@ -455,7 +455,7 @@ std::string TECForm::SaveEDIDTypeChange(int filterIndex)
 void TECForm::BTN_LoadBlocksClick()
 {
     ECFileRequest request;
-    request.filters = {
+    request.Filters = {
         Filter("Marovek EDID Editor files", "ECD"), Filter("Binary EDID files", "BIN"), {"Any file", {"*"}}};
     ChooseFile(false, request, LoadFolder, OnLoadBlocks);
 }
@@ -463,9 +463,9 @@ void TECForm::BTN_LoadBlocksClick()
 void TECForm::BTN_SaveBlocksClick()
 {
     ECFileRequest request;
-    request.filters = {Filter("Marovek EDID Editor files", "ECD"), Filter("Binary files", "BIN")};
-    request.defaultExtension = SaveEDIDTypeChange(1);
-    request.typeChange = &TECForm::SaveEDIDTypeChange;
+    request.Filters = {Filter("Marovek EDID Editor files", "ECD"), Filter("Binary files", "BIN")};
+    request.DefaultExtension = SaveEDIDTypeChange(1);
+    request.TypeChange = &TECForm::SaveEDIDTypeChange;
     ChooseFile(true, request, SaveFolder, OnSaveBlocks);
 }
 
@@ -474,14 +474,14 @@ void TECForm::ChooseFile(bool save, ECFileRequest& request, std::string& folder,
 {
     if (!handler)
         return;
-    request.folder = folder;
-    request.filterIndex = 1;
+    request.Folder = folder;
+    request.FilterIndex = 1;
     ECWindowHooks& hooks = ECCurrentWindowHooks();
     const std::optional<ECFileChoice> choice = save ? hooks.ChooseSaveFile(request) : hooks.ChooseOpenFile(request);
     if (!choice)
         return;
-    folder = FolderOf(choice->path);
-    handler(choice->path);
+    folder = FolderOf(choice->Path);
+    handler(choice->Path);
 }
 
 void TECForm::RefreshHexView()

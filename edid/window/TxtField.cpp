@@ -65,10 +65,10 @@ void TxtField::AddBlock(const uint8_t* snapshot, const uint8_t* working)
     if (!working)
         return;
     Block b;
-    std::memcpy(b.working.data(), working, 128);
+    std::memcpy(b.Working.data(), working, 128);
     if (snapshot) {
-        b.snapshot.emplace();
-        std::memcpy(b.snapshot->data(), snapshot, 128);
+        b.Snapshot.emplace();
+        std::memcpy(b.Snapshot->data(), snapshot, 128);
     }
     blocks_.push_back(b);
     FitSize();
@@ -80,7 +80,7 @@ bool TxtField::IsMarked(int block, int i) const
     if (block < 0 || block >= BlockCount() || i < 0 || i >= 128)
         return false;
     const Block& b = blocks_[static_cast<size_t>(block)];
-    return b.snapshot && (*b.snapshot)[static_cast<size_t>(i)] != b.working[static_cast<size_t>(i)];
+    return b.Snapshot && (*b.Snapshot)[static_cast<size_t>(i)] != b.Working[static_cast<size_t>(i)];
 }
 
 int TxtField::LineHeight() const
@@ -126,7 +126,7 @@ std::vector<QString> TxtField::TextLines() const
         for (int row = 0; row < 8; ++row) {
             QString line = Address(b, row * 16) + " ";
             for (int j = 0; j < 16; ++j)
-                line += (j % 4 == 0 ? " " : "") + QString::asprintf("%.2x ", block.working[row * 16 + j]);
+                line += (j % 4 == 0 ? " " : "") + QString::asprintf("%.2x ", block.Working[row * 16 + j]);
             lines.push_back(line);
         }
         lines.emplace_back();
@@ -168,7 +168,7 @@ void TxtField::paintEvent(QPaintEvent*)
             const int rowY = y + (i / 16) * h;
             if (i % 16 == 0)
                 text(kMargin, rowY, Address(b, i), TextColor, BackgroundColor, regular);
-            std::snprintf(buffer, sizeof buffer, "%.2x", block.working[static_cast<size_t>(i)]);
+            std::snprintf(buffer, sizeof buffer, "%.2x", block.Working[static_cast<size_t>(i)]);
             if (IsMarked(b, i))
                 text(columns[i % 16], rowY, buffer, ChangedTextColor, ChangedBackgroundColor, bold);
             else

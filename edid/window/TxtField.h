@@ -44,8 +44,8 @@ protected:
 
 private:
     struct Block {
-        std::optional<std::array<uint8_t, 128>> snapshot;
-        std::array<uint8_t, 128> working;
+        std::optional<std::array<uint8_t, 128>> Snapshot;
+        std::array<uint8_t, 128> Working;
     };
     // Follows the blocks and the font; paints never resize.
     void FitSize();

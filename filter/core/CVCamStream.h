@@ -67,7 +67,7 @@ public:
     void SetReconnectHandler(std::function<void()> handler);
 
     MediaType CurrentMediaType();
-    uint8_t flip() const { return flip_.load(); }
+    uint8_t Flip() const { return flip_.load(); }
     // Frames the producer has handed over so far (SwapVideoPtr calls).
     uint64_t Deliveries() const { return deliveries_.load(); }
 

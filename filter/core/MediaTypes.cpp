@@ -10,20 +10,20 @@ namespace {
 class Writer {
 public:
     explicit Writer(uint8_t* p) : p_(p) {}
-    void u16(uint16_t v) { put(v, 2); }
-    void u32(uint32_t v) { put(v, 4); }
-    void i32(int32_t v) { put(static_cast<uint32_t>(v), 4); }
-    void i64(int64_t v) { put(static_cast<uint64_t>(v), 8); }
-    void rect(const Rect& r)
+    void U16(uint16_t v) { Put(v, 2); }
+    void U32(uint32_t v) { Put(v, 4); }
+    void I32(int32_t v) { Put(static_cast<uint32_t>(v), 4); }
+    void I64(int64_t v) { Put(static_cast<uint64_t>(v), 8); }
+    void RectField(const Rect& r)
     {
-        i32(r.left);
-        i32(r.top);
-        i32(r.right);
-        i32(r.bottom);
+        I32(r.left);
+        I32(r.top);
+        I32(r.right);
+        I32(r.bottom);
     }
 
 private:
-    void put(uint64_t v, int bytes)
+    void Put(uint64_t v, int bytes)
     {
         for (int i = 0; i < bytes; ++i)
             *p_++ = static_cast<uint8_t>(v >> (8 * i));
@@ -34,22 +34,22 @@ private:
 class Reader {
 public:
     explicit Reader(const uint8_t* p) : p_(p) {}
-    uint16_t u16() { return static_cast<uint16_t>(get(2)); }
-    uint32_t u32() { return static_cast<uint32_t>(get(4)); }
-    int32_t i32() { return static_cast<int32_t>(get(4)); }
-    int64_t i64() { return static_cast<int64_t>(get(8)); }
-    Rect rect()
+    uint16_t U16() { return static_cast<uint16_t>(Get(2)); }
+    uint32_t U32() { return static_cast<uint32_t>(Get(4)); }
+    int32_t I32() { return static_cast<int32_t>(Get(4)); }
+    int64_t I64() { return static_cast<int64_t>(Get(8)); }
+    Rect RectField()
     {
         Rect r;
-        r.left = i32();
-        r.top = i32();
-        r.right = i32();
-        r.bottom = i32();
+        r.left = I32();
+        r.top = I32();
+        r.right = I32();
+        r.bottom = I32();
         return r;
     }
 
 private:
-    uint64_t get(int bytes)
+    uint64_t Get(int bytes)
     {
         uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
@@ -65,23 +65,23 @@ std::array<uint8_t, kVideoInfoHeaderSize> SerializeVideoInfoHeader(const VideoIn
 {
     std::array<uint8_t, kVideoInfoHeaderSize> out{};
     Writer w(out.data());
-    w.rect(vih.rcSource);
-    w.rect(vih.rcTarget);
-    w.u32(vih.dwBitRate);
-    w.u32(vih.dwBitErrorRate);
-    w.i64(vih.AvgTimePerFrame);
+    w.RectField(vih.rcSource);
+    w.RectField(vih.rcTarget);
+    w.U32(vih.dwBitRate);
+    w.U32(vih.dwBitErrorRate);
+    w.I64(vih.AvgTimePerFrame);
     const BitmapInfoHeader& b = vih.bmiHeader;
-    w.u32(b.biSize);
-    w.i32(b.biWidth);
-    w.i32(b.biHeight);
-    w.u16(b.biPlanes);
-    w.u16(b.biBitCount);
-    w.u32(b.biCompression);
-    w.u32(b.biSizeImage);
-    w.i32(b.biXPelsPerMeter);
-    w.i32(b.biYPelsPerMeter);
-    w.u32(b.biClrUsed);
-    w.u32(b.biClrImportant);
+    w.U32(b.biSize);
+    w.I32(b.biWidth);
+    w.I32(b.biHeight);
+    w.U16(b.biPlanes);
+    w.U16(b.biBitCount);
+    w.U32(b.biCompression);
+    w.U32(b.biSizeImage);
+    w.I32(b.biXPelsPerMeter);
+    w.I32(b.biYPelsPerMeter);
+    w.U32(b.biClrUsed);
+    w.U32(b.biClrImportant);
     return out;
 }
 
@@ -89,23 +89,23 @@ VideoInfoHeader ParseVideoInfoHeader(const uint8_t* bytes)
 {
     Reader r(bytes);
     VideoInfoHeader vih;
-    vih.rcSource = r.rect();
-    vih.rcTarget = r.rect();
-    vih.dwBitRate = r.u32();
-    vih.dwBitErrorRate = r.u32();
-    vih.AvgTimePerFrame = r.i64();
+    vih.rcSource = r.RectField();
+    vih.rcTarget = r.RectField();
+    vih.dwBitRate = r.U32();
+    vih.dwBitErrorRate = r.U32();
+    vih.AvgTimePerFrame = r.I64();
     BitmapInfoHeader& b = vih.bmiHeader;
-    b.biSize = r.u32();
-    b.biWidth = r.i32();
-    b.biHeight = r.i32();
-    b.biPlanes = r.u16();
-    b.biBitCount = r.u16();
-    b.biCompression = r.u32();
-    b.biSizeImage = r.u32();
-    b.biXPelsPerMeter = r.i32();
-    b.biYPelsPerMeter = r.i32();
-    b.biClrUsed = r.u32();
-    b.biClrImportant = r.u32();
+    b.biSize = r.U32();
+    b.biWidth = r.I32();
+    b.biHeight = r.I32();
+    b.biPlanes = r.U16();
+    b.biBitCount = r.U16();
+    b.biCompression = r.U32();
+    b.biSizeImage = r.U32();
+    b.biXPelsPerMeter = r.I32();
+    b.biYPelsPerMeter = r.I32();
+    b.biClrUsed = r.U32();
+    b.biClrImportant = r.U32();
     return vih;
 }
 

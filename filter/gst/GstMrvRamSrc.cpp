@@ -84,7 +84,7 @@ G_DEFINE_TYPE(GstMrvRamSrc, gst_mrv_ram_src, GST_TYPE_PUSH_SRC)
 static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
 {
     // The element is the filter: it brings up the module's trace client.
-    trv::filter::TraceModule::Attach();
+    trv::filter::trace_module::Attach();
     MRV_TRACE(self, "CVCam::CVCam", kFiltersFile, "CVCam constructor");
     self->stream = new CVCamStream();
     self->interfaces.share = self->stream;
@@ -108,7 +108,7 @@ static void gst_mrv_ram_src_finalize(GObject* object)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(object);
     MRV_TRACE(self, "CVCam::~CVCam", kFiltersFile, "CVCam Destructor");
-    trv::filter::TraceModule::Detach();
+    trv::filter::trace_module::Detach();
     delete self->stream;
     self->stream = nullptr;
     G_OBJECT_CLASS(gst_mrv_ram_src_parent_class)->finalize(object);
@@ -201,9 +201,9 @@ static gboolean gst_mrv_ram_src_decide_allocation(GstBaseSrc* src, GstQuery* que
     }
     GstBufferPool* pool = allocator.TakePool();
     if (gst_query_get_n_allocation_pools(query) > 0)
-        gst_query_set_nth_allocation_pool(query, 0, pool, allocator.size(), allocator.minBuffers(), 0);
+        gst_query_set_nth_allocation_pool(query, 0, pool, allocator.size(), allocator.MinBuffers(), 0);
     else
-        gst_query_add_allocation_pool(query, pool, allocator.size(), allocator.minBuffers(), 0);
+        gst_query_add_allocation_pool(query, pool, allocator.size(), allocator.MinBuffers(), 0);
     gst_object_unref(pool);
     return TRUE;
 }

@@ -19,7 +19,7 @@ public:
     // The configured pool (a new reference), or nullptr.
     GstBufferPool* TakePool();
     guint size() const { return size_; }
-    guint minBuffers() const { return min_; }
+    guint MinBuffers() const { return min_; }
 
 private:
     GstCaps* caps_;

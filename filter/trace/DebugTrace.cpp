@@ -46,7 +46,7 @@ DebugTrace::DebugTrace(uint8_t* view, sem_t* sem, uint32_t openTime) : openTime_
 DebugTrace::~DebugTrace()
 {
     Close();
-    ::munmap(view_, TraceLayout::kRingSize);
+    ::munmap(view_, trace_layout::kRingSize);
     ::sem_close(sem_);
 }
 
@@ -58,30 +58,30 @@ std::unique_ptr<DebugTrace> DebugTrace::Open(const std::string& name)
         return nullptr;
     // The viewer made this object: a short one would fault us on access.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(TraceLayout::kRingSize)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(trace_layout::kRingSize)) {
         ::close(fd);
         return nullptr;
     }
-    void* view = ::mmap(nullptr, TraceLayout::kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view = ::mmap(nullptr, trace_layout::kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (view == MAP_FAILED)
         return nullptr;
     sem_t* sem = ::sem_open(SemaphoreName(name).c_str(), O_CREAT, 0600, 0);
     if (sem == SEM_FAILED) {
-        ::munmap(view, TraceLayout::kRingSize);
+        ::munmap(view, trace_layout::kRingSize);
         return nullptr;
     }
     std::unique_ptr<DebugTrace> trace(new DebugTrace(static_cast<uint8_t*>(view), sem, openTime));
     {
         std::lock_guard<std::mutex> guard(trace->lock_);
-        trace->WriteMarkerLocked("New debug process started", TraceLayout::kKindOpened, openTime);
+        trace->WriteMarkerLocked("New debug process started", trace_layout::kKindOpened, openTime);
     }
     return trace;
 }
 
 void DebugTrace::WriteMarkerLocked(const char* text, uint16_t kind, uint32_t time)
 {
-    using namespace TraceLayout;
+    using namespace trace_layout;
     uint8_t* rec = view_ + position_ * kRecordSize;
     if (LoadFlags(rec) & kFlagTaken)
         return;
@@ -107,7 +107,7 @@ uint8_t* DebugTrace::Reserve(const char* format, ...)
 
 uint8_t* DebugTrace::ReserveV(const char* format, va_list args)
 {
-    using namespace TraceLayout;
+    using namespace trace_layout;
     uint8_t* rec;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -129,7 +129,7 @@ uint8_t* DebugTrace::ReserveV(const char* format, va_list args)
 void DebugTrace::Complete(uint8_t* record, uint32_t object, uint32_t threadId, uint32_t counter, uint16_t kind,
                           const char* function, const char* file, uint32_t line)
 {
-    using namespace TraceLayout;
+    using namespace trace_layout;
     if (!record)
         return;
     StoreLe32(record + kObject, object);
@@ -149,7 +149,7 @@ void DebugTrace::Close()
     std::lock_guard<std::mutex> guard(lock_);
     if (closed_)
         return;
-    WriteMarkerLocked("Debug process ending", TraceLayout::kKindClosing, TickCountMs());
+    WriteMarkerLocked("Debug process ending", trace_layout::kKindClosing, TickCountMs());
     closed_ = true;
 }
 

@@ -41,7 +41,7 @@ public:
     // can still be completed safely.
     void Close();
 
-    uint32_t openTime() const { return openTime_; }
+    uint32_t OpenTime() const { return openTime_; }
 
     static std::string RingName(const std::string& name);
     static std::string SemaphoreName(const std::string& name);

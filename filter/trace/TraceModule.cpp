@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-namespace trv::filter::TraceModule {
+namespace trv::filter::trace_module {
 
 namespace {
 
@@ -78,7 +78,7 @@ void Write(const void* object, const char* function, const char* file, uint32_t 
     va_end(args);
     // The ring field holds 32 bits; the low half of the address identifies the object.
     const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
-    client->Complete(record, address, threadId, counter, TraceLayout::kKindMessage, function, file, line);
+    client->Complete(record, address, threadId, counter, trace_layout::kKindMessage, function, file, line);
 }
 
-}  // namespace trv::filter::TraceModule
+}  // namespace trv::filter::trace_module

@@ -9,7 +9,7 @@ namespace trv::filter {
 // instance closes it, and tracing stays off until the next instance is made.
 // Trace points hold their own reference to the client while they write, so
 // closing it from one instance never frees memory another thread is writing.
-namespace TraceModule {
+namespace trace_module {
 
 // The channel every element instance opens.
 inline constexpr const char* kChannelName = "DEBUG1";
@@ -26,13 +26,13 @@ void Detach();
 void Write(const void* object, const char* function, const char* file, uint32_t line, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-}  // namespace TraceModule
+}  // namespace trace_module
 
 }  // namespace trv::filter
 
 // A trace point: costs one flag test while no viewer is attached.
-#define MRV_TRACE(object, function, file, ...)                                                      \
-    do {                                                                                            \
-        if (::trv::filter::TraceModule::Enabled())                                                  \
-            ::trv::filter::TraceModule::Write((object), (function), (file), __LINE__, __VA_ARGS__); \
+#define MRV_TRACE(object, function, file, ...)                                                       \
+    do {                                                                                             \
+        if (::trv::filter::trace_module::Enabled())                                                  \
+            ::trv::filter::trace_module::Write((object), (function), (file), __LINE__, __VA_ARGS__); \
     } while (0)

@@ -29,12 +29,12 @@ uint32_t LoadLe32(const uint8_t* p)
 
 uint8_t LoadFlags(const uint8_t* record)
 {
-    return __atomic_load_n(record + TraceLayout::kFlags, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(record + trace_layout::kFlags, __ATOMIC_ACQUIRE);
 }
 
 void StoreFlags(uint8_t* record, uint8_t flags)
 {
-    __atomic_store_n(record + TraceLayout::kFlags, flags, __ATOMIC_RELEASE);
+    __atomic_store_n(record + trace_layout::kFlags, flags, __ATOMIC_RELEASE);
 }
 
 void StoreText(uint8_t* field, std::size_t size, const char* text)
@@ -57,7 +57,7 @@ std::string FieldText(const uint8_t* field, std::size_t size)
 
 TraceRecord DecodeTraceRecord(const uint8_t* record, int slot)
 {
-    using namespace TraceLayout;
+    using namespace trace_layout;
     TraceRecord r;
     r.flags = LoadFlags(record);
     r.object = LoadLe32(record + kObject);

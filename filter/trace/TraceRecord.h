@@ -7,7 +7,7 @@ namespace trv::filter {
 
 // Layout of the trace ring shared with an outside viewer: 256 records of 320
 // bytes, little-endian fields at fixed offsets.
-namespace TraceLayout {
+namespace trace_layout {
 inline constexpr std::size_t kRecordSize = 320;
 inline constexpr std::size_t kRecordCount = 256;
 inline constexpr std::size_t kRingSize = kRecordSize * kRecordCount;  // 81920
@@ -33,7 +33,7 @@ inline constexpr uint16_t kKindMessage = 5;
 
 inline constexpr uint8_t kFlagTaken = 0x01;
 inline constexpr uint8_t kFlagComplete = 0x02;
-}  // namespace TraceLayout
+}  // namespace trace_layout
 
 void StoreLe16(uint8_t* p, uint16_t v);
 void StoreLe32(uint8_t* p, uint32_t v);

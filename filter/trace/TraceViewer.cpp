@@ -63,15 +63,15 @@ TraceViewer::~TraceViewer()
 
 bool TraceViewer::SlotTaken(int slot) const
 {
-    const std::size_t offset = static_cast<std::size_t>(slot) * TraceLayout::kRecordSize;
-    if (slot < 0 || offset + TraceLayout::kRecordSize > size_)
+    const std::size_t offset = static_cast<std::size_t>(slot) * trace_layout::kRecordSize;
+    if (slot < 0 || offset + trace_layout::kRecordSize > size_)
         return false;
-    return LoadFlags(view_ + offset) & TraceLayout::kFlagTaken;
+    return LoadFlags(view_ + offset) & trace_layout::kFlagTaken;
 }
 
 std::vector<TraceRecord> TraceViewer::Read(std::chrono::milliseconds timeout)
 {
-    using namespace TraceLayout;
+    using namespace trace_layout;
     std::vector<TraceRecord> out;
     const std::size_t slots = std::min(kRecordCount, size_ / kRecordSize);
     if (slots == 0)

@@ -17,7 +17,7 @@ class TraceViewer {
 public:
     // Throws std::runtime_error when the ring or the semaphore cannot be made
     // (for example because another viewer holds the channel).
-    explicit TraceViewer(const std::string& name, std::size_t ringBytes = TraceLayout::kRingSize);
+    explicit TraceViewer(const std::string& name, std::size_t ringBytes = trace_layout::kRingSize);
     ~TraceViewer();
     TraceViewer(const TraceViewer&) = delete;
     TraceViewer& operator=(const TraceViewer&) = delete;

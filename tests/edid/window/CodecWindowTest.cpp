@@ -388,7 +388,7 @@ TEST_F(CodecWindowTest, SaveAndLoadBothFormats)
         SCOPED_TRACE(c.expectedFile);
         hooks.ScriptFile([&](const ECFileRequest& r) {
             // The user picks the type; the dialog adds its extension.
-            return ECFileChoice{ECWithDefaultExtension(dir.Path(c.name), r.typeChange(c.filter)), c.filter};
+            return ECFileChoice{ECWithDefaultExtension(dir.Path(c.name), r.TypeChange(c.filter)), c.filter};
         });
         form->BTN_SaveBlocks->click();
         std::ifstream in(dir.Path(c.expectedFile), std::ios::binary);
@@ -413,18 +413,18 @@ TEST_F(CodecWindowTest, SaveAndLoadBothFormats)
     }
     ASSERT_EQ(hooks.fileRequests.size(), 4u);
     // Each dialog starts where the last file of its kind was chosen.
-    EXPECT_EQ(hooks.fileRequests[0].folder, "");
-    EXPECT_EQ(hooks.fileRequests[2].folder, dir.Dir());
-    EXPECT_EQ(hooks.fileRequests[1].folder, "");
-    EXPECT_EQ(hooks.fileRequests[3].folder, dir.Dir());
+    EXPECT_EQ(hooks.fileRequests[0].Folder, "");
+    EXPECT_EQ(hooks.fileRequests[2].Folder, dir.Dir());
+    EXPECT_EQ(hooks.fileRequests[1].Folder, "");
+    EXPECT_EQ(hooks.fileRequests[3].Folder, dir.Dir());
     const ECFileRequest& save = hooks.fileRequests[0];
-    EXPECT_EQ(save.defaultExtension, ".ECD");
-    ASSERT_EQ(save.filters.size(), 2u);
-    EXPECT_EQ(save.filters[1].description, "Binary files");
-    EXPECT_EQ(save.filters[1].patterns, (std::vector<std::string>{"*.BIN", "*.bin"}));
-    EXPECT_EQ(save.typeChange(3), "");
-    EXPECT_EQ(hooks.fileRequests[1].filters.size(), 3u);
-    EXPECT_EQ(hooks.fileRequests[1].filters[2].description, "Any file");
+    EXPECT_EQ(save.DefaultExtension, ".ECD");
+    ASSERT_EQ(save.Filters.size(), 2u);
+    EXPECT_EQ(save.Filters[1].Description, "Binary files");
+    EXPECT_EQ(save.Filters[1].Patterns, (std::vector<std::string>{"*.BIN", "*.bin"}));
+    EXPECT_EQ(save.TypeChange(3), "");
+    EXPECT_EQ(hooks.fileRequests[1].Filters.size(), 3u);
+    EXPECT_EQ(hooks.fileRequests[1].Filters[2].Description, "Any file");
     // A cancelled dialog does nothing.
     hooks.ScriptFile([](const ECFileRequest&) { return std::nullopt; });
     form->BTN_LoadBlocks->click();

@@ -39,7 +39,7 @@ bool ExistsSemaphore(const std::string& name)
 
 // The element's channel has a fixed name; a viewer someone runs on this
 // machine would own it, and then these tests cannot take it.
-std::unique_ptr<TraceViewer> TakeChannel(std::size_t ringBytes = TraceLayout::kRingSize)
+std::unique_ptr<TraceViewer> TakeChannel(std::size_t ringBytes = trace_layout::kRingSize)
 {
     try {
         return std::make_unique<TraceViewer>(kChannel, ringBytes);
@@ -61,7 +61,7 @@ std::vector<std::pair<std::string, std::string>> OwnMessages(const std::vector<T
 {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& r : records)
-        if (r.threadId == CurrentThreadId() && r.kind == TraceLayout::kKindMessage)
+        if (r.threadId == CurrentThreadId() && r.kind == trace_layout::kKindMessage)
             out.emplace_back(r.function, r.text);
     return out;
 }
@@ -84,13 +84,13 @@ TEST(MrvRamSrcTrace, ElementWritesItsRecordsWhileAViewerExists)
     for (int i = 0; i < 20; ++i) {
         auto more = viewer->Read(10ms);
         records.insert(records.end(), more.begin(), more.end());
-        if (!records.empty() && records.back().kind == TraceLayout::kKindClosing)
+        if (!records.empty() && records.back().kind == trace_layout::kKindClosing)
             break;
     }
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.front().kind, TraceLayout::kKindOpened);
+    EXPECT_EQ(records.front().kind, trace_layout::kKindOpened);
     EXPECT_EQ(records.front().text, "New debug process started");
-    EXPECT_EQ(records.back().kind, TraceLayout::kKindClosing);
+    EXPECT_EQ(records.back().kind, trace_layout::kKindClosing);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"CVCam::CVCam", "CVCam constructor"},
         {"MRVRamShare::MRVRamShare", "MRVRamShare"},
@@ -104,7 +104,7 @@ TEST(MrvRamSrcTrace, ElementWritesItsRecordsWhileAViewerExists)
     };
     EXPECT_EQ(OwnMessages(records), expected);
     for (const auto& r : records) {
-        if (r.kind != TraceLayout::kKindMessage)
+        if (r.kind != trace_layout::kKindMessage)
             continue;
         EXPECT_EQ(r.file, r.function.rfind("MRVRamShare", 0) == 0 ? ".\\MRVRamSrc_ShareInterface" : ".\\Filters");
         EXPECT_GT(r.line, 0u);

@@ -16,7 +16,7 @@ namespace trv::filter {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace TraceLayout;
+using namespace trace_layout;
 
 int SemaphoreValue(const std::string& channel)
 {
@@ -58,7 +58,7 @@ TEST(DebugTrace, RecordsAreLaidOutAsTheViewerExpects)
     time.advance(1000ms);
     auto trace = DebugTrace::Open(channel);
     ASSERT_NE(trace, nullptr);
-    EXPECT_EQ(trace->openTime(), 1000u);
+    EXPECT_EQ(trace->OpenTime(), 1000u);
 
     const uint8_t* start = viewer.data();
     EXPECT_EQ(LoadLe32(start + kObject), 0u);
@@ -112,7 +112,7 @@ TEST(DebugTrace, LongTextKeepsItsFirst199Characters)
     std::string text(250, 'x');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>('a' + i % 26);
-    trace->Complete(trace->Reserve("%s", text.c_str()), 1, 1, trace->openTime(), kKindMessage, "f", "g", 1);
+    trace->Complete(trace->Reserve("%s", text.c_str()), 1, 1, trace->OpenTime(), kKindMessage, "f", "g", 1);
     const auto records = viewer.Read(0ms);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].text, text.substr(0, 199));
@@ -159,13 +159,13 @@ TEST(DebugTrace, CloseWritesTheEndRecordAndStopsReservations)
     trace->Close();
     EXPECT_EQ(trace->Reserve("late"), nullptr);
     // A record reserved before the close may still be completed.
-    trace->Complete(pending, 9, 9, trace->openTime() + 5, kKindMessage, "f", "g", 3);
+    trace->Complete(pending, 9, 9, trace->OpenTime() + 5, kKindMessage, "f", "g", 3);
     trace->Close();  // once only
     const auto records = viewer.Read(0ms);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[2].kind, kKindClosing);
     EXPECT_EQ(records[2].text, "Debug process ending");
-    EXPECT_EQ(records[2].time, trace->openTime() + 40);  // the counter at close
+    EXPECT_EQ(records[2].time, trace->OpenTime() + 40);  // the counter at close
     EXPECT_EQ(records[2].object, 0u);
     EXPECT_EQ(records[1].text, "reserved before close");
 }

@@ -17,36 +17,36 @@ using namespace std::chrono_literals;
 
 TEST(TraceModule, StaysOffWithoutAViewer)
 {
-    TraceModule::Attach(UniqueChannel().c_str());
-    EXPECT_FALSE(TraceModule::Enabled());
+    trace_module::Attach(UniqueChannel().c_str());
+    EXPECT_FALSE(trace_module::Enabled());
     MRV_TRACE(nullptr, "f", "g", "nothing");
-    TraceModule::Detach();
+    trace_module::Detach();
 }
 
 TEST(TraceModule, OneClientForAllInstancesUntilDetached)
 {
     const std::string channel = UniqueChannel();
     TraceViewer viewer(channel);
-    TraceModule::Attach(channel.c_str());
-    ASSERT_TRUE(TraceModule::Enabled());
-    TraceModule::Attach(channel.c_str());  // a second instance adds no client
+    trace_module::Attach(channel.c_str());
+    ASSERT_TRUE(trace_module::Enabled());
+    trace_module::Attach(channel.c_str());  // a second instance adds no client
     int object = 0;
     const uint32_t line = __LINE__ + 1;
     MRV_TRACE(&object, "CVCamStream::GetVideoWidth", ".\\Filters", "Get Video Width (=%d)", 800);
-    TraceModule::Detach();
-    EXPECT_FALSE(TraceModule::Enabled());
+    trace_module::Detach();
+    EXPECT_FALSE(trace_module::Enabled());
     MRV_TRACE(&object, "f", "g", "after detach");
     const auto records = viewer.Read(0ms);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].kind, TraceLayout::kKindOpened);
-    EXPECT_EQ(records[1].kind, TraceLayout::kKindMessage);
+    EXPECT_EQ(records[0].kind, trace_layout::kKindOpened);
+    EXPECT_EQ(records[1].kind, trace_layout::kKindMessage);
     EXPECT_EQ(records[1].text, "Get Video Width (=800)");
     EXPECT_EQ(records[1].function, "CVCamStream::GetVideoWidth");
     EXPECT_EQ(records[1].file, ".\\Filters");
     EXPECT_EQ(records[1].line, line);
     EXPECT_EQ(records[1].object, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&object)));
     EXPECT_EQ(records[1].threadId, CurrentThreadId());
-    EXPECT_EQ(records[2].kind, TraceLayout::kKindClosing);
+    EXPECT_EQ(records[2].kind, trace_layout::kKindClosing);
 }
 
 // Threads keep tracing while instances come and go: closing the client under
@@ -67,15 +67,15 @@ TEST(TraceModule, DetachUnderRunningWritersIsSafe)
                 MRV_TRACE(&t, "CVCamStream::FillBuffer", ".\\Filters", "writer %d", t);
         });
     for (int i = 0; i < 200; ++i) {
-        TraceModule::Attach(channel.c_str());
+        trace_module::Attach(channel.c_str());
         std::this_thread::yield();
-        TraceModule::Detach();
+        trace_module::Detach();
     }
     stop = true;
     for (auto& w : writers)
         w.join();
     reader.join();
-    EXPECT_FALSE(TraceModule::Enabled());
+    EXPECT_FALSE(trace_module::Enabled());
 }
 
 }  // namespace
