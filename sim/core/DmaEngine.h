@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "device/plx/PlxTypes.h"
 
@@ -12,13 +13,17 @@ class SimCard;
 // model installs its own with SimCard::setDmaEngine.
 class DmaEngine {
 public:
+    using CardLock = std::unique_lock<std::recursive_mutex>;
     virtual ~DmaEngine() = default;
-    virtual PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs) = 0;
+    // Called with the card's lock in `held`. An engine may release it for
+    // work that touches no card state (building a picture), so that register
+    // accesses to the card are not held up by a long transfer.
+    virtual PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs, CardLock& held) = 0;
 };
 
 class ZeroDmaEngine final : public DmaEngine {
 public:
-    PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs) override;
+    PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs, CardLock& held) override;
 };
 
 // Faults of the card's PCI functions. Counts: 0 off, n > 0 the next n calls,

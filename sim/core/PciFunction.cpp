@@ -128,11 +128,11 @@ PlxStatus SimOpenDevice::DmaSetProperties(uint8_t channel, const PlxDmaPropertie
 PlxStatus SimOpenDevice::DmaTransferUserBuffer(uint8_t channel, const PlxDmaParams& params, uint64_t timeoutMs)
 {
     {
-        std::lock_guard<std::recursive_mutex> hold(card_->lock());
+        DmaEngine::CardLock hold(card_->lock());
         if (channel >= kChannels || !channelOpen_[channel])
             return ApiDmaChannelClosed;
         if (!PciFaults::Take(card_->pciFaults().dmaTransferTimesOut))
-            return card_->dmaEngine().transfer(*card_, params, timeoutMs);
+            return card_->dmaEngine().transfer(*card_, params, timeoutMs, hold);
     }
     // The transfer never completes: the kit waits out the caller's limit.
     trv::SleepMs(static_cast<int>(std::min<uint64_t>(timeoutMs, 0x7FFFFFFF)));

@@ -249,7 +249,7 @@ bool SimCard::registersReady()
     return readyAtNs_ == 0 || clock_->nowNs() >= readyAtNs_;
 }
 
-PlxStatus ZeroDmaEngine::transfer(SimCard&, const PlxDmaParams& params, uint64_t)
+PlxStatus ZeroDmaEngine::transfer(SimCard&, const PlxDmaParams& params, uint64_t, CardLock&)
 {
     if (params.ByteCount)
         std::memset(params.UserBuffer, 0, params.ByteCount);

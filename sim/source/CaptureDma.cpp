@@ -4,9 +4,9 @@
 
 namespace sim {
 
-PlxStatus CaptureDma::transfer(SimCard&, const PlxDmaParams& params, uint64_t)
+PlxStatus CaptureDma::transfer(SimCard&, const PlxDmaParams& params, uint64_t, CardLock& held)
 {
-    return capture_->transfer(params);
+    return capture_->transfer(params, held);
 }
 
 }  // namespace sim

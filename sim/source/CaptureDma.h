@@ -12,7 +12,7 @@ class CardCapture;
 class CaptureDma final : public DmaEngine {
 public:
     explicit CaptureDma(std::shared_ptr<CardCapture> capture) : capture_(std::move(capture)) {}
-    PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs) override;
+    PlxStatus transfer(SimCard& card, const PlxDmaParams& params, uint64_t timeoutMs, CardLock& held) override;
     CardCapture& capture() { return *capture_; }
 
 private:

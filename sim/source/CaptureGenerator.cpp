@@ -55,16 +55,15 @@ size_t PayloadBytes(const CardReadout& r)
 void GeneratePayload(const CardReadout& r, uint8_t* out)
 {
     const int bpp = BytesPerPixel(r.pixelFormat);
-    std::optional<LvdsCellMap> map;
+    std::optional<LvdsPath> lvds;
     if (r.lvds)
-        map = LvdsMapByName(r.video.lvdsMap).value_or(LvdsCellMap{});
+        lvds.emplace(LvdsMapByName(r.video.lvdsMap).value_or(LvdsCellMap{}), r.video.depth, r.receiver);
     for (uint32_t y = 0; y < r.lines; ++y) {
         const uint32_t sy = SourceLine(r.video, r.y0 + y, r.field);
         for (uint32_t x = 0; x < r.width; ++x) {
             const uint32_t sx = SourceColumn(r.x0 + x, r.card, r.cards, r.split);
             const Pixel12 p = SourcePixel(r.video, r.frame, sx, sy);
-            const Pixel12 out12 =
-                map ? ReceiveLvds(r.receiver, TransmitLvds(*map, r.video.depth, p)) : TopAligned(p, r.video.depth);
+            const Pixel12 out12 = lvds ? (*lvds)(p) : TopAligned(p, r.video.depth);
             PackPixel(r.pixelFormat, out12, sx, out);
             out += bpp;
         }

@@ -240,7 +240,7 @@ CardReadout CardCapture::readout(int64_t frame, int field)
     return r;
 }
 
-PlxStatus CardCapture::transfer(const PlxDmaParams& params)
+PlxStatus CardCapture::transfer(const PlxDmaParams& params, DmaEngine::CardLock& held)
 {
     auto* out = static_cast<uint8_t*>(params.UserBuffer);
     const size_t bytes = params.ByteCount;
@@ -266,10 +266,13 @@ PlxStatus CardCapture::transfer(const PlxDmaParams& params)
         frame =
             std::max<int64_t>(0, FloorDiv(now(), VideoSource::FramePeriodNs(activeSource().stateAt(now()).mode)) - 1);
     const CardReadout r = readout(frame, reads_ % 2);
-    cache_.generate(r, out, bytes);
     ++reads_;
     if (!r.video.mode.interlaced || r.field == 1)
         lastDelivered_ = std::max(lastDelivered_, frame);
+    // The readout is a copy of everything the bytes depend on.
+    held.unlock();
+    std::lock_guard<std::mutex> building(cacheLock_);
+    cache_.generate(r, out, bytes);
     return ApiSuccess;
 }
 

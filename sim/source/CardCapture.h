@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,7 +78,9 @@ public:
     // Moves the events that happened since the last feed into the FIFO.
     void feedEvents(EventFifoBlock& fifo);
 
-    PlxStatus transfer(const PlxDmaParams& params);
+    // Takes what the read sends under the card's lock, then releases it
+    // while the picture is built.
+    PlxStatus transfer(const PlxDmaParams& params, DmaEngine::CardLock& held);
     // What a video read of this card sends now for a frame and field.
     CardReadout readout(int64_t frame, int field);
 
@@ -111,6 +114,7 @@ private:
     uint64_t audioBlocks_ = 0;
 
     int64_t eventsFedNs_ = 0;
+    std::mutex cacheLock_;  // transfers build outside the card's lock
     FrameCache cache_;
 };
 

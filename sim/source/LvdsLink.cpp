@@ -1,5 +1,8 @@
 #include "sim/source/LvdsLink.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace sim {
 namespace {
 
@@ -40,6 +43,12 @@ constexpr NamedMap kMaps[] = {
       HS,   VS,   DE,   R(6), R(7), G(6), G(7), B(6), B(7), U,    R(8), R(9), G(8), G(9), B(8), B(9), U}},
 };
 
+// A lane cell's code that carries bit (code & 15) of component (code >> 4) - 1.
+bool CarriesComponentBit(int code, int depth)
+{
+    return code >= 16 && code < 64 && (code & 15) < depth && (code >> 4) <= 3;
+}
+
 }  // namespace
 
 std::optional<LvdsCellMap> LvdsMapByName(const std::string& name)
@@ -67,7 +76,7 @@ uint64_t TransmitLvds(const LvdsCellMap& map, int depth, const Pixel12& p)
         bool on = false;
         if (code == DE) {
             on = true;
-        } else if (code >= 16 && code < 64 && (code & 15) < depth && (code >> 4) <= 3) {
+        } else if (CarriesComponentBit(code, depth)) {
             const int component = (code >> 4) - 1;
             on = (p.c[component] >> (code & 15)) & 1;
         }
@@ -91,6 +100,35 @@ Pixel12 ReceiveLvds(const LvdsReceiver& rx, uint64_t laneBits)
         p.c[k] = v;
     }
     return p;
+}
+
+LvdsPath::LvdsPath(const LvdsCellMap& map, int depth, const LvdsReceiver& rx)
+{
+    const int bits = std::clamp(depth, 0, 12);
+    mask_ = (1u << bits) - 1;
+    // The output bits each source bit reaches.
+    uint64_t reaches[3][12] = {};
+    const std::array<uint8_t, 12>* outputs[3] = {&rx.red, &rx.green, &rx.blue};
+    for (int k = 0; k < 3; ++k) {
+        for (int r = 0; r < 12; ++r) {
+            const uint8_t cell = (*outputs[k])[r];
+            if (cell >= 35)
+                continue;
+            const int code = map[cell];
+            const uint64_t outBit = uint64_t(1) << (16 * k + r);
+            if (code == DE)
+                fixed_ |= outBit;
+            else if (CarriesComponentBit(code, bits))
+                reaches[(code >> 4) - 1][code & 15] |= outBit;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        std::vector<uint64_t>& t = table_[c];
+        t.assign(size_t(mask_) + 1, 0);
+        // Each value adds its lowest set bit to the value without it.
+        for (uint32_t v = 1; v <= mask_; ++v)
+            t[v] = t[v & (v - 1)] | reaches[c][std::countr_zero(v)];
+    }
 }
 
 }  // namespace sim

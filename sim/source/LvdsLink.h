@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/source/PixelFormats.h"
 
@@ -32,5 +33,27 @@ struct LvdsReceiver {
 uint64_t TransmitLvds(const LvdsCellMap& map, int depth, const Pixel12& p);
 // The 12-bit components the mux outputs for these lane bits.
 Pixel12 ReceiveLvds(const LvdsReceiver& rx, uint64_t laneBits);
+
+// Transmitter and receiver in one step, for whole pictures: every output bit
+// is a fixed bit of one source component or a constant, so each component
+// looks up its share of the three outputs.
+class LvdsPath {
+public:
+    LvdsPath(const LvdsCellMap& map, int depth, const LvdsReceiver& rx);
+    // ReceiveLvds(rx, TransmitLvds(map, depth, p)).
+    Pixel12 operator()(const Pixel12& p) const
+    {
+        const uint64_t out = fixed_ | table_[0][p.c[0] & mask_] | table_[1][p.c[1] & mask_] | table_[2][p.c[2] & mask_];
+        Pixel12 q;
+        for (int k = 0; k < 3; ++k)
+            q.c[k] = static_cast<uint16_t>(out >> (16 * k));
+        return q;
+    }
+
+private:
+    uint64_t fixed_ = 0;  // output k at bits 16k .. 16k + 11
+    uint32_t mask_ = 0;
+    std::vector<uint64_t> table_[3];
+};
 
 }  // namespace sim

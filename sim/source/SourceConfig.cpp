@@ -76,7 +76,8 @@ constexpr std::pair<const char*, ArraySplit> kSplits[] = {{"pixels", ArraySplit:
 constexpr std::pair<const char*, FaultKind> kFaults[] = {{"noSignal", FaultKind::NoSignal},
                                                          {"sizeChange", FaultKind::SizeChange},
                                                          {"overClock", FaultKind::OverClock},
-                                                         {"storeFull", FaultKind::StoreFull}};
+                                                         {"storeFull", FaultKind::StoreFull},
+                                                         {"unstable", FaultKind::Unstable}};
 
 // InfoFrames come only over HDMI and DisplayPort: the source's AVI
 // InfoFrame, as the card processor also reports it, once a second.
@@ -132,7 +133,7 @@ void ParseFaults(const nlohmann::json& list, const std::string& field, SourceSet
         if (!e.is_object())
             Fail(f, std::string("expected an object, found ") + e.type_name());
         if (!Member(e, "kind"))
-            Fail(f + ".kind", "missing (expected noSignal, sizeChange, overClock or storeFull)");
+            Fail(f + ".kind", "missing (expected noSignal, sizeChange, overClock, storeFull or unstable)");
         FaultStep step;
         step.kind = Choice(e, "kind", f, FaultKind::NoSignal, kFaults);
         step.atMs = Integer(e, "at", f, 0, 0, INT32_MAX);

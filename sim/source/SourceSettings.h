@@ -37,7 +37,7 @@ struct LinkEventConfig {
     std::vector<uint8_t> data;
 };
 
-enum class FaultKind { NoSignal, SizeChange, OverClock, StoreFull };
+enum class FaultKind { NoSignal, SizeChange, OverClock, StoreFull, Unstable };
 
 // A scripted change of the signal: from atMs for forMs (0: for good).
 struct FaultStep {

@@ -1,5 +1,7 @@
 #include "sim/source/VideoSource.h"
 
+#include <algorithm>
+
 #include "sim/timing/SignalFromMode.h"
 
 namespace sim {
@@ -9,6 +11,21 @@ bool Active(const FaultStep& f, int64_t nowNs)
 {
     const int64_t at = f.atMs * 1'000'000;
     return nowNs >= at && (f.forMs == 0 || nowNs < at + f.forMs * 1'000'000);
+}
+
+// Frames an unstable source goes through before a height repeats.
+constexpr int64_t kUnstableHeights = 255;
+
+// The mode of frame k of an unstable source: fewer active lines than the
+// mode, a different count every frame; the blanking takes the difference so
+// the frame period stays the mode's.
+VideoMode Unstable(const VideoMode& m, int64_t k)
+{
+    VideoMode u = m;
+    const uint32_t less = std::min<uint32_t>(static_cast<uint32_t>(1 + k % kUnstableHeights), m.vActive - 1);
+    u.vActive -= less;
+    u.vBack += less;
+    return u;
 }
 
 }  // namespace
@@ -32,6 +49,9 @@ SourceState VideoSource::stateAt(int64_t nowNs) const
                 break;
             case FaultKind::StoreFull:
                 s.storeFull = true;
+                break;
+            case FaultKind::Unstable:
+                s.mode = Unstable(s.mode, (nowNs - f.atMs * 1'000'000) / FramePeriodNs(s.mode));
                 break;
         }
     }

@@ -14,8 +14,8 @@ struct SourceState {
     bool storeFull = false;
     bool operator==(const SourceState& o) const
     {
-        return mode.name == o.mode.name && signal == o.signal && overClockHz == o.overClockHz &&
-               storeFull == o.storeFull;
+        return mode.name == o.mode.name && mode.vActive == o.mode.vActive && signal == o.signal &&
+               overClockHz == o.overClockHz && storeFull == o.storeFull;
     }
 };
 

@@ -109,11 +109,7 @@ TEST_F(DeviceListTest, EachKindOfDeviceOpensWithItsTabsAndTools)
                   Main().selectedDeviceCaption + " / " + Main().selectedInputCaption);
         EXPECT_EQ(trv::console::Autoconfig::ReadProgramString("LastDevice", ""), Main().selectedDeviceCaption);
         // The status says Ready once the grab worker reports the source's signal.
-        // The two-card LVDS array once stayed at "No Signal" on a heavily loaded
-        // machine; until that is understood its status is not waited for here.
-        if (c.type != CARD_TYPE_LVDS_ARRAY2)
-            EXPECT_TRUE(consoletest::WaitUntil([&] { return StatusShort() == "Ready"; }))
-                << c.type << " " << StatusLong();
+        EXPECT_TRUE(consoletest::WaitUntil([&] { return StatusShort() == "Ready"; })) << c.type << " " << StatusLong();
         if (c.type == DEVICE_TYPE_HDMI_DVI)
             consoletest::SaveScreenshot(Main(), "main_open");
         CloseDevice();

@@ -205,6 +205,16 @@ TEST_F(VideoTest, ALostSignalOfTheModelShowsNoSignal)
     consoletest::SaveScreenshot(Video(), "video_model_no_signal");
 }
 
+TEST_F(VideoTest, AnUnstableSourceOfTheModelShowsSignalUnstable)
+{
+    UseBench(HdmiBench(R"({ "mode": "640x480p60", "faults": [ { "kind": "unstable", "at": 300 } ] })"));
+    StartToList();
+    Open(0, 0);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MessageShown() && Message() == "Signal unstable"; }))
+        << Message().toStdString();
+    consoletest::SaveScreenshot(Video(), "video_model_signal_unstable");
+}
+
 TEST_F(VideoTest, YCbCrDrawsByTheFormulaAndShortDataStaysBlack)
 {
     EXPECT_EQ(TVideo::YCbCrToRgb(235, 128, 128), (254u << 16) | (255u << 8) | 254u);

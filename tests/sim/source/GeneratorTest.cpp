@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "device/kernels/StreamMerge.h"
@@ -221,6 +222,34 @@ TEST(Generator, LvdsMuxPicksTheTransmittedBits)
     // The same receiver behind a JEITA transmitter scrambles the bits.
     EXPECT_NE(sim::ReceiveLvds(rx, sim::TransmitLvds(*sim::LvdsMapByName("jeita10"), 10, p)), sim::TopAligned(p, 10));
     EXPECT_EQ(sim::ReceiveLvds(sim::LvdsReceiver::None(), bits), sim::Pixel12{});
+}
+
+// Whole pictures go through the composed path; the lane-level pair above is
+// its reference, for every map, depth and any mux setting (outputs that pick
+// sync, data enable, unused cells or nothing).
+TEST(Generator, LvdsPathEqualsTransmitThenReceive)
+{
+    std::mt19937 random(7);
+    for (const char* name : {"6bit", "jeita8", "jeita10", "vesa8", "vesa10"}) {
+        const sim::LvdsCellMap map = *sim::LvdsMapByName(name);
+        for (int depth : {6, 8, 10}) {
+            for (int setting = 0; setting < 4; ++setting) {
+                SCOPED_TRACE(std::string(name) + " depth " + std::to_string(depth) + " setting " +
+                             std::to_string(setting));
+                sim::LvdsReceiver rx = sim::LvdsReceiver::None();
+                for (auto* out : {&rx.red, &rx.green, &rx.blue})
+                    for (uint8_t& cell : *out)
+                        cell = static_cast<uint8_t>(random() % 36);
+                const sim::LvdsPath path(map, depth, rx);
+                for (int i = 0; i < 500; ++i) {
+                    sim::Pixel12 p;
+                    for (uint16_t& c : p.c)
+                        c = static_cast<uint16_t>(random() % (1u << depth));
+                    ASSERT_EQ(path(p), sim::ReceiveLvds(rx, sim::TransmitLvds(map, depth, p)));
+                }
+            }
+        }
+    }
 }
 
 TEST(Generator, AudioBlocksCarryTonesPerChannel)

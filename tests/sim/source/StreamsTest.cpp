@@ -214,6 +214,43 @@ TEST_F(Streams, ASignalLostWhileTheStoreRunsShowsAsASizeChange)
     h->StopCapture();
 }
 
+// An unstable source changes its height every frame: every capture restarted
+// on it reports a size change and never has a frame to send, until the fault
+// ends.
+TEST_F(Streams, AnUnstableSourceNeverSettlesOnASize)
+{
+    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60",
+                  "faults": [ { "kind": "unstable", "at": 1000, "for": 4000 } ] } } } ] })");
+    OpenCards();
+    Hardware_TRV* h = hw(0);
+    advanceToMs(1000);
+    VideoTiming t;
+    ASSERT_EQ(h->GetTiming(&t), 0) << "the signal stays";
+    int lastHeight = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_EQ(h->GetTiming(&t), 0);
+        EXPECT_NE(int(t.vActive), lastHeight);
+        EXPECT_LT(t.vActive, 480);
+        lastHeight = t.vActive;
+        StartCapture(0, 1);
+        advanceMs(34);  // two frames: one would be complete on a stable source
+        EXPECT_EQ(h->ReadCaptureStatus(), kSizeChanged);
+        h->arb.Latch();
+        EXPECT_FALSE(h->smux.IsReady());
+        h->StopCapture();
+    }
+    advanceToMs(5000);
+    ASSERT_EQ(h->GetTiming(&t), 0);
+    EXPECT_EQ(t.vActive, 480);
+    std::vector<uint8_t> block(StartCapture(0, 1));
+    advanceMs(34);
+    EXPECT_EQ(h->ReadCaptureStatus(), 0);
+    h->arb.Latch();
+    EXPECT_TRUE(h->smux.IsReady());
+    EXPECT_EQ(ReadVideo(0, block), 0);
+}
+
 }  // namespace
 
 namespace {
