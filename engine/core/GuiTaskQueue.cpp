@@ -73,15 +73,26 @@ void GuiTaskQueue::runAndWait(std::function<void()> fn)
         std::rethrow_exception(error);
 }
 
+// Tasks are taken one at a time, so a task that serves the queue itself (a
+// GUI thread waiting for a worker) runs the ones queued behind it too; a
+// worker waiting on one of those would otherwise never be answered.
 int GuiTaskQueue::runPending()
 {
-    std::deque<Task> batch;
+    std::size_t queued;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        batch.swap(tasks_);
+        queued = tasks_.size();
     }
     int count = 0;
-    for (Task& task : batch) {
+    for (; queued > 0; --queued) {
+        Task task;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (tasks_.empty())
+                break;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
         std::exception_ptr error;
         try {
             if (task.fn)

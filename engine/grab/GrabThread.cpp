@@ -665,6 +665,8 @@ void GrabThread::ReadFrame()
     f->colorSpace = colorSpace_;
     f->frameNumber = ++lastFrameNumber_;
     f->flags = frameMode_ | FRAME_KIND_VIDEO;
+    if (f->flags & FRAME_RECORD)
+        recordFramesDelivered_++;
     output_.load()->Push(f);
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -104,6 +104,9 @@ public:
     int32_t FramesInExistence() const noexcept { return framesInExistence_.load(); }
     int64_t AllocatedBytes() const noexcept { return allocatedBytes_.load(); }
     int32_t FramesCaptured() const noexcept { return framesCaptured_.load(); }
+    // Frames delivered for recording since construction; the engine's stop
+    // waits until the save worker has taken as many.
+    uint64_t RecordFramesDelivered() const noexcept { return recordFramesDelivered_.load(); }
     int32_t BlockErrors() const noexcept { return blockErrors_.load(); }
     int32_t EmptyReads() const noexcept { return emptyReads_.load(); }
 
@@ -156,6 +159,7 @@ private:
     int32_t blockSize_ = 921600;
     std::atomic<int64_t> allocatedBytes_{0};
     std::atomic<int32_t> framesCaptured_{0}, blockErrors_{0}, emptyReads_{0};
+    std::atomic<uint64_t> recordFramesDelivered_{0};
     std::atomic<int32_t> pixelFormat_{1};
     int32_t lastLivePixelFormat_ = 0;
     int32_t frameRate_ = 0;  // mHz

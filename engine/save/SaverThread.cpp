@@ -145,6 +145,8 @@ void SaverThread::Flush()
         if (!output)
             return;
         while (FrameDescriptor* frame = input_.Pop(0)) {
+            if (frame->flags & FRAME_RECORD)
+                recordFramesDone_++;
             frame->flags &= ~(FRAME_RECORD | FRAME_SNAPSHOT);
             output->Push(frame);
         }
@@ -186,6 +188,7 @@ bool SaverThread::Step()
             return true;
     }
     busy_.store(true);
+    const bool record = (held_->flags & FRAME_RECORD) != 0;
     try {
         StepFrame(*held_);
     } catch (...) {
@@ -193,6 +196,9 @@ bool SaverThread::Step()
         held_->flags &= ~(FRAME_RECORD | FRAME_SNAPSHOT);
         PassOn();
     }
+    // A frame kept for the next step (gather end) has not been recorded yet.
+    if (record && !(held_ && (held_->flags & FRAME_RECORD)))
+        recordFramesDone_++;
     return true;
 }
 

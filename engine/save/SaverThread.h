@@ -50,6 +50,9 @@ public:
     bool ExportGathering() const noexcept { return exportGathering_.load(); }
     // False once the worker found its queue empty with no frame in hand.
     bool Busy() const noexcept { return busy_.load(); }
+    // Frames flagged for recording that the worker has written (or tried to,
+    // or flushed) since construction; counted once the file is closed.
+    uint64_t RecordFramesDone() const noexcept { return recordFramesDone_.load(); }
 
     // Passes every queued frame on without writing or keeping it; a frame in
     // hand is not touched.
@@ -99,6 +102,7 @@ private:
     std::atomic<bool> snapshotRequest_{false};
     std::atomic<bool> exportGathering_{false};
     std::atomic<bool> busy_{false};
+    std::atomic<uint64_t> recordFramesDone_{0};
 
     ThreadResourceQueue<FrameDescriptor> input_;
     std::atomic<ThreadResourceQueue<FrameDescriptor>*> output_{nullptr};

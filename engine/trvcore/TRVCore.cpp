@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/GuiDispatcher.h"
+#include "engine/core/ScopedPause.h"
 #include "engine/core/UiPrompts.h"
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/audio/AudioSaverThread.h"
@@ -300,17 +301,49 @@ void TRVCore::StopRecording()
     }
     if (videoRecording_ && grab_) {
         grab_->DisableCapture();
-        if (conversion_)
-            Serve([this] { return !conversion_->Busy(); });
-        if (display_)
-            display_->Flush();
-        if (saver_)
-            Serve([this] { return !saver_->Busy(); });
+        DrainRecordFrames();
         grab_->StopRecordMode();
         grab_->EnableCapture();
     }
     videoRecording_ = false;
     stopping_ = false;
+}
+
+namespace {
+
+// True when the worker has no frame in hand and none queued. Conversion and
+// compare pass each frame on within the step that took it, so between two
+// steps their queue says it all. A worker that does not run counts as dry.
+bool StageDrained(GenericThread* thread, FrameQueue* queue)
+{
+    if (!thread || thread->Finished())
+        return true;
+    ScopedPause pause(*thread);
+    return queue->Count() == 0;
+}
+
+}  // namespace
+
+// With capture disabled no further frame is flagged for recording. Those on
+// their way round the ring must be on disk before the recording counts as
+// stopped: the conversion and compare workers run dry first, the display
+// worker's queue goes straight on to the save worker, and then the save
+// worker has taken every frame the grab worker delivered for recording.
+void TRVCore::DrainRecordFrames()
+{
+    const uint64_t delivered = grab_->RecordFramesDelivered();
+    const bool running = workersStarted_;
+    if (running && conversion_)
+        Serve([this] { return StageDrained(conversion_->Thread(), conversion_->InputQueue()); });
+    if (running && compare_)
+        Serve([this] { return StageDrained(compare_->Thread(), compare_->InputQueue()); });
+    if (display_)
+        display_->Flush();
+    if (running && saver_)
+        Serve([this, delivered] {
+            GenericThread* thread = saver_->Thread();
+            return !thread || thread->Finished() || saver_->RecordFramesDone() >= delivered;
+        });
 }
 
 std::unique_ptr<SnapshotDescriptor> TRVCore::NewSnapshot()

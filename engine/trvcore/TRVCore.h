@@ -157,6 +157,7 @@ private:
     bool ReadCardInfos(int i, DeviceDescriptor& device);
     void BindGrabWorkers();
     void Serve(const std::function<bool()>& done);
+    void DrainRecordFrames();
     void ShowError(const std::string& text) const;
     bool LoadCompareCrcs(const SnapshotDescriptor& snapshot, uint16_t maskR, uint16_t maskG, uint16_t maskB);
 

@@ -172,27 +172,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The last frames of a recording may reach the save worker just after
-    // the engine's stop returned: waits until they are there and written.
-    std::vector<std::string> FilesOnceThere(const std::string& dir, std::size_t count)
-    {
-        auto sizes = [&] {
-            std::vector<std::uintmax_t> out;
-            for (const std::string& n : Files(dir))
-                out.push_back(fs::file_size(dir + "/" + n));
-            return out;
-        };
-        std::vector<std::uintmax_t> last;
-        consoletest::WaitUntil([&] {
-            if (Files(dir).size() < count || Core().Saver()->Busy())
-                return false;
-            std::vector<std::uintmax_t> now = sizes();
-            const bool settled = now == last;
-            last = now;
-            return settled;
-        });
-        return Files(dir);
-    }
     static std::string Joined(const std::string& dir, const std::vector<std::string>& names)
     {
         std::string s;
@@ -345,7 +324,7 @@ TEST_F(RecordTabTest, FormatAndRateListsFollowTheIncomingVideo)
     // The JPEG of YCbCr frames decodes elsewhere as well.
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "Y#", 0, 1));
-    const std::vector<std::string> jpg = FilesOnceThere(out_, 1);
+    const std::vector<std::string> jpg = Files(out_);
     ASSERT_EQ(jpg.size(), 1u);
     EXPECT_TRUE(std::regex_match(jpg[0], std::regex(R"(Y\d+\.jpg)"))) << jpg[0];
     EXPECT_EQ(Run(std::string(RECORD_DJPEG) + " -outfile /dev/null" + Joined(out_, jpg)), 0);
@@ -383,7 +362,7 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     EXPECT_EQ(t.messages, std::vector<std::string>{"Record frame limit reached"});
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/"}) << "the folder opens once, after the stop";
     EXPECT_TRUE(t.questions.empty());
-    std::vector<std::string> png = FilesOnceThere(out_, 10);
+    std::vector<std::string> png = Files(out_);
     ASSERT_EQ(png.size(), 10u) << Joined(out_, png);
     std::vector<long> numbers;
     for (const std::string& n : png) {
@@ -407,7 +386,7 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     ASSERT_NO_FATAL_FAILURE(Record(jpgDir.c_str(), "J#.JPG", 0, 2));
     ASSERT_NO_FATAL_FAILURE(Record(bmpDir.c_str(), "B#.png", 3, 2));
     Take();
-    std::vector<std::string> jpg = FilesOnceThere(jpgDir, 2), bmp = FilesOnceThere(bmpDir, 2);
+    std::vector<std::string> jpg = Files(jpgDir), bmp = Files(bmpDir);
     ASSERT_EQ(jpg.size(), 2u);
     ASSERT_EQ(bmp.size(), 2u);
     for (const std::string& n : jpg) {
@@ -432,19 +411,19 @@ TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)
     Taken t = Take();
     EXPECT_TRUE(t.questions.empty()) << "a new folder overwrites nothing";
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run2/"});
-    EXPECT_EQ(FilesOnceThere(out_ + "/Run2", 2).size(), 2u);
+    EXPECT_EQ(Files(out_ + "/Run2").size(), 2u);
     EXPECT_TRUE(Files(out_ + "/Run1").empty());
 
     ASSERT_NO_FATAL_FAILURE(Record(pattern.c_str(), "F#", 4, 2));
     t = Take();
     EXPECT_EQ(t.folders, std::vector<std::string>{out_ + "/Run3/"});
-    EXPECT_EQ(FilesOnceThere(out_ + "/Run3", 2).size(), 2u);
+    EXPECT_EQ(Files(out_ + "/Run3").size(), 2u);
 
     // Prefix and suffix around the last "#"; a file in the way is passed over.
     std::ofstream(out_ + "/Take4.d").put('x');
     ASSERT_NO_FATAL_FAILURE(Record((out_ + "/Take#.d").c_str(), "F#", 4, 1));
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/Take5.d/"});
-    EXPECT_EQ(FilesOnceThere(out_ + "/Take5.d", 1).size(), 1u);
+    EXPECT_EQ(Files(out_ + "/Take5.d").size(), 1u);
 }
 
 TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)
@@ -483,7 +462,7 @@ TEST_F(RecordTabTest, OverwriteQuestionAnswersAndIgnoreKeptForLaterRecordings)
     ASSERT_NO_FATAL_FAILURE(RecordToLimit());
     t = Take();
     EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
-    EXPECT_EQ(FilesOnceThere(out_, 1).size(), 1u);
+    EXPECT_EQ(Files(out_).size(), 1u);
     EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 0);
 
     ui_.boxes.script(trv::YesNoIgnore::Ignore);
@@ -574,11 +553,11 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     EXPECT_TRUE(Core().IsRecording());
     EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
     EXPECT_TRUE(Button("BTN_RecStop")->isEnabled());
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Files(out_).empty(); })) << "the video stopped too";
     Click(Button("BTN_RecStop"));
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_FALSE(Core().IsRecording());
     EXPECT_EQ(Take().folders.size(), 1u);
-    EXPECT_FALSE(FilesOnceThere(out_, 1).empty());
     EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
 }

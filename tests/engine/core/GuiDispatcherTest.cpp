@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -43,6 +44,28 @@ TEST(ManualGuiDispatcher, RunsClosuresOnlyWhenPumpedAndReturnsTheirErrors)
     int inline_ = 0;
     gui.invokeSync([&] { ++inline_; });  // already in the GUI thread
     EXPECT_EQ(inline_, 1);
+}
+
+// A closure that waits for a worker serves the queue meanwhile; the worker's
+// own call queued behind that closure must be answered by it, or both wait
+// for each other for ever.
+TEST(ManualGuiDispatcher, AClosureServingTheQueueRunsTheCallsQueuedBehindIt)
+{
+    ManualGuiDispatcher gui;
+    std::atomic<bool> answered{false};
+    bool served = false;
+    gui.post([&] {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        gui.serveUntil([&] { return answered.load() || std::chrono::steady_clock::now() > limit; });
+        served = answered.load();
+    });
+    std::thread worker([&] { gui.invokeSync([&] { answered = true; }); });
+    ASSERT_TRUE(gui.waitForPending(10s));
+    while (gui.pendingCount() < 2)
+        std::this_thread::yield();
+    gui.processPending();
+    worker.join();
+    EXPECT_TRUE(served);
 }
 
 TEST(ManualGuiDispatcher, ClosingReleasesWaitingCallers)

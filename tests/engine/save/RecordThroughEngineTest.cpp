@@ -6,10 +6,15 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/compare/CompareThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
@@ -282,6 +287,86 @@ TEST_F(RecordThroughEngine, SnapshotsOfLiveFramesFillTheEngineListUpToItsLimit)
     ASSERT_TRUE(ServeUntil([&] { return ends == 1; }));
     EXPECT_EQ(gathered, 3);
     saver.Flush();
+}
+
+// Holds the compare worker between two steps from a thread of its own, so
+// the frames of a recording pile up in its queue. Once the engine has been
+// stopping the recording for a while (longer than a stop that does not wait
+// for the worker takes), or when the test releases it, it lets go.
+class CompareHold {
+public:
+    CompareHold(trv::GenericThread& compare, const TRVCore& core)
+        : holder_([this, &compare, &core] {
+              compare.Pause();
+              held_ = true;
+              using Clock = std::chrono::steady_clock;
+              std::optional<Clock::time_point> since;
+              while (!released_) {
+                  if (!since && core.Stopping())
+                      since = Clock::now();
+                  if (since && Clock::now() - *since > std::chrono::milliseconds(300))
+                      break;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              compare.Resume();
+          })
+    {
+        while (!held_)
+            std::this_thread::yield();
+    }
+    ~CompareHold() { Release(); }
+    void Release()
+    {
+        released_ = true;
+        if (holder_.joinable())
+            holder_.join();
+    }
+
+private:
+    std::atomic<bool> held_{false}, released_{false};
+    std::thread holder_;
+};
+
+// The recording's end (its frame limit, or a stop by the user) returns only
+// once every frame the grab worker delivered for it is on disk, complete;
+// nothing of it arrives later. The compare worker is held while the end
+// comes, so frames are still on their way through the ring.
+TEST_F(RecordThroughEngine, EveryRecordedFrameIsOnDiskWhenTheRecordingEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(R"({ "mode": "640x480p60", "motion": 0 })"));
+    trv::GrabThread& grab = *core->Grab();
+    const std::size_t fileSize = 12 + 640 * 480 * 3;
+    for (const int32_t limit : {4, -1}) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", round " + std::to_string(round));
+            for (const std::string& name : Files())
+                std::filesystem::remove(dir.File(name));
+            const uint64_t before = grab.RecordFramesDelivered();
+            CompareHold hold(*core->Compare()->Thread(), *core);
+            core->StartRecording(true, trv::RECORD_FORMAT_RAW24, 0, limit, dir.File("r"), "", false, "");
+            if (limit == -1) {
+                ASSERT_TRUE(ServeUntil([&] { return grab.RecordFramesDelivered() >= before + 3; }));
+                core->StopRecording();
+            }
+            ASSERT_TRUE(ServeUntil([&] { return !core->VideoRecording(); }));
+            const std::vector<std::string> atEnd = Files();
+            hold.Release();
+            const uint64_t delivered = grab.RecordFramesDelivered() - before;
+            if (limit != -1) {
+                EXPECT_EQ(delivered, static_cast<uint64_t>(limit));
+            }
+            std::vector<std::string> expected;
+            for (uint64_t n = 1; n <= delivered; ++n)
+                expected.push_back("r" + std::to_string(n) + ".RAW");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(atEnd, expected);
+            for (const std::string& name : atEnd)
+                EXPECT_EQ(std::filesystem::file_size(dir.File(name)), fileSize) << name;
+            // Nothing of the recording is written later.
+            ASSERT_TRUE(ServeUntil([&] { return core->Saver()->RecordFramesDone() >= grab.RecordFramesDelivered(); }));
+            EXPECT_EQ(Files(), atEnd);
+        }
+    }
 }
 
 }  // namespace
