@@ -121,4 +121,23 @@ private:
     std::vector<uint8_t> src_, dst_;
 };
 
+// A kernel against memcpy of `baselineBytes`, both touched once before the
+// first round; each call counts `processedBytes` towards bytes per second.
+template <class Kernel>
+void MeasureKernel(benchmark::State& state, size_t baselineBytes, size_t processedBytes, double goalMin,
+                   Kernel&& kernel)
+{
+    MemcpyBaseline baseline(baselineBytes);
+    kernel();
+    baseline();
+    MeasureRatio(
+        state, baseline,
+        [&] {
+            kernel();
+            benchmark::ClobberMemory();
+        },
+        goalMin);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(processedBytes));
+}
+
 }  // namespace benchsupport

@@ -42,17 +42,7 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
 // interleaved round by round.
 void Measure(benchmark::State& state, size_t touchedBytes, double goal, const std::function<void()>& kernel)
 {
-    benchsupport::MemcpyBaseline baseline(touchedBytes / 2);
-    kernel();  // first touch of the output pages
-    baseline();
-    benchsupport::MeasureRatio(
-        state, baseline,
-        [&] {
-            kernel();
-            benchmark::ClobberMemory();
-        },
-        goal);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(touchedBytes));
+    benchsupport::MeasureKernel(state, touchedBytes / 2, touchedBytes, goal, kernel);
 }
 
 void BM_Memcpy(benchmark::State& state)

@@ -30,17 +30,7 @@ std::vector<uint8_t> Filled(size_t bytes, uint32_t seed)
 
 void Measure(benchmark::State& state, size_t destBytes, const std::function<void()>& kernel, double goalMin)
 {
-    benchsupport::MemcpyBaseline baseline(destBytes);
-    kernel();  // first touch of the destination pages
-    baseline();
-    benchsupport::MeasureRatio(
-        state, baseline,
-        [&] {
-            kernel();
-            benchmark::ClobberMemory();
-        },
-        goalMin);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(destBytes));
+    benchsupport::MeasureKernel(state, destBytes, destBytes, goalMin, kernel);
 }
 
 enum Kernel { kRgb, kYCbCr, kNarrow, kUnpack };
