@@ -34,8 +34,9 @@ public:
 
     FrameQueue* InputQueue() noexcept { return &input_; }
     void SetOutputQueue(FrameQueue* queue);
-    // 1 once a frame was converted, 0 when a step finds the queue empty; the
-    // engine's stop-recording drain waits for 0.
+    // 1 once a frame was converted, 0 when a step finds the queue empty. Only
+    // a hint: a frame can arrive between that step and the next, so the
+    // engine's stop-recording drain looks at the queue with the worker paused.
     bool Busy() const noexcept { return busy_.load(); }
     GenericThread* Thread() const noexcept { return thread_.get(); }
 
