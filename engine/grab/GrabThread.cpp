@@ -124,10 +124,20 @@ void GrabThread::BindSource(int32_t device, int32_t input, int32_t source)
         }
         StopCapture(kCaptureAndSignal);
     }
-    if (void* h = handle_.exchange(nullptr)) {
-        TRVAPI_Device_ReleaseSourceHandle(&h);
-        thread_->SetState(GRAB_STATE_SOURCE_OPEN, 0);
-    }
+    if (handle_.load())
+        ReleaseSource();
+}
+
+// The source can close while its capture is stopped (disabled, or between a
+// mode switch or the overflow control's restart and the next start) with its
+// signal bit still set. The bit falls here, before the source bit as when a
+// running capture stops, so the next source's first frame raises it anew.
+void GrabThread::ReleaseSource()
+{
+    void* h = handle_.exchange(nullptr);
+    TRVAPI_Device_ReleaseSourceHandle(&h);
+    thread_->SetState(GRAB_STATE_SIGNAL, 0);
+    thread_->SetState(GRAB_STATE_SOURCE_OPEN, 0);
 }
 
 void GrabThread::EnableCapture()
@@ -432,10 +442,8 @@ void GrabThread::StepWithSource()
             StopCapture(kCaptureBits);
         }
         if (Unbound()) {
-            void* h = handle_.exchange(nullptr);
             Trace(4);
-            TRVAPI_Device_ReleaseSourceHandle(&h);
-            thread_->SetState(GRAB_STATE_SOURCE_OPEN, 0);
+            ReleaseSource();
         }
         return;
     }

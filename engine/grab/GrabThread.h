@@ -120,6 +120,7 @@ private:
     void ConfigureAndStart();
     void ReadFrame();
     void StopCapture(uint64_t clearMask);
+    void ReleaseSource();
     void OverflowControl();
     bool SelectPixelFormat();
     FrameDescriptor* GetFreeFrame(bool wait, int timeoutMs);

@@ -14,6 +14,10 @@
 #include <QSettings>
 
 #include "console/export/ExportBlock.h"
+#include "engine/core/ScopedPause.h"
+#include "engine/display/DisplayThread.h"
+#include "engine/records/DisplayState.h"
+#include "engine/save/SaverThread.h"
 #include "platform/process/Process.h"
 #include "tests/console/export/StandInRun.h"
 #include "tests/console/shell/ShellFixture.h"
@@ -51,6 +55,30 @@ protected:
         Autoconfig::WriteProgramString("QRVL_Executable", analyser);
         ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0));
         ASSERT_TRUE(Main().QuorvelExport->isEnabled());
+        ASSERT_TRUE(LiveFramesReachTheSaver()) << "no live picture";
+    }
+    // The export gathers whatever frames pass the save worker next, and the
+    // grab worker's colour space counts from the click: an operator exports
+    // a source the preview shows live. Once the display worker has shown a
+    // live frame, the black status frames sent while the source opened are
+    // queued for the save worker or past it; once its queue has run dry,
+    // every frame it takes is live.
+    bool LiveFramesReachTheSaver()
+    {
+        bool shown = false;
+        trv::GenericThread& display = *Core().Display()->Thread();
+        const trv::StateCallback onVideo = [](void* data, const std::string&, uint64_t, uint64_t state) {
+            if (state & trv::DISPLAY_STATE_VIDEO)
+                *static_cast<bool*>(data) = true;
+        };
+        display.AddStateListener(onVideo, &shown, trv::DISPLAY_STATE_VIDEO);
+        const bool live = consoletest::WaitUntil([&] { return shown; });
+        display.RemoveStateListener(onVideo, &shown);
+        trv::SaverThread& saver = *Core().Saver();
+        return live && consoletest::WaitUntil([&] {
+                   trv::ScopedPause pause(*saver.Thread());
+                   return saver.InputQueue()->Count() == 0;
+               });
     }
     bool MenuEnabled() { return Main().QuorvelExport->isEnabled(); }
     bool Held() { return Core().sharedResourcesInUse.load(); }

@@ -26,6 +26,7 @@
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/save/SaverThread.h"
+#include "sim/source/AudioTones.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -508,25 +509,34 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_RECORDING));
     EXPECT_FALSE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
     EXPECT_FALSE(Button("BTN_Single")->isEnabled());
+    // The card's blocks carry all eight channels, one 32-bit word a sample:
+    // one block is 4096 sample frames, 85 ms at 48 kHz. The counter starts
+    // at 0 with the recording's capture; two blocks make more than 0.1 s.
     trv::AudioGrabThread* audio = Core().AudioGrab();
-    const int64_t before = audio->BytesCaptured();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return audio->BytesCaptured() > before + 48000; }));
+    const int64_t block = static_cast<int64_t>(sim::AudioBlockBytes(0xFF));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return audio->Capturing() && audio->BytesCaptured() >= 2 * block; }));
     ASSERT_TRUE(Button("BTN_RecStop")->isEnabled());
     Click(Button("BTN_RecStop"));
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
     EXPECT_EQ(Files(out_), std::vector<std::string>{"Tone.wav"});
-    // The audio saver closes the file after the end mark, sizes written last.
+    // The audio saver closes the file after the end mark; the data chunk's
+    // size is the last field it writes.
     const std::string wav = out_ + "/Tone.wav";
     ASSERT_TRUE(consoletest::WaitUntil([&] {
         std::ifstream in(wav, std::ios::binary);
-        char head[8] = {};
-        in.read(head, 8);
-        return in && (head[4] | head[5] | head[6] | head[7]) != 0;
+        char head[68] = {};
+        in.read(head, sizeof head);
+        return in && (head[64] | head[65] | head[66] | head[67]) != 0;
     })) << "the WAV file was never closed";
     EXPECT_EQ(Shell("soxi -r '" + wav + "'"), "48000");
     EXPECT_EQ(Shell("soxi -t '" + wav + "'"), "wav");
-    EXPECT_GT(std::stod(Shell("soxi -D '" + wav + "'")), 0.1) << "at least the 48000 bytes waited for";
+    EXPECT_EQ(Shell("soxi -c '" + wav + "'"), "8");
+    // Every block read for the recording is in the file, nothing more.
+    const int64_t captured = audio->BytesCaptured();
+    EXPECT_EQ(captured % block, 0);
+    EXPECT_EQ(Shell("soxi -s '" + wav + "'"), std::to_string(captured / block * sim::kAudioBlockSamples));
+    EXPECT_GT(std::stod(Shell("soxi -D '" + wav + "'")), 0.1) << "at least the two blocks waited for";
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
 }
 

@@ -231,6 +231,38 @@ TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
         grab->FreeQueue()->Push(f);
 }
 
+TEST_F(GrabTest, ASourceClosedBetweenCapturesDropsItsSignalForTheNext)
+{
+    // The console counts a source as live from the signal bit's rise. A
+    // disabled capture keeps the bit; were it still set when the next source
+    // opens, that source's first frame would raise nothing.
+    StartOnHdmi(R"({ "mode": "640x480p60" })");
+    ASSERT_TRUE(Frames([&](FrameDescriptor& f) { return f.Kind() != trv::FRAME_KIND_VIDEO; }));
+    grab->DisableCapture();
+    ASSERT_TRUE(ServeUntil([&] {
+        ReturnAll();
+        return !grab->Capturing();
+    }));
+    ASSERT_NE(grab->Thread()->State() & trv::GRAB_STATE_SIGNAL, 0u);
+
+    int rises = 0;
+    const trv::StateCallback onSignal = [](void* data, const std::string&, uint64_t changed, uint64_t state) {
+        if (changed & state & trv::GRAB_STATE_SIGNAL)
+            ++*static_cast<int*>(data);
+    };
+    grab->AddStateListener(onSignal, &rises, trv::GRAB_STATE_SIGNAL);
+    grab->BindSource(-1, -1, -1);
+    EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_SOURCE_OPEN | trv::GRAB_STATE_SIGNAL), 0u);
+    int type = 0, hdmi = 0;
+    while (TRVAPI_Device_EnumInputs(0, hdmi, &type) == 0 && type != INPUT_TYPE_HDMI)
+        ++hdmi;
+    grab->BindSource(0, hdmi, 0);
+    ASSERT_TRUE(ServeUntil([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }));
+    grab->EnableCapture();
+    EXPECT_TRUE(Frames([&](FrameDescriptor&) { return rises == 0; })) << "the new source's frames never raised it";
+    grab->RemoveStateListener(onSignal, &rises);
+}
+
 struct FaultCase {
     const char* name;
     std::string bench;
