@@ -2,7 +2,7 @@
 # Installs the build into a fresh prefix and uses it as an outside program
 # would: the layout, the libraries' sonames, C clients built with pkg-config
 # alone, and gst-inspect-1.0 finding the preview element.
-#   install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR "EXTRA C FLAGS" MAJOR
+#   InstallTest.sh BUILD_DIR WORK_DIR SOURCE_DIR "EXTRA C FLAGS" MAJOR
 set -euo pipefail
 build=$1 work=$2 here=$3 extra=$4 major=$5
 prefix=$work/prefix
@@ -25,11 +25,11 @@ if readelf -d "$prefix/bin/TRV_Console" | grep -q "$build"; then echo "TRV_Conso
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2086
-cc $extra -DTRV_EXPECTED_MAJOR="$major" -o "$work/api_client" "$here/api_client.c" $(pkg-config --cflags --libs trvapi32)
+cc $extra -DTRV_EXPECTED_MAJOR="$major" -o "$work/ApiClient" "$here/ApiClient.c" $(pkg-config --cflags --libs trvapi32)
 # shellcheck disable=SC2086
-cc $extra -o "$work/codec_client" "$here/codec_client.c" $(pkg-config --cflags --libs eccodec)
-LD_LIBRARY_PATH=$prefix/lib "$work/api_client" || fail=1
-LD_LIBRARY_PATH=$prefix/lib "$work/codec_client" || fail=1
+cc $extra -o "$work/CodecClient" "$here/CodecClient.c" $(pkg-config --cflags --libs eccodec)
+LD_LIBRARY_PATH=$prefix/lib "$work/ApiClient" || fail=1
+LD_LIBRARY_PATH=$prefix/lib "$work/CodecClient" || fail=1
 
 # A sanitized plugin needs the sanitizer's runtime loaded first in a plain host.
 preload=
