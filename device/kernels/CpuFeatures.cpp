@@ -17,20 +17,6 @@ bool CpuHasAvx2()
 #endif
 }
 
-bool CpuHasAvx512Vbmi()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-               __builtin_cpu_supports("avx512vbmi") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
 }  // namespace kernels
 
 }  // namespace trv::dev

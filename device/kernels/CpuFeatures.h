@@ -6,9 +6,6 @@ namespace kernels {
 
 // True when the processor runs AVX2 code; asked once, then cached.
 bool CpuHasAvx2();
-// True when the processor runs AVX-512 F and BW code with the VBMI byte
-// permutes; asked once, then cached.
-bool CpuHasAvx512Vbmi();
 
 // For kernel variants that run everywhere.
 inline bool AlwaysAvailable()

@@ -12,9 +12,7 @@ namespace kernels {
 
 StreamMergeFn BestStreamMerge()
 {
-    static const StreamMergeFn best = CpuHasAvx512Vbmi() ? MergeStreamsAvx512
-                                      : CpuHasAvx2()     ? MergeStreamsAvx2
-                                                         : MergeStreamsUnitCopy;
+    static const StreamMergeFn best = CpuHasAvx2() ? MergeStreamsAvx2 : MergeStreamsUnitCopy;
     return best;
 }
 

@@ -18,7 +18,6 @@ using StreamMergeFn = void (*)(const uint8_t* const* streams, int streamCount, i
 void MergeStreamsReference(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
 void MergeStreamsUnitCopy(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
 void MergeStreamsAvx2(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
-void MergeStreamsAvx512(const uint8_t* const* streams, int streamCount, int unitBytes, uint8_t* dest, size_t units);
 
 struct StreamMergeVariant {
     const char* name;
@@ -26,11 +25,10 @@ struct StreamMergeVariant {
     StreamMergeFn merge;
 };
 
-inline constexpr std::array<StreamMergeVariant, 4> kStreamMergeVariants{{
+inline constexpr std::array<StreamMergeVariant, 3> kStreamMergeVariants{{
     {"reference", AlwaysAvailable, MergeStreamsReference},
     {"unitcopy", AlwaysAvailable, MergeStreamsUnitCopy},
     {"avx2", CpuHasAvx2, MergeStreamsAvx2},
-    {"avx512vbmi", CpuHasAvx512Vbmi, MergeStreamsAvx512},
 }};
 
 using UnitMergeFn = void (*)(const uint8_t* const* streams, uint8_t* dest, size_t units);
