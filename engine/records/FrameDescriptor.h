@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,12 @@ enum : int32_t {
     COLOR_SPACE_YCBCR422 = 2,
 };
 
+// Frees a frame buffer the way the frame made it.
+struct FrameBufferRelease {
+    std::size_t mappedBytes = 0;  // the buffer's own mapping; 0 for a heap buffer
+    void operator()(uint8_t* buffer) const noexcept;
+};
+
 // The frame record of the video ring: owned by the grab worker and lent
 // around the ring, never copied. Rows run top first without gaps; 48-bit
 // pixels hold 16-bit little-endian components.
@@ -83,9 +90,12 @@ struct FrameDescriptor {
     void ReleaseBuffers() noexcept;
 
 private:
-    std::unique_ptr<uint8_t[]> rawStorage_;
-    std::unique_ptr<uint8_t[]> storage24_;
-    std::unique_ptr<uint8_t[]> storage48_;
+    using Buffer = std::unique_ptr<uint8_t[], FrameBufferRelease>;
+    static Buffer AllocateBuffer(std::size_t bytes);
+
+    Buffer rawStorage_;
+    Buffer storage24_;
+    Buffer storage48_;
 };
 
 }  // namespace trv
