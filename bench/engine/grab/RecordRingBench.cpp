@@ -7,10 +7,17 @@
 // The recording goes to a tmpfs folder (in /dev/shm when it can), so the
 // figure is the engine's and not the disk's: on the build machine's disk a
 // plain writer of the same files manages about 60 a second, far below the
-// API. Counters: "ratio" the ring's rate over the API's (goal 0.9), "x_write"
-// the ring's rate over that of writing the same files one write() each to
-// the same folder (what recording every frame costs at the least).
+// API. Counters:
+//   ratio             the ring's rate over the API's (goal 0.9)
+//   x_write           the ring's rate over that of writing the same files one
+//                     write() each from one buffer to the same folder: what
+//                     recording every frame costs at the least (goal 0.9,
+//                     x_write_goal_min)
+//   faults_per_frame  minor page faults of the process per recorded frame
+//                     while the ring runs (new frame buffers, first touch)
+//   frames            frames the ring held at the end
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -102,15 +109,25 @@ bool StartRecording(Engine& e, const std::string& folder)
 struct RingWindow {
     int64_t captured = 0;  // frames the grab worker read
     int64_t recorded = 0;  // files the save worker wrote
+    int64_t faults = 0;    // minor page faults of the process meanwhile
 };
+
+int64_t MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // What the ring did in one window that starts with an empty folder.
 RingWindow RingFrames(trv::GrabThread& grab, const std::string& folder)
 {
     const int32_t f0 = grab.FramesCaptured();
+    const int64_t faults0 = MinorFaults();
     std::this_thread::sleep_for(kWindow);
     RingWindow window;
     window.captured = grab.FramesCaptured() - f0;
+    window.faults = MinorFaults() - faults0;
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::end(it);
          it.increment(error))
@@ -216,8 +233,10 @@ void BM_RecordRing(benchmark::State& state)
                               0x5A);
     trv::SaverThread& saver = *e.core->Saver();
     benchsupport::RoundFigures overApi, overWrite;
-    int64_t api = 0, captured = 0, recorded = 0, written = 0, windows = 0;
-    const auto round = [&] {
+    int64_t api = 0, captured = 0, recorded = 0, written = 0, faults = 0, windows = 0;
+    // A round: a window of the ring, then the API and the plain writer with
+    // the ring held and drained. Without `count` it only warms up.
+    const auto round = [&](bool count) {
         const RingWindow ringWindow = RingFrames(grab, frames);
         const auto ringFrames = static_cast<double>(ringWindow.recorded);
         // The other two run with the grab worker held and the frames it
@@ -229,9 +248,12 @@ void BM_RecordRing(benchmark::State& state)
         const int64_t files = FileWrites(frames, file);
         ClearFolder(frames);
         grab.Thread()->Resume();
+        if (!count)
+            return;
         ++windows;
         captured += ringWindow.captured;
         recorded += ringWindow.recorded;
+        faults += ringWindow.faults;
         api += apiBlocks;
         written += files;
         if (apiBlocks > 0)
@@ -239,12 +261,17 @@ void BM_RecordRing(benchmark::State& state)
         if (files > 0)
             overWrite.Add(ringFrames / static_cast<double>(files));
     };
+    // The ring grows its frames while capture outruns the writer; the first
+    // rounds make them, so that the measured ones see the steady state.
+    for (int i = 0; i < 3; ++i)
+        round(false);
     for (auto _ : state) {
-        round();
+        round(true);
         state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
     }
     while (windows < benchsupport::kMinRounds)
-        round();
+        round(true);
+    const int32_t heldFrames = grab.FramesInExistence();
     e.gui.invokeSync([&] { e.core->StopRecording(); });
     const double seconds = std::chrono::duration<double>(kWindow).count() * static_cast<double>(windows);
     state.counters["api_frames_per_s"] = seconds > 0 ? static_cast<double>(api) / seconds : 0;
@@ -252,11 +279,17 @@ void BM_RecordRing(benchmark::State& state)
     state.counters["captured_frames_per_s"] = seconds > 0 ? static_cast<double>(captured) / seconds : 0;
     state.counters["write_files_per_s"] = seconds > 0 ? static_cast<double>(written) / seconds : 0;
     state.counters["x_write"] = overWrite.Median();
+    state.counters["x_write_goal_min"] = 0.9;
+    state.counters["faults_per_frame"] = recorded > 0 ? static_cast<double>(faults) / static_cast<double>(recorded) : 0;
+    state.counters["frames"] = heldFrames;
     state.counters["tmpfs"] = pattern.starts_with("/dev/shm") ? 1 : 0;
     overApi.Report(state, 0.9);
 }
 
-BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+// No minimum time of its own: each round takes three windows, so the
+// runner's default gives a handful of rounds and a smoke run the five that
+// the median needs.
+BENCHMARK(BM_RecordRing)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
