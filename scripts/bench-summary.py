@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Summary table of the benchmark results in a folder of Google Benchmark
 JSON files: every benchmark that prints a `ratio` counter, beside its goal
-(`goal_min` or `goal_max`) and whether it meets it. See bench/README.md."""
+(`goal_min` or `goal_max`), and any other figure X printed with `X_goal_min` or
+`X_goal_max`, and whether it meets it. See bench/README.md."""
 import json
 import pathlib
 import sys
@@ -21,21 +22,29 @@ def rows(folder):
             if b.get("error_occurred"):
                 yield (name, "", "", "", f"error: {b.get('error_message', '')}")
                 continue
-            if "ratio" not in b:
-                continue
-            ratio = float(b["ratio"])
-            rounds = int(b.get("rounds", 0))
-            if "goal_min" in b:
-                goal = float(b["goal_min"])
-                verdict = "pass" if ratio >= goal else "FAIL"
-                goal_text = f">= {goal:g}"
-            elif "goal_max" in b:
-                goal = float(b["goal_max"])
-                verdict = "pass" if ratio <= goal else "FAIL"
-                goal_text = f"<= {goal:g}"
-            else:
-                goal_text, verdict = "", ""
-            yield (name, f"{ratio:.3g}", goal_text, verdict, f"median of {rounds}" if rounds else "")
+            for figure, prefix in [("ratio", "")] + [(k[: -len("_goal_min")], k[: -len("goal_min")]) for k in b
+                                                     if k.endswith("_goal_min")] + [
+                    (k[: -len("_goal_max")], k[: -len("goal_max")]) for k in b if k.endswith("_goal_max")]:
+                if figure in b:
+                    yield row(name if figure == "ratio" else f"{name} [{figure}]", b, figure, prefix)
+
+
+def row(name, b, figure, prefix):
+    """One figure beside its goal: `ratio` with goal_min/goal_max, any other
+    counter X with X_goal_min/X_goal_max."""
+    ratio = float(b[figure])
+    rounds = int(b.get("rounds", 0))
+    if prefix + "goal_min" in b:
+        goal = float(b[prefix + "goal_min"])
+        verdict = "pass" if ratio >= goal else "FAIL"
+        goal_text = f">= {goal:g}"
+    elif prefix + "goal_max" in b:
+        goal = float(b[prefix + "goal_max"])
+        verdict = "pass" if ratio <= goal else "FAIL"
+        goal_text = f"<= {goal:g}"
+    else:
+        goal_text, verdict = "", ""
+    return (name, f"{ratio:.3g}", goal_text, verdict, f"median of {rounds}" if rounds else "")
 
 
 def main():
