@@ -54,7 +54,7 @@ std::shared_ptr<SimClock> ClockFor(ClockMode mode)
 
 }  // namespace
 
-std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions options)
+std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions options)
 {
     std::shared_ptr<Bench> bench(new Bench());
     bench->spec_ = spec;
@@ -82,14 +82,14 @@ std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions optio
     return bench;
 }
 
-std::shared_ptr<Bench> Bench::FromJson(const std::string& json, BenchOptions options)
+std::shared_ptr<Bench> Bench::fromJson(const std::string& json, BenchOptions options)
 {
-    return Create(ParseBenchConfig(json), std::move(options));
+    return create(ParseBenchConfig(json), std::move(options));
 }
 
-std::shared_ptr<Bench> Bench::FromEnvironment(BenchOptions options)
+std::shared_ptr<Bench> Bench::fromEnvironment(BenchOptions options)
 {
-    return Create(BenchConfigFromEnvironment(), std::move(options));
+    return create(BenchConfigFromEnvironment(), std::move(options));
 }
 
 SimCard* Bench::cardBySerial(const std::string& serial)
@@ -143,7 +143,7 @@ void UseBenchFromEnvironment()
 {
     SetPlxBackendFactory([]() -> std::shared_ptr<PlxBackend> {
         try {
-            return Bench::FromEnvironment();
+            return Bench::fromEnvironment();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "card model: %s\n", e.what());
             return nullptr;

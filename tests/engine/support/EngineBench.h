@@ -51,7 +51,7 @@ protected:
         options.stateDir = state_.path();
         options.clock = sim::SimClock::Realtime();  // follows PacedTime through trv::Now
         bench_ =
-            json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
+            json.empty() ? sim::Bench::create(sim::DefaultBenchConfig(), options) : sim::Bench::fromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
 

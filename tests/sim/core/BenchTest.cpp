@@ -24,7 +24,7 @@ protected:
         BenchOptions o;
         o.clock = sim::SimClock::Manual();
         o.stateDir = dir.path();
-        return json.empty() ? Bench::Create(sim::DefaultBenchConfig(), o) : Bench::FromJson(json, o);
+        return json.empty() ? Bench::create(sim::DefaultBenchConfig(), o) : Bench::fromJson(json, o);
     }
     simtest::TempStateDir dir;
 };

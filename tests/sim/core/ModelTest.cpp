@@ -60,7 +60,7 @@ protected:
         sim::BenchOptions o;
         o.clock = sim::SimClock::Manual(&time);
         o.stateDir = dir.path();
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     trv::ManualTime time;
     trv::ScopedTime scoped{&time, &time};
@@ -76,7 +76,7 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
         ScopedEnv env("TRV_SIM_CONFIG", path);
         sim::BenchOptions o;
         o.stateDir = dir.path();
-        auto bench = sim::Bench::FromEnvironment(o);
+        auto bench = sim::Bench::fromEnvironment(o);
         ASSERT_EQ(bench->cardCount(), 2u);
         EXPECT_EQ(bench->card(1).spec().serial, "L001S9");
         EXPECT_NE(bench->cardBySerial("L001M9"), nullptr);
@@ -85,7 +85,7 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
         std::ofstream(path) << R"({"cards": [{"model": "lvds", "memory": "lots"}]})";
         ScopedEnv env("TRV_SIM_CONFIG", path);
         try {
-            sim::Bench::FromEnvironment();
+            sim::Bench::fromEnvironment();
             ADD_FAILURE();
         } catch (const sim::ConfigError& e) {
             std::string what = e.what();
@@ -95,12 +95,12 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
     }
     {
         ScopedEnv env("TRV_SIM_CONFIG", dir.path() + "/missing.json");
-        EXPECT_THROW(sim::Bench::FromEnvironment(), sim::ConfigError);
+        EXPECT_THROW(sim::Bench::fromEnvironment(), sim::ConfigError);
     }
     ScopedEnv env("TRV_SIM_CONFIG", "");
     sim::BenchOptions o;
     o.stateDir = dir.path();
-    EXPECT_EQ(sim::Bench::FromEnvironment(o)->cardCount(), 4u);
+    EXPECT_EQ(sim::Bench::fromEnvironment(o)->cardCount(), 4u);
 }
 
 TEST_F(ModelTest, FactoryInstallsTheBenchOnFirstUse)

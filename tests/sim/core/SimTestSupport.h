@@ -52,7 +52,7 @@ public:
         sim::BenchOptions o;
         o.clock = sim::SimClock::Manual(&time);
         o.stateDir = dir.path();
-        bench = json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), o) : sim::Bench::FromJson(json, o);
+        bench = json.empty() ? sim::Bench::create(sim::DefaultBenchConfig(), o) : sim::Bench::fromJson(json, o);
         backend = std::make_unique<ScopedPlxBackend>(bench);
     }
     sim::SimCard& card(size_t index) { return bench->card(index); }

@@ -25,7 +25,7 @@ protected:
         sim::BenchOptions o;
         o.clock = sim::SimClock::Manual();
         o.stateDir = dir.path();
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     simtest::TempStateDir dir;
 };

@@ -22,7 +22,7 @@ protected:
         sim::BenchOptions o;
         o.clock = sim::SimClock::Manual();
         o.stateDir = dir.path();
-        return json.empty() ? Bench::Create(sim::DefaultBenchConfig(), o) : Bench::FromJson(json, o);
+        return json.empty() ? Bench::create(sim::DefaultBenchConfig(), o) : Bench::fromJson(json, o);
     }
 
     // One mailbox request as the library sends it; the reply payload.

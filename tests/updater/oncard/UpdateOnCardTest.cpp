@@ -91,7 +91,7 @@ struct OnCardFixture : ::testing::Test {
     {
         sim::BenchOptions o;
         o.stateDir = stateDir;
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     std::string Package(std::size_t rbfSize)
     {

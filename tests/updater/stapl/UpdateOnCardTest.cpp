@@ -44,7 +44,7 @@ protected:
     {
         ::sim::BenchOptions o;
         o.stateDir = stateDir_;
-        return ::sim::Bench::FromJson(R"({ "clock": "manual", "cards": [
+        return ::sim::Bench::fromJson(R"({ "clock": "manual", "cards": [
             { "model": "displayport", "serial": "D0000301",
               "jtag": { "devices": [ { "idcode": "0x020F30DD", "configBytes": 4096 } ] } } ] })",
                                       o);
