@@ -43,13 +43,13 @@ std::shared_ptr<SimClock> ClockFor(ClockMode mode)
 {
     switch (mode) {
         case ClockMode::Fast:
-            return SimClock::Fast();
+            return SimClock::fast();
         case ClockMode::Manual:
-            return SimClock::Manual();
+            return SimClock::manual();
         case ClockMode::Realtime:
             break;
     }
-    return SimClock::Realtime();
+    return SimClock::realtime();
 }
 
 }  // namespace

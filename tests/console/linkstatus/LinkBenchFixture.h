@@ -35,7 +35,7 @@ protected:
     {
         sim::BenchOptions options;
         options.stateDir = state_.path();
-        options.clock = sim::SimClock::Manual(&manual_);
+        options.clock = sim::SimClock::manual(&manual_);
         bench_ = sim::Bench::fromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
         ASSERT_EQ(TRVAPI_Initialize(), 0);

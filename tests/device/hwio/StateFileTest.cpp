@@ -17,7 +17,7 @@ int WriteRounds(const std::string& stateDir, uint8_t value, int rounds)
     trv::ManualTime time;
     trv::ScopedTime scoped(&time, &time);
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual(&time);
+    o.clock = sim::SimClock::manual(&time);
     o.stateDir = stateDir;
     auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     ScopedPlxBackend use(bench);
@@ -43,7 +43,7 @@ TEST(StateFileTest, EepromContentsOutliveTheBench)
     simtest::TempStateDir dir;
     ASSERT_EQ(WriteRounds(dir.path(), 0x5A, 1), 0);
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual();
+    o.clock = sim::SimClock::manual();
     o.stateDir = dir.path();
     auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     std::vector<uint8_t> contents = bench->card(0).eeprom(sim::EdidInput::DisplayPort)->contents();
@@ -79,7 +79,7 @@ TEST(StateFileTest, TwoProcessesWritingOneEepromKeepWholePages)
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual();
+    o.clock = sim::SimClock::manual();
     o.stateDir = dir.path();
     auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     std::vector<uint8_t> contents = bench->card(0).eeprom(sim::EdidInput::DisplayPort)->contents();

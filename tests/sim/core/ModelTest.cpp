@@ -29,25 +29,25 @@ private:
 
 TEST(SimClockTest, Modes)
 {
-    auto manual = sim::SimClock::Manual();
+    auto manual = sim::SimClock::manual();
     EXPECT_EQ(manual->nowNs(), 0);
     manual->advance(std::chrono::milliseconds(3));
     EXPECT_EQ(manual->nowNs(), 3'000'000);
 
     trv::ManualTime time;
-    auto follow = sim::SimClock::Manual(&time);
+    auto follow = sim::SimClock::manual(&time);
     time.advance(std::chrono::milliseconds(7));
     EXPECT_EQ(follow->nowNs(), 7'000'000);
 
     // Real time reads the process clock, so an injected clock drives it too.
     trv::ScopedTime scoped(&time, &time);
-    auto fast = sim::SimClock::Fast(std::chrono::microseconds(10));
+    auto fast = sim::SimClock::fast(std::chrono::microseconds(10));
     int64_t a = fast->nowNs();
     EXPECT_EQ(fast->nowNs() - a, 10'000);
     time.advance(std::chrono::milliseconds(5));
     EXPECT_EQ(fast->nowNs() - a, 5'020'000);
 
-    auto real = sim::SimClock::Realtime();
+    auto real = sim::SimClock::realtime();
     int64_t r0 = real->nowNs();
     time.advance(std::chrono::milliseconds(2));
     EXPECT_EQ(real->nowNs() - r0, 2'000'000);
@@ -58,7 +58,7 @@ protected:
     std::shared_ptr<sim::Bench> make(const std::string& json)
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual(&time);
+        o.clock = sim::SimClock::manual(&time);
         o.stateDir = dir.path();
         return sim::Bench::fromJson(json, o);
     }

@@ -20,7 +20,7 @@ protected:
     std::shared_ptr<Bench> make(const std::string& json = "")
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual();
+        o.clock = sim::SimClock::manual();
         o.stateDir = dir.path();
         return json.empty() ? Bench::create(sim::DefaultBenchConfig(), o) : Bench::fromJson(json, o);
     }
