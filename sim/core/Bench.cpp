@@ -18,7 +18,7 @@ void InitialState(const CardConfig& spec, StateFile& f)
         std::vector<uint8_t> image(StateFile::kEepromSize, 0xFF);
         std::vector<uint8_t> edid = DefaultEdid(kind);
         std::copy(edid.begin(), edid.end(), image.begin());
-        f.write(StateFile::EepromOffset(slot), image.data(), image.size());
+        f.write(StateFile::eepromOffset(slot), image.data(), image.size());
     };
     if (spec.model == CardModel::DisplayPort)
         put(kEepromSlotDisplayPort, EdidKind::DisplayPort);
@@ -64,7 +64,7 @@ std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions optio
         const CardConfig& c = spec.cards[i];
         std::string name = c.serial.empty() ? "unnamed-" + std::to_string(i) : c.serial;
         auto state = std::shared_ptr<StateFile>(
-            StateFile::Open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
+            StateFile::open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
         if (!state->error().empty())
             std::fprintf(stderr, "card model: %s; card %s keeps its state in memory only\n", state->error().c_str(),
                          name.c_str());
@@ -131,7 +131,7 @@ PlxStatus Bench::Open(const PlxDeviceKey& key, std::unique_ptr<PlxOpenDevice>& o
             (key.plxChip() != 0xFFFF && f.key.plxChip() != key.plxChip()))
             continue;
         std::lock_guard<std::recursive_mutex> hold(f.card->lock());
-        if (PciFaults::Take(f.card->pciFaults().openFails))
+        if (PciFaults::take(f.card->pciFaults().openFails))
             return ApiInvalidDeviceInfo;
         out = std::make_unique<SimOpenDevice>(f.card, f.kind);
         return ApiSuccess;
