@@ -18,8 +18,8 @@ std::uint32_t Adler32(const std::uint8_t* p, std::size_t n)
 
 FpgaJtagDevice::FpgaJtagDevice(const FpgaJtagConfig& config) : config_(config)
 {
-    ir_.Resize(config_.irLength);
-    dr_.Resize(1);
+    ir_.resize(config_.irLength);
+    dr_.resize(1);
     Reset();
 }
 
@@ -36,12 +36,12 @@ void FpgaJtagDevice::Reset()
 
 void FpgaJtagDevice::CaptureIr()
 {
-    ir_.LoadValue(fpga_ir::kIrCapture);
+    ir_.loadValue(fpga_ir::kIrCapture);
 }
 
 void FpgaJtagDevice::UpdateIr()
 {
-    lastIr_ = static_cast<std::uint32_t>(ir_.Value());
+    lastIr_ = static_cast<std::uint32_t>(ir_.value());
     instruction_ = lastIr_;
     switch (instruction_) {
         case fpga_ir::kPulseNconfig:
@@ -71,7 +71,7 @@ void FpgaJtagDevice::UpdateIr()
 void FpgaJtagDevice::LoadFlashByte()
 {
     const std::uint8_t value = flashAddress_ < flash_->Size() ? flash_->Read(flashAddress_) : 0xFF;
-    dr_.LoadValue(value);
+    dr_.loadValue(value);
     flashShift_ = 0;
     flashBits_ = 0;
 }
@@ -88,7 +88,7 @@ void FpgaJtagDevice::FlashBit(int tdi)
     // behind it so a long scan streams byte after byte.
     const std::uint8_t next = flashAddress_ < flash_->Size() ? flash_->Read(flashAddress_) : 0xFF;
     for (unsigned i = 0; i < 8; ++i)
-        dr_.Load(i, (next >> i) & 1);
+        dr_.load(i, (next >> i) & 1);
     flashShift_ = 0;
     flashBits_ = 0;
 }
@@ -102,34 +102,34 @@ void FpgaJtagDevice::CaptureDr()
 {
     switch (instruction_) {
         case fpga_ir::kIdcode:
-            dr_.Resize(32);
-            dr_.LoadValue(config_.idcode);
+            dr_.resize(32);
+            dr_.loadValue(config_.idcode);
             break;
         case fpga_ir::kUsercode:
-            dr_.Resize(32);
-            dr_.LoadValue(config_.usercode);
+            dr_.resize(32);
+            dr_.loadValue(config_.usercode);
             break;
         case fpga_ir::kCheckStatus:
-            dr_.Resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
-            if (ConfDoneBit() < dr_.Length())
-                dr_.Load(ConfDoneBit(), confDone_ ? 1 : 0);
+            dr_.resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
+            if (ConfDoneBit() < dr_.length())
+                dr_.load(ConfDoneBit(), confDone_ ? 1 : 0);
             break;
         case fpga_ir::kProgram:
-            dr_.Resize(1);
+            dr_.resize(1);
             BeginStream();
             break;
         case fpga_ir::kFlashAddress:
-            dr_.Resize(32);
-            dr_.LoadValue(flashAddress_);
+            dr_.resize(32);
+            dr_.loadValue(flashAddress_);
             break;
         case fpga_ir::kFlashRead:
         case fpga_ir::kFlashWrite:
-            dr_.Resize(8);
+            dr_.resize(8);
             LoadFlashByte();
             break;
         default:
-            dr_.Resize(1);
-            dr_.LoadValue(0);
+            dr_.resize(1);
+            dr_.loadValue(0);
     }
 }
 
@@ -170,7 +170,7 @@ int FpgaJtagDevice::ShiftDr(int tdi)
 {
     if (instruction_ == fpga_ir::kProgram && programShifting_)
         StreamBit(tdi);
-    const int out = dr_.Shift(tdi);
+    const int out = dr_.shift(tdi);
     if (instruction_ == fpga_ir::kFlashRead || instruction_ == fpga_ir::kFlashWrite)
         FlashBit(tdi);
     return out;
@@ -178,13 +178,13 @@ int FpgaJtagDevice::ShiftDr(int tdi)
 
 int FpgaJtagDevice::DrOut() const
 {
-    return dr_.Out();
+    return dr_.out();
 }
 
 void FpgaJtagDevice::UpdateDr()
 {
     if (instruction_ == fpga_ir::kFlashAddress) {
-        flashAddress_ = static_cast<std::uint32_t>(dr_.Value());
+        flashAddress_ = static_cast<std::uint32_t>(dr_.value());
         return;
     }
     if (instruction_ != fpga_ir::kProgram || !programShifting_)

@@ -75,8 +75,8 @@ public:
     unsigned IrLength() const override { return config_.irLength; }
     void Reset() override;
     void CaptureIr() override;
-    int ShiftIr(int tdi) override { return ir_.Shift(tdi); }
-    int IrOut() const override { return ir_.Out(); }
+    int ShiftIr(int tdi) override { return ir_.shift(tdi); }
+    int IrOut() const override { return ir_.out(); }
     void UpdateIr() override;
     void CaptureDr() override;
     int ShiftDr(int tdi) override;
@@ -98,7 +98,7 @@ public:
     std::size_t ConfDoneBit() const;
 
     // Bits of the data register just captured.
-    std::size_t DrLength() const { return dr_.Length(); }
+    std::size_t DrLength() const { return dr_.length(); }
     // After a capture: the first `bits` shifted in come from the registers
     // between TDI and this device, not from the host, and are no stream.
     void SetUpstreamBits(std::size_t bits) { upstreamLeft_ = bits; }
