@@ -52,33 +52,33 @@ void JtagChain::RisingEdge(int tms, int tdi)
     switch (state_) {
         case TapState::CaptureIr:
             for (auto& d : devices_)
-                d->CaptureIr();
+                d->captureIr();
             break;
         case TapState::ShiftIr: {
             int bit = tdi;
             for (auto& d : devices_)
-                bit = d->ShiftIr(bit);
+                bit = d->shiftIr(bit);
             break;
         }
         case TapState::CaptureDr: {
             // What reaches a device first is what the devices ahead of it captured.
             std::size_t upstream = 0;
             for (auto& d : devices_) {
-                d->CaptureDr();
-                d->SetUpstreamBits(upstream);
-                upstream += d->DrLength();
+                d->captureDr();
+                d->setUpstreamBits(upstream);
+                upstream += d->drLength();
             }
             break;
         }
         case TapState::ShiftDr: {
             int bit = tdi;
             for (auto& d : devices_)
-                bit = d->ShiftDr(bit);
+                bit = d->shiftDr(bit);
             break;
         }
         case TapState::RunTestIdle:
             for (auto& d : devices_)
-                d->IdleClock();
+                d->idleClock();
             break;
         default:
             break;
@@ -86,7 +86,7 @@ void JtagChain::RisingEdge(int tms, int tdi)
     state_ = NextTapState(state_, tms);
     if (state_ == TapState::TestLogicReset)
         for (auto& d : devices_)
-            d->Reset();
+            d->reset();
 }
 
 void JtagChain::FallingEdge()
@@ -94,19 +94,19 @@ void JtagChain::FallingEdge()
     switch (state_) {
         case TapState::UpdateIr:
             for (auto& d : devices_)
-                d->UpdateIr();
+                d->updateIr();
             break;
         case TapState::UpdateDr:
             for (auto& d : devices_)
-                d->UpdateDr();
+                d->updateDr();
             break;
         default:
             break;
     }
     if (state_ == TapState::ShiftIr)
-        tdo_ = devices_.back()->IrOut();
+        tdo_ = devices_.back()->irOut();
     else if (state_ == TapState::ShiftDr)
-        tdo_ = devices_.back()->DrOut();
+        tdo_ = devices_.back()->drOut();
     else
         tdo_ = 0;
 }

@@ -122,7 +122,7 @@ void BM_ConfigurePhase(benchmark::State& state)
         g_ops = 0;
         TapDriver::SetState(RESET);
         const auto phase = [&] {
-            if (jrun_main(2, args) != 0 || !chain.Device(0).ConfDone())
+            if (jrun_main(2, args) != 0 || !chain.Device(0).confDone())
                 state.SkipWithError(LastErrorText().c_str());
         };
         const double before = phaseFirst ? 0 : benchsupport::SecondsOf(copy);

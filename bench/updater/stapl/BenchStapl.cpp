@@ -176,7 +176,7 @@ void BM_Phase3ConfigScanOnTheModelChain(benchmark::State& state)
     const char* args[] = {"jamplay", "-aprogram", ".jam"};
     benchsupport::MeasureRatio(state, CallbackLoop(bytes), [&] {
         jam_main(3, args, reinterpret_cast<const uint8_t*>(program.data()), program.size());
-        if (!trv::upd::LastErrorText().empty() || !chain.Device(0).ConfDone())
+        if (!trv::upd::LastErrorText().empty() || !chain.Device(0).confDone())
             state.SkipWithError("configuration failed");
     });
     trv::upd::SetBridgeOpener(previous);

@@ -146,9 +146,9 @@ TEST_F(SequenceFixture, FullUpdateRunsEveryPhase)
     EXPECT_EQ(Records(), expected);
     EXPECT_EQ(g_playerRuns, 1);
     const auto& dev = chain.Device(0);
-    EXPECT_EQ(dev.ConfigurationStreams(), 1u);
-    EXPECT_GE(dev.StartupClocks(), 200u);
-    EXPECT_GE(dev.PulseNconfigClocks(), 200u);
+    EXPECT_EQ(dev.configurationStreams(), 1u);
+    EXPECT_GE(dev.startupClocks(), 200u);
+    EXPECT_GE(dev.pulseNconfigClocks(), 200u);
     EXPECT_EQ(chain.LastWritten(), kPinWordRelease);
     // Port check, configure, player, reconfigure, release.
     EXPECT_EQ(bridge.Opens(), 5);

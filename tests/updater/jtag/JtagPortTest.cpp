@@ -97,7 +97,7 @@ TEST_F(PortFixture, ShiftBitsReadsIdcodeAndHonoursExit)
     EXPECT_EQ(chain.State(), TapState::UpdateIr);
     port->ClockTms(0);
     port->Flush();
-    EXPECT_EQ(chain.Device(0).LastIrValue(), 0x200u);
+    EXPECT_EQ(chain.Device(0).lastIrValue(), 0x200u);
 }
 
 TEST_F(PortFixture, SampledClockAndPulses)
