@@ -38,7 +38,7 @@ private:
 CardJtagHandler::CardJtagHandler(SimCard& card, std::vector<FpgaJtagConfig> devices)
     : flash_(std::make_unique<StateFlash>(card)), chain_(std::move(devices))
 {
-    FpgaJtagDevice& first = chain_.Device(0);
+    FpgaJtagDevice& first = chain_.device(0);
     first.attachFlash(flash_.get());
     first.setReloadHook([flash = flash_.get()] { flash->reload(); });
 }

@@ -26,7 +26,7 @@ JtagChain::JtagChain(std::vector<FpgaJtagConfig> devices)
     }
 }
 
-void JtagChain::WritePins(std::uint32_t word)
+void JtagChain::writePins(std::uint32_t word)
 {
     ++pinWrites_;
     if (logging_)
@@ -35,18 +35,18 @@ void JtagChain::WritePins(std::uint32_t word)
     const bool isHigh = (word & kTck) != 0;
     pins_ = word;
     if (!wasHigh && isHigh)
-        RisingEdge((word & kTms) ? 1 : 0, (word & kTdi) ? 1 : 0);
+        risingEdge((word & kTms) ? 1 : 0, (word & kTdi) ? 1 : 0);
     else if (wasHigh && !isHigh)
-        FallingEdge();
+        fallingEdge();
 }
 
-std::uint32_t JtagChain::ReadPins() const
+std::uint32_t JtagChain::readPins() const
 {
     const int tdo = tdoStuck_ ? *tdoStuck_ : tdo_;
     return (pins_ & ~kTdo) | (tdo ? kTdo : 0);
 }
 
-void JtagChain::RisingEdge(int tms, int tdi)
+void JtagChain::risingEdge(int tms, int tdi)
 {
     ++risingEdges_;
     switch (state_) {
@@ -89,7 +89,7 @@ void JtagChain::RisingEdge(int tms, int tdi)
             d->reset();
 }
 
-void JtagChain::FallingEdge()
+void JtagChain::fallingEdge()
 {
     switch (state_) {
         case TapState::UpdateIr:

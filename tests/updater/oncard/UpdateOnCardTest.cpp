@@ -160,12 +160,12 @@ TEST_F(OnCardFixture, FullUpdateThroughTheBridgeReachesTheFlash)
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), static_cast<std::uint32_t>(FUPD_DONE));
 
-    const sim::FpgaJtagDevice& fpga = chain->Device(0);
+    const sim::FpgaJtagDevice& fpga = chain->device(0);
     EXPECT_EQ(fpga.configurationStreams(), 1u);
     EXPECT_GE(fpga.configurationData().size(), size);
     EXPECT_GE(fpga.startupClocks(), 200u);
     EXPECT_GE(fpga.pulseNconfigClocks(), 200u);
-    EXPECT_EQ(chain->LastWritten(), kPinWordRelease);
+    EXPECT_EQ(chain->lastWritten(), kPinWordRelease);
     // The card logged the pin writes: the release phase opens with 0x70 and
     // closes with 0x1010.
     std::vector<std::uint32_t> pinWrites;

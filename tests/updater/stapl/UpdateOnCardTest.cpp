@@ -111,7 +111,7 @@ TEST_F(UpdateOnCard, ThePackagesProgramWritesTheFlashAndTheCardTakesItsVersions)
     EXPECT_EQ(card.firmwareVersion(), kFirmwareVersion);
     ::sim::JtagChain* chain = ::sim::CardJtagChain(card);
     ASSERT_NE(chain, nullptr);
-    EXPECT_EQ(chain->LastWritten(), upd::kPinWordRelease);
+    EXPECT_EQ(chain->lastWritten(), upd::kPinWordRelease);
 }
 
 TEST_F(UpdateOnCard, AProgramThatFailsStopsTheUpdateWithItsText)
