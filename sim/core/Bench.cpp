@@ -18,7 +18,7 @@ void InitialState(const CardConfig& spec, StateFile& f)
         std::vector<uint8_t> image(StateFile::kEepromSize, 0xFF);
         std::vector<uint8_t> edid = DefaultEdid(kind);
         std::copy(edid.begin(), edid.end(), image.begin());
-        f.write(StateFile::EepromOffset(slot), image.data(), image.size());
+        f.write(StateFile::eepromOffset(slot), image.data(), image.size());
     };
     if (spec.model == CardModel::DisplayPort)
         put(kEepromSlotDisplayPort, EdidKind::DisplayPort);
@@ -43,18 +43,18 @@ std::shared_ptr<SimClock> ClockFor(ClockMode mode)
 {
     switch (mode) {
         case ClockMode::Fast:
-            return SimClock::Fast();
+            return SimClock::fast();
         case ClockMode::Manual:
-            return SimClock::Manual();
+            return SimClock::manual();
         case ClockMode::Realtime:
             break;
     }
-    return SimClock::Realtime();
+    return SimClock::realtime();
 }
 
 }  // namespace
 
-std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions options)
+std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions options)
 {
     std::shared_ptr<Bench> bench(new Bench());
     bench->spec_ = spec;
@@ -64,7 +64,7 @@ std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions optio
         const CardConfig& c = spec.cards[i];
         std::string name = c.serial.empty() ? "unnamed-" + std::to_string(i) : c.serial;
         auto state = std::shared_ptr<StateFile>(
-            StateFile::Open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
+            StateFile::open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
         if (!state->error().empty())
             std::fprintf(stderr, "card model: %s; card %s keeps its state in memory only\n", state->error().c_str(),
                          name.c_str());
@@ -82,14 +82,14 @@ std::shared_ptr<Bench> Bench::Create(const BenchConfig& spec, BenchOptions optio
     return bench;
 }
 
-std::shared_ptr<Bench> Bench::FromJson(const std::string& json, BenchOptions options)
+std::shared_ptr<Bench> Bench::fromJson(const std::string& json, BenchOptions options)
 {
-    return Create(ParseBenchConfig(json), std::move(options));
+    return create(ParseBenchConfig(json), std::move(options));
 }
 
-std::shared_ptr<Bench> Bench::FromEnvironment(BenchOptions options)
+std::shared_ptr<Bench> Bench::fromEnvironment(BenchOptions options)
 {
-    return Create(BenchConfigFromEnvironment(), std::move(options));
+    return create(BenchConfigFromEnvironment(), std::move(options));
 }
 
 SimCard* Bench::cardBySerial(const std::string& serial)
@@ -131,7 +131,7 @@ PlxStatus Bench::Open(const PlxDeviceKey& key, std::unique_ptr<PlxOpenDevice>& o
             (key.plxChip() != 0xFFFF && f.key.plxChip() != key.plxChip()))
             continue;
         std::lock_guard<std::recursive_mutex> hold(f.card->lock());
-        if (PciFaults::Take(f.card->pciFaults().openFails))
+        if (PciFaults::take(f.card->pciFaults().openFails))
             return ApiInvalidDeviceInfo;
         out = std::make_unique<SimOpenDevice>(f.card, f.kind);
         return ApiSuccess;
@@ -143,7 +143,7 @@ void UseBenchFromEnvironment()
 {
     SetPlxBackendFactory([]() -> std::shared_ptr<PlxBackend> {
         try {
-            return Bench::FromEnvironment();
+            return Bench::fromEnvironment();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "card model: %s\n", e.what());
             return nullptr;

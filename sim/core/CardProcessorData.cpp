@@ -21,7 +21,7 @@ constexpr PacketKind kPackets[] = {
 
 }  // namespace
 
-int StaticProcessorData::PacketLength(uint8_t selector)
+int StaticProcessorData::packetLength(uint8_t selector)
 {
     for (const PacketKind& k : kPackets)
         if (k.selector == selector)
@@ -31,7 +31,7 @@ int StaticProcessorData::PacketLength(uint8_t selector)
 
 bool StaticProcessorData::packet(uint8_t selector, std::vector<uint8_t>& data)
 {
-    int length = PacketLength(selector);
+    int length = packetLength(selector);
     if (length < 0)
         return false;
     data.assign(static_cast<size_t>(length), 0);

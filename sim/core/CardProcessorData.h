@@ -41,7 +41,7 @@ public:
 class StaticProcessorData final : public CardProcessorData {
 public:
     // Data lengths of the packets the processor captures, by selector.
-    static int PacketLength(uint8_t selector);
+    static int packetLength(uint8_t selector);
 
     LinkStatusReport link;
     AudioStatusReport audio;

@@ -38,7 +38,7 @@ struct PciFaults {
     int dmaCloseInProgress = 0;   // the close reports a transfer still running
 
     // Consumes one occurrence of a fault.
-    static bool Take(int& count)
+    static bool take(int& count)
     {
         if (count == 0)
             return false;

@@ -10,7 +10,7 @@ Eeprom24::Eeprom24(std::shared_ptr<StateFile> state, int slot, std::shared_ptr<S
 std::vector<uint8_t> Eeprom24::contents() const
 {
     std::vector<uint8_t> out(size_);
-    state_->read(StateFile::EepromOffset(slot_), out.data(), out.size());
+    state_->read(StateFile::eepromOffset(slot_), out.data(), out.size());
     return out;
 }
 
@@ -19,7 +19,7 @@ void Eeprom24::load(const std::vector<uint8_t>& bytes)
     std::vector<uint8_t> image(size_, 0xFF);
     for (size_t i = 0; i < bytes.size() && i < image.size(); ++i)
         image[i] = bytes[i];
-    state_->write(StateFile::EepromOffset(slot_), image.data(), image.size());
+    state_->write(StateFile::eepromOffset(slot_), image.data(), image.size());
 }
 
 bool Eeprom24::busy() const
@@ -70,7 +70,7 @@ uint8_t Eeprom24::onRead()
     if (!memorySelected_ || !memoryRead_)
         return 0xFF;
     uint8_t b = 0xFF;
-    state_->read(StateFile::EepromOffset(slot_) + pointer_, &b, 1);
+    state_->read(StateFile::eepromOffset(slot_) + pointer_, &b, 1);
     pointer_ = (pointer_ + 1) % size_;
     return b;
 }
@@ -88,7 +88,7 @@ void Eeprom24::onStop()
     if (writesEnabled()) {
         // One locked update per page, so another process never sees half a page.
         uint32_t page = pending_.front().first & ~static_cast<uint32_t>(kPageSize - 1);
-        state_->modify(StateFile::EepromOffset(slot_) + page, kPageSize, [this, page](uint8_t* bytes) {
+        state_->modify(StateFile::eepromOffset(slot_) + page, kPageSize, [this, page](uint8_t* bytes) {
             for (auto& p : pending_)
                 bytes[p.first - page] = p.second;
         });

@@ -2,7 +2,7 @@
 
 namespace sim {
 
-uint32_t ImfBlock::ClockCount(uint32_t hz)
+uint32_t ImfBlock::clockCount(uint32_t hz)
 {
     // count = hz / 1000 * 65520 / 66000, rounded up so the library's
     // truncating conversion does not lose a hertz more than it must.
@@ -26,7 +26,7 @@ uint32_t ImfBlock::read32(uint32_t offset)
         case kStatus:
             return (StorageBlock::read32(offset) & ~1u) | (signal_->locked ? 1u : 0u);
         case kClockValue:
-            return ClockCount(signal_->pixelClockHz);
+            return clockCount(signal_->pixelClockHz);
         case kStartEven:
             return (static_cast<uint32_t>(signal_->vStartEven) << 16) | signal_->hStart;
         case kEndEven:

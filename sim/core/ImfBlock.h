@@ -30,7 +30,7 @@ public:
 
     // Clock counter value for a pixel clock: the inverse of the library's
     // count * 66000 / 65520 * 1000.
-    static uint32_t ClockCount(uint32_t hz);
+    static uint32_t clockCount(uint32_t hz);
 
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;

@@ -43,7 +43,7 @@ PlxStatus SimOpenDevice::Reset()
 PlxStatus SimOpenDevice::BarMap(uint8_t bar, std::shared_ptr<RegisterWindow>& out)
 {
     std::lock_guard<std::recursive_mutex> hold(card_->lock());
-    if (PciFaults::Take(card_->pciFaults().barMapFails))
+    if (PciFaults::take(card_->pciFaults().barMapFails))
         return ApiInsufficientResources;
     RegisterSpace* space = nullptr;
     if (kind_ == Bench::FunctionKind::Bridge && bar == 0)
@@ -79,7 +79,7 @@ uint32_t SimOpenDevice::VpdRead(uint16_t offset, PlxStatus* status)
         s = ApiVpdNotSupported;
     else if (offset % 4 != 0 || offset > 252)
         s = ApiInvalidOffset;
-    else if (PciFaults::Take(card_->pciFaults().vpdFails))
+    else if (PciFaults::take(card_->pciFaults().vpdFails))
         s = ApiFailed;
     else {
         const auto& vpd = card_->vpd();
@@ -96,7 +96,7 @@ PlxStatus SimOpenDevice::DmaChannelOpen(uint8_t channel)
     std::lock_guard<std::recursive_mutex> hold(card_->lock());
     if (!isFunction() || channel >= kChannels)
         return ApiDmaChannelUnavailable;
-    if (PciFaults::Take(card_->pciFaults().dmaOpenFails))
+    if (PciFaults::take(card_->pciFaults().dmaOpenFails))
         return ApiDmaChannelUnavailable;
     if (channelOpen_[channel])
         return ApiObjectAlreadyAllocated;
@@ -110,7 +110,7 @@ PlxStatus SimOpenDevice::DmaGetProperties(uint8_t channel, PlxDmaProperties& pro
     std::lock_guard<std::recursive_mutex> hold(card_->lock());
     if (channel >= kChannels || !channelOpen_[channel])
         return ApiDmaChannelClosed;
-    if (PciFaults::Take(card_->pciFaults().dmaPropertiesFail))
+    if (PciFaults::take(card_->pciFaults().dmaPropertiesFail))
         return ApiFailed;
     props = props_[channel];
     return ApiSuccess;
@@ -131,7 +131,7 @@ PlxStatus SimOpenDevice::DmaTransferUserBuffer(uint8_t channel, const PlxDmaPara
         DmaEngine::CardLock hold(card_->lock());
         if (channel >= kChannels || !channelOpen_[channel])
             return ApiDmaChannelClosed;
-        if (!PciFaults::Take(card_->pciFaults().dmaTransferTimesOut))
+        if (!PciFaults::take(card_->pciFaults().dmaTransferTimesOut))
             return card_->dmaEngine().transfer(*card_, params, timeoutMs, hold);
     }
     // The transfer never completes: the kit waits out the caller's limit.
@@ -144,7 +144,7 @@ PlxStatus SimOpenDevice::DmaChannelClose(uint8_t channel)
     std::lock_guard<std::recursive_mutex> hold(card_->lock());
     if (channel >= kChannels || !channelOpen_[channel])
         return ApiDmaChannelClosed;
-    if (PciFaults::Take(card_->pciFaults().dmaCloseInProgress))
+    if (PciFaults::take(card_->pciFaults().dmaCloseInProgress))
         return ApiDmaInProgress;
     channelOpen_[channel] = false;
     return ApiSuccess;

@@ -10,21 +10,21 @@ int64_t NsOf(std::chrono::steady_clock::time_point t)
 
 }  // namespace
 
-std::shared_ptr<SimClock> SimClock::Realtime()
+std::shared_ptr<SimClock> SimClock::realtime()
 {
     std::shared_ptr<SimClock> c(new SimClock(ClockMode::Realtime, 0, nullptr));
     c->originNs_ = NsOf(trv::Now());
     return c;
 }
 
-std::shared_ptr<SimClock> SimClock::Fast(std::chrono::nanoseconds step)
+std::shared_ptr<SimClock> SimClock::fast(std::chrono::nanoseconds step)
 {
     std::shared_ptr<SimClock> c(new SimClock(ClockMode::Fast, step.count() > 0 ? step.count() : 1, nullptr));
     c->originNs_ = NsOf(trv::Now());
     return c;
 }
 
-std::shared_ptr<SimClock> SimClock::Manual(trv::Clock* follow)
+std::shared_ptr<SimClock> SimClock::manual(trv::Clock* follow)
 {
     std::shared_ptr<SimClock> c(new SimClock(ClockMode::Manual, 0, follow));
     if (follow)

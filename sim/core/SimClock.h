@@ -22,9 +22,9 @@ enum class ClockMode { Realtime, Fast, Manual };
 //    sleep advances model time at once).
 class SimClock {
 public:
-    static std::shared_ptr<SimClock> Realtime();
-    static std::shared_ptr<SimClock> Fast(std::chrono::nanoseconds step = std::chrono::microseconds(50));
-    static std::shared_ptr<SimClock> Manual(trv::Clock* follow = nullptr);
+    static std::shared_ptr<SimClock> realtime();
+    static std::shared_ptr<SimClock> fast(std::chrono::nanoseconds step = std::chrono::microseconds(50));
+    static std::shared_ptr<SimClock> manual(trv::Clock* follow = nullptr);
 
     ClockMode mode() const { return mode_; }
     int64_t nowNs();

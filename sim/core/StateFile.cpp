@@ -64,7 +64,7 @@ std::string StateFileName(const std::string& serial)
     return name + ".state";
 }
 
-std::unique_ptr<StateFile> StateFile::InMemory(const Initialiser& init)
+std::unique_ptr<StateFile> StateFile::inMemory(const Initialiser& init)
 {
     std::unique_ptr<StateFile> f(new StateFile());
     f->memory_.reset(new uint8_t[kFileSize]());
@@ -124,21 +124,21 @@ std::string KeepAside(const std::string& path)
 
 }  // namespace
 
-std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initialiser& init)
+std::unique_ptr<StateFile> StateFile::open(const std::string& path, const Initialiser& init)
 {
-    auto inMemory = [&](const std::string& why) {
-        std::unique_ptr<StateFile> mem = InMemory(init);
+    auto keepInMemory = [&](const std::string& why) {
+        std::unique_ptr<StateFile> mem = inMemory(init);
         mem->path_ = path;
         mem->error_ = why;
         return mem;
     };
     std::string dir = path.substr(0, path.find_last_of('/'));
     if (path.find('/') != std::string::npos && !MakeDirs(dir))
-        return inMemory(Errno(("cannot create " + dir).c_str()));
+        return keepInMemory(Errno(("cannot create " + dir).c_str()));
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
-            return inMemory(Errno(("cannot open " + path).c_str()));
+            return keepInMemory(Errno(("cannot open " + path).c_str()));
         std::unique_ptr<StateFile> f(new StateFile());
         f->path_ = path;
         f->fd_ = fd;
@@ -150,7 +150,7 @@ std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initia
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             f->unlock();
-            return inMemory(Errno("cannot examine state file"));
+            return keepInMemory(Errno("cannot examine state file"));
         }
         const bool fresh = st.st_size == 0;
         if (!fresh) {
@@ -162,7 +162,7 @@ std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initia
             const std::string aside = KeepAside(path);
             f->unlock();
             if (aside.empty())
-                return inMemory("state file " + path + " is damaged (" + damage + ") and cannot be put aside");
+                return keepInMemory("state file " + path + " is damaged (" + damage + ") and cannot be put aside");
             std::fprintf(stderr, "card model: state file %s is damaged (%s); kept as %s, starting afresh\n",
                          path.c_str(), damage.c_str(), aside.c_str());
             continue;
@@ -170,7 +170,7 @@ std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initia
         if (ftruncate(fd, static_cast<off_t>(kFileSize)) != 0) {
             std::string e = Errno("cannot size state file");
             f->unlock();
-            return inMemory(e);
+            return keepInMemory(e);
         }
         // The header goes last: a process that dies while initialising leaves
         // a file that the next one puts aside instead of trusting.
@@ -183,7 +183,7 @@ std::unique_ptr<StateFile> StateFile::Open(const std::string& path, const Initia
         f->unlock();
         return f;
     }
-    return inMemory("state file " + path + " keeps changing under us");
+    return keepInMemory("state file " + path + " keeps changing under us");
 }
 
 StateFile::~StateFile()

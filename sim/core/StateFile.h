@@ -38,8 +38,8 @@ public:
     // or with another magic or layout) is first renamed aside with a
     // ".damaged" suffix and reported on stderr. When the file cannot be used,
     // the state lives in memory only and error() says why.
-    static std::unique_ptr<StateFile> Open(const std::string& path, const Initialiser& init);
-    static std::unique_ptr<StateFile> InMemory(const Initialiser& init);
+    static std::unique_ptr<StateFile> open(const std::string& path, const Initialiser& init);
+    static std::unique_ptr<StateFile> inMemory(const Initialiser& init);
     ~StateFile();
     StateFile(const StateFile&) = delete;
     StateFile& operator=(const StateFile&) = delete;
@@ -59,7 +59,7 @@ public:
     uint32_t readU32(size_t offset) const;
     void writeU32(size_t offset, uint32_t value);
 
-    static size_t EepromOffset(int slot) { return kEepromAt + static_cast<size_t>(slot) * kEepromSize; }
+    static size_t eepromOffset(int slot) { return kEepromAt + static_cast<size_t>(slot) * kEepromSize; }
 
 private:
     StateFile() = default;

@@ -12,18 +12,18 @@ namespace sim {
 class CardJtagHandler::StateFlash final : public FlashStore {
 public:
     explicit StateFlash(SimCard& card) : card_(card) {}
-    std::uint32_t Size() const override { return static_cast<std::uint32_t>(StateFile::kFlashSize); }
-    std::uint8_t Read(std::uint32_t address) const override
+    std::uint32_t size() const override { return static_cast<std::uint32_t>(StateFile::kFlashSize); }
+    std::uint8_t read(std::uint32_t address) const override
     {
         std::uint8_t b = 0xFF;
         card_.state().read(StateFile::kFlashAt + address, &b, 1);
         return b;
     }
-    void Write(std::uint32_t address, std::uint8_t value) override
+    void write(std::uint32_t address, std::uint8_t value) override
     {
         card_.state().write(StateFile::kFlashAt + address, &value, 1);
     }
-    void Reload()
+    void reload()
     {
         StateFile& s = card_.state();
         if (s.readU32(StateFile::kFlashAt) != kFlashImageMagic)
@@ -38,9 +38,9 @@ private:
 CardJtagHandler::CardJtagHandler(SimCard& card, std::vector<FpgaJtagConfig> devices)
     : flash_(std::make_unique<StateFlash>(card)), chain_(std::move(devices))
 {
-    FpgaJtagDevice& first = chain_.Device(0);
-    first.AttachFlash(flash_.get());
-    first.SetReloadHook([flash = flash_.get()] { flash->Reload(); });
+    FpgaJtagDevice& first = chain_.device(0);
+    first.attachFlash(flash_.get());
+    first.setReloadHook([flash = flash_.get()] { flash->reload(); });
 }
 
 JtagChain* CardJtagChain(SimCard& card)

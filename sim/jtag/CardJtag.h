@@ -23,8 +23,8 @@ class CardJtagHandler final : public JtagPinHandler {
 public:
     CardJtagHandler(SimCard& card, std::vector<FpgaJtagConfig> devices);
 
-    void write(uint32_t word) override { chain_.WritePins(word); }
-    uint32_t read() override { return chain_.ReadPins(); }
+    void write(uint32_t word) override { chain_.writePins(word); }
+    uint32_t read() override { return chain_.readPins(); }
 
     JtagChain& chain() { return chain_; }
 

@@ -18,12 +18,12 @@ std::uint32_t Adler32(const std::uint8_t* p, std::size_t n)
 
 FpgaJtagDevice::FpgaJtagDevice(const FpgaJtagConfig& config) : config_(config)
 {
-    ir_.Resize(config_.irLength);
-    dr_.Resize(1);
-    Reset();
+    ir_.resize(config_.irLength);
+    dr_.resize(1);
+    reset();
 }
 
-void FpgaJtagDevice::Reset()
+void FpgaJtagDevice::reset()
 {
     instruction_ = fpga_ir::kIdcode;
     programShifting_ = false;
@@ -34,14 +34,14 @@ void FpgaJtagDevice::Reset()
     }
 }
 
-void FpgaJtagDevice::CaptureIr()
+void FpgaJtagDevice::captureIr()
 {
-    ir_.LoadValue(fpga_ir::kIrCapture);
+    ir_.loadValue(fpga_ir::kIrCapture);
 }
 
-void FpgaJtagDevice::UpdateIr()
+void FpgaJtagDevice::updateIr()
 {
-    lastIr_ = static_cast<std::uint32_t>(ir_.Value());
+    lastIr_ = static_cast<std::uint32_t>(ir_.value());
     instruction_ = lastIr_;
     switch (instruction_) {
         case fpga_ir::kPulseNconfig:
@@ -68,72 +68,72 @@ void FpgaJtagDevice::UpdateIr()
     }
 }
 
-void FpgaJtagDevice::LoadFlashByte()
+void FpgaJtagDevice::loadFlashByte()
 {
-    const std::uint8_t value = flashAddress_ < flash_->Size() ? flash_->Read(flashAddress_) : 0xFF;
-    dr_.LoadValue(value);
+    const std::uint8_t value = flashAddress_ < flash_->size() ? flash_->read(flashAddress_) : 0xFF;
+    dr_.loadValue(value);
     flashShift_ = 0;
     flashBits_ = 0;
 }
 
-void FpgaJtagDevice::FlashBit(int tdi)
+void FpgaJtagDevice::flashBit(int tdi)
 {
     flashShift_ = static_cast<std::uint8_t>(flashShift_ | (tdi << flashBits_));
     if (++flashBits_ < 8)
         return;
-    if (instruction_ == fpga_ir::kFlashWrite && flashAddress_ < flash_->Size())
-        flash_->Write(flashAddress_, flashShift_);
+    if (instruction_ == fpga_ir::kFlashWrite && flashAddress_ < flash_->size())
+        flash_->write(flashAddress_, flashShift_);
     ++flashAddress_;
     // The byte just shifted has left the register; the next one is loaded
     // behind it so a long scan streams byte after byte.
-    const std::uint8_t next = flashAddress_ < flash_->Size() ? flash_->Read(flashAddress_) : 0xFF;
+    const std::uint8_t next = flashAddress_ < flash_->size() ? flash_->read(flashAddress_) : 0xFF;
     for (unsigned i = 0; i < 8; ++i)
-        dr_.Load(i, (next >> i) & 1);
+        dr_.load(i, (next >> i) & 1);
     flashShift_ = 0;
     flashBits_ = 0;
 }
 
-std::size_t FpgaJtagDevice::ConfDoneBit() const
+std::size_t FpgaJtagDevice::confDoneBit() const
 {
     return static_cast<std::size_t>(config_.boundaryCells - config_.confDoneCell) * 3 + 1;
 }
 
-void FpgaJtagDevice::CaptureDr()
+void FpgaJtagDevice::captureDr()
 {
     switch (instruction_) {
         case fpga_ir::kIdcode:
-            dr_.Resize(32);
-            dr_.LoadValue(config_.idcode);
+            dr_.resize(32);
+            dr_.loadValue(config_.idcode);
             break;
         case fpga_ir::kUsercode:
-            dr_.Resize(32);
-            dr_.LoadValue(config_.usercode);
+            dr_.resize(32);
+            dr_.loadValue(config_.usercode);
             break;
         case fpga_ir::kCheckStatus:
-            dr_.Resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
-            if (ConfDoneBit() < dr_.Length())
-                dr_.Load(ConfDoneBit(), confDone_ ? 1 : 0);
+            dr_.resize(static_cast<std::size_t>(config_.boundaryCells) * 3);
+            if (confDoneBit() < dr_.length())
+                dr_.load(confDoneBit(), confDone_ ? 1 : 0);
             break;
         case fpga_ir::kProgram:
-            dr_.Resize(1);
-            BeginStream();
+            dr_.resize(1);
+            beginStream();
             break;
         case fpga_ir::kFlashAddress:
-            dr_.Resize(32);
-            dr_.LoadValue(flashAddress_);
+            dr_.resize(32);
+            dr_.loadValue(flashAddress_);
             break;
         case fpga_ir::kFlashRead:
         case fpga_ir::kFlashWrite:
-            dr_.Resize(8);
-            LoadFlashByte();
+            dr_.resize(8);
+            loadFlashByte();
             break;
         default:
-            dr_.Resize(1);
-            dr_.LoadValue(0);
+            dr_.resize(1);
+            dr_.loadValue(0);
     }
 }
 
-void FpgaJtagDevice::BeginStream()
+void FpgaJtagDevice::beginStream()
 {
     // A new stream starts a new configuration: the old one is gone.
     programShifting_ = true;
@@ -146,7 +146,7 @@ void FpgaJtagDevice::BeginStream()
     ++streams_;
 }
 
-void FpgaJtagDevice::StreamBit(int bit)
+void FpgaJtagDevice::streamBit(int bit)
 {
     if (upstreamLeft_) {
         --upstreamLeft_;
@@ -166,25 +166,25 @@ void FpgaJtagDevice::StreamBit(int bit)
     }
 }
 
-int FpgaJtagDevice::ShiftDr(int tdi)
+int FpgaJtagDevice::shiftDr(int tdi)
 {
     if (instruction_ == fpga_ir::kProgram && programShifting_)
-        StreamBit(tdi);
-    const int out = dr_.Shift(tdi);
+        streamBit(tdi);
+    const int out = dr_.shift(tdi);
     if (instruction_ == fpga_ir::kFlashRead || instruction_ == fpga_ir::kFlashWrite)
-        FlashBit(tdi);
+        flashBit(tdi);
     return out;
 }
 
-int FpgaJtagDevice::DrOut() const
+int FpgaJtagDevice::drOut() const
 {
-    return dr_.Out();
+    return dr_.out();
 }
 
-void FpgaJtagDevice::UpdateDr()
+void FpgaJtagDevice::updateDr()
 {
     if (instruction_ == fpga_ir::kFlashAddress) {
-        flashAddress_ = static_cast<std::uint32_t>(dr_.Value());
+        flashAddress_ = static_cast<std::uint32_t>(dr_.value());
         return;
     }
     if (instruction_ != fpga_ir::kProgram || !programShifting_)
@@ -195,7 +195,7 @@ void FpgaJtagDevice::UpdateDr()
                 (config_.configSum == 0 || Adler32(data_.data(), config_.configBytes) == config_.configSum);
 }
 
-void FpgaJtagDevice::IdleClock()
+void FpgaJtagDevice::idleClock()
 {
     if (instruction_ == fpga_ir::kStartup) {
         ++startupClocks_;

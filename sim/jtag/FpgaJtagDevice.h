@@ -47,9 +47,9 @@ inline constexpr std::uint32_t kIrCapture = 0x155;
 class FlashStore {
 public:
     virtual ~FlashStore() = default;
-    virtual std::uint32_t Size() const = 0;
-    virtual std::uint8_t Read(std::uint32_t address) const = 0;
-    virtual void Write(std::uint32_t address, std::uint8_t value) = 0;
+    virtual std::uint32_t size() const = 0;
+    virtual std::uint8_t read(std::uint32_t address) const = 0;
+    virtual void write(std::uint32_t address, std::uint8_t value) = 0;
 };
 
 // An FPGA on the chain: BYPASS, IDCODE, USERCODE, CHECK_STATUS (boundary-scan
@@ -68,46 +68,46 @@ class FpgaJtagDevice final : public JtagDevice {
 public:
     explicit FpgaJtagDevice(const FpgaJtagConfig& config);
 
-    void AttachFlash(FlashStore* flash) { flash_ = flash; }
-    void SetReloadHook(std::function<void()> hook) { reload_ = std::move(hook); }
-    std::uint32_t FlashAddress() const { return flashAddress_; }
+    void attachFlash(FlashStore* flash) { flash_ = flash; }
+    void setReloadHook(std::function<void()> hook) { reload_ = std::move(hook); }
+    std::uint32_t flashAddress() const { return flashAddress_; }
 
-    unsigned IrLength() const override { return config_.irLength; }
-    void Reset() override;
-    void CaptureIr() override;
-    int ShiftIr(int tdi) override { return ir_.Shift(tdi); }
-    int IrOut() const override { return ir_.Out(); }
-    void UpdateIr() override;
-    void CaptureDr() override;
-    int ShiftDr(int tdi) override;
-    int DrOut() const override;
-    void UpdateDr() override;
-    void IdleClock() override;
+    unsigned irLength() const override { return config_.irLength; }
+    void reset() override;
+    void captureIr() override;
+    int shiftIr(int tdi) override { return ir_.shift(tdi); }
+    int irOut() const override { return ir_.out(); }
+    void updateIr() override;
+    void captureDr() override;
+    int shiftDr(int tdi) override;
+    int drOut() const override;
+    void updateDr() override;
+    void idleClock() override;
 
-    const FpgaJtagConfig& Config() const { return config_; }
-    std::uint32_t Instruction() const { return instruction_; }
+    const FpgaJtagConfig& config() const { return config_; }
+    std::uint32_t instruction() const { return instruction_; }
     // The instruction register's value at its last update, decoded or not.
-    std::uint32_t LastIrValue() const { return lastIr_; }
-    bool ConfDone() const { return confDone_; }
+    std::uint32_t lastIrValue() const { return lastIr_; }
+    bool confDone() const { return confDone_; }
     // The data bytes of the last configuration stream (leading ones removed).
-    const std::vector<std::uint8_t>& ConfigurationData() const { return data_; }
-    unsigned ConfigurationStreams() const { return streams_; }
-    unsigned StartupClocks() const { return startupClocks_; }
-    unsigned PulseNconfigClocks() const { return pulseClocks_; }
+    const std::vector<std::uint8_t>& configurationData() const { return data_; }
+    unsigned configurationStreams() const { return streams_; }
+    unsigned startupClocks() const { return startupClocks_; }
+    unsigned pulseNconfigClocks() const { return pulseClocks_; }
     // Where CONF_DONE sits in the boundary-scan register, counted from TDO.
-    std::size_t ConfDoneBit() const;
+    std::size_t confDoneBit() const;
 
     // Bits of the data register just captured.
-    std::size_t DrLength() const { return dr_.Length(); }
+    std::size_t drLength() const { return dr_.length(); }
     // After a capture: the first `bits` shifted in come from the registers
     // between TDI and this device, not from the host, and are no stream.
-    void SetUpstreamBits(std::size_t bits) { upstreamLeft_ = bits; }
+    void setUpstreamBits(std::size_t bits) { upstreamLeft_ = bits; }
 
 private:
-    void BeginStream();
-    void StreamBit(int bit);
-    void LoadFlashByte();
-    void FlashBit(int tdi);
+    void beginStream();
+    void streamBit(int bit);
+    void loadFlashByte();
+    void flashBit(int tdi);
 
     FpgaJtagConfig config_;
     ShiftRegister ir_;

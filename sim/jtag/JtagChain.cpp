@@ -26,7 +26,7 @@ JtagChain::JtagChain(std::vector<FpgaJtagConfig> devices)
     }
 }
 
-void JtagChain::WritePins(std::uint32_t word)
+void JtagChain::writePins(std::uint32_t word)
 {
     ++pinWrites_;
     if (logging_)
@@ -35,50 +35,50 @@ void JtagChain::WritePins(std::uint32_t word)
     const bool isHigh = (word & kTck) != 0;
     pins_ = word;
     if (!wasHigh && isHigh)
-        RisingEdge((word & kTms) ? 1 : 0, (word & kTdi) ? 1 : 0);
+        risingEdge((word & kTms) ? 1 : 0, (word & kTdi) ? 1 : 0);
     else if (wasHigh && !isHigh)
-        FallingEdge();
+        fallingEdge();
 }
 
-std::uint32_t JtagChain::ReadPins() const
+std::uint32_t JtagChain::readPins() const
 {
     const int tdo = tdoStuck_ ? *tdoStuck_ : tdo_;
     return (pins_ & ~kTdo) | (tdo ? kTdo : 0);
 }
 
-void JtagChain::RisingEdge(int tms, int tdi)
+void JtagChain::risingEdge(int tms, int tdi)
 {
     ++risingEdges_;
     switch (state_) {
         case TapState::CaptureIr:
             for (auto& d : devices_)
-                d->CaptureIr();
+                d->captureIr();
             break;
         case TapState::ShiftIr: {
             int bit = tdi;
             for (auto& d : devices_)
-                bit = d->ShiftIr(bit);
+                bit = d->shiftIr(bit);
             break;
         }
         case TapState::CaptureDr: {
             // What reaches a device first is what the devices ahead of it captured.
             std::size_t upstream = 0;
             for (auto& d : devices_) {
-                d->CaptureDr();
-                d->SetUpstreamBits(upstream);
-                upstream += d->DrLength();
+                d->captureDr();
+                d->setUpstreamBits(upstream);
+                upstream += d->drLength();
             }
             break;
         }
         case TapState::ShiftDr: {
             int bit = tdi;
             for (auto& d : devices_)
-                bit = d->ShiftDr(bit);
+                bit = d->shiftDr(bit);
             break;
         }
         case TapState::RunTestIdle:
             for (auto& d : devices_)
-                d->IdleClock();
+                d->idleClock();
             break;
         default:
             break;
@@ -86,27 +86,27 @@ void JtagChain::RisingEdge(int tms, int tdi)
     state_ = NextTapState(state_, tms);
     if (state_ == TapState::TestLogicReset)
         for (auto& d : devices_)
-            d->Reset();
+            d->reset();
 }
 
-void JtagChain::FallingEdge()
+void JtagChain::fallingEdge()
 {
     switch (state_) {
         case TapState::UpdateIr:
             for (auto& d : devices_)
-                d->UpdateIr();
+                d->updateIr();
             break;
         case TapState::UpdateDr:
             for (auto& d : devices_)
-                d->UpdateDr();
+                d->updateDr();
             break;
         default:
             break;
     }
     if (state_ == TapState::ShiftIr)
-        tdo_ = devices_.back()->IrOut();
+        tdo_ = devices_.back()->irOut();
     else if (state_ == TapState::ShiftDr)
-        tdo_ = devices_.back()->DrOut();
+        tdo_ = devices_.back()->drOut();
     else
         tdo_ = 0;
 }

@@ -21,28 +21,28 @@ public:
     // EP3C25F324-class FPGA.
     explicit JtagChain(std::vector<FpgaJtagConfig> devices = {});
 
-    void WritePins(std::uint32_t word);
-    std::uint32_t ReadPins() const;
+    void writePins(std::uint32_t word);
+    std::uint32_t readPins() const;
 
-    TapState State() const { return state_; }
-    std::size_t DeviceCount() const { return devices_.size(); }
-    FpgaJtagDevice& Device(std::size_t index) { return *devices_.at(index); }
-    const FpgaJtagDevice& Device(std::size_t index) const { return *devices_.at(index); }
+    TapState state() const { return state_; }
+    std::size_t deviceCount() const { return devices_.size(); }
+    FpgaJtagDevice& device(std::size_t index) { return *devices_.at(index); }
+    const FpgaJtagDevice& device(std::size_t index) const { return *devices_.at(index); }
 
-    std::uint64_t PinWrites() const { return pinWrites_; }
-    std::uint64_t RisingEdges() const { return risingEdges_; }
-    std::uint32_t LastWritten() const { return pins_; }
+    std::uint64_t pinWrites() const { return pinWrites_; }
+    std::uint64_t risingEdges() const { return risingEdges_; }
+    std::uint32_t lastWritten() const { return pins_; }
     // Keeps every written word when on; off by default (bitstreams are long).
-    void SetPinLog(bool on) { logging_ = on; }
-    const std::vector<std::uint32_t>& PinLog() const { return log_; }
-    void ClearPinLog() { log_.clear(); }
+    void setPinLog(bool on) { logging_ = on; }
+    const std::vector<std::uint32_t>& pinLog() const { return log_; }
+    void clearPinLog() { log_.clear(); }
 
     // Fault: TDO stuck at a level (a cut chain reads its pull level).
-    void SetTdoStuck(std::optional<int> level) { tdoStuck_ = level; }
+    void setTdoStuck(std::optional<int> level) { tdoStuck_ = level; }
 
 private:
-    void RisingEdge(int tms, int tdi);
-    void FallingEdge();
+    void risingEdge(int tms, int tdi);
+    void fallingEdge();
 
     std::vector<std::unique_ptr<FpgaJtagDevice>> devices_;
     TapState state_ = TapState::TestLogicReset;

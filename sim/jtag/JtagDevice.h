@@ -10,19 +10,19 @@ namespace sim {
 class JtagDevice {
 public:
     virtual ~JtagDevice() = default;
-    virtual unsigned IrLength() const = 0;
+    virtual unsigned irLength() const = 0;
     // Test-Logic-Reset: the device selects IDCODE (or BYPASS) again.
-    virtual void Reset() = 0;
-    virtual void CaptureIr() = 0;
-    virtual int ShiftIr(int tdi) = 0;  // returns the bit leaving towards TDO
-    virtual int IrOut() const = 0;
-    virtual void UpdateIr() = 0;
-    virtual void CaptureDr() = 0;
-    virtual int ShiftDr(int tdi) = 0;
-    virtual int DrOut() const = 0;
-    virtual void UpdateDr() = 0;
+    virtual void reset() = 0;
+    virtual void captureIr() = 0;
+    virtual int shiftIr(int tdi) = 0;  // returns the bit leaving towards TDO
+    virtual int irOut() const = 0;
+    virtual void updateIr() = 0;
+    virtual void captureDr() = 0;
+    virtual int shiftDr(int tdi) = 0;
+    virtual int drOut() const = 0;
+    virtual void updateDr() = 0;
     // A rising TCK edge in Run-Test/Idle.
-    virtual void IdleClock() = 0;
+    virtual void idleClock() = 0;
 };
 
 }  // namespace sim

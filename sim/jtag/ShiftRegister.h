@@ -8,33 +8,33 @@ namespace sim {
 // O(1): the bits live in a ring whose start moves.
 class ShiftRegister {
 public:
-    void Resize(std::size_t length)
+    void resize(std::size_t length)
     {
         bits_.assign(length, 0);
         head_ = 0;
     }
-    std::size_t Length() const { return bits_.size(); }
-    void Load(std::size_t index, int bit)
+    std::size_t length() const { return bits_.size(); }
+    void load(std::size_t index, int bit)
     {
         bits_[(head_ + index) % bits_.size()] = static_cast<std::uint8_t>(bit & 1);
     }
-    int Bit(std::size_t index) const { return bits_[(head_ + index) % bits_.size()]; }
-    void LoadValue(std::uint64_t value)
+    int bit(std::size_t index) const { return bits_[(head_ + index) % bits_.size()]; }
+    void loadValue(std::uint64_t value)
     {
         head_ = 0;
         for (std::size_t i = 0; i < bits_.size(); ++i)
             bits_[i] = i < 64 ? static_cast<std::uint8_t>((value >> i) & 1) : 0;
     }
-    std::uint64_t Value() const
+    std::uint64_t value() const
     {
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < bits_.size() && i < 64; ++i)
-            v |= static_cast<std::uint64_t>(Bit(i)) << i;
+            v |= static_cast<std::uint64_t>(bit(i)) << i;
         return v;
     }
-    int Out() const { return bits_.empty() ? 1 : bits_[head_]; }
+    int out() const { return bits_.empty() ? 1 : bits_[head_]; }
     // Shifts one bit in at the far end and returns the bit that left.
-    int Shift(int in)
+    int shift(int in)
     {
         if (bits_.empty())
             return in;

@@ -26,7 +26,7 @@ struct CardReadout {
     int cards = 1;
     ArraySplit split = ArraySplit::Pixels;
     bool lvds = false;  // the mux below picks the colour bits
-    LvdsReceiver receiver = LvdsReceiver::None();
+    LvdsReceiver receiver = LvdsReceiver::none();
     uint32_t statusBits = 0;  // frame-store status bits 4-8 at the read
 };
 

@@ -81,7 +81,7 @@ int64_t CardCapture::latestCaptured()
 {
     if (!running_)
         return -1;
-    const int64_t period = VideoSource::FramePeriodNs(startMode_);
+    const int64_t period = VideoSource::framePeriodNs(startMode_);
     const int64_t complete = FloorDiv(now(), period) - 1;
     int64_t latest = -1;
     if (complete >= firstFrame_)
@@ -120,7 +120,7 @@ void CardCapture::arbCommand(uint32_t command)
         case 0x50: {
             const int64_t t = now();
             startMode_ = activeSource().stateAt(t).mode;
-            const int64_t period = VideoSource::FramePeriodNs(startMode_);
+            const int64_t period = VideoSource::framePeriodNs(startMode_);
             running_ = true;
             everStarted_ = true;
             mode_ = command >> 4;
@@ -264,7 +264,7 @@ PlxStatus CardCapture::transfer(const PlxDmaParams& params, DmaEngine::CardLock&
     int64_t frame = position_ == 0 ? latched_ : group_->latchedFrame.load();
     if (frame < 0)
         frame =
-            std::max<int64_t>(0, FloorDiv(now(), VideoSource::FramePeriodNs(activeSource().stateAt(now()).mode)) - 1);
+            std::max<int64_t>(0, FloorDiv(now(), VideoSource::framePeriodNs(activeSource().stateAt(now()).mode)) - 1);
     const CardReadout r = readout(frame, reads_ % 2);
     ++reads_;
     if (!r.video.mode.interlaced || r.field == 1)

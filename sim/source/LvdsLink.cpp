@@ -59,7 +59,7 @@ std::optional<LvdsCellMap> LvdsMapByName(const std::string& name)
     return std::nullopt;
 }
 
-LvdsReceiver LvdsReceiver::None()
+LvdsReceiver LvdsReceiver::none()
 {
     LvdsReceiver rx;
     rx.red.fill(35);

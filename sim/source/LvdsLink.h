@@ -24,7 +24,7 @@ std::optional<LvdsCellMap> LvdsMapByName(const std::string& name);
 struct LvdsReceiver {
     std::array<uint8_t, 12> red{}, green{}, blue{};
     // The power-on state: no output bit selected.
-    static LvdsReceiver None();
+    static LvdsReceiver none();
 };
 
 // The 35 lane bits that carry one active pixel (components at `depth` bits)

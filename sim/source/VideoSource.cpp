@@ -51,7 +51,7 @@ SourceState VideoSource::stateAt(int64_t nowNs) const
                 s.storeFull = true;
                 break;
             case FaultKind::Unstable:
-                s.mode = Unstable(s.mode, (nowNs - f.atMs * 1'000'000) / FramePeriodNs(s.mode));
+                s.mode = Unstable(s.mode, (nowNs - f.atMs * 1'000'000) / framePeriodNs(s.mode));
                 break;
         }
     }
@@ -65,7 +65,7 @@ VideoSettings VideoSource::videoAt(int64_t nowNs) const
     return v;
 }
 
-VideoMode VideoSource::CardMode(const VideoMode& m, int cards)
+VideoMode VideoSource::cardMode(const VideoMode& m, int cards)
 {
     if (cards <= 1)
         return m;
@@ -81,7 +81,7 @@ VideoMode VideoSource::CardMode(const VideoMode& m, int cards)
 
 void VideoSource::applyState(const SourceState& state, int cards, int pixelsPerClock, InputSignal* signal) const
 {
-    ApplyVideoMode(CardMode(state.mode, cards), pixelsPerClock, signal);
+    ApplyVideoMode(cardMode(state.mode, cards), pixelsPerClock, signal);
     signal->linkFlag0 = state.signal && (settings_.linkFlags & 1);
     signal->linkFlag1 = state.signal && (settings_.linkFlags & 2);
     signal->locked = state.signal;
@@ -91,7 +91,7 @@ void VideoSource::applyState(const SourceState& state, int cards, int pixelsPerC
         signal->pixelClockHz = state.overClockHz;
 }
 
-int64_t VideoSource::FramePeriodNs(const VideoMode& m)
+int64_t VideoSource::framePeriodNs(const VideoMode& m)
 {
     if (m.pixelClockHz == 0)
         return 16'666'667;

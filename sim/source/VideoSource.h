@@ -31,12 +31,12 @@ public:
     VideoSettings videoAt(int64_t nowNs) const;
 
     // The share of a mode that one of `cards` cards measures.
-    static VideoMode CardMode(const VideoMode& m, int cards);
+    static VideoMode cardMode(const VideoMode& m, int cards);
     // What a card measures of this state.
     void applyState(const SourceState& state, int cards, int pixelsPerClock, InputSignal* signal) const;
     // Frame period of a mode in nanoseconds; frame f of the source lasts from
     // f * period to (f + 1) * period on the model's clock.
-    static int64_t FramePeriodNs(const VideoMode& m);
+    static int64_t framePeriodNs(const VideoMode& m);
 
 private:
     SourceSettings settings_;

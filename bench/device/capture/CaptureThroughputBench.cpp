@@ -67,7 +67,7 @@ void BM_CaptureThroughApi(benchmark::State& state)
     } removeDir{dir};
     sim::BenchOptions options;
     options.stateDir = dir;
-    auto bench = sim::Bench::FromJson(BenchJson(cards), options);
+    auto bench = sim::Bench::fromJson(BenchJson(cards), options);
     ScopedPlxBackend backend(bench);
     // Each run is a new set of cards: named objects of an earlier run's
     // cards must not be found again.

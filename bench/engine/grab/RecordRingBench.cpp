@@ -194,7 +194,7 @@ void BM_RecordRing(benchmark::State& state)
     } removeDir{dir};
     sim::BenchOptions options;
     options.stateDir = dir;
-    auto bench = sim::Bench::FromJson(benchsupport::CaptureBenchJson(1), options);
+    auto bench = sim::Bench::fromJson(benchsupport::CaptureBenchJson(1), options);
     ScopedPlxBackend backend(bench);
     static int run = 0;
     const std::string ipc = "trvbenchring" + std::to_string(getpid()) + "_" + std::to_string(++run) + "_";

@@ -47,7 +47,7 @@ void BM_CaptureBlocks(benchmark::State& state)
     }
     sim::BenchOptions options;
     options.stateDir = dir;
-    auto bench = sim::Bench::FromJson(BenchJson(cards), options);
+    auto bench = sim::Bench::fromJson(BenchJson(cards), options);
     ScopedPlxBackend backend(bench);
     SystemDeviceEnumerator_Plx enumerator(IsCard);
     std::vector<SystemDevice*> devices;

@@ -34,13 +34,13 @@ public:
     std::uint32_t ReadPins() override
     {
         ++g_ops;
-        return g_chain ? g_chain->ReadPins() : 0;
+        return g_chain ? g_chain->readPins() : 0;
     }
     void WritePins(std::uint32_t word) override
     {
         ++g_ops;
         if (g_chain)
-            g_chain->WritePins(word);
+            g_chain->writePins(word);
     }
 };
 
@@ -122,7 +122,7 @@ void BM_ConfigurePhase(benchmark::State& state)
         g_ops = 0;
         TapDriver::SetState(RESET);
         const auto phase = [&] {
-            if (jrun_main(2, args) != 0 || !chain.Device(0).ConfDone())
+            if (jrun_main(2, args) != 0 || !chain.device(0).confDone())
                 state.SkipWithError(LastErrorText().c_str());
         };
         const double before = phaseFirst ? 0 : benchsupport::SecondsOf(copy);

@@ -135,8 +135,8 @@ BENCHMARK(BM_ReferenceMemcpy)->Unit(benchmark::kMillisecond);
 
 class ChainBridge final : public trv::upd::JtagBridge {
 public:
-    uint32_t ReadPins() override { return g_chain->ReadPins(); }
-    void WritePins(uint32_t word) override { g_chain->WritePins(word); }
+    uint32_t ReadPins() override { return g_chain->readPins(); }
+    void WritePins(uint32_t word) override { g_chain->writePins(word); }
 };
 
 trv::upd::BridgeOpenResult OpenChain(uint8_t, uint8_t, uint8_t)
@@ -176,7 +176,7 @@ void BM_Phase3ConfigScanOnTheModelChain(benchmark::State& state)
     const char* args[] = {"jamplay", "-aprogram", ".jam"};
     benchsupport::MeasureRatio(state, CallbackLoop(bytes), [&] {
         jam_main(3, args, reinterpret_cast<const uint8_t*>(program.data()), program.size());
-        if (!trv::upd::LastErrorText().empty() || !chain.Device(0).ConfDone())
+        if (!trv::upd::LastErrorText().empty() || !chain.device(0).confDone())
             state.SkipWithError("configuration failed");
     });
     trv::upd::SetBridgeOpener(previous);

@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     WriteFile(path, file);
 
-    auto state = sim::StateFile::Open(path, [](sim::StateFile& f) { f.writeU32(sim::StateFile::kEepromAt, 1); });
+    auto state = sim::StateFile::open(path, [](sim::StateFile& f) { f.writeU32(sim::StateFile::kEepromAt, 1); });
     if (!state)
         std::abort();
     if (flags & 2)
         (void)!truncate(path.c_str(), static_cast<off_t>(cut));  // from outside, while in use
     uint8_t buffer[600];
-    state->read(sim::StateFile::EepromOffset(flags >> 6), buffer, sizeof buffer);
+    state->read(sim::StateFile::eepromOffset(flags >> 6), buffer, sizeof buffer);
     state->write(sim::StateFile::kFlashAt + at, data, size < 64 ? size : 64);
     state->modify(sim::StateFile::kEepromAt, 16, [](uint8_t* b) { b[0] ^= 0xFF; });
     if (!(flags & 2) && state->error().empty() && state->readU32(sim::StateFile::kMagicAt) != sim::StateFile::kMagic)

@@ -18,8 +18,8 @@ sim::JtagChain* g_chain = nullptr;
 
 class ChainBridge final : public trv::upd::JtagBridge {
 public:
-    std::uint32_t ReadPins() override { return g_chain->ReadPins(); }
-    void WritePins(std::uint32_t word) override { g_chain->WritePins(word); }
+    std::uint32_t ReadPins() override { return g_chain->readPins(); }
+    void WritePins(std::uint32_t word) override { g_chain->writePins(word); }
 };
 
 trv::upd::BridgeOpenResult OpenChain(std::uint8_t, std::uint8_t, std::uint8_t)

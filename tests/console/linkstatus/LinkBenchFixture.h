@@ -35,8 +35,8 @@ protected:
     {
         sim::BenchOptions options;
         options.stateDir = state_.path();
-        options.clock = sim::SimClock::Manual(&manual_);
-        bench_ = sim::Bench::FromJson(json, options);
+        options.clock = sim::SimClock::manual(&manual_);
+        bench_ = sim::Bench::fromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
         ASSERT_EQ(TRVAPI_Initialize(), 0);
     }

@@ -30,7 +30,7 @@ inline uint32_t Word(const uint8_t* p)
 // The receiver a mux programmed with the transmitter's own map becomes.
 inline sim::LvdsReceiver ReceiverFor(const std::string& mapName, int depth)
 {
-    sim::LvdsReceiver rx = sim::LvdsReceiver::None();
+    sim::LvdsReceiver rx = sim::LvdsReceiver::none();
     const sim::LvdsCellMap map = *sim::LvdsMapByName(mapName);
     for (int c = 0; c < 35; ++c) {
         const int code = map[static_cast<size_t>(c)];

@@ -20,7 +20,7 @@ protected:
         sim::BenchOptions options;
         options.stateDir = state_.path();
         bench_ =
-            json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
+            json.empty() ? sim::Bench::create(sim::DefaultBenchConfig(), options) : sim::Bench::fromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
     void SetUp() override { time_ = std::make_unique<trv::ScopedTime>(&manual_, &manual_); }

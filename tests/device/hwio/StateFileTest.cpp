@@ -17,9 +17,9 @@ int WriteRounds(const std::string& stateDir, uint8_t value, int rounds)
     trv::ManualTime time;
     trv::ScopedTime scoped(&time, &time);
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual(&time);
+    o.clock = sim::SimClock::manual(&time);
     o.stateDir = stateDir;
-    auto bench = sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
+    auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     ScopedPlxBackend use(bench);
     PlxDeviceKey key = bench->card(0).functionKey();
     PlxDeviceObject device;
@@ -43,9 +43,9 @@ TEST(StateFileTest, EepromContentsOutliveTheBench)
     simtest::TempStateDir dir;
     ASSERT_EQ(WriteRounds(dir.path(), 0x5A, 1), 0);
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual();
+    o.clock = sim::SimClock::manual();
     o.stateDir = dir.path();
-    auto bench = sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
+    auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     std::vector<uint8_t> contents = bench->card(0).eeprom(sim::EdidInput::DisplayPort)->contents();
     EXPECT_EQ(std::vector<uint8_t>(contents.begin(), contents.begin() + 128), std::vector<uint8_t>(128, 0x5A));
     std::vector<uint8_t> edid = sim::DefaultEdid(sim::EdidKind::DisplayPort);
@@ -54,7 +54,7 @@ TEST(StateFileTest, EepromContentsOutliveTheBench)
     // Versions kept in the state win over the configuration of a later bench.
     bench->card(0).setVersions(0x0A0003, 0x30);
     auto again =
-        sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1", "fpgaVersion": 5}]})", o);
+        sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1", "fpgaVersion": 5}]})", o);
     EXPECT_EQ(again->card(0).fpgaVersion(), 0x0A0003u);
     EXPECT_EQ(again->card(0).firmwareVersion(), 0x30u);
 }
@@ -79,9 +79,9 @@ TEST(StateFileTest, TwoProcessesWritingOneEepromKeepWholePages)
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     sim::BenchOptions o;
-    o.clock = sim::SimClock::Manual();
+    o.clock = sim::SimClock::manual();
     o.stateDir = dir.path();
-    auto bench = sim::Bench::FromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
+    auto bench = sim::Bench::fromJson(R"({"cards": [{"model": "displayport", "serial": "D001F1"}]})", o);
     std::vector<uint8_t> contents = bench->card(0).eeprom(sim::EdidInput::DisplayPort)->contents();
     for (int page = 0; page < 8; ++page) {
         uint8_t first = contents[16 * page];

@@ -49,9 +49,9 @@ protected:
     {
         sim::BenchOptions options;
         options.stateDir = state_.path();
-        options.clock = sim::SimClock::Realtime();  // follows PacedTime through trv::Now
+        options.clock = sim::SimClock::realtime();  // follows PacedTime through trv::Now
         bench_ =
-            json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), options) : sim::Bench::FromJson(json, options);
+            json.empty() ? sim::Bench::create(sim::DefaultBenchConfig(), options) : sim::Bench::fromJson(json, options);
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
 

@@ -29,25 +29,25 @@ private:
 
 TEST(SimClockTest, Modes)
 {
-    auto manual = sim::SimClock::Manual();
+    auto manual = sim::SimClock::manual();
     EXPECT_EQ(manual->nowNs(), 0);
     manual->advance(std::chrono::milliseconds(3));
     EXPECT_EQ(manual->nowNs(), 3'000'000);
 
     trv::ManualTime time;
-    auto follow = sim::SimClock::Manual(&time);
+    auto follow = sim::SimClock::manual(&time);
     time.advance(std::chrono::milliseconds(7));
     EXPECT_EQ(follow->nowNs(), 7'000'000);
 
     // Real time reads the process clock, so an injected clock drives it too.
     trv::ScopedTime scoped(&time, &time);
-    auto fast = sim::SimClock::Fast(std::chrono::microseconds(10));
+    auto fast = sim::SimClock::fast(std::chrono::microseconds(10));
     int64_t a = fast->nowNs();
     EXPECT_EQ(fast->nowNs() - a, 10'000);
     time.advance(std::chrono::milliseconds(5));
     EXPECT_EQ(fast->nowNs() - a, 5'020'000);
 
-    auto real = sim::SimClock::Realtime();
+    auto real = sim::SimClock::realtime();
     int64_t r0 = real->nowNs();
     time.advance(std::chrono::milliseconds(2));
     EXPECT_EQ(real->nowNs() - r0, 2'000'000);
@@ -58,9 +58,9 @@ protected:
     std::shared_ptr<sim::Bench> make(const std::string& json)
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual(&time);
+        o.clock = sim::SimClock::manual(&time);
         o.stateDir = dir.path();
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     trv::ManualTime time;
     trv::ScopedTime scoped{&time, &time};
@@ -76,7 +76,7 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
         ScopedEnv env("TRV_SIM_CONFIG", path);
         sim::BenchOptions o;
         o.stateDir = dir.path();
-        auto bench = sim::Bench::FromEnvironment(o);
+        auto bench = sim::Bench::fromEnvironment(o);
         ASSERT_EQ(bench->cardCount(), 2u);
         EXPECT_EQ(bench->card(1).spec().serial, "L001S9");
         EXPECT_NE(bench->cardBySerial("L001M9"), nullptr);
@@ -85,7 +85,7 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
         std::ofstream(path) << R"({"cards": [{"model": "lvds", "memory": "lots"}]})";
         ScopedEnv env("TRV_SIM_CONFIG", path);
         try {
-            sim::Bench::FromEnvironment();
+            sim::Bench::fromEnvironment();
             ADD_FAILURE();
         } catch (const sim::ConfigError& e) {
             std::string what = e.what();
@@ -95,12 +95,12 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
     }
     {
         ScopedEnv env("TRV_SIM_CONFIG", dir.path() + "/missing.json");
-        EXPECT_THROW(sim::Bench::FromEnvironment(), sim::ConfigError);
+        EXPECT_THROW(sim::Bench::fromEnvironment(), sim::ConfigError);
     }
     ScopedEnv env("TRV_SIM_CONFIG", "");
     sim::BenchOptions o;
     o.stateDir = dir.path();
-    EXPECT_EQ(sim::Bench::FromEnvironment(o)->cardCount(), 4u);
+    EXPECT_EQ(sim::Bench::fromEnvironment(o)->cardCount(), 4u);
 }
 
 TEST_F(ModelTest, FactoryInstallsTheBenchOnFirstUse)

@@ -50,9 +50,9 @@ public:
     explicit ModelBench(const std::string& json = "")
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual(&time);
+        o.clock = sim::SimClock::manual(&time);
         o.stateDir = dir.path();
-        bench = json.empty() ? sim::Bench::Create(sim::DefaultBenchConfig(), o) : sim::Bench::FromJson(json, o);
+        bench = json.empty() ? sim::Bench::create(sim::DefaultBenchConfig(), o) : sim::Bench::fromJson(json, o);
         backend = std::make_unique<ScopedPlxBackend>(bench);
     }
     sim::SimCard& card(size_t index) { return bench->card(index); }

@@ -32,7 +32,7 @@ std::unique_ptr<sim::StateFile> OpenMarked(const std::string& path, bool* initia
 {
     if (initialised)
         *initialised = false;
-    return sim::StateFile::Open(path, [initialised](sim::StateFile& f) {
+    return sim::StateFile::open(path, [initialised](sim::StateFile& f) {
         f.writeU32(sim::StateFile::kEepromAt, kMarker);
         if (initialised)
             *initialised = true;

@@ -96,7 +96,7 @@ protected:
     }
 
     // The newest frame of a mode that is complete now.
-    int64_t newestFrame(const sim::VideoMode& m) { return nowNs() / sim::VideoSource::FramePeriodNs(m) - 1; }
+    int64_t newestFrame(const sim::VideoMode& m) { return nowNs() / sim::VideoSource::framePeriodNs(m) - 1; }
 
     // Sets the pixel format and starts a capture of the whole picture (or
     // the crop in force) in one card, as a video start does; the read size.

@@ -131,7 +131,7 @@ TEST_F(Capture, SingleBlockModeHoldsTheFirstFrameAfterTheStart)
         R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
     OpenCards();
     const sim::VideoSettings v = Video("640x480p60", sim::ColorFormat::Rgb, 8);
-    const int64_t period = sim::VideoSource::FramePeriodNs(v.mode);
+    const int64_t period = sim::VideoSource::framePeriodNs(v.mode);
     const int64_t before = nowNs();
     std::vector<uint8_t> block(StartCapture(0, 1, 3));
     const int64_t after = nowNs();
@@ -239,7 +239,7 @@ TEST_F(Capture, AnLvdsMapOtherThanTheSourcesScramblesTheColours)
     ASSERT_EQ(ReadVideo(0, block), 0);
     EXPECT_FALSE(block == Expected(v, 1, frame));
     // Pixel 5 of line 7 as the mux sees it.
-    sim::LvdsReceiver rx = sim::LvdsReceiver::None();
+    sim::LvdsReceiver rx = sim::LvdsReceiver::none();
     for (int c = 0; c < 35; ++c) {
         const int code = kVesa10[c];
         std::array<uint8_t, 12>* out[] = {&rx.red, &rx.green, &rx.blue};

@@ -11,7 +11,7 @@ std::string ErrorOf(const std::string& json, const std::string& stateDir)
     sim::BenchOptions options;
     options.stateDir = stateDir;
     try {
-        sim::Bench::FromJson(json, options);
+        sim::Bench::fromJson(json, options);
     } catch (const sim::ConfigError& e) {
         return e.what();
     }
@@ -58,7 +58,7 @@ TEST(SourceConfig, ArrayCardsShareTheMastersSourceInLibraryOrder)
     sim::BenchOptions options;
     options.stateDir = dir.path();
     // Listed out of order: the master, then the slaves by serial.
-    auto bench = sim::Bench::FromJson(R"({ "cards": [
+    auto bench = sim::Bench::fromJson(R"({ "cards": [
         { "model": "lvds", "serial": "L001S0303", "array": "A" },
         { "model": "lvds", "serial": "L001M0301", "array": "A",
           "inputs": { "lvds": { "mode": "1920x1200p60", "split": "pairs" } } },

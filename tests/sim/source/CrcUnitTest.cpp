@@ -23,9 +23,9 @@ protected:
     std::shared_ptr<sim::Bench> make(const std::string& json)
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual();
+        o.clock = sim::SimClock::manual();
         o.stateDir = dir.path();
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     simtest::TempStateDir dir;
 };

@@ -127,7 +127,7 @@ TEST(Generator, CachedReadsEqualThePixelByPixelReads)
     cases.push_back({"second field RGB48", field});
     sim::CardReadout lvds = Whole(Video("1920x1200p60", sim::ColorFormat::Rgb, 10), 16, 0, 4, 3);
     lvds.lvds = true;
-    lvds.receiver = sim::LvdsReceiver::None();
+    lvds.receiver = sim::LvdsReceiver::none();
     for (int r = 0; r < 10; ++r)
         lvds.receiver.red[2 + r] = lvds.receiver.green[2 + r] = static_cast<uint8_t>(r * 3);
     cases.push_back({"LVDS card 3 of 4", lvds});
@@ -209,7 +209,7 @@ TEST(Generator, LvdsMuxPicksTheTransmittedBits)
     EXPECT_EQ((bits >> 18) & 3, 0u) << "sync inactive";
     // A receiver set up as the library does for the same map returns the
     // components at the top of 12 bits.
-    sim::LvdsReceiver rx = sim::LvdsReceiver::None();
+    sim::LvdsReceiver rx = sim::LvdsReceiver::none();
     for (int c = 0; c < 35; ++c) {
         const int code = vesa[c];
         if (code >= 16 && code < 64) {
@@ -221,7 +221,7 @@ TEST(Generator, LvdsMuxPicksTheTransmittedBits)
     EXPECT_EQ(sim::ReceiveLvds(rx, bits), sim::TopAligned(p, 10));
     // The same receiver behind a JEITA transmitter scrambles the bits.
     EXPECT_NE(sim::ReceiveLvds(rx, sim::TransmitLvds(*sim::LvdsMapByName("jeita10"), 10, p)), sim::TopAligned(p, 10));
-    EXPECT_EQ(sim::ReceiveLvds(sim::LvdsReceiver::None(), bits), sim::Pixel12{});
+    EXPECT_EQ(sim::ReceiveLvds(sim::LvdsReceiver::none(), bits), sim::Pixel12{});
 }
 
 // Whole pictures go through the composed path; the lane-level pair above is
@@ -236,7 +236,7 @@ TEST(Generator, LvdsPathEqualsTransmitThenReceive)
             for (int setting = 0; setting < 4; ++setting) {
                 SCOPED_TRACE(std::string(name) + " depth " + std::to_string(depth) + " setting " +
                              std::to_string(setting));
-                sim::LvdsReceiver rx = sim::LvdsReceiver::None();
+                sim::LvdsReceiver rx = sim::LvdsReceiver::none();
                 for (auto* out : {&rx.red, &rx.green, &rx.blue})
                     for (uint8_t& cell : *out)
                         cell = static_cast<uint8_t>(random() % 36);

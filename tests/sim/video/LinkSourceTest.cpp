@@ -20,9 +20,9 @@ protected:
     std::shared_ptr<Bench> make(const std::string& json = "")
     {
         sim::BenchOptions o;
-        o.clock = sim::SimClock::Manual();
+        o.clock = sim::SimClock::manual();
         o.stateDir = dir.path();
-        return json.empty() ? Bench::Create(sim::DefaultBenchConfig(), o) : Bench::FromJson(json, o);
+        return json.empty() ? Bench::create(sim::DefaultBenchConfig(), o) : Bench::fromJson(json, o);
     }
 
     // One mailbox request as the library sends it; the reply payload.

@@ -134,7 +134,7 @@ TEST_F(SequenceFixture, FullUpdateRunsEveryPhase)
     fpga.configBytes = size;
     JtagChain chain({fpga});
     ScopedChainBridge bridge(chain);
-    chain.SetPinLog(false);
+    chain.setPinLog(false);
     EXPECT_EQ(Run(FullArgs(path)), 0);
     EXPECT_TRUE(boxes.empty());
     std::vector<Record> expected = {{4, 0},   {2, 0x01050209}, {3, 0x00110102}, {13, 0x02000304},
@@ -145,11 +145,11 @@ TEST_F(SequenceFixture, FullUpdateRunsEveryPhase)
         expected.push_back(r);
     EXPECT_EQ(Records(), expected);
     EXPECT_EQ(g_playerRuns, 1);
-    const auto& dev = chain.Device(0);
-    EXPECT_EQ(dev.ConfigurationStreams(), 1u);
-    EXPECT_GE(dev.StartupClocks(), 200u);
-    EXPECT_GE(dev.PulseNconfigClocks(), 200u);
-    EXPECT_EQ(chain.LastWritten(), kPinWordRelease);
+    const auto& dev = chain.device(0);
+    EXPECT_EQ(dev.configurationStreams(), 1u);
+    EXPECT_GE(dev.startupClocks(), 200u);
+    EXPECT_GE(dev.pulseNconfigClocks(), 200u);
+    EXPECT_EQ(chain.lastWritten(), kPinWordRelease);
     // Port check, configure, player, reconfigure, release.
     EXPECT_EQ(bridge.Opens(), 5);
     EXPECT_EQ(bridge.Closes(), 5);
@@ -163,7 +163,7 @@ TEST_F(SequenceFixture, VersionOnlyNeverTouchesThePort)
     EXPECT_EQ(Run({"-v", "-f", package, "-dtid", "3", "-slot", "2", "-func", "0", "-hb", std::to_string(fds[1])}), 0);
     EXPECT_EQ(Records(), (std::vector<Record>{{4, 0}, {2, 0x01050209}, {3, 0x00110102}, {13, 0x02000304}}));
     EXPECT_EQ(bridge.Opens(), 0);
-    EXPECT_EQ(chain.PinWrites(), 0u);
+    EXPECT_EQ(chain.pinWrites(), 0u);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -84,22 +84,22 @@ TEST_F(ChainConfigFixture, ConfiguresAndStartsTheFpga)
     ScopedChainBridge bridge(chain);
     EXPECT_EQ(jrun_main(2, kArgs), 0);
     EXPECT_EQ(LastErrorText(), "");
-    const auto& fpga = chain.Device(0);
-    EXPECT_TRUE(fpga.ConfDone());
-    ASSERT_GE(fpga.ConfigurationData().size(), rbf.size());
-    EXPECT_TRUE(std::equal(rbf.begin(), rbf.end(), fpga.ConfigurationData().begin()));
-    EXPECT_EQ(fpga.ConfigurationStreams(), 1u);
-    EXPECT_GE(fpga.StartupClocks(), 200u);
-    EXPECT_EQ(chain.LastWritten(), kPinWordRelease);
+    const auto& fpga = chain.device(0);
+    EXPECT_TRUE(fpga.confDone());
+    ASSERT_GE(fpga.configurationData().size(), rbf.size());
+    EXPECT_TRUE(std::equal(rbf.begin(), rbf.end(), fpga.configurationData().begin()));
+    EXPECT_EQ(fpga.configurationStreams(), 1u);
+    EXPECT_GE(fpga.startupClocks(), 200u);
+    EXPECT_EQ(chain.lastWritten(), kPinWordRelease);
     EXPECT_EQ(bridge.Opens(), 1);
     EXPECT_EQ(bridge.Closes(), 1);
     EXPECT_EQ(CurrentPort(), nullptr);
 
     EXPECT_EQ(jrun_pulse_nconfig(2, kArgs), 0);
     EXPECT_EQ(LastErrorText(), "");
-    EXPECT_GE(fpga.PulseNconfigClocks(), 200u);
-    EXPECT_FALSE(fpga.ConfDone());
-    EXPECT_EQ(chain.LastWritten(), kPinWordRelease);
+    EXPECT_GE(fpga.pulseNconfigClocks(), 200u);
+    EXPECT_FALSE(fpga.confDone());
+    EXPECT_EQ(chain.lastWritten(), kPinWordRelease);
     EXPECT_EQ(bridge.Closes(), 2);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChainConfigFixture, HeaderSkipByIdcode)
     JtagChain chain({Ep2c35(956)});
     ScopedChainBridge bridge(chain);
     EXPECT_EQ(jrun_main(2, kArgs), 0);
-    const auto& data = chain.Device(0).ConfigurationData();
+    const auto& data = chain.device(0).configurationData();
     ASSERT_GE(data.size(), 956u);
     EXPECT_TRUE(std::equal(rbf.begin() + 44, rbf.end(), data.begin()));
 
@@ -183,15 +183,15 @@ TEST_F(ChainConfigFixture, ChainFaults)
     for (const Case& c : cases) {
         pkg.Install(c.cdf, Bitstream(100), std::string(c.name) + ".vxf");
         JtagChain chain(c.model);
-        chain.SetTdoStuck(c.stuckTdo);
+        chain.setTdoStuck(c.stuckTdo);
         ScopedChainBridge bridge(chain);
         ClearLastErrorText();
         EXPECT_EQ(jrun_main(2, kArgs), c.result) << c.name;
         EXPECT_EQ(LastErrorText(), c.error) << c.name;
         EXPECT_EQ(bridge.Opens(), bridge.Closes()) << c.name;
-        EXPECT_EQ(chain.Device(0).StartupClocks(), 0u) << c.name;
+        EXPECT_EQ(chain.device(0).startupClocks(), 0u) << c.name;
         if (std::string(c.name) == "never configured") {
-            EXPECT_EQ(chain.Device(0).ConfigurationStreams(), 3u);
+            EXPECT_EQ(chain.device(0).configurationStreams(), 3u);
         }
     }
 }
@@ -207,9 +207,9 @@ TEST_F(ChainConfigFixture, BypassPositionNeitherComparedNorConfigured)
     ScopedChainBridge bridge(chain);
     EXPECT_EQ(jrun_main(2, kArgs), 0);
     EXPECT_EQ(LastErrorText(), "");
-    EXPECT_TRUE(chain.Device(0).ConfDone());
-    EXPECT_EQ(chain.Device(1).ConfigurationStreams(), 0u);
-    EXPECT_GE(chain.Device(1).StartupClocks(), 200u);
+    EXPECT_TRUE(chain.device(0).confDone());
+    EXPECT_EQ(chain.device(1).configurationStreams(), 0u);
+    EXPECT_GE(chain.device(1).startupClocks(), 200u);
 }
 
 TEST_F(ChainConfigFixture, MixedFamiliesAreEachConfigured)
@@ -236,10 +236,10 @@ TEST_F(ChainConfigFixture, MixedFamiliesAreEachConfigured)
     EXPECT_EQ(jrun_main(2, kArgs), 0);
     EXPECT_EQ(LastErrorText(), "");
     EXPECT_EQ(Chain().familyIndex, 14);
-    EXPECT_TRUE(chain.Device(0).ConfDone());
-    EXPECT_TRUE(chain.Device(1).ConfDone());
-    EXPECT_EQ(chain.Device(0).ConfigurationStreams(), 1u);
-    EXPECT_EQ(chain.Device(1).ConfigurationStreams(), 1u);
+    EXPECT_TRUE(chain.device(0).confDone());
+    EXPECT_TRUE(chain.device(1).confDone());
+    EXPECT_EQ(chain.device(0).configurationStreams(), 1u);
+    EXPECT_EQ(chain.device(1).configurationStreams(), 1u);
 }
 
 TEST_F(ChainConfigFixture, PositionWithoutIdentityIsTriedButNotReported)
@@ -251,8 +251,8 @@ TEST_F(ChainConfigFixture, PositionWithoutIdentityIsTriedButNotReported)
     ScopedChainBridge bridge(chain);
     EXPECT_EQ(jrun_main(2, kArgs), 0);
     EXPECT_EQ(LastErrorText(), "");
-    EXPECT_EQ(chain.Device(0).ConfigurationStreams(), 0u);
-    EXPECT_EQ(chain.Device(0).StartupClocks(), 0u);
+    EXPECT_EQ(chain.device(0).configurationStreams(), 0u);
+    EXPECT_EQ(chain.device(0).startupClocks(), 0u);
 }
 
 TEST_F(ChainConfigFixture, EntryPointFailuresBeforeAnyJtagAccess)
@@ -272,7 +272,7 @@ TEST_F(ChainConfigFixture, EntryPointFailuresBeforeAnyJtagAccess)
     EXPECT_EQ(LastErrorText(), "Error: No card address given, JTAG port not opened!\n");
     EXPECT_EQ(jrun_pulse_nconfig(2, kArgs), 1);
     EXPECT_EQ(bridge.Opens(), 0);
-    EXPECT_EQ(chain.PinWrites(), 0u);
+    EXPECT_EQ(chain.pinWrites(), 0u);
 
     SetPortAddress(1, 2, 0);
     pkg.Install("nothing here\n", Bitstream(10), "empty.vxf");

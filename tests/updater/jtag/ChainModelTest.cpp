@@ -14,10 +14,10 @@ namespace {
 int Cycle(JtagChain& c, int tms, int tdi)
 {
     const std::uint32_t w = static_cast<std::uint32_t>(tdi) | static_cast<std::uint32_t>(tms) << 2;
-    c.WritePins(w);
-    const int tdo = (c.ReadPins() >> 3) & 1;
-    c.WritePins(w | 2);
-    c.WritePins(w);
+    c.writePins(w);
+    const int tdo = (c.readPins() >> 3) & 1;
+    c.writePins(w | 2);
+    c.writePins(w);
     return tdo;
 }
 
@@ -63,7 +63,7 @@ TEST(JtagChainModel, TwoDeviceChainBypassAndIdcodes)
     Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
     EXPECT_EQ(Shift(c, 20, 0xFFFFF, true), (std::uint64_t{0x155} << 10) | 0x155);
     Walk(c, {1, 0, 1, 0, 0});
-    EXPECT_EQ(c.Device(0).Instruction(), fpga_ir::kBypass);
+    EXPECT_EQ(c.device(0).instruction(), fpga_ir::kBypass);
     EXPECT_EQ(Shift(c, 10, 0x55, false), std::uint64_t{0x55} << 2);
 }
 
@@ -80,16 +80,16 @@ TEST(JtagChainModel, ProgramStreamSetsConfDoneAndStartupCounts)
     Shift(c, 16, 0xC35A, false);
     Shift(c, 8, 0xFF, true);
     Walk(c, {1, 0});
-    EXPECT_TRUE(c.Device(0).ConfDone());
-    ASSERT_GE(c.Device(0).ConfigurationData().size(), 2u);
-    EXPECT_EQ(c.Device(0).ConfigurationData()[0], 0x5A);
-    EXPECT_EQ(c.Device(0).ConfigurationData()[1], 0xC3);
+    EXPECT_TRUE(c.device(0).confDone());
+    ASSERT_GE(c.device(0).configurationData().size(), 2u);
+    EXPECT_EQ(c.device(0).configurationData()[0], 0x5A);
+    EXPECT_EQ(c.device(0).configurationData()[1], 0xC3);
 
     // CHECK_STATUS shows CONF_DONE at its boundary-scan position.
     Walk(c, {1, 1, 0, 0});
     Shift(c, 10, fpga_ir::kCheckStatus, true);
     Walk(c, {1, 0, 1, 0, 0});
-    const std::size_t pos = c.Device(0).ConfDoneBit();
+    const std::size_t pos = c.device(0).confDoneBit();
     Shift(c, static_cast<unsigned>(pos), 0, false);
     EXPECT_EQ(Shift(c, 1, 0, false), 1u);
 
@@ -97,12 +97,12 @@ TEST(JtagChainModel, ProgramStreamSetsConfDoneAndStartupCounts)
     Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
     Shift(c, 10, fpga_ir::kStartup, true);
     Walk(c, {1, 0, 0, 0, 0});
-    EXPECT_EQ(c.Device(0).StartupClocks(), 3u);
+    EXPECT_EQ(c.device(0).startupClocks(), 3u);
     Walk(c, {1, 1, 0, 0});
     Shift(c, 10, fpga_ir::kPulseNconfig, true);
     Walk(c, {1, 0, 0});
-    EXPECT_FALSE(c.Device(0).ConfDone());
-    EXPECT_EQ(c.Device(0).PulseNconfigClocks(), 1u);
+    EXPECT_FALSE(c.device(0).confDone());
+    EXPECT_EQ(c.device(0).pulseNconfigClocks(), 1u);
 }
 
 namespace {
@@ -112,7 +112,7 @@ namespace {
 void Configure(JtagChain& c, std::size_t fpga, const std::vector<int>& stream)
 {
     Walk(c, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0});
-    for (std::size_t d = c.DeviceCount(); d-- > 0;)
+    for (std::size_t d = c.deviceCount(); d-- > 0;)
         Shift(c, 10, d == fpga ? fpga_ir::kProgram : fpga_ir::kBypass, d == 0);
     Walk(c, {1, 0, 1, 0, 0});
     for (std::size_t i = 0; i < stream.size(); ++i)
@@ -149,11 +149,11 @@ TEST(JtagChainModel, ConfigurationDataFollowsAnyRunOfOnes)
         JtagChain c(devices);
         const std::size_t fpga = k.bypassAhead ? 1 : 0;
         Configure(c, fpga, Stream(k.ones, image, 128));
-        const FpgaJtagDevice& d = c.Device(fpga);
-        EXPECT_TRUE(d.ConfDone()) << k.ones << " ones, bypass " << k.bypassAhead;
-        ASSERT_GE(d.ConfigurationData().size(), image.size());
-        EXPECT_TRUE(std::equal(image.begin(), image.end(), d.ConfigurationData().begin())) << k.ones;
-        EXPECT_FALSE(c.Device(0).ConfDone() && k.bypassAhead) << "the bypassed device takes no stream";
+        const FpgaJtagDevice& d = c.device(fpga);
+        EXPECT_TRUE(d.confDone()) << k.ones << " ones, bypass " << k.bypassAhead;
+        ASSERT_GE(d.configurationData().size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), d.configurationData().begin())) << k.ones;
+        EXPECT_FALSE(c.device(0).confDone() && k.bypassAhead) << "the bypassed device takes no stream";
     }
 }
 
@@ -187,7 +187,7 @@ TEST(JtagChainModel, StreamsADeviceWouldRefuseLeaveConfDoneLow)
         cfg.configSum = k.configSum;
         JtagChain c({cfg});
         Configure(c, 0, k.stream);
-        EXPECT_EQ(c.Device(0).ConfDone(), k.done) << k.what;
+        EXPECT_EQ(c.device(0).confDone(), k.done) << k.what;
     }
 }
 
@@ -198,7 +198,7 @@ TEST(JtagChainModel, RejectsBadShapesAndStuckTdo)
     zero.irLength = 0;
     EXPECT_THROW(JtagChain({zero}), std::invalid_argument);
     JtagChain c;
-    c.SetTdoStuck(0);
+    c.setTdoStuck(0);
     Walk(c, {1, 1, 1, 1, 1, 0, 1, 0, 0});
     EXPECT_EQ(Shift(c, 32, 0, false), 0u);
 }

@@ -33,12 +33,12 @@ struct PortFixture : ::testing::Test {
 
 TEST_F(PortFixture, OpenWritesOpenWordAndCloseTheFinalWord)
 {
-    EXPECT_EQ(chain.LastWritten(), kPinWordOpen);
+    EXPECT_EQ(chain.lastWritten(), kPinWordOpen);
     EXPECT_EQ(bridge.Opens(), 1);
     port->QueueBit(0, 1);
     port->Close(kPinWordRelease);
-    EXPECT_EQ(chain.LastWritten(), kPinWordRelease);
-    EXPECT_EQ(chain.RisingEdges(), 1u);  // the queued bit went out before the close
+    EXPECT_EQ(chain.lastWritten(), kPinWordRelease);
+    EXPECT_EQ(chain.risingEdges(), 1u);  // the queued bit went out before the close
     EXPECT_EQ(bridge.Closes(), 1);
     port->Close(0);
     EXPECT_EQ(bridge.Closes(), 1);
@@ -53,51 +53,51 @@ TEST_F(PortFixture, BatchingRules)
 
     // A byte after three single bits: the bits go out first, the byte starts
     // at a byte boundary.
-    chain.SetPinLog(true);
+    chain.setPinLog(true);
     port->QueueBit(0, 1);
     port->QueueBit(0, 0);
     port->QueueBit(0, 1);
-    EXPECT_EQ(chain.PinLog().size(), 0u);
+    EXPECT_EQ(chain.pinLog().size(), 0u);
     port->QueueByte(0xA5);
-    EXPECT_EQ(chain.PinLog().size(), 9u);
+    EXPECT_EQ(chain.pinLog().size(), 9u);
     EXPECT_EQ(port->PendingBits(), 8u);
     port->Flush();
-    ASSERT_EQ(chain.PinLog().size(), 33u);
+    ASSERT_EQ(chain.pinLog().size(), 33u);
     // Each bit: data with TCK low, TCK high, TCK low; byte LSB first.
     const int bits[] = {1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1};
     for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(chain.PinLog()[3 * i] & 7u, static_cast<unsigned>(bits[i])) << i;
-        EXPECT_EQ(chain.PinLog()[3 * i + 1] & 7u, static_cast<unsigned>(bits[i]) | kPinTck) << i;
+        EXPECT_EQ(chain.pinLog()[3 * i] & 7u, static_cast<unsigned>(bits[i])) << i;
+        EXPECT_EQ(chain.pinLog()[3 * i + 1] & 7u, static_cast<unsigned>(bits[i]) | kPinTck) << i;
     }
 
     // The 1024th bit emits the batch at once.
-    chain.ClearPinLog();
+    chain.clearPinLog();
     for (int i = 0; i < 1023; ++i)
         port->QueueBit(0, 0);
-    EXPECT_EQ(chain.PinLog().size(), 0u);
+    EXPECT_EQ(chain.pinLog().size(), 0u);
     port->QueueBit(0, 0);
     EXPECT_EQ(port->PendingBits(), 0u);
-    EXPECT_EQ(chain.PinLog().size(), 3u * 1024u);
+    EXPECT_EQ(chain.pinLog().size(), 3u * 1024u);
 }
 
 TEST_F(PortFixture, ShiftBitsReadsIdcodeAndHonoursExit)
 {
     ToShiftDr();
     EXPECT_EQ(port->ShiftBits(32, 0, false), 0x020F30DDu);
-    EXPECT_EQ(chain.State(), TapState::ShiftDr);
+    EXPECT_EQ(chain.state(), TapState::ShiftDr);
 
     // n = 10 with exit: 9 bits shifted and sampled; the exit clock drives the
     // tenth bit. 0x200 differs from its ninth bit, so a wrong exit bit shows.
     ToShiftIr();
     EXPECT_EQ(port->ShiftBits(10, 0x200, true), 0x155u & 0x1FF);
-    EXPECT_EQ(chain.State(), TapState::ShiftIr);
+    EXPECT_EQ(chain.state(), TapState::ShiftIr);
     port->ClockTms(1);
     port->ClockTms(1);
     port->Flush();
-    EXPECT_EQ(chain.State(), TapState::UpdateIr);
+    EXPECT_EQ(chain.state(), TapState::UpdateIr);
     port->ClockTms(0);
     port->Flush();
-    EXPECT_EQ(chain.Device(0).LastIrValue(), 0x200u);
+    EXPECT_EQ(chain.device(0).lastIrValue(), 0x200u);
 }
 
 TEST_F(PortFixture, SampledClockAndPulses)
@@ -109,19 +109,19 @@ TEST_F(PortFixture, SampledClockAndPulses)
         id |= static_cast<std::uint32_t>(port->Clock(0, 0, true)) << i;
     EXPECT_EQ(id, 0x020F30DDu);
 
-    const auto writes = chain.PinWrites();
+    const auto writes = chain.pinWrites();
     port->PulseTck(200);
-    EXPECT_EQ(chain.PinWrites() - writes, 400u);
-    EXPECT_NE(chain.LastWritten() & kPinTck, 0u);
+    EXPECT_EQ(chain.pinWrites() - writes, 400u);
+    EXPECT_NE(chain.lastWritten() & kPinTck, 0u);
     port->SetTdi(1);
-    EXPECT_EQ(chain.LastWritten() & kPinTdi, kPinTdi);
+    EXPECT_EQ(chain.lastWritten() & kPinTdi, kPinTdi);
 }
 
 TEST_F(PortFixture, RegisterMasks)
 {
     port->WriteRegister(0xFFFFFFFF);
     EXPECT_EQ(port->LastWritten(), 0x30FFu);
-    EXPECT_EQ(chain.LastWritten(), 0x30FFu);
+    EXPECT_EQ(chain.lastWritten(), 0x30FFu);
     EXPECT_EQ(port->ReadRegister() & ~kReadMask, 0u);
 }
 

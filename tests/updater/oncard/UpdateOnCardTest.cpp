@@ -91,7 +91,7 @@ struct OnCardFixture : ::testing::Test {
     {
         sim::BenchOptions o;
         o.stateDir = stateDir;
-        return sim::Bench::FromJson(json, o);
+        return sim::Bench::fromJson(json, o);
     }
     std::string Package(std::size_t rbfSize)
     {
@@ -160,12 +160,12 @@ TEST_F(OnCardFixture, FullUpdateThroughTheBridgeReachesTheFlash)
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), static_cast<std::uint32_t>(FUPD_DONE));
 
-    const sim::FpgaJtagDevice& fpga = chain->Device(0);
-    EXPECT_EQ(fpga.ConfigurationStreams(), 1u);
-    EXPECT_GE(fpga.ConfigurationData().size(), size);
-    EXPECT_GE(fpga.StartupClocks(), 200u);
-    EXPECT_GE(fpga.PulseNconfigClocks(), 200u);
-    EXPECT_EQ(chain->LastWritten(), kPinWordRelease);
+    const sim::FpgaJtagDevice& fpga = chain->device(0);
+    EXPECT_EQ(fpga.configurationStreams(), 1u);
+    EXPECT_GE(fpga.configurationData().size(), size);
+    EXPECT_GE(fpga.startupClocks(), 200u);
+    EXPECT_GE(fpga.pulseNconfigClocks(), 200u);
+    EXPECT_EQ(chain->lastWritten(), kPinWordRelease);
     // The card logged the pin writes: the release phase opens with 0x70 and
     // closes with 0x1010.
     std::vector<std::uint32_t> pinWrites;

@@ -76,13 +76,13 @@ TEST_F(Phase3, TheProgramActionConfiguresTheModelFpga)
     upd::test::ScopedChainBridge bridge(chain);
     EXPECT_EQ(RunPackage(ConfigureProgram(bitstream)), 0);
     EXPECT_EQ(upd::LastErrorText(), "");
-    const sim::FpgaJtagDevice& fpga = chain.Device(0);
-    EXPECT_TRUE(fpga.ConfDone());
-    EXPECT_EQ(fpga.ConfigurationData(), bitstream);
-    EXPECT_GE(fpga.StartupClocks(), 200u);
+    const sim::FpgaJtagDevice& fpga = chain.device(0);
+    EXPECT_TRUE(fpga.confDone());
+    EXPECT_EQ(fpga.configurationData(), bitstream);
+    EXPECT_GE(fpga.startupClocks(), 200u);
     EXPECT_EQ(bridge.Opens(), 1);
     EXPECT_EQ(bridge.Closes(), 1);
-    EXPECT_EQ(chain.LastWritten(), upd::kPinWordRelease);
+    EXPECT_EQ(chain.lastWritten(), upd::kPinWordRelease);
 }
 
 TEST_F(Phase3, ARefusedStreamFailsThePhaseWithTheExitCodeText)
@@ -94,8 +94,8 @@ TEST_F(Phase3, ARefusedStreamFailsThePhaseWithTheExitCodeText)
     upd::test::ScopedChainBridge bridge(expectsMore);
     EXPECT_EQ(RunPackage(ConfigureProgram(Bitstream(64))), 0);
     EXPECT_EQ(upd::LastErrorText(), "Exit code = 10... Device programming failure\n");
-    EXPECT_FALSE(expectsMore.Device(0).ConfDone());
-    EXPECT_EQ(expectsMore.Device(0).ConfigurationStreams(), 1u);
+    EXPECT_FALSE(expectsMore.device(0).confDone());
+    EXPECT_EQ(expectsMore.device(0).configurationStreams(), 1u);
 }
 
 TEST_F(Phase3, ADamagedProgramNeverReachesTheChain)
@@ -106,15 +106,15 @@ TEST_F(Phase3, ADamagedProgramNeverReachesTheChain)
     EXPECT_EQ(RunPackage(program), 0);
     EXPECT_EQ(upd::LastErrorText().rfind("CRC mismatch: expected ", 0), 0u) << upd::LastErrorText();
     EXPECT_EQ(bridge.Opens(), 0);
-    EXPECT_EQ(chain.Device(0).ConfigurationStreams(), 0u);
+    EXPECT_EQ(chain.device(0).configurationStreams(), 0u);
 }
 
 // The configuration flash beside the FPGA, in memory.
 class MemoryFlash final : public sim::FlashStore {
 public:
-    uint32_t Size() const override { return static_cast<uint32_t>(bytes.size()); }
-    uint8_t Read(uint32_t address) const override { return bytes.at(address); }
-    void Write(uint32_t address, uint8_t value) override { bytes.at(address) = value; }
+    uint32_t size() const override { return static_cast<uint32_t>(bytes.size()); }
+    uint8_t read(uint32_t address) const override { return bytes.at(address); }
+    void write(uint32_t address, uint8_t value) override { bytes.at(address) = value; }
     std::vector<uint8_t> bytes = std::vector<uint8_t>(4096, 0xFF);
 };
 
@@ -124,15 +124,15 @@ TEST_F(Phase3, AVendorStyleProgramConfiguresTheFpgaAndWritesTheFlash)
     VendorProgramOptions o;
     o.flashImage = FlashImage(0x00030001, 0x01020003);
     MemoryFlash flash;
-    chain.Device(0).AttachFlash(&flash);
+    chain.device(0).attachFlash(&flash);
     upd::test::ScopedChainBridge bridge(chain);
     EXPECT_EQ(RunPackage(VendorConfigureProgram(image, o)), 0);
     EXPECT_EQ(upd::LastErrorText(), "");
-    const sim::FpgaJtagDevice& fpga = chain.Device(0);
-    EXPECT_TRUE(fpga.ConfDone());
-    EXPECT_EQ(fpga.ConfigurationStreams(), 1u);
-    EXPECT_EQ(fpga.ConfigurationData(), image);
-    EXPECT_GE(fpga.StartupClocks(), 200u);
+    const sim::FpgaJtagDevice& fpga = chain.device(0);
+    EXPECT_TRUE(fpga.confDone());
+    EXPECT_EQ(fpga.configurationStreams(), 1u);
+    EXPECT_EQ(fpga.configurationData(), image);
+    EXPECT_GE(fpga.startupClocks(), 200u);
     EXPECT_TRUE(std::equal(o.flashImage.begin(), o.flashImage.end(), flash.bytes.begin()));
     EXPECT_EQ(bridge.Closes(), 1);
 }
@@ -161,7 +161,7 @@ TEST_F(Phase3, AVendorStyleProgramStopsOnAnotherDeviceOrARefusedImage)
         o.flashImage = FlashImage(1, 2);
         EXPECT_EQ(RunPackage(VendorConfigureProgram(image, o)), 0) << c.what;
         EXPECT_EQ(upd::LastErrorText(), c.text) << c.what;
-        EXPECT_FALSE(other.Device(0).ConfDone()) << c.what;
+        EXPECT_FALSE(other.device(0).confDone()) << c.what;
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(HostFixture, AnIncompletePortAddressOpensNothing)
     upd::SetPortAddress(1, -1, 3);
     EXPECT_THROW(Run("ACTION PROGRAM = P; PROCEDURE P; IRSCAN 10, $006; ENDPROC;\n"), upd::UpdaterError);
     EXPECT_EQ(bridge.Opens(), 0);
-    EXPECT_EQ(chain.PinWrites(), 0u);
+    EXPECT_EQ(chain.pinWrites(), 0u);
 }
 
 TEST_F(HostFixture, VectorSignalsMapToPinsOnce)
@@ -137,16 +137,16 @@ TEST_F(HostFixture, VectorSignalsMapToPinsOnce)
     ASSERT_EQ(host.JamVectorMap(3, pins), 3);
     const uint32_t direction = 0x3, data = 0x5;
     uint32_t capture = 0;
-    chain.SetTdoStuck(1);
+    chain.setTdoStuck(1);
     EXPECT_EQ(host.JamVectorIo(3, &direction, &data, &capture), 3);
-    EXPECT_EQ(chain.LastWritten(), upd::kPinTdi | upd::kPinTdo) << "the data bits of the mapped signals only";
+    EXPECT_EQ(chain.lastWritten(), upd::kPinTdi | upd::kPinTdo) << "the data bits of the mapped signals only";
     EXPECT_EQ(capture, 0x4u) << "the TDO pin lands in the capture bit of its signal";
     const uint32_t inputsOnly = 0;
     EXPECT_EQ(host.JamVectorIo(2, &inputsOnly, &data, nullptr), 2) << "TDO is out of range for two signals";
-    EXPECT_EQ(chain.LastWritten(), upd::kPinTdi | upd::kPinTdo) << "no output: nothing written";
+    EXPECT_EQ(chain.lastWritten(), upd::kPinTdi | upd::kPinTdo) << "no output: nothing written";
     host.closePort();
     EXPECT_EQ(bridge.Opens(), 1);
-    EXPECT_EQ(chain.LastWritten(), upd::kPinWordRelease);
+    EXPECT_EQ(chain.lastWritten(), upd::kPinWordRelease);
 }
 
 TEST_F(HostFixture, ChainInterrogationFindsTheModelChain)
@@ -167,8 +167,8 @@ TEST_F(HostFixture, ChainInterrogationFindsTheModelChain)
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(bridge.Opens(), 1);
     EXPECT_EQ(bridge.Closes(), 1);
-    EXPECT_EQ(chain.LastWritten(), upd::kPinWordRelease);
-    EXPECT_EQ(chain.State(), sim::TapState::TestLogicReset);
+    EXPECT_EQ(chain.lastWritten(), upd::kPinWordRelease);
+    EXPECT_EQ(chain.state(), sim::TapState::TestLogicReset);
 }
 
 TEST_F(HostFixture, ChainInterrogationCountsDevicesAndReportsFaults)
@@ -188,7 +188,7 @@ TEST_F(HostFixture, ChainInterrogationCountsDevicesAndReportsFaults)
     }
     for (int level : {0, 1}) {
         upd::ClearLastErrorText();
-        chain.SetTdoStuck(level);
+        chain.setTdoStuck(level);
         upd::test::ScopedChainBridge bridge(chain);
         EXPECT_EQ(Run(ReadProgram("chain_check.stp"), {"jamplay", "-aINTERROGATE", "x"}), 0);
         EXPECT_EQ(upd::LastErrorText(), "Exit code = 1... Checking chain failure\n") << level;

@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error on line %ld: %s\n", r.errorLine,
                      JamStatusText(r.status) ? JamStatusText(r.status) : "?");
     std::printf("status %d exit %d\n", r.status, r.exitCode);
-    for (size_t d = 0; d < chain.DeviceCount(); ++d)
-        std::printf("device %zu CONF_DONE %d\n", d, chain.Device(d).ConfDone() ? 1 : 0);
+    for (size_t d = 0; d < chain.deviceCount(); ++d)
+        std::printf("device %zu CONF_DONE %d\n", d, chain.device(d).confDone() ? 1 : 0);
     return r.status == JAMC_SUCCESS && r.exitCode == 0 ? 0 : 1;
 }

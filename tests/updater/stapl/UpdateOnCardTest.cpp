@@ -44,7 +44,7 @@ protected:
     {
         ::sim::BenchOptions o;
         o.stateDir = stateDir_;
-        return ::sim::Bench::FromJson(R"({ "clock": "manual", "cards": [
+        return ::sim::Bench::fromJson(R"({ "clock": "manual", "cards": [
             { "model": "displayport", "serial": "D0000301",
               "jtag": { "devices": [ { "idcode": "0x020F30DD", "configBytes": 4096 } ] } } ] })",
                                       o);
@@ -111,7 +111,7 @@ TEST_F(UpdateOnCard, ThePackagesProgramWritesTheFlashAndTheCardTakesItsVersions)
     EXPECT_EQ(card.firmwareVersion(), kFirmwareVersion);
     ::sim::JtagChain* chain = ::sim::CardJtagChain(card);
     ASSERT_NE(chain, nullptr);
-    EXPECT_EQ(chain->LastWritten(), upd::kPinWordRelease);
+    EXPECT_EQ(chain->lastWritten(), upd::kPinWordRelease);
 }
 
 TEST_F(UpdateOnCard, AProgramThatFailsStopsTheUpdateWithItsText)

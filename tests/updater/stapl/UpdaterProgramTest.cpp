@@ -45,7 +45,7 @@ TEST(UpdaterProgramWithPlayer, AFullUpdateLeavesThePackagesVersionsOnTheCard)
         std::getenv("TRV_UPDATER_EXE"), {"-bus", "1", "-slot", "0", "-func", "0", "-f", package, "-dtid", "3"});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    auto later = ::sim::Bench::FromEnvironment();
+    auto later = ::sim::Bench::fromEnvironment();
     unsetenv("TRV_SIM_CONFIG");
     EXPECT_EQ(later->card(0).fpgaVersion(), kFpgaVersion);
     EXPECT_EQ(later->card(0).firmwareVersion(), kFirmwareVersion);

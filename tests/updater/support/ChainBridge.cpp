@@ -13,8 +13,8 @@ ScopedChainBridge::Address g_last{-1, -1, -1};
 class Bridge final : public JtagBridge {
 public:
     ~Bridge() override { ++g_closes; }
-    std::uint32_t ReadPins() override { return g_chain->ReadPins(); }
-    void WritePins(std::uint32_t word) override { g_chain->WritePins(word); }
+    std::uint32_t ReadPins() override { return g_chain->readPins(); }
+    void WritePins(std::uint32_t word) override { g_chain->writePins(word); }
 };
 
 BridgeOpenResult Open(std::uint8_t bus, std::uint8_t slot, std::uint8_t function)
