@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/asan}
-layers=(device platform edid updater filter sim)
+layers=(device platform edid updater filter sim engine console)
 if [[ ! -f $build/compile_commands.json ]]; then
   echo "lint: no $build/compile_commands.json: configure that build first (scripts/test.sh does)" >&2
   exit 2

@@ -47,7 +47,7 @@ TAboutBox::TAboutBox(AboutInfoSource& engine, QWidget* parent)
     Panel1 = MakePanel(this, "Panel1", PanelAlign::Bottom);
     BitBtn1 = MakeControl<QPushButton>(Panel1, "BitBtn1");
     BitBtn1->setText("Close");
-    events_->add(BitBtn1, FormEvent::Click, [this](QObject* sender) { BitBtn1Click(sender); });
+    events_->Add(BitBtn1, FormEvent::Click, [this](QObject* sender) { BitBtn1Click(sender); });
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn1);

@@ -117,7 +117,7 @@ void ConsoleApp::Shutdown()
         // A close while the engine still initialises: let the init thread end
         // (its callbacks need this thread) before anything is taken down.
         if (!core_->InitFinished())
-            gui_->serveUntil([this] { return core_->InitFinished(); });
+            gui_->ServeUntil([this] { return core_->InitFinished(); });
         forms_.main->WaitForRescan();
         if (core_->EngineReady()) {
             forms_.main->BTN_CloseClick(nullptr);

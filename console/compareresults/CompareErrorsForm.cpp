@@ -110,7 +110,7 @@ TCompareErrors::TCompareErrors(CompareResultsSource& engine, QWidget* parent)
     BTN_SaveCounters->setText("Save");
     BTN_SaveCounters->setToolTip("Save the currently show comparison results to a file");
     BTN_SaveCounters->setAutoDefault(false);
-    events_->add(BTN_SaveCounters, FormEvent::Click, [this](QObject* sender) { BTN_SaveCountersClick(sender); });
+    events_->Add(BTN_SaveCounters, FormEvent::Click, [this](QObject* sender) { BTN_SaveCountersClick(sender); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -206,7 +206,7 @@ void TCompareErrors::BTN_SaveCountersClick(QObject*)
     request.folder = Autoconfig::ReadProgramString("LastCompareResultDir", QDir::homePath().toStdString());
     request.filters = {{"Comma Separated Values", {"*.CSV"}}};
     request.defaultExtension = "CSV";
-    const std::optional<FileChoice> choice = prompts->chooseSaveFile(request);
+    const std::optional<FileChoice> choice = prompts->ChooseSaveFile(request);
     if (!choice)
         return;
     const QString path = QString::fromStdString(choice->path);

@@ -38,7 +38,7 @@ using Block = std::array<uint8_t, kBlockSize>;
 void Box(PromptIcon icon, const std::string& text)
 {
     if (UiPrompts* prompts = CurrentUiPrompts())
-        prompts->showMessage(icon, text);
+        prompts->ShowMessage(icon, text);
 }
 
 bool ReadBlock(void* handle, int index, Block& block)
@@ -260,7 +260,7 @@ void TEDID_Edit::WriteRequest()
 {
     UiPrompts* prompts = CurrentUiPrompts();
     // Only a Yes writes; a closed box is a No.
-    if (!prompts || !prompts->askYesNo(PromptIcon::Question,
+    if (!prompts || !prompts->AskYesNo(PromptIcon::Question,
                                        "This will update the flash-rom EDID block on an TRV-04 frame grabber.\r\n"
                                        "Existing data will be lost -- do you wish to proceed?"))
         return;

@@ -80,7 +80,7 @@ void Export(EventLogEngine& engine, const ExportOptions& o, UiPrompts& prompts, 
     BufferedOutput text(out, "Failed to write event data");
     text.Append(ExportHeader(o) + columns);
     text.Flush();
-    const bool useFilters = prompts.askYesNo(PromptIcon::Question, "Use currently selected filters?");
+    const bool useFilters = prompts.AskYesNo(PromptIcon::Question, "Use currently selected filters?");
     const EventFilters all;
     const EventFilters& filters = useFilters ? o.filters : all;
     for (int i = 0; i < n; ++i) {

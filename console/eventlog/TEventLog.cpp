@@ -88,7 +88,7 @@ void TEventLog::BuildForm()
     for (QCheckBox* box : {CB_Show_IF, CB_Show_AV, CB_Show_GE}) {
         box->setChecked(true);
         filterLayout->addWidget(box);
-        events_->add(box, FormEvent::Click, on(&TEventLog::ChangeFilters));
+        events_->Add(box, FormEvent::Click, on(&TEventLog::ChangeFilters));
     }
 
     auto* startStop = MakePanel(controls, "PNL_StartStop", PanelAlign::Top);
@@ -105,10 +105,10 @@ void TEventLog::BuildForm()
     BTN_SaveBin = Named(new QPushButton(QStringLiteral("Save ..."), controls), "BTN_SaveBin");
     BTN_SaveBin->setToolTip(QStringLiteral("Shortcut: Ctrl+S"));
     BTN_SaveBin->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    events_->add(BTN_StartCapture, FormEvent::Click, on(&TEventLog::BTN_StartCaptureClick));
-    events_->add(BTN_StopCapture, FormEvent::Click, on(&TEventLog::BTN_StopCaptureClick));
-    events_->add(BTN_LoadBin, FormEvent::Click, on(&TEventLog::BTN_LoadBinClick));
-    events_->add(BTN_SaveBin, FormEvent::Click, on(&TEventLog::BTN_SaveBinClick));
+    events_->Add(BTN_StartCapture, FormEvent::Click, on(&TEventLog::BTN_StartCaptureClick));
+    events_->Add(BTN_StopCapture, FormEvent::Click, on(&TEventLog::BTN_StopCaptureClick));
+    events_->Add(BTN_LoadBin, FormEvent::Click, on(&TEventLog::BTN_LoadBinClick));
+    events_->Add(BTN_SaveBin, FormEvent::Click, on(&TEventLog::BTN_SaveBinClick));
     auto* controlsLayout = new QVBoxLayout(controls);
     controlsLayout->addWidget(filters);
     controlsLayout->addWidget(startStop);

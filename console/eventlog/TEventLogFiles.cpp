@@ -23,7 +23,7 @@ bool Exists(const std::string& path)
 void ShowError(const std::string& text)
 {
     if (UiPrompts* prompts = CurrentUiPrompts())
-        prompts->showMessage(PromptIcon::Error, text);
+        prompts->ShowMessage(PromptIcon::Error, text);
     else
         std::fprintf(stderr, "%s\n", text.c_str());
 }
@@ -41,7 +41,7 @@ void TEventLog::BTN_SaveBinClick(QObject*)
                            {"Event Log files (*.EVL)", {"*.EVL"}},
                            {"Comma separated values (*.CSV)", {"*.CSV"}},
                            {"Text Files (*.TXT)", {"*.TXT"}}};
-        const std::optional<FileChoice> choice = prompts->chooseSaveFile(request);
+        const std::optional<FileChoice> choice = prompts->ChooseSaveFile(request);
         if (!choice)
             break;
         lastSavePath_ = choice->path;
@@ -49,7 +49,7 @@ void TEventLog::BTN_SaveBinClick(QObject*)
         const std::string name = FileNameOf(target.path);
         // The old file is replaced only once the new one is complete.
         if (Exists(target.path) &&
-            !prompts->askYesNo(PromptIcon::Question, "The file '" + name + "' already exists\r\n\r\nOverwrite?"))
+            !prompts->AskYesNo(PromptIcon::Question, "The file '" + name + "' already exists\r\n\r\nOverwrite?"))
             continue;
         SaveTo(target.path, target.format);
         break;
@@ -90,7 +90,7 @@ void TEventLog::BTN_LoadBinClick(QObject*)
     request.fileName = lastOpenPath_;
     request.filters = {
         {"Supported files", {"*.EVL"}}, {"Any file (*.*)", {"*.*"}}, {"Event Log files (*.EVL)", {"*.EVL"}}};
-    const std::optional<FileChoice> choice = engine_ && prompts ? prompts->chooseOpenFile(request) : std::nullopt;
+    const std::optional<FileChoice> choice = engine_ && prompts ? prompts->ChooseOpenFile(request) : std::nullopt;
     if (choice) {
         lastOpenPath_ = choice->path;
         const std::unique_ptr<FileInput> file = FileInput::Open(choice->path);

@@ -144,10 +144,10 @@ void TFirmwareUpdate::BuildControls()
     top->addLayout(buttons);
     top->activate();
 
-    events_->add(ED_UpdateFromFile, FormEvent::Change, Handler(this, &TFirmwareUpdate::ED_UpdateFromFileChange));
-    events_->add(BTN_BrowseUpdate, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_BrowseUpdateClick));
-    events_->add(BTN_Upgrade, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_UpgradeClick));
-    events_->add(BTN_Close, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_CloseClick));
+    events_->Add(ED_UpdateFromFile, FormEvent::Change, Handler(this, &TFirmwareUpdate::ED_UpdateFromFileChange));
+    events_->Add(BTN_BrowseUpdate, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_BrowseUpdateClick));
+    events_->Add(BTN_Upgrade, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_UpgradeClick));
+    events_->Add(BTN_Close, FormEvent::Click, Handler(this, &TFirmwareUpdate::BTN_CloseClick));
 }
 
 void TFirmwareUpdate::showEvent(QShowEvent* event)
@@ -218,8 +218,8 @@ void TFirmwareUpdate::SearchPackage()
     const std::string question = "No compatible firmware files located in folder\n'" + folder +
                                  "/'\nRequired version is " + VersionText(required) +
                                  "\n\nWould you like to download firmware file?";
-    if (Boxes().askYesNo(PromptIcon::Warning, question))
-        Boxes().openUrl(kDownloadPage);
+    if (Boxes().AskYesNo(PromptIcon::Warning, question))
+        Boxes().OpenUrl(kDownloadPage);
 }
 
 void TFirmwareUpdate::SetEditColor(TColor color)
@@ -257,7 +257,7 @@ void TFirmwareUpdate::ED_UpdateFromFileChange(QObject*)
                       "Version %d.%d.%d",
                       static_cast<int>(required & 0xFF), static_cast<int>((required >> 8) & 0xFF),
                       static_cast<int>((required >> 16) & 0xFF), version.major, version.minor, version.build);
-        Boxes().showMessage(PromptIcon::Warning, text);
+        Boxes().ShowMessage(PromptIcon::Warning, text);
     }
     SetEditColor(validColor_);
     LB_NewFirmwareVer->setText(
@@ -271,7 +271,7 @@ void TFirmwareUpdate::BTN_BrowseUpdateClick(QObject*)
     request.title = "Open";
     request.folder = Autoconfig::ReadProgramString("LastFirmwareDir", FirmwareFolder());
     request.filters = {FileFilter{"TRV Firmware Files", {"*.vxf"}}};
-    const std::optional<FileChoice> choice = Boxes().chooseOpenFile(request);
+    const std::optional<FileChoice> choice = Boxes().ChooseOpenFile(request);
     if (!choice)
         return;
     Autoconfig::WriteProgramString("LastFirmwareDir", std::filesystem::path(choice->path).parent_path().string());
@@ -309,7 +309,7 @@ void TFirmwareUpdate::BTN_UpgradeClick(QObject*)
 {
     if (!device_ || updateThread_)
         return;
-    if (!Boxes().askYesNo(PromptIcon::Question, kConfirmUpdate))
+    if (!Boxes().AskYesNo(PromptIcon::Question, kConfirmUpdate))
         return;
     updateCard_ = device_->index;
     updatePath_ = ED_UpdateFromFile->text().toStdString();

@@ -24,14 +24,14 @@ EventTable::EventTable(QWidget* form) : QObject(form)
     setObjectName(kTableName);
 }
 
-EventTable* EventTable::of(const QObject* form)
+EventTable* EventTable::Of(const QObject* form)
 {
     if (!form)
         return nullptr;
     return form->findChild<EventTable*>(kTableName, Qt::FindDirectChildrenOnly);
 }
 
-void EventTable::add(QObject* control, FormEvent event, FormHandler handler)
+void EventTable::Add(QObject* control, FormEvent event, FormHandler handler)
 {
     auto key = std::make_pair(static_cast<const QObject*>(control), event);
     bool known = rows_.count(key) != 0;
@@ -48,16 +48,16 @@ void EventTable::add(QObject* control, FormEvent event, FormHandler handler)
                 it = it->first.first == control ? rows_.erase(it) : std::next(it);
         });
     }
-    connectUserAction(control, event);
+    ConnectUserAction(control, event);
 }
 
-bool EventTable::has(const QObject* control, FormEvent event) const
+bool EventTable::Has(const QObject* control, FormEvent event) const
 {
     auto it = rows_.find({control, event});
     return it != rows_.end() && it->second;
 }
 
-bool EventTable::fire(QObject* control, FormEvent event) const
+bool EventTable::Fire(QObject* control, FormEvent event) const
 {
     auto it = rows_.find({control, event});
     if (it == rows_.end() || !it->second)
@@ -68,12 +68,12 @@ bool EventTable::fire(QObject* control, FormEvent event) const
     return true;
 }
 
-void EventTable::connectUserAction(QObject* control, FormEvent event)
+void EventTable::ConnectUserAction(QObject* control, FormEvent event)
 {
     // What a handler throws is shown here: it never unwinds through Qt.
     auto run = [this, control, event] {
         try {
-            fire(control, event);
+            Fire(control, event);
         } catch (...) {
             ShowCurrentException();
         }
@@ -90,7 +90,7 @@ void EventTable::connectUserAction(QObject* control, FormEvent event)
         if (event == FormEvent::Change && combo->isEditable() && combo->lineEdit())
             connect(combo->lineEdit(), &QLineEdit::textEdited, this, run);
     } else if (auto* group = qobject_cast<TRadioGroup*>(control)) {
-        connect(group, &TRadioGroup::itemClicked, this, run);
+        connect(group, &TRadioGroup::ItemClicked, this, run);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         connect(button, &QAbstractButton::clicked, this, run);
     } else if (auto* action = qobject_cast<QAction*>(control)) {
@@ -107,7 +107,7 @@ void EventTable::connectUserAction(QObject* control, FormEvent event)
 bool EventTable::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize)
-        fire(watched, FormEvent::Resize);
+        Fire(watched, FormEvent::Resize);
     return QObject::eventFilter(watched, event);
 }
 

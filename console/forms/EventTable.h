@@ -28,19 +28,19 @@ public:
     explicit EventTable(QWidget* form);
 
     // Replaces any handler of (control, event).
-    void add(QObject* control, FormEvent event, FormHandler handler);
-    bool has(const QObject* control, FormEvent event) const;
+    void Add(QObject* control, FormEvent event, FormHandler handler);
+    bool Has(const QObject* control, FormEvent event) const;
     // Runs the handler with control as its sender; false when there is none.
-    bool fire(QObject* control, FormEvent event) const;
+    bool Fire(QObject* control, FormEvent event) const;
 
     // The table of form, or nullptr.
-    static EventTable* of(const QObject* form);
+    static EventTable* Of(const QObject* form);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectUserAction(QObject* control, FormEvent event);
+    void ConnectUserAction(QObject* control, FormEvent event);
 
     std::map<std::pair<const QObject*, FormEvent>, FormHandler> rows_;
 };

@@ -40,12 +40,12 @@ ScopedPrompts::~ScopedPrompts()
 
 void ShowError(const std::string& text)
 {
-    Current().showMessage(PromptIcon::Error, text);
+    Current().ShowMessage(PromptIcon::Error, text);
 }
 
 void ShowInformation(const std::string& text)
 {
-    Current().showMessage(PromptIcon::Information, text);
+    Current().ShowMessage(PromptIcon::Information, text);
 }
 
 void ShowCurrentException() noexcept
@@ -59,7 +59,7 @@ void ShowCurrentException() noexcept
     }
     try {
         if (Prompts* p = g_prompts.load())
-            p->showMessage(PromptIcon::Error, text);
+            p->ShowMessage(PromptIcon::Error, text);
     } catch (...) {
         // Nothing is left to show it with.
     }

@@ -13,7 +13,7 @@ namespace trv::console {
 class Prompts : public UiPrompts {
 public:
     // Shows form modally; returns its result (QDialog::Accepted or Rejected).
-    virtual int showModal(QDialog& form) = 0;
+    virtual int ShowModal(QDialog& form) = 0;
 };
 
 // The process-wide console prompts, also installed as the engine's prompts;

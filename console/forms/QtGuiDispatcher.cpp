@@ -11,12 +11,12 @@ namespace trv::console {
 
 QtGuiDispatcher::QtGuiDispatcher() : guiThread_(std::this_thread::get_id())
 {
-    queue_.setWakeup([this] { wake(); });
+    queue_.SetWakeup([this] { Wake(); });
 }
 
 QtGuiDispatcher::~QtGuiDispatcher()
 {
-    queue_.close();
+    queue_.Close();
 }
 
 bool QtGuiDispatcher::isGuiThread() const
@@ -24,7 +24,7 @@ bool QtGuiDispatcher::isGuiThread() const
     return std::this_thread::get_id() == guiThread_;
 }
 
-void QtGuiDispatcher::wake()
+void QtGuiDispatcher::Wake()
 {
     // One queued wake-up at a time; it is cleared before the queue is drained,
     // so a closure queued meanwhile brings another.
@@ -34,7 +34,7 @@ void QtGuiDispatcher::wake()
         this,
         [this] {
             wakeQueued_.store(false);
-            queue_.runPending();
+            queue_.RunPending();
         },
         Qt::QueuedConnection);
 }
@@ -44,28 +44,28 @@ void QtGuiDispatcher::invokeSync(std::function<void()> fn)
     if (isGuiThread())
         fn();
     else
-        queue_.runAndWait(std::move(fn));
+        queue_.RunAndWait(std::move(fn));
 }
 
 void QtGuiDispatcher::post(std::function<void()> fn)
 {
-    queue_.post(std::move(fn));
+    queue_.Post(std::move(fn));
 }
 
 int QtGuiDispatcher::processPending()
 {
     if (!isGuiThread())
         throw std::logic_error("processPending called outside the GUI thread");
-    return queue_.runPending();
+    return queue_.RunPending();
 }
 
-void QtGuiDispatcher::serveUntil(const std::function<bool()>& done)
+void QtGuiDispatcher::ServeUntil(const std::function<bool()>& done)
 {
     while (!done()) {
         int ran = processPending();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (ran == 0 && !done())
-            queue_.waitForTask(std::chrono::milliseconds(1));
+            queue_.WaitForTask(std::chrono::milliseconds(1));
     }
 }
 

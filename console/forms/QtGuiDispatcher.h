@@ -25,10 +25,10 @@ public:
     // Keeps serving queued closures, and with them Qt's timers and paints (no
     // user input), until done() holds: a GUI thread waiting for a worker still
     // answers the worker's calls and keeps the windows alive.
-    void serveUntil(const std::function<bool()>& done) override;
+    void ServeUntil(const std::function<bool()>& done) override;
 
 private:
-    void wake();
+    void Wake();
 
     const std::thread::id guiThread_;
     std::atomic<bool> wakeQueued_{false};

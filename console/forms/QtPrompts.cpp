@@ -69,23 +69,23 @@ QString NameFilter(const FileFilter& filter)
 
 QtPrompts::QtPrompts(std::function<void()> terminate) : terminate_(std::move(terminate)) {}
 
-void QtPrompts::showMessage(PromptIcon icon, const std::string& text)
+void QtPrompts::ShowMessage(PromptIcon icon, const std::string& text)
 {
     Ask(icon, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool QtPrompts::askYesNo(PromptIcon icon, const std::string& text)
+bool QtPrompts::AskYesNo(PromptIcon icon, const std::string& text)
 {
     return Ask(icon, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void QtPrompts::terminateApplication()
+void QtPrompts::TerminateApplication()
 {
     if (terminate_)
         terminate_();
 }
 
-YesNoIgnore QtPrompts::askYesNoIgnore(PromptIcon icon, const std::string& text)
+YesNoIgnore QtPrompts::AskYesNoIgnore(PromptIcon icon, const std::string& text)
 {
     switch (Ask(icon, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore, QMessageBox::No)) {
         case QMessageBox::Yes:
@@ -97,12 +97,12 @@ YesNoIgnore QtPrompts::askYesNoIgnore(PromptIcon icon, const std::string& text)
     }
 }
 
-bool QtPrompts::askYesCancel(PromptIcon icon, const std::string& text)
+bool QtPrompts::AskYesCancel(PromptIcon icon, const std::string& text)
 {
     return Ask(icon, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
 }
 
-std::optional<FileChoice> QtPrompts::chooseFile(const FileRequest& request, bool save)
+std::optional<FileChoice> QtPrompts::ChooseFile(const FileRequest& request, bool save)
 {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                        QString::fromStdString(request.folder));
@@ -129,17 +129,17 @@ std::optional<FileChoice> QtPrompts::chooseFile(const FileRequest& request, bool
     return choice;
 }
 
-std::optional<FileChoice> QtPrompts::chooseOpenFile(const FileRequest& request)
+std::optional<FileChoice> QtPrompts::ChooseOpenFile(const FileRequest& request)
 {
-    return chooseFile(request, false);
+    return ChooseFile(request, false);
 }
 
-std::optional<FileChoice> QtPrompts::chooseSaveFile(const FileRequest& request)
+std::optional<FileChoice> QtPrompts::ChooseSaveFile(const FileRequest& request)
 {
-    return chooseFile(request, true);
+    return ChooseFile(request, true);
 }
 
-std::optional<std::string> QtPrompts::chooseFolder(const std::string& title, const std::string& start)
+std::optional<std::string> QtPrompts::ChooseFolder(const std::string& title, const std::string& start)
 {
     QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
                                                        QString::fromStdString(start));
@@ -148,7 +148,7 @@ std::optional<std::string> QtPrompts::chooseFolder(const std::string& title, con
     return folder.toStdString();
 }
 
-std::optional<uint32_t> QtPrompts::chooseColor(uint32_t initial)
+std::optional<uint32_t> QtPrompts::ChooseColor(uint32_t initial)
 {
     QColor chosen = QColorDialog::getColor(ToQColor(initial), QApplication::activeWindow());
     if (!chosen.isValid())
@@ -156,17 +156,17 @@ std::optional<uint32_t> QtPrompts::chooseColor(uint32_t initial)
     return FromQColor(chosen);
 }
 
-void QtPrompts::openUrl(const std::string& url)
+void QtPrompts::OpenUrl(const std::string& url)
 {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void QtPrompts::openFolder(const std::string& path)
+void QtPrompts::OpenFolder(const std::string& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-int QtPrompts::showModal(QDialog& form)
+int QtPrompts::ShowModal(QDialog& form)
 {
     return form.exec();
 }

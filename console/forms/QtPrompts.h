@@ -12,21 +12,21 @@ public:
     // terminate ends the application when a box's answer asks for it.
     explicit QtPrompts(std::function<void()> terminate);
 
-    void showMessage(PromptIcon icon, const std::string& text) override;
-    bool askYesNo(PromptIcon icon, const std::string& text) override;
-    void terminateApplication() override;
-    YesNoIgnore askYesNoIgnore(PromptIcon icon, const std::string& text) override;
-    bool askYesCancel(PromptIcon icon, const std::string& text) override;
-    std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override;
-    std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override;
-    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
-    std::optional<uint32_t> chooseColor(uint32_t initial) override;
-    void openUrl(const std::string& url) override;
-    void openFolder(const std::string& path) override;
-    int showModal(QDialog& form) override;
+    void ShowMessage(PromptIcon icon, const std::string& text) override;
+    bool AskYesNo(PromptIcon icon, const std::string& text) override;
+    void TerminateApplication() override;
+    YesNoIgnore AskYesNoIgnore(PromptIcon icon, const std::string& text) override;
+    bool AskYesCancel(PromptIcon icon, const std::string& text) override;
+    std::optional<FileChoice> ChooseOpenFile(const FileRequest& request) override;
+    std::optional<FileChoice> ChooseSaveFile(const FileRequest& request) override;
+    std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) override;
+    std::optional<uint32_t> ChooseColor(uint32_t initial) override;
+    void OpenUrl(const std::string& url) override;
+    void OpenFolder(const std::string& path) override;
+    int ShowModal(QDialog& form) override;
 
 private:
-    std::optional<FileChoice> chooseFile(const FileRequest& request, bool save);
+    std::optional<FileChoice> ChooseFile(const FileRequest& request, bool save);
 
     std::function<void()> terminate_;
 };

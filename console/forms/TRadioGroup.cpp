@@ -10,10 +10,10 @@ TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), buttons_(this)
 {
     new QVBoxLayout(this);
     buttons_.setExclusive(true);
-    connect(&buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::itemClicked);
+    connect(&buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::ItemClicked);
 }
 
-void TRadioGroup::setItems(const QStringList& items)
+void TRadioGroup::SetItems(const QStringList& items)
 {
     for (QAbstractButton* b : buttons_.buttons()) {
         buttons_.removeButton(b);
@@ -26,7 +26,7 @@ void TRadioGroup::setItems(const QStringList& items)
     }
 }
 
-QStringList TRadioGroup::items() const
+QStringList TRadioGroup::Items() const
 {
     QStringList out;
     for (QAbstractButton* b : buttons_.buttons())
@@ -34,12 +34,12 @@ QStringList TRadioGroup::items() const
     return out;
 }
 
-int TRadioGroup::itemIndex() const
+int TRadioGroup::ItemIndex() const
 {
     return buttons_.checkedId();
 }
 
-void TRadioGroup::setItemIndex(int index)
+void TRadioGroup::SetItemIndex(int index)
 {
     if (QAbstractButton* b = buttons_.button(index)) {
         b->setChecked(true);

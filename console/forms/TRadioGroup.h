@@ -11,15 +11,15 @@ class TRadioGroup final : public QGroupBox {
 public:
     explicit TRadioGroup(QWidget* parent = nullptr);
 
-    void setItems(const QStringList& items);
-    QStringList items() const;
+    void SetItems(const QStringList& items);
+    QStringList Items() const;
     // -1 when no item is chosen. Setting it fires no signal.
-    int itemIndex() const;
-    void setItemIndex(int index);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
 
 signals:
     // The user chose an item.
-    void itemClicked(int index);
+    void ItemClicked(int index);
 
 private:
     QButtonGroup buttons_;

@@ -9,7 +9,7 @@ namespace trv::console {
 
 VetoTabBar::VetoTabBar(QWidget* parent) : QTabBar(parent) {}
 
-bool VetoTabBar::allowed()
+bool VetoTabBar::Allowed()
 {
     return !changing || changing();
 }
@@ -17,7 +17,7 @@ bool VetoTabBar::allowed()
 void VetoTabBar::mousePressEvent(QMouseEvent* event)
 {
     int hit = tabAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && hit >= 0 && hit != currentIndex() && !allowed()) {
+    if (event->button() == Qt::LeftButton && hit >= 0 && hit != currentIndex() && !Allowed()) {
         event->accept();
         return;
     }
@@ -35,7 +35,7 @@ void VetoTabBar::keyPressEvent(QKeyEvent* event)
         case Qt::Key_End:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            if (!allowed()) {
+            if (!Allowed()) {
                 event->accept();
                 return;
             }
@@ -49,7 +49,7 @@ void VetoTabBar::keyPressEvent(QKeyEvent* event)
 #if QT_CONFIG(wheelevent)
 void VetoTabBar::wheelEvent(QWheelEvent* event)
 {
-    if (!allowed()) {
+    if (!Allowed()) {
         event->accept();
         return;
     }
@@ -71,13 +71,13 @@ TTabControl::TTabControl(QWidget* parent) : QWidget(parent), tabs_(new VetoTabBa
     pages_->setContentsMargins(4, 4, 4, 4);
 }
 
-void TTabControl::addPage(QWidget* page)
+void TTabControl::AddPage(QWidget* page)
 {
     page->setParent(pageArea_);
     pages_->addWidget(page, 1);
 }
 
-QStringList TTabControl::tabTexts() const
+QStringList TTabControl::TabTexts() const
 {
     QStringList out;
     for (int i = 0; i < tabs_->count(); ++i)
@@ -85,7 +85,7 @@ QStringList TTabControl::tabTexts() const
     return out;
 }
 
-void TTabControl::setTabTexts(const QStringList& texts)
+void TTabControl::SetTabTexts(const QStringList& texts)
 {
     QSignalBlocker quiet(tabs_);
     while (tabs_->count() > 0)

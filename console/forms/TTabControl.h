@@ -28,7 +28,7 @@ protected:
 #endif
 
 private:
-    bool allowed();
+    bool Allowed();
 };
 
 // A tab control: the tabs on top and, below, the pages its owner stacks in it
@@ -38,17 +38,17 @@ class TTabControl final : public QWidget {
 public:
     explicit TTabControl(QWidget* parent = nullptr);
 
-    VetoTabBar* tabs() const { return tabs_; }
+    VetoTabBar* Tabs() const { return tabs_; }
     // The widget the pages go into (each page a child of it).
-    QWidget* pageArea() const { return pageArea_; }
-    void addPage(QWidget* page);
+    QWidget* PageArea() const { return pageArea_; }
+    void AddPage(QWidget* page);
 
-    QStringList tabTexts() const;
+    QStringList TabTexts() const;
     // Replaces the tabs; the selection is left where Qt puts it.
-    void setTabTexts(const QStringList& texts);
-    int tabIndex() const { return tabs_->currentIndex(); }
-    void setTabIndex(int index) { tabs_->setCurrentIndex(index); }
-    QString selectedText() const { return tabs_->tabText(tabs_->currentIndex()); }
+    void SetTabTexts(const QStringList& texts);
+    int TabIndex() const { return tabs_->currentIndex(); }
+    void SetTabIndex(int index) { tabs_->setCurrentIndex(index); }
+    QString SelectedText() const { return tabs_->tabText(tabs_->currentIndex()); }
 
 private:
     VetoTabBar* tabs_;

@@ -68,7 +68,7 @@ TMetaData::TMetaData(LinkStatusSources& engine, QWidget* parent)
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
     buttons->addWidget(BTN_UpdateStatus);
-    events_->add(BTN_UpdateStatus, FormEvent::Click, [this](QObject* sender) { BTN_UpdateStatusClick(sender); });
+    events_->Add(BTN_UpdateStatus, FormEvent::Click, [this](QObject* sender) { BTN_UpdateStatusClick(sender); });
 
     SB_Status = MakeControl<QStatusBar>(this, "SB_Status");
     inputPanel_ = MakeControl<QLabel>(SB_Status, "SB_Status_Panel0");

@@ -246,7 +246,7 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
 {
     std::unique_ptr<SnapshotDescriptor> snapshot = store.NewSnapshot();
     if (!snapshot) {
-        prompts.showMessage(PromptIcon::Error, kTooManySnapshotsText);
+        prompts.ShowMessage(PromptIcon::Error, kTooManySnapshotsText);
         return {};
     }
     snapshot->saved = 1;
@@ -255,7 +255,7 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
 
     const std::optional<ImageFileKind> kind = ImageFileKindOf(fileName);
     if (!kind) {
-        prompts.showMessage(PromptIcon::Error, "Load fileformat was unrecognized");
+        prompts.ShowMessage(PromptIcon::Error, "Load fileformat was unrecognized");
         return {};
     }
 
@@ -276,14 +276,14 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
     }
     if (failure) {
         snapshot.reset();
-        prompts.showMessage(PromptIcon::Error, failure->text);
+        prompts.ShowMessage(PromptIcon::Error, failure->text);
         if (!failure->libraryText.empty())
-            prompts.showMessage(PromptIcon::Information, failure->libraryText);
+            prompts.ShowMessage(PromptIcon::Information, failure->libraryText);
         return {};
     }
     const std::string name = snapshot->name;
     if (store.AddSnapshot(std::move(snapshot)) < 0) {
-        prompts.showMessage(PromptIcon::Error, kTooManySnapshotsText);
+        prompts.ShowMessage(PromptIcon::Error, kTooManySnapshotsText);
         return {};
     }
     return name;

@@ -61,7 +61,7 @@ std::string MachineAnalyserPath()
 std::optional<std::string> LocateAnalyser()
 {
     Prompts* prompts = CurrentPrompts();
-    if (!prompts->askYesCancel(PromptIcon::Warning,
+    if (!prompts->AskYesCancel(PromptIcon::Warning,
                                "The Quorvel analyzer software location is not defined or was not found\nWould you "
                                "like to locate it now?"))
         return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::string> LocateAnalyser()
     request.filters = {{"Quorvel Analyzer application", {"QRVL3", "QRV", "QRVL3.exe", "QRV.exe"}}};
     if (IsFolder(kProgramsFolder))
         request.folder = kProgramsFolder;
-    const std::optional<FileChoice> choice = prompts->chooseOpenFile(request);
+    const std::optional<FileChoice> choice = prompts->ChooseOpenFile(request);
     // The dialog accepts existing files only; a name that went away since is a cancel.
     if (!choice || !IsRegularFile(choice->path))
         return std::nullopt;

@@ -229,17 +229,17 @@ void TConsoleMainForm::BuildComparePage(QWidget* page)
 
     c.CB_ReferenceSource->dropDown = [this, list = c.CB_ReferenceSource] { CB_ReferenceSourceDropDown(list); };
     c.CB_ReferenceSource->closeUp = [this, list = c.CB_ReferenceSource] { CB_ReferenceSourceCloseUp(list); };
-    events_->add(c.RB_ComparePrevious, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
-    events_->add(c.RB_CompareReference, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
-    events_->add(c.CB_PixelAnalysis, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_PixelAnalysisClick));
-    events_->add(c.CB_ReferenceSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ReferenceSourceChange));
-    events_->add(c.BTN_BrowserReference, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_BrowserReferenceClick));
-    events_->add(c.CB_ColorMask, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ColorMaskChange));
+    events_->Add(c.RB_ComparePrevious, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
+    events_->Add(c.RB_CompareReference, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
+    events_->Add(c.CB_PixelAnalysis, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_PixelAnalysisClick));
+    events_->Add(c.CB_ReferenceSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ReferenceSourceChange));
+    events_->Add(c.BTN_BrowserReference, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_BrowserReferenceClick));
+    events_->Add(c.CB_ColorMask, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ColorMaskChange));
     for (QLineEdit* field : c.maskFields)
-        events_->add(field, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_RMaskChange));
-    events_->add(c.BTN_StartFrameCompare, FormEvent::Click,
+        events_->Add(field, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_RMaskChange));
+    events_->Add(c.BTN_StartFrameCompare, FormEvent::Click,
                  Handler(this, &TConsoleMainForm::BTN_StartFrameCompareClick));
-    events_->add(c.BTN_StopFrameCompare, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_StopFrameCompareClick));
+    events_->Add(c.BTN_StopFrameCompare, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_StopFrameCompareClick));
 }
 
 bool TConsoleMainForm::CompareRuns() const
@@ -349,7 +349,7 @@ void TConsoleMainForm::BTN_BrowserReferenceClick(QObject*)
     request.filters = {
         {"JPEG", {"*.JPG"}},           {"Portable Pixel Map", {"*.PPM"}}, {"Portable Network Graphics", {"*.PNG"}},
         {"Windows bitmap", {"*.BMP"}}, {"RAW Data", {"*.RAW"}},           {"ASCII (for Debug)", {"*.ASC"}}};
-    const std::optional<FileChoice> choice = prompts->chooseOpenFile(request);
+    const std::optional<FileChoice> choice = prompts->ChooseOpenFile(request);
     if (!choice)
         return;
     Autoconfig::WriteProgramString("LastRefImageDir",

@@ -85,7 +85,7 @@ void TConsoleMainForm::BuildDeviceList()
             selectedDeviceCaption = lastDevice;
             rememberedDeviceRadio = radio;
         }
-        events_->add(radio, FormEvent::Click, [this](QObject* sender) { OnDeviceRadioClick(sender); });
+        events_->Add(radio, FormEvent::Click, [this](QObject* sender) { OnDeviceRadioClick(sender); });
 
         QFrame* panel = MakePanel(GBOX_DevList, "", PanelAlign::Top);
         panel->setObjectName(QString("PNL_Inputs%1").arg(d));
@@ -112,7 +112,7 @@ void TConsoleMainForm::BuildDeviceList()
                 selectedInputIndex = i;
                 selectedInputCaption = lastInput;
             }
-            events_->add(input, FormEvent::Click, [this](QObject* sender) { OnInputRadioClick(sender); });
+            events_->Add(input, FormEvent::Click, [this](QObject* sender) { OnInputRadioClick(sender); });
         }
     }
     // Lay the new buttons out now, so they have their places at once.
@@ -258,7 +258,7 @@ void TConsoleMainForm::OnDeviceOpened()
     BTN_Close->setEnabled(true);
     TC_Tabs->setVisible(true);
     TC_Tabs->setEnabled(true);
-    TC_Tabs->setTabIndex(0);
+    TC_Tabs->SetTabIndex(0);
     TC_TabsChange(TC_Tabs);
     SetState(CONSOLE_STATE_OPENING, false);
     SetState(CONSOLE_STATE_READY, true);
@@ -270,9 +270,9 @@ void TConsoleMainForm::OnDeviceOpened()
     const DeviceDescriptor* device = core_->GetDevice(selectedDeviceIndex);
     ApplyDeviceType(device ? device->deviceType : 0);
     if (Autoconfig::ReadProgramInteger("enable_crop", 0) != 0) {
-        QStringList tabs = TC_Tabs->tabTexts();
+        QStringList tabs = TC_Tabs->TabTexts();
         tabs << "Crop";
-        TC_Tabs->setTabTexts(tabs);
+        TC_Tabs->SetTabTexts(tabs);
     }
 }
 
@@ -320,7 +320,7 @@ void TConsoleMainForm::BTN_UpdateFWClick(QObject*)
     if (!forms_.firmware)
         return;
     forms_.firmware->SetDevice(core_->GetDevice(selectedDeviceIndex));
-    if (CurrentPrompts()->showModal(*forms_.firmware) == QDialog::Accepted)
+    if (CurrentPrompts()->ShowModal(*forms_.firmware) == QDialog::Accepted)
         StartDeviceRescan();
 }
 

@@ -104,7 +104,7 @@ void TConsoleMainForm::WaitForRescan()
     if (!rescanRunning_)
         return;
     if (GuiDispatcher* gui = core_ ? core_->Gui() : CurrentGuiDispatcher())
-        gui->serveUntil([this] { return !rescanRunning_.load(); });
+        gui->ServeUntil([this] { return !rescanRunning_.load(); });
 }
 
 void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool& handled)

@@ -147,26 +147,26 @@ void TConsoleMainForm::BuildControls()
     rows->addWidget(PNL_DevNotOpen, 1);
 
     TC_Tabs = MakeControl<TTabControl>(central, "TC_Tabs");
-    TC_Tabs->setTabTexts({"Record", "Frame Compare", "LVDS"});
+    TC_Tabs->SetTabTexts({"Record", "Frame Compare", "LVDS"});
     TC_Tabs->setVisible(false);
     TC_Tabs->setEnabled(false);
-    TC_Tabs->tabs()->changing = [this] { return TC_TabsChanging(); };
-    connect(TC_Tabs->tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
-    PNL_Main = MakePanel(TC_Tabs->pageArea(), "PNL_Main", PanelAlign::Client);
-    PNL_FrameCompare = MakePanel(TC_Tabs->pageArea(), "PNL_FrameCompare", PanelAlign::Client);
-    PNL_LVDS_Config = MakePanel(TC_Tabs->pageArea(), "PNL_LVDS_Config", PanelAlign::Client);
-    PNL_Crop = MakePanel(TC_Tabs->pageArea(), "PNL_Crop", PanelAlign::Client);
+    TC_Tabs->Tabs()->changing = [this] { return TC_TabsChanging(); };
+    connect(TC_Tabs->Tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
+    PNL_Main = MakePanel(TC_Tabs->PageArea(), "PNL_Main", PanelAlign::Client);
+    PNL_FrameCompare = MakePanel(TC_Tabs->PageArea(), "PNL_FrameCompare", PanelAlign::Client);
+    PNL_LVDS_Config = MakePanel(TC_Tabs->PageArea(), "PNL_LVDS_Config", PanelAlign::Client);
+    PNL_Crop = MakePanel(TC_Tabs->PageArea(), "PNL_Crop", PanelAlign::Client);
     for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
-        TC_Tabs->addPage(page);
+        TC_Tabs->AddPage(page);
     BuildRecordPage(PNL_Main);
     BuildComparePage(PNL_FrameCompare);
     BuildLvdsPage(PNL_LVDS_Config);
     BuildCropPage(PNL_Crop);
     rows->addWidget(TC_Tabs, 1);
 
-    events_->add(BTN_OpenDev, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_OpenDevClick));
-    events_->add(BTN_Close, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_CloseClick));
-    events_->add(BTN_UpdateFW, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_UpdateFWClick));
+    events_->Add(BTN_OpenDev, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_OpenDevClick));
+    events_->Add(BTN_Close, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_CloseClick));
+    events_->Add(BTN_UpdateFW, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_UpdateFWClick));
 }
 
 void TConsoleMainForm::BuildMenus()
@@ -196,13 +196,13 @@ void TConsoleMainForm::BuildMenus()
     help->setObjectName("Help1");
     About1 = action(help, "About1", "About");
 
-    events_->add(Exit1, FormEvent::Click, Handler(this, &TConsoleMainForm::Exit1Click));
-    events_->add(EDIDEditor1, FormEvent::Click, Handler(this, &TConsoleMainForm::EDIDEditor1Click));
-    events_->add(MetaData1, FormEvent::Click, Handler(this, &TConsoleMainForm::MetaData1Click));
-    events_->add(EventLog1, FormEvent::Click, Handler(this, &TConsoleMainForm::EventLog1Click));
-    events_->add(Preferences1, FormEvent::Click, Handler(this, &TConsoleMainForm::Preferences1Click));
-    events_->add(QuorvelExport, FormEvent::Click, Handler(this, &TConsoleMainForm::QuorvelExportClick));
-    events_->add(About1, FormEvent::Click, Handler(this, &TConsoleMainForm::About1Click));
+    events_->Add(Exit1, FormEvent::Click, Handler(this, &TConsoleMainForm::Exit1Click));
+    events_->Add(EDIDEditor1, FormEvent::Click, Handler(this, &TConsoleMainForm::EDIDEditor1Click));
+    events_->Add(MetaData1, FormEvent::Click, Handler(this, &TConsoleMainForm::MetaData1Click));
+    events_->Add(EventLog1, FormEvent::Click, Handler(this, &TConsoleMainForm::EventLog1Click));
+    events_->Add(Preferences1, FormEvent::Click, Handler(this, &TConsoleMainForm::Preferences1Click));
+    events_->Add(QuorvelExport, FormEvent::Click, Handler(this, &TConsoleMainForm::QuorvelExportClick));
+    events_->Add(About1, FormEvent::Click, Handler(this, &TConsoleMainForm::About1Click));
 }
 
 void TConsoleMainForm::BuildStatusBar()
@@ -333,7 +333,7 @@ void TConsoleMainForm::ScrDisableTimerTimer()
 
 void TConsoleMainForm::TC_TabsChange(QObject*)
 {
-    const QString text = TC_Tabs->selectedText().toLower();
+    const QString text = TC_Tabs->SelectedText().toLower();
     QFrame* shown = nullptr;
     if (text == "record")
         shown = PNL_Main;
@@ -356,10 +356,10 @@ bool TConsoleMainForm::TC_TabsChanging()
 
 void TConsoleMainForm::SetTabs(const QStringList& tabs)
 {
-    if (TC_Tabs->tabTexts() == tabs)
+    if (TC_Tabs->TabTexts() == tabs)
         return;
-    TC_Tabs->setTabTexts(tabs);
-    TC_Tabs->setTabIndex(0);
+    TC_Tabs->SetTabTexts(tabs);
+    TC_Tabs->SetTabIndex(0);
     TC_TabsChange(TC_Tabs);
 }
 
@@ -391,7 +391,7 @@ void TConsoleMainForm::Exit1Click(QObject*)
 void TConsoleMainForm::About1Click(QObject*)
 {
     if (forms_.about)
-        CurrentPrompts()->showModal(*forms_.about);
+        CurrentPrompts()->ShowModal(*forms_.about);
 }
 
 void TConsoleMainForm::ShowToolWindow(QWidget* window)
@@ -423,7 +423,7 @@ void TConsoleMainForm::EventLog1Click(QObject*)
 
 void TConsoleMainForm::Preferences1Click(QObject* sender)
 {
-    if (!forms_.preferences || CurrentPrompts()->showModal(*forms_.preferences) != QDialog::Accepted)
+    if (!forms_.preferences || CurrentPrompts()->ShowModal(*forms_.preferences) != QDialog::Accepted)
         return;
     // The colours may have changed: every field shows its state again.
     ED_BatchSaveFolderChange(sender);

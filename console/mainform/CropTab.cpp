@@ -49,8 +49,8 @@ void TConsoleMainForm::BuildCropPage(QWidget* page)
     rows->addLayout(buttons);
     rows->addStretch(1);
 
-    events_->add(t.BTN_SetCrop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SetCropClick));
-    events_->add(t.BTN_DisableCrop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_DisableCropClick));
+    events_->Add(t.BTN_SetCrop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SetCropClick));
+    events_->Add(t.BTN_DisableCrop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_DisableCropClick));
 }
 
 void TConsoleMainForm::BTN_SetCropClick(QObject*)

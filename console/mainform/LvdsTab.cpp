@@ -124,7 +124,7 @@ void TConsoleMainForm::BuildLvdsPage(QWidget* page)
         cell->installEventFilter(&t);
         grid->addWidget(cell, LvdsPinLane(pin) + 1, pin % kLvdsLaneBits + 1);
         t.cells[static_cast<size_t>(pin)] = cell;
-        events_->add(cell, FormEvent::Change, Handler(this, &TConsoleMainForm::PinMapChange));
+        events_->Add(cell, FormEvent::Change, Handler(this, &TConsoleMainForm::PinMapChange));
     }
     rows->addLayout(grid);
 
@@ -165,12 +165,12 @@ void TConsoleMainForm::BuildLvdsPage(QWidget* page)
     rows->addLayout(buttons);
     rows->addStretch(1);
 
-    events_->add(t.CB_BitMapMode, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_BitMapModeChange));
-    events_->add(t.CB_CustomColorDepth, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_CustomColorDepthChange));
-    events_->add(t.CB_SyncSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SyncSourceChange));
-    events_->add(t.BTN_LoadLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_LoadLVDSMappingClick));
-    events_->add(t.BTN_SaveLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SaveLVDSMappingClick));
-    events_->add(t.BTN_ApplyLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_ApplyLVDSMappingClick));
+    events_->Add(t.CB_BitMapMode, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_BitMapModeChange));
+    events_->Add(t.CB_CustomColorDepth, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_CustomColorDepthChange));
+    events_->Add(t.CB_SyncSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SyncSourceChange));
+    events_->Add(t.BTN_LoadLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_LoadLVDSMappingClick));
+    events_->Add(t.BTN_SaveLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SaveLVDSMappingClick));
+    events_->Add(t.BTN_ApplyLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_ApplyLVDSMappingClick));
 
     // The grid starts with the selected preset.
     CB_BitMapModeChange(nullptr);
@@ -302,7 +302,7 @@ void TConsoleMainForm::BTN_LoadLVDSMappingClick(QObject*)
     if (!prompts)
         return;
     const std::optional<FileChoice> choice =
-        prompts->chooseOpenFile(MappingFileRequest("Open Bitmappings from a CSV file"));
+        prompts->ChooseOpenFile(MappingFileRequest("Open Bitmappings from a CSV file"));
     if (!choice)
         return;
     const QFileInfo info(QString::fromStdString(choice->path));
@@ -341,7 +341,7 @@ void TConsoleMainForm::BTN_SaveLVDSMappingClick(QObject*)
     if (!prompts)
         return;
     const std::optional<FileChoice> choice =
-        prompts->chooseSaveFile(MappingFileRequest("Save as Comma Separated Values"));
+        prompts->ChooseSaveFile(MappingFileRequest("Save as Comma Separated Values"));
     if (!choice)
         return;
     const QFileInfo info(QString::fromStdString(choice->path));

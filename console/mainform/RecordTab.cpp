@@ -273,19 +273,19 @@ void TConsoleMainForm::BuildRecordPage(QWidget* page)
     c.ED_FrameLimit->installEventFilter(new KeyPressFilter(
         c.ED_FrameLimit, [this](char16_t& key) { ED_FrameLimitKeyPress(recordControls->ED_FrameLimit, key); }));
 
-    events_->add(c.ED_BatchSaveFolder, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFolderChange));
-    events_->add(c.ED_BatchSaveFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFileChange));
-    events_->add(c.ED_AudioFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_AudioFileChange));
-    events_->add(c.BTN_BrowserBatchSaveFolder, FormEvent::Click,
+    events_->Add(c.ED_BatchSaveFolder, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFolderChange));
+    events_->Add(c.ED_BatchSaveFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFileChange));
+    events_->Add(c.ED_AudioFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_AudioFileChange));
+    events_->Add(c.BTN_BrowserBatchSaveFolder, FormEvent::Click,
                  Handler(this, &TConsoleMainForm::BTN_BrowserBatchSaveFolderClick));
-    events_->add(c.CB_EnableVideo, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableVideoClick));
-    events_->add(c.CB_EnableAudio, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableAudioClick));
-    events_->add(c.CB_SaveFormat, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SaveFormatChange));
-    events_->add(c.CB_FrameLimit, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_FrameLimitClick));
-    events_->add(c.ED_FrameLimit, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_FrameLimitChange));
-    events_->add(c.BTN_RecStart, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStartClick));
-    events_->add(c.BTN_RecStop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStopClick));
-    events_->add(c.BTN_Single, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SingleClick));
+    events_->Add(c.CB_EnableVideo, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableVideoClick));
+    events_->Add(c.CB_EnableAudio, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableAudioClick));
+    events_->Add(c.CB_SaveFormat, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SaveFormatChange));
+    events_->Add(c.CB_FrameLimit, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_FrameLimitClick));
+    events_->Add(c.ED_FrameLimit, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_FrameLimitChange));
+    events_->Add(c.BTN_RecStart, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStartClick));
+    events_->Add(c.BTN_RecStop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStopClick));
+    events_->Add(c.BTN_Single, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SingleClick));
 }
 
 int TConsoleMainForm::FindFormatItem(int formatCode, int listTag)
@@ -440,7 +440,7 @@ void TConsoleMainForm::ED_FrameLimitChange(QObject*)
 
 void TConsoleMainForm::BTN_BrowserBatchSaveFolderClick(QObject*)
 {
-    std::optional<std::string> folder = CurrentPrompts()->chooseFolder("Choose directory", "");
+    std::optional<std::string> folder = CurrentPrompts()->ChooseFolder("Choose directory", "");
     if (!folder)
         return;
     RecordControls& c = *recordControls;
@@ -596,7 +596,7 @@ void TConsoleMainForm::BTN_RecStartClick(QObject*)
         return;
     }
     if (!multipleFolders && Autoconfig::ReadProgramInteger("HideOverwriteRec", 0) == 0) {
-        const YesNoIgnore answer = CurrentPrompts()->askYesNoIgnore(
+        const YesNoIgnore answer = CurrentPrompts()->AskYesNoIgnore(
             PromptIcon::Question,
             "Existing files will be overwriten.\r\nDo you wish to continue? (Click ignore to hide this permanently)");
         if (answer == YesNoIgnore::No)
@@ -651,7 +651,7 @@ void TConsoleMainForm::BTN_RecStopClick(QObject*)
     }
     UpdateRecordControls();
     if (forms_.preferences && forms_.preferences->GetAutoBrowse())
-        CurrentPrompts()->openFolder(recordFolder);
+        CurrentPrompts()->OpenFolder(recordFolder);
 }
 
 void TConsoleMainForm::BTN_SingleClick(QObject*)

@@ -177,9 +177,8 @@ public:
     // The next cell in grid order (RXE0 leads to RXA6); nullptr for a control that is not a cell.
     QWidget* NextPinCell(QObject* cell) const;
     // LVDS mapping and crop tabs: their controls and the last applied map
-    // (LvdsTabState.h); a child object of the window.
+    // (LvdsTabState.h).
     struct LvdsTabState;
-    LvdsTabState* lvdsTab_ = nullptr;
 
     // --- Analyser export (AnalyserExport.cpp) ---
     void QuorvelExportClick(QObject* sender);
@@ -279,6 +278,8 @@ public:
 
 private:
     QVBoxLayout* devList_ = nullptr;
+    // A child object of the window.
+    LvdsTabState* lvdsTab_ = nullptr;
 };
 
 }  // namespace trv::console

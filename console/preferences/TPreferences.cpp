@@ -179,17 +179,17 @@ void TPreferences::BuildControls()
     // before it is first shown.
     top->activate();
 
-    events_->add(CB_UseVisualClues, FormEvent::Click, Handler(this, &TPreferences::CB_UseVisualCluesClick));
-    events_->add(BTN_SetValidInputColor, FormEvent::Click, Handler(this, &TPreferences::BTN_SetValidInputColorClick));
-    events_->add(BTN_SetInvalidInputColor, FormEvent::Click,
+    events_->Add(CB_UseVisualClues, FormEvent::Click, Handler(this, &TPreferences::CB_UseVisualCluesClick));
+    events_->Add(BTN_SetValidInputColor, FormEvent::Click, Handler(this, &TPreferences::BTN_SetValidInputColorClick));
+    events_->Add(BTN_SetInvalidInputColor, FormEvent::Click,
                  Handler(this, &TPreferences::BTN_SetInvalidInputColorClick));
-    events_->add(SB_PNGOption, FormEvent::Change, Handler(this, &TPreferences::SB_PNGOptionChange));
-    events_->add(SB_JPGOption, FormEvent::Change, Handler(this, &TPreferences::SB_JPGOptionChange));
-    events_->add(UD_SnapshotMem, FormEvent::Change, Handler(this, &TPreferences::UD_SnapshotMemChanging));
-    events_->add(UD_FQMem, FormEvent::Change, Handler(this, &TPreferences::UD_FQMemChanging));
-    events_->add(BTN_Apply, FormEvent::Click, Handler(this, &TPreferences::BTN_ApplyClick));
-    events_->add(BTN_Cancel, FormEvent::Click, Handler(this, &TPreferences::BTN_CancelClick));
-    events_->add(BitBtn1, FormEvent::Click, Handler(this, &TPreferences::BitBtn1Click));
+    events_->Add(SB_PNGOption, FormEvent::Change, Handler(this, &TPreferences::SB_PNGOptionChange));
+    events_->Add(SB_JPGOption, FormEvent::Change, Handler(this, &TPreferences::SB_JPGOptionChange));
+    events_->Add(UD_SnapshotMem, FormEvent::Change, Handler(this, &TPreferences::UD_SnapshotMemChanging));
+    events_->Add(UD_FQMem, FormEvent::Change, Handler(this, &TPreferences::UD_FQMemChanging));
+    events_->Add(BTN_Apply, FormEvent::Click, Handler(this, &TPreferences::BTN_ApplyClick));
+    events_->Add(BTN_Cancel, FormEvent::Click, Handler(this, &TPreferences::BTN_CancelClick));
+    events_->Add(BitBtn1, FormEvent::Click, Handler(this, &TPreferences::BitBtn1Click));
 }
 
 void TPreferences::FormCreate()
@@ -264,7 +264,7 @@ void TPreferences::CB_UseVisualCluesClick(QObject*)
 
 void TPreferences::ChooseColour(TColor& pending, bool& chosen, TColor stored)
 {
-    std::optional<uint32_t> picked = CurrentPrompts()->chooseColor(chosen ? pending : stored);
+    std::optional<uint32_t> picked = CurrentPrompts()->ChooseColor(chosen ? pending : stored);
     if (!picked)
         return;
     pending = *picked;

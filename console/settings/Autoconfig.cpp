@@ -63,12 +63,12 @@ class Store {
 public:
     Store(int type, const std::string& name) : type_(type), settings_(Open(type, name)) {}
 
-    bool contains(const std::string& section, const std::string& key) const
+    bool Contains(const std::string& section, const std::string& key) const
     {
         return settings_->contains(Path(section, key));
     }
 
-    int readInteger(const std::string& section, const std::string& key, int defaultValue) const
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const
     {
         QVariant v = settings_->value(Path(section, key));
         if (!v.isValid())
@@ -81,7 +81,7 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(n));
     }
 
-    std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const
     {
         QVariant v = settings_->value(Path(section, key));
         if (!v.isValid())
@@ -92,24 +92,24 @@ public:
         return v.toString().toStdString();
     }
 
-    void writeInteger(const std::string& section, const std::string& key, int value)
+    void WriteInteger(const std::string& section, const std::string& key, int value)
     {
         settings_->setValue(Path(section, key), value);
     }
 
-    void writeString(const std::string& section, const std::string& key, const std::string& value)
+    void WriteString(const std::string& section, const std::string& key, const std::string& value)
     {
         settings_->setValue(Path(section, key), QString::fromStdString(value));
     }
 
     // After a save or a program write: the registry and the plain INI file
     // take the values at once; the in-memory file waits for UpdateFile.
-    void written()
+    void Written()
     {
         if (type_ != INITYPE_MEMINIFILE)
             settings_->sync();
     }
-    void updateFile() { settings_->sync(); }
+    void UpdateFile() { settings_->sync(); }
 
 private:
     static QString Path(const std::string& section, const std::string& key)
@@ -285,7 +285,7 @@ void Autoconfig::ReleaseShare() noexcept
     try {
         MutexHold hold(*this);
         if (--shared.count == 0 && shared.store) {
-            shared.store->updateFile();
+            shared.store->UpdateFile();
             shared.store.reset();
         }
     } catch (...) {
@@ -378,7 +378,7 @@ void Autoconfig::SaveEntries(const std::vector<AutoconfigEntry>& entries)
         for (const AutoconfigEntry& e : entries)
             SaveComponent(e);
     }
-    Shared().store->written();
+    Shared().store->Written();
 }
 
 void Autoconfig::LoadEntries(const std::vector<AutoconfigEntry>& entries, bool fireEvents)
@@ -396,36 +396,36 @@ void Autoconfig::LoadEntries(const std::vector<AutoconfigEntry>& entries, bool f
 void Autoconfig::WriteProgramInteger(const std::string& key, int value)
 {
     WithProgramStore([&](Store& s) {
-        s.writeInteger(kProgramSection, key, value);
-        s.written();
+        s.WriteInteger(kProgramSection, key, value);
+        s.Written();
     });
 }
 
 int Autoconfig::ReadProgramInteger(const std::string& key, int defaultValue)
 {
-    return WithProgramStore([&](Store& s) { return s.readInteger(kProgramSection, key, defaultValue); });
+    return WithProgramStore([&](Store& s) { return s.ReadInteger(kProgramSection, key, defaultValue); });
 }
 
 void Autoconfig::WriteProgramString(const std::string& key, const std::string& value)
 {
     WithProgramStore([&](Store& s) {
-        s.writeString(kProgramSection, key, value);
-        s.written();
+        s.WriteString(kProgramSection, key, value);
+        s.Written();
     });
 }
 
 std::string Autoconfig::ReadProgramString(const std::string& key, const std::string& defaultValue)
 {
-    return WithProgramStore([&](Store& s) { return s.readString(kProgramSection, key, defaultValue); });
+    return WithProgramStore([&](Store& s) { return s.ReadString(kProgramSection, key, defaultValue); });
 }
 
 void Autoconfig::SaveComponent(const AutoconfigEntry& e)
 {
     Store& s = *Shared().store;
     QObject* c = e.component;
-    auto writeInt = [&](const char* prop, int v) { s.writeInteger(section_, KeyName(c, prop), v); };
+    auto writeInt = [&](const char* prop, int v) { s.WriteInteger(section_, KeyName(c, prop), v); };
     auto writeText = [&](const char* prop, const QString& v) {
-        s.writeString(section_, KeyName(c, prop), v.toStdString());
+        s.WriteString(section_, KeyName(c, prop), v.toStdString());
     };
     switch (e.classIndex) {
         case kForm:
@@ -445,7 +445,7 @@ void Autoconfig::SaveComponent(const AutoconfigEntry& e)
             writeInt("Checked", static_cast<QAbstractButton*>(c)->isChecked() ? 1 : 0);
             break;
         case kRadioGroup:
-            writeInt("ItemIndex", static_cast<TRadioGroup*>(c)->itemIndex());
+            writeInt("ItemIndex", static_cast<TRadioGroup*>(c)->ItemIndex());
             break;
         case kMenuItem:
             writeInt("Checked", static_cast<QAction*>(c)->isChecked() ? 1 : 0);
@@ -469,8 +469,8 @@ void Autoconfig::SaveComponent(const AutoconfigEntry& e)
         case kHeader: {
             QHeaderView* header = HeaderOf(c, e.classIndex);
             for (const HeaderSection& h : SectionsOf(c, header)) {
-                s.writeInteger(section_, h.widthKey, header->sectionSize(h.index));
-                s.writeInteger(section_, h.imageKey, h.image);
+                s.WriteInteger(section_, h.widthKey, header->sectionSize(h.index));
+                s.WriteInteger(section_, h.imageKey, h.image);
             }
             break;
         }
@@ -483,12 +483,12 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
 {
     Store& s = *Shared().store;
     QObject* c = e.component;
-    EventTable* table = EventTable::of(form_);
+    EventTable* table = EventTable::Of(form_);
     auto fire = [&](FormEvent event) {
         if (fireEvents && table)
-            table->fire(c, event);
+            table->Fire(c, event);
     };
-    auto readInt = [&](const char* prop, int current) { return s.readInteger(section_, KeyName(c, prop), current); };
+    auto readInt = [&](const char* prop, int current) { return s.ReadInteger(section_, KeyName(c, prop), current); };
     switch (e.classIndex) {
         case kForm:
             LoadForm(static_cast<QWidget*>(c), fireEvents);
@@ -496,7 +496,7 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
         case kEdit: {
             auto* edit = static_cast<QLineEdit*>(c);
             edit->setText(
-                QString::fromStdString(s.readString(section_, KeyName(c, "Text"), edit->text().toStdString())));
+                QString::fromStdString(s.ReadString(section_, KeyName(c, "Text"), edit->text().toStdString())));
             fire(FormEvent::Change);
             break;
         }
@@ -508,7 +508,7 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
                 combo->setCurrentIndex(readInt("ItemIndex", combo->currentIndex()));
                 if (combo->isEditable())
                     combo->setEditText(QString::fromStdString(
-                        s.readString(section_, KeyName(c, "Text"), combo->currentText().toStdString())));
+                        s.ReadString(section_, KeyName(c, "Text"), combo->currentText().toStdString())));
             }
             fire(FormEvent::Change);
             fire(FormEvent::Click);
@@ -533,21 +533,21 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
         }
         case kRadioGroup: {
             auto* group = static_cast<TRadioGroup*>(c);
-            group->setItemIndex(readInt("ItemIndex", group->itemIndex()));
+            group->SetItemIndex(readInt("ItemIndex", group->ItemIndex()));
             fire(FormEvent::Click);
             break;
         }
         case kMenuItem: {
             auto* action = static_cast<QAction*>(c);
             action->setChecked(readInt("Checked", action->isChecked() ? 1 : 0) == 1);
-            if (fireEvents && table && table->has(c, FormEvent::Click)) {
+            if (fireEvents && table && table->Has(c, FormEvent::Click)) {
                 bool radio = action->actionGroup() && action->actionGroup()->isExclusive();
                 if (!radio) {
                     // The handler inverts it back, so its side effects happen.
                     action->setChecked(!action->isChecked());
-                    table->fire(c, FormEvent::Click);
+                    table->Fire(c, FormEvent::Click);
                 } else if (action->isChecked()) {
-                    table->fire(c, FormEvent::Click);
+                    table->Fire(c, FormEvent::Click);
                 }
             }
             break;
@@ -594,10 +594,10 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
         case kHeader: {
             QHeaderView* header = HeaderOf(c, e.classIndex);
             for (const HeaderSection& h : SectionsOf(c, header)) {
-                int width = s.readInteger(section_, h.widthKey, header->sectionSize(h.index));
+                int width = s.ReadInteger(section_, h.widthKey, header->sectionSize(h.index));
                 header->resizeSection(h.index, std::max(0, width));
                 header->model()->setHeaderData(h.index, header->orientation(),
-                                               s.readInteger(section_, h.imageKey, h.image), Qt::UserRole);
+                                               s.ReadInteger(section_, h.imageKey, h.image), Qt::UserRole);
             }
             break;
         }
@@ -616,12 +616,12 @@ void Autoconfig::SaveForm(QWidget* form)
     QPoint frameOffset = form->geometry().topLeft() - form->frameGeometry().topLeft();
     QPoint position = maximized ? normal.topLeft() - frameOffset : form->pos();
     if (!fixed)
-        s.writeInteger(section_, KeyName(form, "Maximize"), maximized ? 1 : 0);
-    s.writeInteger(section_, KeyName(form, "Left"), position.x());
-    s.writeInteger(section_, KeyName(form, "Top"), position.y());
+        s.WriteInteger(section_, KeyName(form, "Maximize"), maximized ? 1 : 0);
+    s.WriteInteger(section_, KeyName(form, "Left"), position.x());
+    s.WriteInteger(section_, KeyName(form, "Top"), position.y());
     if (!fixed) {
-        s.writeInteger(section_, KeyName(form, "Width"), normal.width());
-        s.writeInteger(section_, KeyName(form, "Height"), normal.height());
+        s.WriteInteger(section_, KeyName(form, "Width"), normal.width());
+        s.WriteInteger(section_, KeyName(form, "Height"), normal.height());
     }
 }
 
@@ -629,21 +629,21 @@ void Autoconfig::LoadForm(QWidget* form, bool fireEvents)
 {
     Store& s = *Shared().store;
     const SharedState& shared = Shared();
-    int width = s.readInteger(section_, KeyName(form, "Width"), form->width());
+    int width = s.ReadInteger(section_, KeyName(form, "Width"), form->width());
     std::string leftKey = KeyName(form, "Left");
-    int left = s.contains(section_, leftKey) ? s.readInteger(section_, leftKey, form->x()) : shared.centreX - width / 2;
-    int height = s.readInteger(section_, KeyName(form, "Height"), form->height());
+    int left = s.Contains(section_, leftKey) ? s.ReadInteger(section_, leftKey, form->x()) : shared.centreX - width / 2;
+    int height = s.ReadInteger(section_, KeyName(form, "Height"), form->height());
     std::string topKey = KeyName(form, "Top");
-    int top = s.contains(section_, topKey) ? s.readInteger(section_, topKey, form->y()) : shared.centreY - height / 2;
+    int top = s.Contains(section_, topKey) ? s.ReadInteger(section_, topKey, form->y()) : shared.centreY - height / 2;
     FitRectToMonitors(left, top, height, width);
     form->move(left, top);
     form->resize(width, height);
-    bool maximize = s.readInteger(section_, KeyName(form, "Maximize"), form->isMaximized() ? 1 : 0) == 1;
+    bool maximize = s.ReadInteger(section_, KeyName(form, "Maximize"), form->isMaximized() ? 1 : 0) == 1;
     Qt::WindowStates state = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     form->setWindowState(maximize ? state | Qt::WindowMaximized : state);
     if (fireEvents)
-        if (EventTable* table = EventTable::of(form_))
-            table->fire(form, FormEvent::Resize);
+        if (EventTable* table = EventTable::Of(form_))
+            table->Fire(form, FormEvent::Resize);
 }
 
 }  // namespace trv::console

@@ -232,11 +232,11 @@ void TVideo::BuildControls()
     statusPanels_[2]->setText("Capture inactive");
     rows->addWidget(SB_Status);
 
-    events_->add(BTN_Single, FormEvent::Click, Handler(this, &TVideo::BTN_SingleClick));
-    events_->add(BTN_SaveSnap, FormEvent::Click, Handler(this, &TVideo::BTN_SaveSnapClick));
-    events_->add(BTN_Close, FormEvent::Click, Handler(this, &TVideo::BTN_CloseClick));
+    events_->Add(BTN_Single, FormEvent::Click, Handler(this, &TVideo::BTN_SingleClick));
+    events_->Add(BTN_SaveSnap, FormEvent::Click, Handler(this, &TVideo::BTN_SaveSnapClick));
+    events_->Add(BTN_Close, FormEvent::Click, Handler(this, &TVideo::BTN_CloseClick));
     for (QRadioButton* r : {RB_LiveVideo, RB_PixelAnalysis, RB_ErrorCumulation})
-        events_->add(r, FormEvent::Click, Handler(this, &TVideo::ChangeMode));
+        events_->Add(r, FormEvent::Click, Handler(this, &TVideo::ChangeMode));
     connect(TS_Tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         TS_Tabs->setCurrentIndex(index);
         try {
@@ -245,8 +245,8 @@ void TVideo::BuildControls()
             ShowCurrentException();
         }
     });
-    events_->add(CB_Scaling, FormEvent::Click, Handler(this, &TVideo::CB_ScalingClick));
-    events_->add(CB_LockAspect, FormEvent::Click, Handler(this, &TVideo::CB_LockAspectClick));
+    events_->Add(CB_Scaling, FormEvent::Click, Handler(this, &TVideo::CB_ScalingClick));
+    events_->Add(CB_LockAspect, FormEvent::Click, Handler(this, &TVideo::CB_LockAspectClick));
 }
 
 void TVideo::BuildMessagePanels()
@@ -278,7 +278,7 @@ void TVideo::BuildMessagePanels()
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(0, 0, 373, 109);
     PNL_MessagePanel->setStyleSheet("QFrame#PNL_MessagePanel { background: " + Css(0xC0C0C0) + "; }");
-    events_->add(PNL_MessagePanel, FormEvent::Resize, Handler(this, &TVideo::PNL_MessagePanelResize));
+    events_->Add(PNL_MessagePanel, FormEvent::Resize, Handler(this, &TVideo::PNL_MessagePanelResize));
 }
 
 void TVideo::PNL_MessagePanelResize(QObject*)
@@ -673,7 +673,7 @@ void TVideo::BTN_SaveSnapClick(QObject*)
         request.fileName = snapshot->path;
     std::vector<int32_t> codes;
     request.filters = SaveFilters(*snapshot, codes);
-    const std::optional<FileChoice> choice = prompts->chooseSaveFile(request);
+    const std::optional<FileChoice> choice = prompts->ChooseSaveFile(request);
     if (!choice)
         return;
     // The list may have changed while the dialog was open.

@@ -86,7 +86,7 @@ void GenericThread::WaitFor()
             finishedCv_.wait(guard, [this] { return finished_; });
     }
     if (gui_->isGuiThread())
-        gui_->serveUntil([this] { return Finished(); });
+        gui_->ServeUntil([this] { return Finished(); });
     std::lock_guard<std::mutex> join(joinLock_);
     if (thread_.joinable())
         thread_.join();
@@ -105,7 +105,7 @@ void GenericThread::Pause()
         std::lock_guard<std::mutex> guard(callbackLock_);
         limit = timeouts_.pause;
     }
-    if (pause_.lockFor(limit))
+    if (pause_.LockFor(limit))
         return;
     trace = TraceText();
     std::string text = "Failed to pause thread ('" + name_ + "') - Thread stuck.";
@@ -116,7 +116,7 @@ void GenericThread::Pause()
 
 void GenericThread::Resume()
 {
-    pause_.unlock();
+    pause_.Unlock();
 }
 
 void GenericThread::SetState(uint64_t mask, uint64_t value)
@@ -141,9 +141,9 @@ void GenericThread::SetState(uint64_t mask, uint64_t value)
         Notify(changed, reported);
         return;
     }
-    const bool release = workerId_.load() == std::this_thread::get_id() && pause_.ownedByCaller();
+    const bool release = workerId_.load() == std::this_thread::get_id() && pause_.OwnedByCaller();
     if (release)
-        pause_.unlock();
+        pause_.Unlock();
     gui_->invokeSync([this, changed, reported] { Notify(changed, reported); });
     if (!release)
         return;
@@ -152,7 +152,7 @@ void GenericThread::SetState(uint64_t mask, uint64_t value)
         std::lock_guard<std::mutex> guard(callbackLock_);
         limit = timeouts_.stepWait;
     }
-    if (!pause_.lockFor(limit))
+    if (!pause_.LockFor(limit))
         throw std::runtime_error("Failed to continue thread execution after state change");
 }
 
@@ -252,9 +252,9 @@ bool GenericThread::AskTerminate(const std::string& text)
         std::fprintf(stderr, "%s\n", text.c_str());
         return false;
     }
-    if (!prompts->askYesNo(PromptIcon::Error, text))
+    if (!prompts->AskYesNo(PromptIcon::Error, text))
         return false;
-    prompts->terminateApplication();
+    prompts->TerminateApplication();
     return true;
 }
 
@@ -287,7 +287,7 @@ void GenericThread::RunLoop()
             std::lock_guard<std::mutex> guard(callbackLock_);
             limit = timeouts_.stepWait;
         }
-        if (!pause_.lockFor(limit)) {
+        if (!pause_.LockFor(limit)) {
             halted_.store(true);
             return;
         }
@@ -295,12 +295,12 @@ void GenericThread::RunLoop()
         try {
             more = params_.step(iteration_.load(), params_.stepParam);
         } catch (...) {
-            pause_.unlock();
+            pause_.Unlock();
             throw;
         }
         if (!more)
             terminated_.store(true);
-        pause_.unlock();
+        pause_.Unlock();
 
         std::function<void()> afterStep;
         {

@@ -66,7 +66,7 @@ public:
     void Resume();
     // For a step that waits on others: true while a Pause waits for the step
     // to end, so the step can give up and let it through.
-    bool PauseRequested() const { return pause_.contended(); }
+    bool PauseRequested() const { return pause_.Contended(); }
 
     void SetState(uint64_t mask, uint64_t value);
     uint64_t State() const;

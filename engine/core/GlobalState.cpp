@@ -8,7 +8,7 @@ namespace {
 
 // Lines as a string list reads them: "\n" or "\r\n" ends a line, and a final
 // line break adds no empty line.
-std::vector<std::string> splitLines(const std::string& text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::string::size_type start = 0;
@@ -25,7 +25,7 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-std::string lineOf(const std::vector<std::string>& lines, int id)
+std::string LineOf(const std::vector<std::string>& lines, int id)
 {
     if (id < 0 || static_cast<std::size_t>(id) >= lines.size())
         return std::string();
@@ -35,14 +35,14 @@ std::string lineOf(const std::vector<std::string>& lines, int id)
 }  // namespace
 
 GlobalState::GlobalState(int count, const std::string& longNames, const std::string& shortNames)
-    : longNames_(splitLines(longNames)),
-      shortNames_(splitLines(shortNames)),
+    : longNames_(SplitLines(longNames)),
+      shortNames_(SplitLines(shortNames)),
       count_(count < 0 ? 0 : count),
       states_(static_cast<std::size_t>(count_), 0)
 {
 }
 
-void GlobalState::checkId(int id) const
+void GlobalState::CheckId(int id) const
 {
     if (id < 0 || id >= count_)
         throw std::out_of_range("StateID out of range");
@@ -50,25 +50,25 @@ void GlobalState::checkId(int id) const
 
 void GlobalState::Set(int id)
 {
-    checkId(id);
+    CheckId(id);
     if (states_[static_cast<std::size_t>(id)] != 0)
         return;
     states_[static_cast<std::size_t>(id)] = 1;
-    notify();
+    Notify();
 }
 
 void GlobalState::Clear(int id)
 {
-    checkId(id);
+    CheckId(id);
     if (states_[static_cast<std::size_t>(id)] == 0)
         return;
     states_[static_cast<std::size_t>(id)] = 0;
-    notify();
+    Notify();
 }
 
 bool GlobalState::Get(int id) const
 {
-    checkId(id);
+    CheckId(id);
     return states_[static_cast<std::size_t>(id)] != 0;
 }
 
@@ -83,18 +83,18 @@ int GlobalState::Current() const
 
 std::string GlobalState::LongName(int id) const
 {
-    return lineOf(longNames_, id);
+    return LineOf(longNames_, id);
 }
 
 std::string GlobalState::ShortName(int id) const
 {
-    return lineOf(shortNames_, id);
+    return LineOf(shortNames_, id);
 }
 
 void GlobalState::AddListener(GlobalStateCallback callback, void* data)
 {
     listeners_.push_back(GlobalStateListener{callback, data});
-    notify();
+    Notify();
 }
 
 void GlobalState::RemoveListener(GlobalStateCallback callback, void* data)
@@ -105,13 +105,13 @@ void GlobalState::RemoveListener(GlobalStateCallback callback, void* data)
         listeners_.erase(it);
 }
 
-bool GlobalState::isRegistered(GlobalStateCallback callback, void* data) const
+bool GlobalState::IsRegistered(GlobalStateCallback callback, void* data) const
 {
     return std::any_of(listeners_.begin(), listeners_.end(),
                        [&](const GlobalStateListener& l) { return l.callback == callback && l.data == data; });
 }
 
-void GlobalState::notify()
+void GlobalState::Notify()
 {
     const int current = Current();
     const std::string longName = LongName(current);
@@ -119,7 +119,7 @@ void GlobalState::notify()
     // A listener may add or remove listeners while it runs.
     const std::vector<GlobalStateListener> listeners = listeners_;
     for (const GlobalStateListener& listener : listeners) {
-        if (listener.callback && isRegistered(listener.callback, listener.data))
+        if (listener.callback && IsRegistered(listener.callback, listener.data))
             listener.callback(listener.data, current, longName, shortName);
     }
 }

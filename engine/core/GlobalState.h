@@ -38,9 +38,9 @@ public:
     void RemoveListener(GlobalStateCallback callback, void* data);
 
 private:
-    void checkId(int id) const;
-    void notify();
-    bool isRegistered(GlobalStateCallback callback, void* data) const;
+    void CheckId(int id) const;
+    void Notify();
+    bool IsRegistered(GlobalStateCallback callback, void* data) const;
 
     std::vector<std::string> longNames_;
     std::vector<std::string> shortNames_;

@@ -11,7 +11,7 @@ std::atomic<GuiDispatcher*> g_dispatcher{nullptr};
 
 }  // namespace
 
-void GuiDispatcher::serveUntil(const std::function<bool()>& done)
+void GuiDispatcher::ServeUntil(const std::function<bool()>& done)
 {
     // Real time on purpose: this only paces the polling of done(), it limits nothing.
     while (!done()) {

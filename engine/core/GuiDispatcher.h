@@ -20,7 +20,7 @@ public:
     // GUI thread only: keeps serving queued closures until done() holds. A GUI
     // thread that waits for a worker must use this, since the worker may be
     // waiting for the GUI thread at the same time.
-    virtual void serveUntil(const std::function<bool()>& done);
+    virtual void ServeUntil(const std::function<bool()>& done);
 };
 
 // The process-wide dispatcher; returns the previous one. The caller keeps

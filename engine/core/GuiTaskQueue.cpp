@@ -7,10 +7,10 @@ namespace trv {
 
 GuiTaskQueue::~GuiTaskQueue()
 {
-    close();
+    Close();
 }
 
-// Counts a caller inside the queue, so close() can wait until every caller
+// Counts a caller inside the queue, so Close() can wait until every caller
 // has left before the queue (and the dispatcher that owns it) goes away.
 class GuiTaskQueue::CallerScope {
 public:
@@ -34,7 +34,7 @@ private:
     GuiTaskQueue& queue_;
 };
 
-void GuiTaskQueue::enqueue(Task task)
+void GuiTaskQueue::Enqueue(Task task)
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -47,22 +47,22 @@ void GuiTaskQueue::enqueue(Task task)
         wakeup_();
 }
 
-void GuiTaskQueue::setWakeup(std::function<void()> wakeup)
+void GuiTaskQueue::SetWakeup(std::function<void()> wakeup)
 {
     wakeup_ = std::move(wakeup);
 }
 
-void GuiTaskQueue::post(std::function<void()> fn)
+void GuiTaskQueue::Post(std::function<void()> fn)
 {
     CallerScope inside(*this);
-    enqueue(Task{std::move(fn), nullptr});
+    Enqueue(Task{std::move(fn), nullptr});
 }
 
-void GuiTaskQueue::runAndWait(std::function<void()> fn)
+void GuiTaskQueue::RunAndWait(std::function<void()> fn)
 {
     CallerScope inside(*this);
     auto waiter = std::make_shared<Waiter>();
-    enqueue(Task{std::move(fn), waiter});
+    Enqueue(Task{std::move(fn), waiter});
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> guard(lock_);
@@ -76,7 +76,7 @@ void GuiTaskQueue::runAndWait(std::function<void()> fn)
 // Tasks are taken one at a time, so a task that serves the queue itself (a
 // GUI thread waiting for a worker) runs the ones queued behind it too; a
 // worker waiting on one of those would otherwise never be answered.
-int GuiTaskQueue::runPending()
+int GuiTaskQueue::RunPending()
 {
     std::size_t queued;
     {
@@ -115,19 +115,19 @@ int GuiTaskQueue::runPending()
     return count;
 }
 
-bool GuiTaskQueue::waitForTask(std::chrono::milliseconds max)
+bool GuiTaskQueue::WaitForTask(std::chrono::milliseconds max)
 {
     std::unique_lock<std::mutex> guard(lock_);
     return queued_.wait_for(guard, max, [&] { return !tasks_.empty() || closed_; }) && !tasks_.empty();
 }
 
-std::size_t GuiTaskQueue::size() const
+std::size_t GuiTaskQueue::Size() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return tasks_.size();
 }
 
-void GuiTaskQueue::close()
+void GuiTaskQueue::Close()
 {
     std::deque<Task> dropped;
     {

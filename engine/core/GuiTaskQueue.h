@@ -19,22 +19,22 @@ public:
     GuiTaskQueue(const GuiTaskQueue&) = delete;
     GuiTaskQueue& operator=(const GuiTaskQueue&) = delete;
 
-    void post(std::function<void()> fn);
+    void Post(std::function<void()> fn);
     // Queues fn and waits until it has run; rethrows its exception. Throws
     // std::logic_error when the queue is closed before fn ran.
-    void runAndWait(std::function<void()> fn);
+    void RunAndWait(std::function<void()> fn);
     // Runs the closures queued before the call, in order; returns how many.
-    int runPending();
+    int RunPending();
     // Waits until a closure is queued or max has passed; true when one is.
-    bool waitForTask(std::chrono::milliseconds max);
-    std::size_t size() const;
+    bool WaitForTask(std::chrono::milliseconds max);
+    std::size_t Size() const;
     // Refuses new closures; posted ones still queued are dropped and waiting
     // callers are released with an error. Returns once every caller has left.
     // Not to be called from inside a closure or the wakeup.
-    void close();
+    void Close();
     // Called in the queuing thread after each closure is queued, so an event
     // loop that sleeps on something else can be woken. Set it before use.
-    void setWakeup(std::function<void()> wakeup);
+    void SetWakeup(std::function<void()> wakeup);
 
 private:
     struct Waiter {
@@ -47,7 +47,7 @@ private:
     };
 
     class CallerScope;
-    void enqueue(Task task);
+    void Enqueue(Task task);
 
     mutable std::mutex lock_;
     std::condition_variable queued_;

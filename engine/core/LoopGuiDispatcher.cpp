@@ -6,24 +6,24 @@
 
 namespace trv {
 
-LoopGuiDispatcher::LoopGuiDispatcher() : thread_([this] { loop(); }) {}
+LoopGuiDispatcher::LoopGuiDispatcher() : thread_([this] { Loop(); }) {}
 
 LoopGuiDispatcher::~LoopGuiDispatcher()
 {
     stopping_.store(true);
-    queue_.post(nullptr);  // wakes the loop
+    queue_.Post(nullptr);  // wakes the loop
     thread_.join();
-    queue_.close();
+    queue_.Close();
 }
 
-void LoopGuiDispatcher::loop()
+void LoopGuiDispatcher::Loop()
 {
     loopThread_.store(std::this_thread::get_id());
     while (!stopping_.load()) {
-        queue_.waitForTask(std::chrono::milliseconds(100));
-        queue_.runPending();
+        queue_.WaitForTask(std::chrono::milliseconds(100));
+        queue_.RunPending();
     }
-    queue_.runPending();
+    queue_.RunPending();
 }
 
 bool LoopGuiDispatcher::isGuiThread() const
@@ -36,28 +36,28 @@ void LoopGuiDispatcher::invokeSync(std::function<void()> fn)
     if (isGuiThread())
         fn();
     else
-        queue_.runAndWait(std::move(fn));
+        queue_.RunAndWait(std::move(fn));
 }
 
 void LoopGuiDispatcher::post(std::function<void()> fn)
 {
-    queue_.post(std::move(fn));
+    queue_.Post(std::move(fn));
 }
 
 int LoopGuiDispatcher::processPending()
 {
     if (!isGuiThread())
         throw std::logic_error("processPending called outside the GUI thread");
-    return queue_.runPending();
+    return queue_.RunPending();
 }
 
-void LoopGuiDispatcher::serveUntil(const std::function<bool()>& done)
+void LoopGuiDispatcher::ServeUntil(const std::function<bool()>& done)
 {
     for (;;) {
         processPending();
         if (done())
             return;
-        queue_.waitForTask(std::chrono::milliseconds(1));
+        queue_.WaitForTask(std::chrono::milliseconds(1));
     }
 }
 

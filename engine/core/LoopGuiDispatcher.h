@@ -20,10 +20,10 @@ public:
     void invokeSync(std::function<void()> fn) override;
     void post(std::function<void()> fn) override;
     int processPending() override;
-    void serveUntil(const std::function<bool()>& done) override;
+    void ServeUntil(const std::function<bool()>& done) override;
 
 private:
-    void loop();
+    void Loop();
 
     GuiTaskQueue queue_;
     std::atomic<bool> stopping_{false};

@@ -9,7 +9,7 @@ ManualGuiDispatcher::ManualGuiDispatcher() : guiThread_(std::this_thread::get_id
 
 ManualGuiDispatcher::~ManualGuiDispatcher()
 {
-    queue_.close();
+    queue_.Close();
 }
 
 bool ManualGuiDispatcher::isGuiThread() const
@@ -22,44 +22,44 @@ void ManualGuiDispatcher::invokeSync(std::function<void()> fn)
     if (isGuiThread())
         fn();
     else
-        queue_.runAndWait(std::move(fn));
+        queue_.RunAndWait(std::move(fn));
 }
 
 void ManualGuiDispatcher::post(std::function<void()> fn)
 {
-    queue_.post(std::move(fn));
+    queue_.Post(std::move(fn));
 }
 
 int ManualGuiDispatcher::processPending()
 {
     if (!isGuiThread())
         throw std::logic_error("processPending called outside the GUI thread");
-    return queue_.runPending();
+    return queue_.RunPending();
 }
 
-void ManualGuiDispatcher::serveUntil(const std::function<bool()>& done)
+void ManualGuiDispatcher::ServeUntil(const std::function<bool()>& done)
 {
     for (;;) {
         processPending();
         if (done())
             return;
-        queue_.waitForTask(std::chrono::milliseconds(1));
+        queue_.WaitForTask(std::chrono::milliseconds(1));
     }
 }
 
-void ManualGuiDispatcher::adoptCurrentThread() noexcept
+void ManualGuiDispatcher::AdoptCurrentThread() noexcept
 {
     guiThread_.store(std::this_thread::get_id());
 }
 
-bool ManualGuiDispatcher::waitForPending(std::chrono::milliseconds max)
+bool ManualGuiDispatcher::WaitForPending(std::chrono::milliseconds max)
 {
-    return queue_.waitForTask(max);
+    return queue_.WaitForTask(max);
 }
 
-std::size_t ManualGuiDispatcher::pendingCount() const
+std::size_t ManualGuiDispatcher::PendingCount() const
 {
-    return queue_.size();
+    return queue_.Size();
 }
 
 }  // namespace trv

@@ -11,7 +11,7 @@ namespace trv {
 
 // A GUI thread that the test drives itself: the constructing thread is the GUI
 // thread, and queued closures run only when it calls processPending or
-// serveUntil, so every interleaving is chosen by the test.
+// ServeUntil, so every interleaving is chosen by the test.
 class ManualGuiDispatcher final : public GuiDispatcher {
 public:
     ManualGuiDispatcher();
@@ -21,13 +21,13 @@ public:
     void invokeSync(std::function<void()> fn) override;
     void post(std::function<void()> fn) override;
     int processPending() override;
-    void serveUntil(const std::function<bool()>& done) override;
+    void ServeUntil(const std::function<bool()>& done) override;
 
     // Makes the calling thread the GUI thread.
-    void adoptCurrentThread() noexcept;
+    void AdoptCurrentThread() noexcept;
     // Waits until a closure is queued or max has passed; true when one is.
-    bool waitForPending(std::chrono::milliseconds max);
-    std::size_t pendingCount() const;
+    bool WaitForPending(std::chrono::milliseconds max);
+    std::size_t PendingCount() const;
 
 private:
     std::atomic<std::thread::id> guiThread_;

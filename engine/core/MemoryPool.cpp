@@ -9,10 +9,10 @@ MemoryPool::MemoryPool(int32_t blockSize) : blockSize_(blockSize)
 {
     if (blockSize <= 0)
         throw std::invalid_argument("MemoryPool block size must be positive");
-    addChunk();
+    AddChunk();
 }
 
-void MemoryPool::addChunk()
+void MemoryPool::AddChunk()
 {
     Chunk chunk;
     chunk.data = std::make_unique<std::byte[]>(static_cast<std::size_t>(blockSize_) * kBlocksPerChunk);
@@ -40,7 +40,7 @@ void* MemoryPool::Alloc()
                 return chunk.data.get() + static_cast<std::size_t>(blockSize_) * i;
             }
         }
-        addChunk();
+        AddChunk();
     }
 }
 

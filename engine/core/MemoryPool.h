@@ -36,7 +36,7 @@ private:
         const std::byte* last = nullptr;  // start of the last block
     };
 
-    void addChunk();
+    void AddChunk();
 
     std::list<Chunk> chunks_;  // newest first
     mutable std::mutex lock_;

@@ -4,7 +4,7 @@
 
 namespace trv {
 
-bool PauseMutex::lockFor(std::chrono::milliseconds max)
+bool PauseMutex::LockFor(std::chrono::milliseconds max)
 {
     const auto self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(lock_);
@@ -26,7 +26,7 @@ bool PauseMutex::lockFor(std::chrono::milliseconds max)
     return false;
 }
 
-bool PauseMutex::unlock()
+bool PauseMutex::Unlock()
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (depth_ == 0 || owner_ != std::this_thread::get_id())
@@ -45,13 +45,13 @@ bool PauseMutex::unlock()
     return true;
 }
 
-bool PauseMutex::ownedByCaller() const
+bool PauseMutex::OwnedByCaller() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return depth_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-bool PauseMutex::contended() const
+bool PauseMutex::Contended() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return !waiters_.empty();

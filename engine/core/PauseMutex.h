@@ -18,12 +18,12 @@ public:
     PauseMutex(const PauseMutex&) = delete;
     PauseMutex& operator=(const PauseMutex&) = delete;
 
-    bool lockFor(std::chrono::milliseconds max);
+    bool LockFor(std::chrono::milliseconds max);
     // Returns false when the calling thread did not own the mutex.
-    bool unlock();
-    bool ownedByCaller() const;
+    bool Unlock();
+    bool OwnedByCaller() const;
     // True while another thread waits for it.
-    bool contended() const;
+    bool Contended() const;
 
 private:
     struct Waiter {

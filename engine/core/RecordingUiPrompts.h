@@ -12,8 +12,8 @@ namespace trv {
 // Prompts for tests: every box, chooser and shell action is recorded instead
 // of shown. Answers come from a script, in order; a prompt whose kind does
 // not match the next scripted answer counts as unexpected and gets the
-// cancelling answer (No, Cancel, none), except askYesNo, which falls back to
-// the preset of setAnswer.
+// cancelling answer (No, Cancel, none), except AskYesNo, which falls back to
+// the preset of SetAnswer.
 class RecordingUiPrompts final : public UiPrompts {
 public:
     enum class Kind { Message, YesNo, YesNoIgnore, YesCancel, OpenFile, SaveFile, Folder, Color, OpenUrl, OpenFolder };
@@ -44,31 +44,31 @@ public:
     };
     using Answer = std::variant<YesNoAnswer, YesNoIgnore, YesCancelAnswer, FileAnswer, FolderAnswer, ColorAnswer>;
 
-    void showMessage(PromptIcon icon, const std::string& text) override;
-    bool askYesNo(PromptIcon icon, const std::string& text) override;
-    void terminateApplication() override;
-    YesNoIgnore askYesNoIgnore(PromptIcon icon, const std::string& text) override;
-    bool askYesCancel(PromptIcon icon, const std::string& text) override;
-    std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override;
-    std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override;
-    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
-    std::optional<uint32_t> chooseColor(uint32_t initial) override;
-    void openUrl(const std::string& url) override;
-    void openFolder(const std::string& path) override;
+    void ShowMessage(PromptIcon icon, const std::string& text) override;
+    bool AskYesNo(PromptIcon icon, const std::string& text) override;
+    void TerminateApplication() override;
+    YesNoIgnore AskYesNoIgnore(PromptIcon icon, const std::string& text) override;
+    bool AskYesCancel(PromptIcon icon, const std::string& text) override;
+    std::optional<FileChoice> ChooseOpenFile(const FileRequest& request) override;
+    std::optional<FileChoice> ChooseSaveFile(const FileRequest& request) override;
+    std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) override;
+    std::optional<uint32_t> ChooseColor(uint32_t initial) override;
+    void OpenUrl(const std::string& url) override;
+    void OpenFolder(const std::string& path) override;
 
-    // The answer of every askYesNo without a scripted answer.
-    void setAnswer(bool yes);
-    void script(Answer answer);
-    std::vector<Prompt> prompts() const;
-    int terminateRequests() const;
+    // The answer of every AskYesNo without a scripted answer.
+    void SetAnswer(bool yes);
+    void Script(Answer answer);
+    std::vector<Prompt> Prompts() const;
+    int TerminateRequests() const;
     // Prompts that found no matching scripted answer, and answers left over.
-    int unexpectedPrompts() const;
-    int unusedAnswers() const;
-    void clear();
+    int UnexpectedPrompts() const;
+    int UnusedAnswers() const;
+    void Clear();
 
 private:
     template <typename T>
-    std::optional<T> take();
+    std::optional<T> Take();
 
     mutable std::mutex lock_;
     std::vector<Prompt> prompts_;

@@ -29,14 +29,14 @@ public:
         if (!available_.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
                                  [this] { return !items_.empty(); }))
             return nullptr;
-        return take();
+        return Take();
     }
 
     T* PopWait()
     {
         std::unique_lock<std::mutex> guard(lock_);
         available_.wait(guard, [this] { return !items_.empty(); });
-        return take();
+        return Take();
     }
 
     void Push(T* item)
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    T* take()
+    T* Take()
     {
         T* item = items_.front();
         items_.pop_front();

@@ -42,27 +42,27 @@ public:
     virtual ~UiPrompts() = default;
 
     // A box with an OK button.
-    virtual void showMessage(PromptIcon icon, const std::string& text) = 0;
+    virtual void ShowMessage(PromptIcon icon, const std::string& text) = 0;
     // A box with the buttons Yes and No; true for Yes. A closed box is No.
-    virtual bool askYesNo(PromptIcon icon, const std::string& text) = 0;
+    virtual bool AskYesNo(PromptIcon icon, const std::string& text) = 0;
     // The user chose in a box to end the program.
-    virtual void terminateApplication() = 0;
+    virtual void TerminateApplication() = 0;
 
     // A box with Yes, No and Ignore; a closed box is No.
-    virtual YesNoIgnore askYesNoIgnore(PromptIcon icon, const std::string& text) = 0;
+    virtual YesNoIgnore AskYesNoIgnore(PromptIcon icon, const std::string& text) = 0;
     // A box with Yes and Cancel; true for Yes.
-    virtual bool askYesCancel(PromptIcon icon, const std::string& text) = 0;
+    virtual bool AskYesCancel(PromptIcon icon, const std::string& text) = 0;
 
     // File, folder and colour choosers; none when the user cancels.
-    virtual std::optional<FileChoice> chooseOpenFile(const FileRequest& request) = 0;
-    virtual std::optional<FileChoice> chooseSaveFile(const FileRequest& request) = 0;
-    virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
+    virtual std::optional<FileChoice> ChooseOpenFile(const FileRequest& request) = 0;
+    virtual std::optional<FileChoice> ChooseSaveFile(const FileRequest& request) = 0;
+    virtual std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) = 0;
     // Colours as $00BBGGRR.
-    virtual std::optional<uint32_t> chooseColor(uint32_t initial) = 0;
+    virtual std::optional<uint32_t> ChooseColor(uint32_t initial) = 0;
 
     // Opens a web address or shows a folder in the desktop's file manager.
-    virtual void openUrl(const std::string& url) = 0;
-    virtual void openFolder(const std::string& path) = 0;
+    virtual void OpenUrl(const std::string& url) = 0;
+    virtual void OpenFolder(const std::string& path) = 0;
 };
 
 // The process-wide prompts; returns the previous one. The caller keeps ownership.

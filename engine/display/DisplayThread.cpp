@@ -225,7 +225,7 @@ void DisplayThread::ShowFrame(FrameDescriptor& frame)
     // The buffer holds the graph's size; a frame of any other size would
     // not fit.
     const uint8_t* src = frame.Pixels8();
-    if (!src || graph_->width() != frame.width || graph_->height() != frame.height)
+    if (!src || graph_->Width() != frame.width || graph_->Height() != frame.height)
         return;
     ConvertToPreview(src, buffer, frame.width, frame.height, frame.colorSpace);
     graph_->DeliverFrame();

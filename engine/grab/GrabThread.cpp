@@ -267,7 +267,7 @@ int GrabThread::SetCrop(int32_t left, int32_t top, int32_t width, int32_t height
     const int result = TRVAPI_Property_Commit(h, PROP_GROUP_FORMAT);
     if (result < 0) {
         if (UiPrompts* prompts = CurrentUiPrompts())
-            prompts->showMessage(PromptIcon::Error,
+            prompts->ShowMessage(PromptIcon::Error,
                                  "Set Cropping didn't work with error code " + std::to_string(result));
     }
     return result;

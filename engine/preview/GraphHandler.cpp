@@ -103,7 +103,7 @@ int GraphHandler::BuildGraph(PreviewSurface* window, int32_t width, int32_t heig
         return 0;
     } catch (const GraphError& e) {
         ReleaseAll();
-        return e.code();
+        return e.Code();
     }
 }
 

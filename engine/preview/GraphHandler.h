@@ -24,7 +24,7 @@ class StreamConfig;
 class GraphError : public std::runtime_error {
 public:
     GraphError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-    int code() const noexcept { return code_; }
+    int Code() const noexcept { return code_; }
 
 private:
     int code_;
@@ -71,19 +71,19 @@ public:
     // Repaint bound to this handler, for the render control's paint.
     std::function<void()> RepaintClosure();
 
-    // The filter's back buffer of width() x height() 32-bit pixels. On any
+    // The filter's back buffer of Width() x Height() 32-bit pixels. On any
     // failure the out pointer is left as it was.
     int GetFrameBuffer(uint32_t** buffer);
     // Hands the filled back buffer to the stream.
     int DeliverFrame();
     int SetFlip(uint8_t flag);
 
-    bool running() const { return running_; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
-    int64_t rate() const { return rate_; }
+    bool Running() const { return running_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int64_t Rate() const { return rate_; }
     // The pipeline while running, for inspection; owned by the handler.
-    GstElement* pipeline() const { return pipeline_; }
+    GstElement* Pipeline() const { return pipeline_; }
 
 private:
     void Build(PreviewSurface* window, int32_t width, int32_t height);

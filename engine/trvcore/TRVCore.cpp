@@ -61,7 +61,7 @@ TRVCore::~TRVCore()
 void TRVCore::Serve(const std::function<bool()>& done)
 {
     if (gui_->isGuiThread()) {
-        gui_->serveUntil(done);
+        gui_->ServeUntil(done);
         return;
     }
     while (!done())

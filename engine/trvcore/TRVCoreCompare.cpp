@@ -26,7 +26,7 @@ std::string Format(const char* format, Args... args)
 void TRVCore::ShowError(const std::string& text) const
 {
     if (UiPrompts* prompts = prompts_ ? prompts_ : CurrentUiPrompts())
-        prompts->showMessage(PromptIcon::Error, text);
+        prompts->ShowMessage(PromptIcon::Error, text);
 }
 
 // The targets of the card's compare unit: two cards carry half of every

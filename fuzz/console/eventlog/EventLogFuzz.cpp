@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeAll(engine.GetEvent(i), i);
 
     RecordingUiPrompts prompts;
-    prompts.setAnswer(size % 2 == 0);
+    prompts.SetAnswer(size % 2 == 0);
     ExportOptions options{identity, SaveClock{}, size % 3 == 0, EventFilters{size % 5 == 0, true, size % 7 == 0}};
     MemoryOutput text, csv, evl;
     ExportText(engine, options, prompts, text);

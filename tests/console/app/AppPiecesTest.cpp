@@ -64,7 +64,7 @@ TEST_F(AppPieces, WhatAClickHandlerThrowsIsShown)
     QWidget form;
     auto* events = new EventTable(&form);
     auto* box = MakeControl<QCheckBox>(&form, "CB_Throws");
-    events->add(box, FormEvent::Click, [](QObject*) { throw std::runtime_error("StateID out of range"); });
+    events->Add(box, FormEvent::Click, [](QObject*) { throw std::runtime_error("StateID out of range"); });
     form.show();
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(prompts_.takeMessages(), (std::vector<std::string>{"StateID out of range"}));
@@ -102,29 +102,29 @@ TEST_F(AppPieces, ScreenSaverPokeInterval)
 TEST_F(AppPieces, RefusedTabChangeSwitchesNothing)
 {
     TTabControl tabs;
-    tabs.setTabTexts({"Record", "Frame Compare", "LVDS"});
+    tabs.SetTabTexts({"Record", "Frame Compare", "LVDS"});
     bool allow = false;
     int asked = 0;
-    tabs.tabs()->changing = [&] {
+    tabs.Tabs()->changing = [&] {
         ++asked;
         return allow;
     };
     int changes = 0;
-    QObject::connect(tabs.tabs(), &QTabBar::currentChanged, [&] { ++changes; });
+    QObject::connect(tabs.Tabs(), &QTabBar::currentChanged, [&] { ++changes; });
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    QTest::mouseClick(tabs.tabs(), Qt::LeftButton, {}, tabs.tabs()->tabRect(2).center());
-    QTest::keyClick(tabs.tabs(), Qt::Key_Right);
-    EXPECT_EQ(tabs.tabIndex(), 0);
+    QTest::mouseClick(tabs.Tabs(), Qt::LeftButton, {}, tabs.Tabs()->tabRect(2).center());
+    QTest::keyClick(tabs.Tabs(), Qt::Key_Right);
+    EXPECT_EQ(tabs.TabIndex(), 0);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(asked, 2);
     allow = true;
-    QTest::mouseClick(tabs.tabs(), Qt::LeftButton, {}, tabs.tabs()->tabRect(2).center());
-    EXPECT_EQ(tabs.tabIndex(), 2);
+    QTest::mouseClick(tabs.Tabs(), Qt::LeftButton, {}, tabs.Tabs()->tabRect(2).center());
+    EXPECT_EQ(tabs.TabIndex(), 2);
     allow = false;
-    tabs.setTabIndex(1);
-    EXPECT_EQ(tabs.tabIndex(), 1) << "code is never refused";
-    EXPECT_EQ(tabs.selectedText(), "Frame Compare");
+    tabs.SetTabIndex(1);
+    EXPECT_EQ(tabs.TabIndex(), 1) << "code is never refused";
+    EXPECT_EQ(tabs.SelectedText(), "Frame Compare");
 }
 
 TEST_F(AppPieces, FoldersBesideTheProgram)

@@ -64,7 +64,7 @@ protected:
     {
         StartToList();
         ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(deviceType), 0));
-        QTabBar* tabs = Main().TC_Tabs->tabs();
+        QTabBar* tabs = Main().TC_Tabs->Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         ASSERT_TRUE(Main().PNL_FrameCompare->isVisible());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return !Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }))
@@ -104,7 +104,7 @@ protected:
     // it go to boxes, or there must be none.
     void Browse(const std::string& path, std::vector<std::string>* boxes = nullptr)
     {
-        ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{path, 3}});
+        ui_.boxes.Script(RecordingUiPrompts::FileAnswer{trv::FileChoice{path, 3}});
         Click(Control<QPushButton>("BTN_BrowserReference"));
         std::vector<RecordingUiPrompts::Prompt> prompts = ui_.takePrompts();
         ASSERT_FALSE(prompts.empty());

@@ -80,7 +80,7 @@ protected:
     // Saves through the dialog to path; the save chooser's request.
     trv::FileRequest Save(const QString& path)
     {
-        prompts.boxes.script(Answer{trv::FileChoice{path.toStdString(), 1}});
+        prompts.boxes.Script(Answer{trv::FileChoice{path.toStdString(), 1}});
         QTest::mouseClick(form.BTN_SaveCounters, Qt::LeftButton);
         std::vector<consoletest::ScriptedPrompts::Prompt> asked = prompts.takePrompts();
         EXPECT_FALSE(asked.empty());
@@ -201,7 +201,7 @@ TEST_F(CompareErrorsForm, SaveWritesTheShownSectionsAndRemembersTheFolder)
 
     // A cancelled chooser writes nothing.
     WriteFile(path, "kept");
-    prompts.boxes.script(Answer{std::nullopt});
+    prompts.boxes.Script(Answer{std::nullopt});
     form.BTN_SaveCountersClick(nullptr);
     prompts.takePrompts();
     EXPECT_EQ(ReadFile(path), "kept");

@@ -150,7 +150,7 @@ protected:
     // Presses "Write EDID" and answers the confirmation.
     void Write(bool yes)
     {
-        prompts.boxes.script(YesNo{yes});
+        prompts.boxes.Script(YesNo{yes});
         form->BTN_WriteEDID->click();
         auto asked = prompts.takePrompts();
         ASSERT_FALSE(asked.empty());

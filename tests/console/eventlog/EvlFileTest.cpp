@@ -207,7 +207,7 @@ TEST(EvlFile, ShortWritesRaise)
     RecordingUiPrompts prompts;
     MemoryOutput out(10);
     EXPECT_THROW(ExportCsv(engine, {}, prompts, out), EventLogError);
-    EXPECT_TRUE(prompts.prompts().empty());  // no question after a failed header
+    EXPECT_TRUE(prompts.Prompts().empty());  // no question after a failed header
 }
 
 class Exports : public ::testing::Test {
@@ -225,11 +225,11 @@ protected:
     std::string Run(void (*writer)(EventLogEngine&, const ExportOptions&, UiPrompts&, EventLogOutput&), bool useFilters)
     {
         RecordingUiPrompts prompts;
-        prompts.script(RecordingUiPrompts::YesNoAnswer{useFilters});
+        prompts.Script(RecordingUiPrompts::YesNoAnswer{useFilters});
         MemoryOutput out;
         writer(engine, options, prompts, out);
-        EXPECT_EQ(prompts.unexpectedPrompts(), 0);
-        EXPECT_EQ(prompts.prompts().at(0).text, "Use currently selected filters?");
+        EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
+        EXPECT_EQ(prompts.Prompts().at(0).text, "Use currently selected filters?");
         return out.Bytes();
     }
 

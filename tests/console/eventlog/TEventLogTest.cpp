@@ -117,17 +117,17 @@ protected:
     }
     void Save(const std::string& path, int filter)
     {
-        prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{path, filter}});
+        prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{path, filter}});
         Button("BTN_SaveBin")->click();
     }
     void Load(const std::string& path)
     {
-        prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
+        prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
         Button("BTN_LoadBin")->click();
     }
     std::string LastMessage() const
     {
-        const auto all = prompts.prompts();
+        const auto all = prompts.Prompts();
         return all.empty() ? std::string() : all.back().text;
     }
 
@@ -439,18 +439,18 @@ TEST_F(EventLogWindow, SaveAndLoadBack)
     const std::string again = Contents(PathOf("again.evl"));
     EXPECT_EQ(again.substr(0, 14), saved.substr(0, 14));
     EXPECT_EQ(again.substr(20), saved.substr(20));
-    EXPECT_EQ(prompts.unexpectedPrompts(), 0);
+    EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
 }
 
 TEST_F(EventLogWindow, OverwriteNoAsksForAnotherName)
 {
     std::ofstream(PathOf("log.evl")) << "old";
     engine.Append(EVENT_AVMUTE, {1}, 0);
-    prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log"), 1}});
-    prompts.script(RecordingUiPrompts::YesNoAnswer{false});
-    prompts.script(RecordingUiPrompts::FileAnswer{std::nullopt});
+    prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log"), 1}});
+    prompts.Script(RecordingUiPrompts::YesNoAnswer{false});
+    prompts.Script(RecordingUiPrompts::FileAnswer{std::nullopt});
     Button("BTN_SaveBin")->click();
-    const auto asked = prompts.prompts();
+    const auto asked = prompts.Prompts();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].kind, Kind::SaveFile);
     EXPECT_EQ(asked[1].text, "The file 'log.evl' already exists\r\n\r\nOverwrite?");
@@ -458,8 +458,8 @@ TEST_F(EventLogWindow, OverwriteNoAsksForAnotherName)
     EXPECT_EQ(asked[2].file.fileName, PathOf("log"));  // the dialog starts from the name given before
     EXPECT_EQ(Contents(PathOf("log.evl")), "old");
 
-    prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log.evl"), 2}});
-    prompts.script(RecordingUiPrompts::YesNoAnswer{true});
+    prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log.evl"), 2}});
+    prompts.Script(RecordingUiPrompts::YesNoAnswer{true});
     Button("BTN_SaveBin")->click();
     EXPECT_EQ(Contents(PathOf("log.evl")).size(), 53u + 75);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
@@ -470,18 +470,18 @@ TEST_F(EventLogWindow, ExportsThroughTheSaveDialog)
     AddEveryKind();
     form->UpdateTimerEV();
     Child<QCheckBox>("CB_Show_IF")->click();
-    prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log"), 3}});
-    prompts.script(RecordingUiPrompts::YesNoAnswer{true});
+    prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log"), 3}});
+    prompts.Script(RecordingUiPrompts::YesNoAnswer{true});
     Button("BTN_SaveBin")->click();
     const std::string csv = Contents(PathOf("log.CSV"));
     EXPECT_NE(csv.find("\r\nLine,Timestamp,Type,Data\r\n1,0.0,AVMUTE,01 \r\n4,51.2,AUDIO STATE,"), std::string::npos);
     EXPECT_EQ(csv.find("AVI IF"), std::string::npos);
 
-    prompts.script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log.txt"), 1}});
-    prompts.script(RecordingUiPrompts::YesNoAnswer{false});
+    prompts.Script(RecordingUiPrompts::FileAnswer{FileChoice{PathOf("log.txt"), 1}});
+    prompts.Script(RecordingUiPrompts::YesNoAnswer{false});
     Button("BTN_SaveBin")->click();
     EXPECT_NE(Contents(PathOf("log.txt")).find("      3 -         25.6 - AVI IF   - 82 02 0d 87 "), std::string::npos);
-    EXPECT_EQ(prompts.unexpectedPrompts(), 0);
+    EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
 }
 
 TEST_F(EventLogWindow, FilesThatCannotBeReadKeepTheEventsListed)
@@ -527,7 +527,7 @@ TEST_F(EventLogWindow, FilesThatCannotBeReadKeepTheEventsListed)
     Save(PathOf("missing/log.evl"), 2);
     EXPECT_EQ(LastMessage(), "Couldn't create file 'log.evl'");
     EXPECT_EQ(Grid()->LineCount(), 5);
-    EXPECT_EQ(prompts.unexpectedPrompts(), 0);
+    EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
 }
 
 TEST_F(EventLogWindow, EventsAppendedDuringRefreshesAllArrive)

@@ -264,14 +264,14 @@ TEST_F(AnalyserExportTest, TheAnalyserIsFoundInTheSettingsTheMachineOrByTheOpera
     };
 
     // Not found anywhere and Cancel: nothing starts.
-    ui_.boxes.script(trv::RecordingUiPrompts::YesCancelAnswer{false});
+    ui_.boxes.Script(trv::RecordingUiPrompts::YesCancelAnswer{false});
     Export();
     ASSERT_EQ(ui_.takePrompts().size(), 1u);
     ExpectIdle();
 
     // The operator locates it: the choice is kept in the settings.
-    ui_.boxes.script(trv::RecordingUiPrompts::YesCancelAnswer{true});
-    ui_.boxes.script(trv::RecordingUiPrompts::FileAnswer{trv::FileChoice{TRV_STANDIN_ANALYSER, 1}});
+    ui_.boxes.Script(trv::RecordingUiPrompts::YesCancelAnswer{true});
+    ui_.boxes.Script(trv::RecordingUiPrompts::FileAnswer{trv::FileChoice{TRV_STANDIN_ANALYSER, 1}});
     Export();
     const std::vector<consoletest::ScriptedPrompts::Prompt> asked = ui_.takePrompts();
     ASSERT_EQ(asked.size(), 2u);

@@ -92,7 +92,7 @@ protected:
     void RunUpdate()
     {
         ASSERT_TRUE(dialog_.BTN_Upgrade->isEnabled());
-        ui_.boxes.script(Prompts::YesNoAnswer{true});
+        ui_.boxes.Script(Prompts::YesNoAnswer{true});
         QTest::mouseClick(dialog_.BTN_Upgrade, Qt::LeftButton);
         ASSERT_TRUE(consoletest::WaitUntil([&] { return !dialog_.isVisible(); })) << "the dialog never closed";
     }
@@ -185,7 +185,7 @@ TEST_F(FirmwareDialogTest, WithoutAPackageTheDownloadIsOffered)
                                  "/'\nRequired version is 2.0.10\n\nWould you like to download firmware file?";
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes);
-        ui_.boxes.script(Prompts::YesNoAnswer{yes});
+        ui_.boxes.Script(Prompts::YesNoAnswer{yes});
         Show(&device);
         const std::vector<Prompts::Prompt> prompts = ui_.takePrompts();
         ASSERT_EQ(prompts.size(), yes ? 2u : 1u);
@@ -206,12 +206,12 @@ TEST_F(FirmwareDialogTest, AMismatchingPackageIsWarnedAboutAndStillAllowed)
 {
     const std::string other = FreshDir("fw_dialog_other");
     const std::string older = Put(other, "older.vxf", Package(DEVTYPEID_KSTO, 2, 0, 9));
-    ui_.boxes.script(Prompts::YesNoAnswer{false});
+    ui_.boxes.Script(Prompts::YesNoAnswer{false});
     const trv::DeviceDescriptor device = MakeDevice(3, 0x00090002);
     Show(&device);
     ui_.takePrompts();
 
-    ui_.boxes.script(Prompts::FileAnswer{trv::FileChoice{older, 1}});
+    ui_.boxes.Script(Prompts::FileAnswer{trv::FileChoice{older, 1}});
     QTest::mouseClick(dialog_.BTN_BrowseUpdate, Qt::LeftButton);
     const std::vector<Prompts::Prompt> prompts = ui_.takePrompts();
     ASSERT_EQ(prompts.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(FirmwareDialogTest, AMismatchingPackageIsWarnedAboutAndStillAllowed)
     consoletest::SaveScreenshot(dialog_, "firmware_warned");
 
     // The next browse starts where the last file came from.
-    ui_.boxes.script(Prompts::FileAnswer{std::nullopt});
+    ui_.boxes.Script(Prompts::FileAnswer{std::nullopt});
     QTest::mouseClick(dialog_.BTN_BrowseUpdate, Qt::LeftButton);
     const std::vector<Prompts::Prompt> again = ui_.takePrompts();
     ASSERT_EQ(again.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(FirmwareDialogTest, NoAtTheConfirmationStartsNothing)
     Put(folder_, "fw.vxf", Package(DEVTYPEID_DP, 2, 0, 10));
     const trv::DeviceDescriptor device = MakeDevice(4, 0x00090002);
     Show(&device);
-    ui_.boxes.script(Prompts::YesNoAnswer{false});
+    ui_.boxes.Script(Prompts::YesNoAnswer{false});
     QTest::mouseClick(dialog_.BTN_Upgrade, Qt::LeftButton);
     EXPECT_EQ(Texts().size(), 1u);
     EXPECT_TRUE(dialog_.isVisible());
@@ -357,7 +357,7 @@ TEST_F(FirmwareDialogTest, WhileUpdatingTheDialogCannotBeClosed)
         entered.set_value();
         return result.get();
     });
-    ui_.boxes.script(Prompts::YesNoAnswer{true});
+    ui_.boxes.Script(Prompts::YesNoAnswer{true});
     QTest::mouseClick(dialog_.BTN_Upgrade, Qt::LeftButton);
     entered.get_future().wait();
     QCoreApplication::processEvents();

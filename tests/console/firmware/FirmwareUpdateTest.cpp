@@ -75,7 +75,7 @@ protected:
             auto& dialog = static_cast<TFirmwareUpdate&>(form);
             EXPECT_EQ(dialog.ED_UpdateFromFile->text().toStdString(), firmware_ + "/card.vxf");
             EXPECT_EQ(dialog.LB_ReqFW->text(), "Required Version: 2.0.10");
-            ui_.boxes.script(trv::RecordingUiPrompts::YesNoAnswer{true});
+            ui_.boxes.Script(trv::RecordingUiPrompts::YesNoAnswer{true});
             Click(dialog.BTN_Upgrade);
             EXPECT_TRUE(consoletest::WaitUntil([&] { return !form.isVisible(); }, std::chrono::minutes(3)))
                 << "the update never ended";

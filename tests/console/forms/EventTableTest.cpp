@@ -24,40 +24,40 @@ TEST(EventTable, UserActionsRunHandlersAndCodeChangesDoNot)
     auto* combo = MakeControl<QComboBox>(&form, "CB_List", 3);
     auto* group = MakeControl<TRadioGroup>(&form, "RG_Mode", 4);
     combo->addItems({"a", "b"});
-    group->setItems({"x", "y"});
+    group->SetItems({"x", "y"});
     std::vector<std::string> log;
     auto logged = [&](const char* what) {
         return [&log, what](QObject* sender) {
             log.push_back(std::string(what) + ":" + (sender ? sender->objectName().toStdString() : "-"));
         };
     };
-    events->add(edit, FormEvent::Change, logged("Change"));
-    events->add(check, FormEvent::Click, logged("Click"));
-    events->add(combo, FormEvent::Change, logged("Change"));
-    events->add(group, FormEvent::Click, logged("Click"));
+    events->Add(edit, FormEvent::Change, logged("Change"));
+    events->Add(check, FormEvent::Click, logged("Click"));
+    events->Add(combo, FormEvent::Change, logged("Change"));
+    events->Add(group, FormEvent::Click, logged("Click"));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     edit->setText("code");
     check->setChecked(true);
     combo->setCurrentIndex(1);
-    group->setItemIndex(1);
+    group->SetItemIndex(1);
     EXPECT_TRUE(log.empty());
 
     QTest::keyClick(edit, Qt::Key_A);
     QTest::mouseClick(check, Qt::LeftButton);
     group->findChildren<QAbstractButton*>().first()->click();
     EXPECT_EQ(log, (std::vector<std::string>{"Change:ED_Name", "Click:CB_Flag", "Click:RG_Mode"}));
-    EXPECT_EQ(group->itemIndex(), 0);
+    EXPECT_EQ(group->ItemIndex(), 0);
 
     log.clear();
-    EXPECT_TRUE(events->fire(combo, FormEvent::Change));
-    EXPECT_FALSE(events->fire(combo, FormEvent::Click));
+    EXPECT_TRUE(events->Fire(combo, FormEvent::Change));
+    EXPECT_FALSE(events->Fire(combo, FormEvent::Click));
     EXPECT_EQ(log, (std::vector<std::string>{"Change:CB_List"}));
-    EXPECT_EQ(EventTable::of(&form), events);
+    EXPECT_EQ(EventTable::Of(&form), events);
 
     delete edit;
-    EXPECT_FALSE(events->has(edit, FormEvent::Change));
+    EXPECT_FALSE(events->Has(edit, FormEvent::Change));
 }
 
 }  // namespace

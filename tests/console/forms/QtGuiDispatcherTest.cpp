@@ -54,7 +54,7 @@ TEST(QtGuiDispatcher, WaitingInTheGuiThreadServesWorkersAndTimers)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
-    gui.serveUntil([&] { return finished == kThreads && ticks > 0; });
+    gui.ServeUntil([&] { return finished == kThreads && ticks > 0; });
     for (std::thread& w : workers)
         w.join();
     EXPECT_EQ(served, kThreads * kCalls);

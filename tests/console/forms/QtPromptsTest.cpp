@@ -45,27 +45,27 @@ TEST(QtPrompts, BoxesOfferTheirButtonsAndReturnTheAnswer)
 
     BoxClicker ok(QMessageBox::Ok);
     ok.arm();
-    prompts.showMessage(PromptIcon::Error, "first line\r\nsecond\rthird");
+    prompts.ShowMessage(PromptIcon::Error, "first line\r\nsecond\rthird");
     EXPECT_EQ(ok.seen, QMessageBox::Ok);
     EXPECT_EQ(ok.text, "first line\nsecond\nthird");
     EXPECT_EQ(ok.title, "Error");
 
     BoxClicker yes(QMessageBox::Yes);
     yes.arm();
-    EXPECT_TRUE(prompts.askYesNo(PromptIcon::Question, "Go?"));
+    EXPECT_TRUE(prompts.AskYesNo(PromptIcon::Question, "Go?"));
     EXPECT_EQ(yes.seen, QMessageBox::Yes | QMessageBox::No);
 
     BoxClicker ignore(QMessageBox::Ignore);
     ignore.arm();
-    EXPECT_EQ(prompts.askYesNoIgnore(PromptIcon::Warning, "Overwrite?"), YesNoIgnore::Ignore);
+    EXPECT_EQ(prompts.AskYesNoIgnore(PromptIcon::Warning, "Overwrite?"), YesNoIgnore::Ignore);
     EXPECT_EQ(ignore.seen, QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
 
     BoxClicker cancel(QMessageBox::Cancel);
     cancel.arm();
-    EXPECT_FALSE(prompts.askYesCancel(PromptIcon::Question, "Update?"));
+    EXPECT_FALSE(prompts.AskYesCancel(PromptIcon::Question, "Update?"));
     EXPECT_EQ(cancel.seen, QMessageBox::Yes | QMessageBox::Cancel);
 
-    prompts.terminateApplication();
+    prompts.TerminateApplication();
     EXPECT_TRUE(terminated);
 }
 

@@ -86,9 +86,9 @@ protected:
     std::vector<std::string> Messages()
     {
         std::vector<std::string> texts;
-        for (const auto& p : prompts_.prompts())
+        for (const auto& p : prompts_.Prompts())
             texts.push_back(p.text);
-        prompts_.clear();
+        prompts_.Clear();
         return texts;
     }
 

@@ -67,9 +67,9 @@ protected:
     }
     void ShowTab(const QString& text)
     {
-        const int index = static_cast<int>(Main().TC_Tabs->tabTexts().indexOf(text));
+        const int index = static_cast<int>(Main().TC_Tabs->TabTexts().indexOf(text));
         ASSERT_GE(index, 0) << text.toStdString();
-        Main().TC_Tabs->tabs()->setCurrentIndex(index);
+        Main().TC_Tabs->Tabs()->setCurrentIndex(index);
     }
     int InputOfType(int device, int inputType)
     {
@@ -282,7 +282,7 @@ TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
     EXPECT_FALSE(Enabled(Ctl<QPushButton>("BTN_SaveLVDSMapping")));
     Choose(Mode(), kLvdsCustomMode);
     Choose(Depth(), kLvdsDepth6);
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
     Ctl<QPushButton>("BTN_SaveLVDSMapping")->click();
     const auto prompts = ui_.takePrompts();
     ASSERT_EQ(prompts.size(), 1u);
@@ -312,7 +312,7 @@ TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
     Type(Cell("RXA6"), "B2");
     Type(Cell("RXE1"), " ");
     Choose(Depth(), kLvdsDepth10);
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{path, 1}});
     Ctl<QPushButton>("BTN_LoadLVDSMapping")->click();
     const auto loads = ui_.takePrompts();
     ASSERT_EQ(loads.size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
 
     // Saved again, the same bytes.
     const std::string again = dir.filePath("again.csv").toStdString();
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{again, 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{again, 1}});
     Ctl<QPushButton>("BTN_SaveLVDSMapping")->click();
     EXPECT_TRUE(Boxes().empty());
     QFile second(QString::fromStdString(again));
@@ -332,7 +332,7 @@ TEST_F(LvdsTabTest, MapFilesSaveAndLoadByteExact)
     EXPECT_EQ(second.readAll().toStdString(), expected);
 
     // Cancel does nothing.
-    boxes.script(RecordingUiPrompts::FileAnswer{std::nullopt});
+    boxes.Script(RecordingUiPrompts::FileAnswer{std::nullopt});
     Ctl<QPushButton>("BTN_LoadLVDSMapping")->click();
     EXPECT_EQ(ui_.takePrompts().size(), 1u);
     EXPECT_EQ(GridTexts(), grid);
@@ -367,7 +367,7 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
          "Cannot parse CSV file - Missing fill position indication (RXA, RXB, RXC, RXD or RXE field)", kLvdsDepth10},
     };
     for (const Case& c : cases) {
-        boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{c.path, 1}});
+        boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{c.path, 1}});
         Ctl<QPushButton>("BTN_LoadLVDSMapping")->click();
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.path;
         EXPECT_EQ(GridTexts(), grid) << c.path;
@@ -375,19 +375,19 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
     }
     // Exactly at the limit is read.
     const std::string atLimit = "RXA,R1\n" + std::string(kLvdsMappingFileLimit - 7, ' ');
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{write("limit.csv", atLimit), 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{write("limit.csv", atLimit), 1}});
     Ctl<QPushButton>("BTN_LoadLVDSMapping")->click();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(Cell("RXA6")->text(), "R1");
 
     // A folder that does not exist.
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{dir.filePath("no/such/map.csv").toStdString(), 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{dir.filePath("no/such/map.csv").toStdString(), 1}});
     Ctl<QPushButton>("BTN_SaveLVDSMapping")->click();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Cannot save: Save file creation failed."});
 
     // A write that fails half way (the file size limit) leaves the old file whole.
     const std::string old = write("old.csv", "old map\r\n");
-    boxes.script(RecordingUiPrompts::FileAnswer{FileChoice{old, 1}});
+    boxes.Script(RecordingUiPrompts::FileAnswer{FileChoice{old, 1}});
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -109,9 +109,9 @@ TEST_F(PreferencesTest, ApplyStoresEverythingAndColoursShowWithClues)
 {
     TPreferences& p = Open();
     Click("CB_UseVisualClues");
-    prompts_.boxes.script(RecordingUiPrompts::ColorAnswer{0x0000FF00});
+    prompts_.boxes.Script(RecordingUiPrompts::ColorAnswer{0x0000FF00});
     Click("BTN_SetValidInputColor");
-    prompts_.boxes.script(RecordingUiPrompts::ColorAnswer{0x000000FF});
+    prompts_.boxes.Script(RecordingUiPrompts::ColorAnswer{0x000000FF});
     Click("BTN_SetInvalidInputColor");
     EXPECT_EQ(Sample("IMG_ValidColor"), QColor(0, 255, 0));
     EXPECT_EQ(p.GetValidColor(), clWindow) << "a pending colour is not the stored one yet";
@@ -146,7 +146,7 @@ TEST_F(PreferencesTest, CancelRestoresTheStoredValuesAndDropsAPendingColour)
     Click("CB_UseVisualClues");
     Click("BTN_Apply");
     Open();
-    prompts_.boxes.script(RecordingUiPrompts::ColorAnswer{0x00123456});
+    prompts_.boxes.Script(RecordingUiPrompts::ColorAnswer{0x00123456});
     Click("BTN_SetValidInputColor");
     Control<QScrollBar>("SB_JPGOption")->setValue(80);
     EXPECT_EQ(p.GetJpgQuality(), 80) << "in effect as soon as it moves";
@@ -158,7 +158,7 @@ TEST_F(PreferencesTest, CancelRestoresTheStoredValuesAndDropsAPendingColour)
 
     // The colour dialog opens with the stored colour again, not the dropped one.
     Open();
-    prompts_.boxes.script(RecordingUiPrompts::ColorAnswer{std::nullopt});
+    prompts_.boxes.Script(RecordingUiPrompts::ColorAnswer{std::nullopt});
     prompts_.takePrompts();
     Click("BTN_SetValidInputColor");
     auto asked = prompts_.takePrompts();

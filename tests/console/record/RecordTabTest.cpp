@@ -120,7 +120,7 @@ protected:
     int Count(const std::string& text)
     {
         int n = 0;
-        for (const auto& p : ui_.boxes.prompts())
+        for (const auto& p : ui_.boxes.Prompts())
             n += p.text == text ? 1 : 0;
         return n;
     }
@@ -452,21 +452,21 @@ TEST_F(RecordTabTest, OverwriteQuestionAnswersAndIgnoreKeptForLaterRecordings)
     Click(W<QCheckBox>("CB_FrameLimit"));
     Type("ED_FrameLimit", "1");
 
-    ui_.boxes.script(trv::YesNoIgnore::No);
+    ui_.boxes.Script(trv::YesNoIgnore::No);
     Click(Button("BTN_RecStart"));
     Taken t = Take();
     EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
     EXPECT_FALSE(Core().IsRecording());
     EXPECT_TRUE(Files(out_).empty());
 
-    ui_.boxes.script(trv::YesNoIgnore::Yes);
+    ui_.boxes.Script(trv::YesNoIgnore::Yes);
     ASSERT_NO_FATAL_FAILURE(RecordToLimit());
     t = Take();
     EXPECT_EQ(t.questions, std::vector<std::string>{kOverwrite});
     EXPECT_EQ(Files(out_).size(), 1u);
     EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 0);
 
-    ui_.boxes.script(trv::YesNoIgnore::Ignore);
+    ui_.boxes.Script(trv::YesNoIgnore::Ignore);
     ASSERT_NO_FATAL_FAILURE(RecordToLimit());
     EXPECT_EQ(Take().questions, std::vector<std::string>{kOverwrite});
     EXPECT_EQ(trv::console::Autoconfig::ReadProgramInteger("HideOverwriteRec", 0), 1);
@@ -583,7 +583,7 @@ TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)
     TConsoleMainForm::OnAudioStatusChanged(&Main(), "AudioGrab", trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN, 0);
     ASSERT_TRUE(WaitRecordEnd());
     ASSERT_TRUE(consoletest::WaitUntil([&] {
-        for (const auto& p : ui_.boxes.prompts())
+        for (const auto& p : ui_.boxes.Prompts())
             if (p.text == "Capture stopped because audio capture has failed")
                 return true;
         return false;

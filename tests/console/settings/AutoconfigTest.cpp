@@ -82,7 +82,7 @@ struct TestForm {
             c->addItems({"zero", "one", "two"});
         ownerDraw->setProperty("Style", "OwnerDraw");
         radioA->setChecked(true);
-        group->setItems({"Live", "Pixel", "Accumulated"});
+        group->SetItems({"Live", "Pixel", "Accumulated"});
         for (QAction* a : {toggle, radioItemA, radioItemB})
             a->setCheckable(true);
         actionGroup->addAction(radioItemA);
@@ -101,23 +101,23 @@ struct TestForm {
                 log.push_back(std::string(what) + ":" + (sender ? sender->objectName().toStdString() : "-"));
             };
         };
-        events->add(form.get(), FormEvent::Resize, logged("Resize"));
-        events->add(edit, FormEvent::Change, logged("Change"));
-        events->add(dropDown, FormEvent::Change, logged("Change"));
-        events->add(dropDown, FormEvent::Click, logged("Click"));
-        events->add(check, FormEvent::Click, logged("Click"));
-        events->add(radioA, FormEvent::Click, logged("Click"));
-        events->add(group, FormEvent::Click, logged("Click"));
-        events->add(toggle, FormEvent::Click, [this](QObject* sender) {
+        events->Add(form.get(), FormEvent::Resize, logged("Resize"));
+        events->Add(edit, FormEvent::Change, logged("Change"));
+        events->Add(dropDown, FormEvent::Change, logged("Change"));
+        events->Add(dropDown, FormEvent::Click, logged("Click"));
+        events->Add(check, FormEvent::Click, logged("Click"));
+        events->Add(radioA, FormEvent::Click, logged("Click"));
+        events->Add(group, FormEvent::Click, logged("Click"));
+        events->Add(toggle, FormEvent::Click, [this](QObject* sender) {
             // Menu handlers flip their own check mark, as the class library's did.
             toggle->setChecked(!toggle->isChecked());
             log.push_back("Click:" + sender->objectName().toStdString());
         });
-        events->add(radioItemA, FormEvent::Click, logged("Click"));
-        events->add(radioItemB, FormEvent::Click, logged("Click"));
-        events->add(speed, FormEvent::Click, logged("Click"));
-        events->add(untagged, FormEvent::Change, logged("Change"));
-        events->add(ownEdit, FormEvent::Change, logged("Change"));
+        events->Add(radioItemA, FormEvent::Click, logged("Click"));
+        events->Add(radioItemB, FormEvent::Click, logged("Click"));
+        events->Add(speed, FormEvent::Click, logged("Click"));
+        events->Add(untagged, FormEvent::Change, logged("Change"));
+        events->Add(ownEdit, FormEvent::Change, logged("Change"));
     }
 
     // Values different from the defaults above.
@@ -132,7 +132,7 @@ struct TestForm {
         ownerDraw->setCurrentIndex(2);
         check->setChecked(true);
         radioB->setChecked(true);
-        group->setItemIndex(2);
+        group->SetItemIndex(2);
         toggle->setChecked(true);
         radioItemB->setChecked(true);
         speed->setChecked(true);
@@ -195,7 +195,7 @@ TEST_F(AutoconfigTest, RestoresInTagOrderRunningEachHandlerOnce)
     EXPECT_TRUE(t.check->isChecked());
     EXPECT_FALSE(t.radioA->isChecked());
     EXPECT_TRUE(t.radioB->isChecked());
-    EXPECT_EQ(t.group->itemIndex(), 2);
+    EXPECT_EQ(t.group->ItemIndex(), 2);
     EXPECT_TRUE(t.toggle->isChecked()) << "the handler's own flip leaves the stored state";
     EXPECT_TRUE(t.radioItemB->isChecked());
     EXPECT_TRUE(t.speed->isChecked());

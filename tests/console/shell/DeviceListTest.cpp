@@ -97,8 +97,8 @@ TEST_F(DeviceListTest, EachKindOfDeviceOpensWithItsTabsAndTools)
         int d = DeviceOfType(c.type);
         ASSERT_GE(d, 0) << c.type;
         Open(d, 0);
-        EXPECT_EQ(Main().TC_Tabs->tabTexts(), c.tabs) << c.type;
-        EXPECT_EQ(Main().TC_Tabs->tabIndex(), 0);
+        EXPECT_EQ(Main().TC_Tabs->TabTexts(), c.tabs) << c.type;
+        EXPECT_EQ(Main().TC_Tabs->TabIndex(), 0);
         EXPECT_TRUE(Main().PNL_Main->isVisible());
         EXPECT_EQ(Main().EDIDEditor1->isEnabled(), c.edid) << c.type;
         EXPECT_EQ(Main().MetaData1->isEnabled(), c.linkStatus) << c.type;
@@ -132,12 +132,12 @@ TEST_F(DeviceListTest, TheCropTabIsAddedOnceAcrossReopens)
     int hdmi = DeviceOfType(DEVICE_TYPE_HDMI_DVI);
     for (int round = 0; round < 2; ++round) {
         Open(lvds, 0);
-        EXPECT_EQ(Main().TC_Tabs->tabTexts(), (QStringList{"Record", "Frame Compare", "LVDS", "Crop"}));
+        EXPECT_EQ(Main().TC_Tabs->TabTexts(), (QStringList{"Record", "Frame Compare", "LVDS", "Crop"}));
         CloseDevice();
     }
     Open(hdmi, 0);
-    EXPECT_EQ(Main().TC_Tabs->tabTexts(), (QStringList{"Record", "Frame Compare", "Crop"}));
-    Main().TC_Tabs->setTabIndex(2);
+    EXPECT_EQ(Main().TC_Tabs->TabTexts(), (QStringList{"Record", "Frame Compare", "Crop"}));
+    Main().TC_Tabs->SetTabIndex(2);
     EXPECT_TRUE(Main().PNL_Crop->isVisible());
     EXPECT_FALSE(Main().PNL_Main->isVisible());
 }
@@ -168,7 +168,7 @@ TEST_F(DeviceListTest, ACardOpenInAnotherProgramIsRefusedAndTheListReturns)
     StartToList();
     Click(InputRadio(0, 0));
     Click(Main().BTN_OpenDev);
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return !ui_.boxes.prompts().empty(); }));
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return !ui_.boxes.Prompts().empty(); }));
     EXPECT_EQ(ui_.takeMessages(),
               (std::vector<std::string>{"Failed to open requested device\r\nPlease, Make sure the device is not "
                                         "already open in another application"}));
@@ -194,7 +194,7 @@ TEST_F(DeviceListTest, ASelectionTheEngineRefusesReturnsToTheList)
     Click(InputRadio(0, 0));
     Main().selectedInputIndex = 99;
     Click(Main().BTN_OpenDev);
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return !ui_.boxes.prompts().empty(); }));
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return !ui_.boxes.Prompts().empty(); }));
     EXPECT_EQ(ui_.takeMessages(),
               (std::vector<std::string>{"Failed to open requested device\r\nPlease, Make sure the device is not "
                                         "already open in another application"}));

@@ -40,8 +40,8 @@ TEST_F(NotifyTest, EachCodeShowsItsBox)
     };
     for (const Case& c : cases) {
         Core().PostAppMessage(trv::WM_CORE_NOTIFY, c.code, c.detail);
-        const size_t before = ui_.boxes.prompts().size();
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return ui_.boxes.prompts().size() > before; }));
+        const size_t before = ui_.boxes.Prompts().size();
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return ui_.boxes.Prompts().size() > before; }));
         auto shown = ui_.takePrompts();
         ASSERT_EQ(shown.size(), 1u) << c.text;
         EXPECT_EQ(shown[0].text, c.text);

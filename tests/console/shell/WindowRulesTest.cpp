@@ -76,14 +76,14 @@ TEST_F(WindowRulesTest, TheTabsStayPutWhileRecording)
     UseBench("");
     StartToList();
     Open(DeviceOfType(CARD_TYPE_LVDS_ARRAY2), 0);
-    QTabBar* tabs = Main().TC_Tabs->tabs();
+    QTabBar* tabs = Main().TC_Tabs->Tabs();
     Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    EXPECT_EQ(Main().TC_Tabs->tabIndex(), 0);
+    EXPECT_EQ(Main().TC_Tabs->TabIndex(), 0);
     EXPECT_TRUE(Main().PNL_Main->isVisible());
     Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    EXPECT_EQ(Main().TC_Tabs->tabIndex(), 2);
+    EXPECT_EQ(Main().TC_Tabs->TabIndex(), 2);
     EXPECT_TRUE(Main().PNL_LVDS_Config->isVisible());
     EXPECT_FALSE(Main().PNL_Main->isVisible());
 }

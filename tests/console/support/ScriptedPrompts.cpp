@@ -26,7 +26,7 @@ void ScriptedPrompts::scriptModalClick(const std::string& form, const std::strin
 
 std::vector<ScriptedPrompts::Prompt> ScriptedPrompts::takePrompts()
 {
-    std::vector<Prompt> all = boxes.prompts();
+    std::vector<Prompt> all = boxes.Prompts();
     std::vector<Prompt> out(all.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, all.size())), all.end());
     seen_ = all.size();
     return out;
@@ -42,63 +42,63 @@ std::vector<std::string> ScriptedPrompts::takeMessages()
 
 void ScriptedPrompts::expectSettled() const
 {
-    std::vector<Prompt> all = boxes.prompts();
+    std::vector<Prompt> all = boxes.Prompts();
     for (size_t i = seen_; i < all.size(); ++i)
         ADD_FAILURE() << "prompt the test did not expect: \"" << all[i].text << "\"";
-    EXPECT_EQ(boxes.unexpectedPrompts(), 0) << "prompts without a scripted answer";
-    EXPECT_EQ(boxes.unusedAnswers(), 0) << "scripted answers never asked for";
+    EXPECT_EQ(boxes.UnexpectedPrompts(), 0) << "prompts without a scripted answer";
+    EXPECT_EQ(boxes.UnusedAnswers(), 0) << "scripted answers never asked for";
     EXPECT_EQ(unexpectedModals_, 0) << "modal forms without a scripted step";
     EXPECT_TRUE(modals_.empty()) << "scripted modal forms never shown";
 }
 
-void ScriptedPrompts::showMessage(PromptIcon icon, const std::string& text)
+void ScriptedPrompts::ShowMessage(PromptIcon icon, const std::string& text)
 {
-    boxes.showMessage(icon, text);
+    boxes.ShowMessage(icon, text);
 }
-bool ScriptedPrompts::askYesNo(PromptIcon icon, const std::string& text)
+bool ScriptedPrompts::AskYesNo(PromptIcon icon, const std::string& text)
 {
-    return boxes.askYesNo(icon, text);
+    return boxes.AskYesNo(icon, text);
 }
-void ScriptedPrompts::terminateApplication()
+void ScriptedPrompts::TerminateApplication()
 {
-    boxes.terminateApplication();
+    boxes.TerminateApplication();
     if (terminate_)
         terminate_();
 }
-trv::YesNoIgnore ScriptedPrompts::askYesNoIgnore(PromptIcon icon, const std::string& text)
+trv::YesNoIgnore ScriptedPrompts::AskYesNoIgnore(PromptIcon icon, const std::string& text)
 {
-    return boxes.askYesNoIgnore(icon, text);
+    return boxes.AskYesNoIgnore(icon, text);
 }
-bool ScriptedPrompts::askYesCancel(PromptIcon icon, const std::string& text)
+bool ScriptedPrompts::AskYesCancel(PromptIcon icon, const std::string& text)
 {
-    return boxes.askYesCancel(icon, text);
+    return boxes.AskYesCancel(icon, text);
 }
-std::optional<trv::FileChoice> ScriptedPrompts::chooseOpenFile(const trv::FileRequest& request)
+std::optional<trv::FileChoice> ScriptedPrompts::ChooseOpenFile(const trv::FileRequest& request)
 {
-    return boxes.chooseOpenFile(request);
+    return boxes.ChooseOpenFile(request);
 }
-std::optional<trv::FileChoice> ScriptedPrompts::chooseSaveFile(const trv::FileRequest& request)
+std::optional<trv::FileChoice> ScriptedPrompts::ChooseSaveFile(const trv::FileRequest& request)
 {
-    return boxes.chooseSaveFile(request);
+    return boxes.ChooseSaveFile(request);
 }
-std::optional<std::string> ScriptedPrompts::chooseFolder(const std::string& title, const std::string& start)
+std::optional<std::string> ScriptedPrompts::ChooseFolder(const std::string& title, const std::string& start)
 {
-    return boxes.chooseFolder(title, start);
+    return boxes.ChooseFolder(title, start);
 }
-std::optional<uint32_t> ScriptedPrompts::chooseColor(uint32_t initial)
+std::optional<uint32_t> ScriptedPrompts::ChooseColor(uint32_t initial)
 {
-    return boxes.chooseColor(initial);
+    return boxes.ChooseColor(initial);
 }
-void ScriptedPrompts::openUrl(const std::string& url)
+void ScriptedPrompts::OpenUrl(const std::string& url)
 {
-    boxes.openUrl(url);
+    boxes.OpenUrl(url);
 }
-void ScriptedPrompts::openFolder(const std::string& path)
+void ScriptedPrompts::OpenFolder(const std::string& path)
 {
-    boxes.openFolder(path);
+    boxes.OpenFolder(path);
 }
 
-int ScriptedPrompts::showModal(QDialog& form)
+int ScriptedPrompts::ShowModal(QDialog& form)
 {
     std::string name = form.objectName().toStdString();
     modalForms_.push_back(name);

@@ -37,18 +37,18 @@ public:
     // Nothing recorded that the test did not take, nothing unforeseen, nothing left over.
     void expectSettled() const;
 
-    void showMessage(trv::PromptIcon icon, const std::string& text) override;
-    bool askYesNo(trv::PromptIcon icon, const std::string& text) override;
-    void terminateApplication() override;
-    trv::YesNoIgnore askYesNoIgnore(trv::PromptIcon icon, const std::string& text) override;
-    bool askYesCancel(trv::PromptIcon icon, const std::string& text) override;
-    std::optional<trv::FileChoice> chooseOpenFile(const trv::FileRequest& request) override;
-    std::optional<trv::FileChoice> chooseSaveFile(const trv::FileRequest& request) override;
-    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
-    std::optional<uint32_t> chooseColor(uint32_t initial) override;
-    void openUrl(const std::string& url) override;
-    void openFolder(const std::string& path) override;
-    int showModal(QDialog& form) override;
+    void ShowMessage(trv::PromptIcon icon, const std::string& text) override;
+    bool AskYesNo(trv::PromptIcon icon, const std::string& text) override;
+    void TerminateApplication() override;
+    trv::YesNoIgnore AskYesNoIgnore(trv::PromptIcon icon, const std::string& text) override;
+    bool AskYesCancel(trv::PromptIcon icon, const std::string& text) override;
+    std::optional<trv::FileChoice> ChooseOpenFile(const trv::FileRequest& request) override;
+    std::optional<trv::FileChoice> ChooseSaveFile(const trv::FileRequest& request) override;
+    std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) override;
+    std::optional<uint32_t> ChooseColor(uint32_t initial) override;
+    void OpenUrl(const std::string& url) override;
+    void OpenFolder(const std::string& path) override;
+    int ShowModal(QDialog& form) override;
 
 private:
     struct Modal {

@@ -288,7 +288,7 @@ TEST_F(VideoTest, SnapshotTabsTakeSaveLoadAndClose)
 
     // A save that fails leaves the record as it was.
     const std::string saved = Dir() + "/taken.PNG";
-    ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{"/nonexistent/x.PNG", 3}});
+    ui_.boxes.Script(RecordingUiPrompts::FileAnswer{trv::FileChoice{"/nonexistent/x.PNG", 3}});
     Click(Control<QPushButton>("BTN_SaveSnap"));
     std::vector<RecordingUiPrompts::Prompt> asked = ui_.takePrompts();
     ASSERT_EQ(asked.size(), 2u);
@@ -297,7 +297,7 @@ TEST_F(VideoTest, SnapshotTabsTakeSaveLoadAndClose)
     EXPECT_EQ(snap->saved, 0);
     EXPECT_EQ(snap->path, "");
     // The third type is PNG for an 8-bit RGB picture.
-    ui_.boxes.script(RecordingUiPrompts::FileAnswer{trv::FileChoice{saved, 3}});
+    ui_.boxes.Script(RecordingUiPrompts::FileAnswer{trv::FileChoice{saved, 3}});
     Click(Control<QPushButton>("BTN_SaveSnap"));
     asked = ui_.takePrompts();
     ASSERT_EQ(asked.size(), 1u);

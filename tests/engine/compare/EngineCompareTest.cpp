@@ -278,17 +278,17 @@ TEST_F(EngineCompare, RefusedStartsSayWhy)
         {partial, true, "Failed to calculate Reference CRC values"},
     };
     for (const Case& c : cases) {
-        prompts_.clear();
+        prompts_.Clear();
         EXPECT_FALSE(core->StartCompare(c.crc, true, true, false, false, c.snapshot, 0xFFFF, 0xFFFF, 0xFFFF));
-        ASSERT_EQ(prompts_.prompts().size(), 1u) << c.text;
-        EXPECT_EQ(prompts_.prompts()[0].text, c.text);
-        EXPECT_EQ(prompts_.prompts()[0].icon, trv::PromptIcon::Error);
+        ASSERT_EQ(prompts_.Prompts().size(), 1u) << c.text;
+        EXPECT_EQ(prompts_.Prompts()[0].text, c.text);
+        EXPECT_EQ(prompts_.Prompts()[0].icon, trv::PromptIcon::Error);
         EXPECT_FALSE(core->Comparing());
     }
-    prompts_.clear();
+    prompts_.Clear();
     EXPECT_FALSE(core->StartCompare(false, false, true, false, false, -1, 0xFFFF, 0xFFFF, 0xFFFF))
         << "without a reference only the CRC compare runs";
-    EXPECT_TRUE(prompts_.prompts().empty());
+    EXPECT_TRUE(prompts_.Prompts().empty());
 }
 
 TEST_F(EngineCompare, ADeepCaptureRefusesAnEightBitReference)
@@ -297,8 +297,8 @@ TEST_F(EngineCompare, ADeepCaptureRefusesAnEightBitReference)
     Start(in);
     const int index = AddSnapshot(Still(in, false, 24));
     EXPECT_FALSE(core->StartCompare(false, true, true, false, false, index, 0xFFFF, 0xFFFF, 0xFFFF));
-    ASSERT_EQ(prompts_.prompts().size(), 1u);
-    EXPECT_EQ(prompts_.prompts()[0].text,
+    ASSERT_EQ(prompts_.Prompts().size(), 1u);
+    EXPECT_EQ(prompts_.Prompts()[0].text,
               "Video is deepcolor (36 bpp), and reference image is not deep-color (24 bpp). Cannot compare");
 }
 

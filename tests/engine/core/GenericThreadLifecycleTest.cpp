@@ -73,7 +73,7 @@ TEST_F(LifecycleTest, StepReturningFalseRunsAfterStepThenEndThenExitInGuiThread)
     t.WaitFor();
     EXPECT_EQ(log.events(), (std::vector<std::string>{"step0/7@worker", "after@gui", "end@gui", "exit@gui"}));
     EXPECT_EQ(t.Iteration(), 1);
-    EXPECT_TRUE(prompts.prompts().empty());
+    EXPECT_TRUE(prompts.Prompts().empty());
 }
 
 TEST_F(LifecycleTest, OneShotAfterStepRunsOnceAndCanBeRescheduledByTheStep)
@@ -99,16 +99,16 @@ TEST_F(LifecycleTest, StepThatThrowsSkipsEndReportsAndRunsExit)
 {
     GenericThreadParams p = params();
     p.step = [](int32_t, int32_t) -> bool { throw std::runtime_error("boom"); };
-    prompts.setAnswer(true);
+    prompts.SetAnswer(true);
     GenericThread t("Saver", p, false, &gui, &prompts);
     t.WaitFor();
     EXPECT_EQ(log.events(), (std::vector<std::string>{"exit@gui"}));
-    auto shown = prompts.prompts();
+    auto shown = prompts.Prompts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kUnexpected);
     EXPECT_TRUE(shown[0].yesNo);
     EXPECT_EQ(shown[0].icon, PromptIcon::Error);
-    EXPECT_EQ(prompts.terminateRequests(), 1);
+    EXPECT_EQ(prompts.TerminateRequests(), 1);
     EXPECT_EQ(t.Iteration(), 0);
 }
 
@@ -123,8 +123,8 @@ TEST_F(LifecycleTest, EndCallbackThatThrowsIsReportedAndExitStillRuns)
     GenericThread t("Saver", p, false, &gui, &prompts);
     t.WaitFor();
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
-    ASSERT_EQ(prompts.prompts().size(), 1u);
-    EXPECT_EQ(prompts.prompts()[0].text, kUnexpected);
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].text, kUnexpected);
 }
 
 TEST_F(LifecycleTest, AnsweringNoKeepsTheProgram)
@@ -133,8 +133,8 @@ TEST_F(LifecycleTest, AnsweringNoKeepsTheProgram)
     p.step = [](int32_t, int32_t) -> bool { throw 42; };
     GenericThread t("Saver", p, false, &gui, &prompts);
     t.WaitFor();
-    EXPECT_EQ(prompts.prompts().size(), 1u);
-    EXPECT_EQ(prompts.terminateRequests(), 0);
+    EXPECT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.TerminateRequests(), 0);
 }
 
 TEST_F(LifecycleTest, WorkerPausedTooLongHaltsWithEndAndDialog)
@@ -156,7 +156,7 @@ TEST_F(LifecycleTest, WorkerPausedTooLongHaltsWithEndAndDialog)
     t.Resume();
     EXPECT_TRUE(t.Halted());
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
-    auto shown = prompts.prompts();
+    auto shown = prompts.Prompts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kHalted);
 }
@@ -224,7 +224,7 @@ TEST_F(LifecycleTest, PauseOfAStuckWorkerRaisesTheExactMessage)
         stuck.release();
         t.WaitFor();
     }
-    EXPECT_TRUE(prompts.prompts().empty());
+    EXPECT_TRUE(prompts.Prompts().empty());
 }
 
 TEST_F(LifecycleTest, PauseAndResumeOutsideTheBodyDoNothing)
@@ -326,7 +326,7 @@ TEST_F(LifecycleTest, GuiThreadCanPauseAndSetStateWhileWorkerWaitsForIt)
     t.AddStateListener(&Count, &calls, ~uint64_t{0});
     t.AddStateListener(&CheckThread, &check, 0x1);
     t.Start();
-    ASSERT_TRUE(gui.waitForPending(10s));
+    ASSERT_TRUE(gui.WaitForPending(10s));
     t.Pause();  // the worker gave its pause mutex up for the notification
     t.SetState(0, 0x2);
     t.AddStateListener(&Count, &otherCalls, ~uint64_t{0});
@@ -356,14 +356,14 @@ TEST_F(LifecycleTest, WorkerThatCannotRegainItsMutexAfterNotificationFails)
     t.SetTimeouts({30ms, 5000ms});
     t.AddStateListener(&Count, &calls, ~uint64_t{0});
     t.Start();
-    ASSERT_TRUE(gui.waitForPending(10s));
+    ASSERT_TRUE(gui.WaitForPending(10s));
     t.Pause();
     t.WaitFor();
     t.Resume();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(log.events(), (std::vector<std::string>{"exit@gui"}));
-    ASSERT_EQ(prompts.prompts().size(), 1u);
-    EXPECT_EQ(prompts.prompts()[0].text, kUnexpected);
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].text, kUnexpected);
 }
 
 TEST_F(LifecycleTest, ListenersAreDroppedWhenTheBodyEnds)
@@ -392,7 +392,7 @@ TEST_F(LifecycleTest, SelfFreeingThreadRunsItsExitCallbackLast)
         exited = true;
     };
     new GenericThread("TRVCoreInit", p, false, &gui, &prompts);
-    gui.serveUntil([&] { return exited.load(); });
+    gui.ServeUntil([&] { return exited.load(); });
     std::this_thread::sleep_for(20ms);  // lets the body finish deleting itself
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
 }
@@ -406,7 +406,7 @@ TEST_F(LifecycleTest, DestroyingARunningWorkerStopsIt)
         p.afterStep = [&] { ++steps; };
         p.step = [](int32_t, int32_t) { return true; };
         GenericThread t("Saver", p, false, &gui, &prompts);
-        gui.serveUntil([&] { return steps.load() >= 3; });
+        gui.ServeUntil([&] { return steps.load() >= 3; });
     }
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
 }

@@ -35,7 +35,7 @@ TEST(ManualGuiDispatcher, RunsClosuresOnlyWhenPumpedAndReturnsTheirErrors)
         }
         done = true;
     });
-    gui.serveUntil([&] { return done.load(); });
+    gui.ServeUntil([&] { return done.load(); });
     worker.join();
     EXPECT_FALSE(workerOnGui.load());
     EXPECT_EQ(error, "from GUI");
@@ -56,12 +56,12 @@ TEST(ManualGuiDispatcher, AClosureServingTheQueueRunsTheCallsQueuedBehindIt)
     bool served = false;
     gui.post([&] {
         const auto limit = std::chrono::steady_clock::now() + 10s;
-        gui.serveUntil([&] { return answered.load() || std::chrono::steady_clock::now() > limit; });
+        gui.ServeUntil([&] { return answered.load() || std::chrono::steady_clock::now() > limit; });
         served = answered.load();
     });
     std::thread worker([&] { gui.invokeSync([&] { answered = true; }); });
-    ASSERT_TRUE(gui.waitForPending(10s));
-    while (gui.pendingCount() < 2)
+    ASSERT_TRUE(gui.WaitForPending(10s));
+    while (gui.PendingCount() < 2)
         std::this_thread::yield();
     gui.processPending();
     worker.join();
@@ -81,7 +81,7 @@ TEST(ManualGuiDispatcher, ClosingReleasesWaitingCallers)
                 error = e.what();
             }
         });
-        ASSERT_TRUE(gui.waitForPending(10s));
+        ASSERT_TRUE(gui.WaitForPending(10s));
     }
     worker.join();
     EXPECT_EQ(error, "GUI dispatcher is closed");

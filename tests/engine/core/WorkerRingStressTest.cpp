@@ -167,7 +167,7 @@ TEST(WorkerRingStress, ItemsSurviveManyWorkersWithPausesAndListenersFromTheGuiTh
     EXPECT_GT(pulses, 0);
     EXPECT_GT(afterSteps, 0);
     EXPECT_GT(guiEdits, 0);
-    EXPECT_TRUE(prompts.prompts().empty());
+    EXPECT_TRUE(prompts.Prompts().empty());
 }
 
 }  // namespace

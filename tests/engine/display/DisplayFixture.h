@@ -26,7 +26,7 @@ inline bool ServeUntil(ManualGuiDispatcher& gui, const std::function<bool()>& do
             return true;
         if (std::chrono::steady_clock::now() > end)
             return false;
-        gui.waitForPending(std::chrono::milliseconds(2));
+        gui.WaitForPending(std::chrono::milliseconds(2));
     }
 }
 

@@ -37,7 +37,7 @@ bool Shows(DisplayFixture& f, const std::vector<uint32_t>& expected)
 
 filter::MediaType StreamType(DisplayThread& display)
 {
-    GstElement* source = gst_bin_get_by_name(GST_BIN(display.Graph().pipeline()), "source");
+    GstElement* source = gst_bin_get_by_name(GST_BIN(display.Graph().Pipeline()), "source");
     filter::MediaType type;
     filter::QueryFilterInterfaces(source)->streamConfig->GetFormat(&type);
     gst_object_unref(source);
@@ -64,8 +64,8 @@ TEST_F(DisplayWorker, FirstFrameReleasesTheStartThenANewSizeBuildsBeforeItIsShow
     EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
     EXPECT_EQ(out.Pop(0), first.get());
     EXPECT_EQ(first->flags, uint32_t{FRAME_CONVERT});  // display bit and kind cleared
-    ASSERT_TRUE(display->Graph().running());
-    EXPECT_EQ(display->Graph().width(), 64);
+    ASSERT_TRUE(display->Graph().Running());
+    EXPECT_EQ(display->Graph().Width(), 64);
     const filter::MediaType type = StreamType(*display);
     EXPECT_EQ(type.format.AvgTimePerFrame, 166666);
     EXPECT_EQ(type.format.bmiHeader.biSizeImage, 64u * 32u * 4u);
@@ -79,7 +79,7 @@ TEST_F(DisplayWorker, FirstFrameReleasesTheStartThenANewSizeBuildsBeforeItIsShow
     auto larger = PatternFrame(80, 40, kLiveVideo);
     EXPECT_EQ(PassThrough(larger.get()), larger.get());
     EXPECT_EQ(sizes.back(), (std::pair<int32_t, int32_t>{80, 40}));
-    EXPECT_EQ(display->Graph().width(), 80);
+    EXPECT_EQ(display->Graph().Width(), 80);
     EXPECT_TRUE(Shows(*this, ShownPattern(80, 40)));
     EXPECT_TRUE(posted.empty());
 }
@@ -167,7 +167,7 @@ TEST_F(DisplayWorker, FramesWithoutTheDisplayBitPassUntouched)
         EXPECT_TRUE(std::equal(f->pixels24, f->pixels24 + 32 * 16 * 3, before->pixels24));
     }
     EXPECT_TRUE(sizes.empty());
-    EXPECT_FALSE(display->Graph().running());
+    EXPECT_FALSE(display->Graph().Running());
 }
 
 TEST_F(DisplayWorker, AWindowClosureThatSuppliesNothingNeverBlocksTheGuiThread)
@@ -191,7 +191,7 @@ TEST_F(DisplayWorker, NoWindowRunsTheGraphWithoutOne)
     auto frame = PatternFrame(32, 16, kLiveVideo);
     display->InputQueue()->Push(frame.get());
     ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
-    EXPECT_TRUE(display->Graph().running());
+    EXPECT_TRUE(display->Graph().Running());
     EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
     repaint();  // nothing to paint into
     EXPECT_EQ(surface.samples(), 0);
@@ -230,8 +230,8 @@ TEST_F(DisplayOnRoundingSource, AFrameLargerThanTheBufferIsSkipped)
     display->InputQueue()->Push(frame.get());
     ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
     EXPECT_EQ(display->DisplayedWidth(), 50);
-    ASSERT_TRUE(display->Graph().running());
-    EXPECT_EQ(display->Graph().width(), 48);
+    ASSERT_TRUE(display->Graph().Running());
+    EXPECT_EQ(display->Graph().Width(), 48);
     EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
     // Nothing was delivered: the stream still shows the black it began with.
     ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));

@@ -20,7 +20,7 @@ TEST_F(DisplayWithoutPlugin, AFailedBuildIsPostedOnceThenVideoPassesMarkedFailed
     EXPECT_EQ(posted[0].wParam, CORE_NOTIFY_PREVIEW_FAILED);
     EXPECT_EQ(posted[0].lParam, GRAPH_ERR_CREATE_FILTER);
     EXPECT_TRUE(display->PreviewFailed());
-    EXPECT_FALSE(display->Graph().running());
+    EXPECT_FALSE(display->Graph().Running());
 
     // Video of any size now passes undisplayed, with the lasting bit, and no
     // further build is tried.

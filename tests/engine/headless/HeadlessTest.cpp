@@ -145,7 +145,7 @@ TEST_F(Headless, CaptureCompareRecordAndEventsThenACleanShutdown)
         core->StopWorkers();
         core.reset();
     });
-    EXPECT_TRUE(prompts.prompts().empty());
+    EXPECT_TRUE(prompts.Prompts().empty());
     std::filesystem::remove_all(folder);
 }
 

@@ -21,7 +21,7 @@ using testing::RecordingSurface;
 // The pipeline's element of that name; the pipeline keeps it alive.
 GstElement* Element(GraphHandler& graph, const char* name)
 {
-    GstElement* e = gst_bin_get_by_name(GST_BIN(graph.pipeline()), name);
+    GstElement* e = gst_bin_get_by_name(GST_BIN(graph.Pipeline()), name);
     if (e)
         gst_object_unref(e);
     return e;
@@ -41,8 +41,8 @@ filter::MediaType CurrentType(GraphHandler& graph)
 
 void ExpectReleased(GraphHandler& graph)
 {
-    EXPECT_FALSE(graph.running());
-    EXPECT_EQ(graph.pipeline(), nullptr);
+    EXPECT_FALSE(graph.Running());
+    EXPECT_EQ(graph.Pipeline(), nullptr);
     uint32_t* untouched = reinterpret_cast<uint32_t*>(0x1234);
     EXPECT_EQ(graph.GetFrameBuffer(&untouched), GRAPH_ERR_NOT_RUNNING);
     EXPECT_EQ(untouched, reinterpret_cast<uint32_t*>(0x1234));
@@ -53,7 +53,7 @@ void ExpectReleased(GraphHandler& graph)
 TEST(GraphHandler, NothingRunsBeforeABuild)
 {
     GraphHandler graph;
-    EXPECT_EQ(graph.rate(), 6000);
+    EXPECT_EQ(graph.Rate(), 6000);
     ExpectReleased(graph);
     graph.Repaint();  // nothing to show, nothing happens
 }
@@ -63,9 +63,9 @@ TEST(GraphHandler, BuildSetsTheStreamFormatAtTheFrameSizeAndSixtyHertz)
     RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
     ASSERT_EQ(graph.BuildGraph(&surface, 1920, 1080), 0);
-    EXPECT_TRUE(graph.running());
-    EXPECT_EQ(graph.width(), 1920);
-    EXPECT_EQ(graph.height(), 1080);
+    EXPECT_TRUE(graph.Running());
+    EXPECT_EQ(graph.Width(), 1920);
+    EXPECT_EQ(graph.Height(), 1080);
     const filter::MediaType type = CurrentType(graph);
     EXPECT_EQ(type.format.AvgTimePerFrame, 166666);
     EXPECT_EQ(type.format.bmiHeader.biWidth, 1920);
@@ -180,7 +180,7 @@ TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
     std::atomic<bool> sourceGone{false}, pipelineGone{false};
     const GWeakNotify gone = [](gpointer flag, GObject*) { static_cast<std::atomic<bool>*>(flag)->store(true); };
     g_object_weak_ref(G_OBJECT(Element(graph, "source")), gone, &sourceGone);
-    g_object_weak_ref(G_OBJECT(graph.pipeline()), gone, &pipelineGone);
+    g_object_weak_ref(G_OBJECT(graph.Pipeline()), gone, &pipelineGone);
     ASSERT_TRUE(surface.WaitForSampleAfter(0));  // the first stream runs
 
     ASSERT_EQ(graph.BuildGraph(&surface, 48, 24), 0);
@@ -191,7 +191,7 @@ TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(sourceGone);
     EXPECT_TRUE(pipelineGone);
-    EXPECT_EQ(graph.width(), 48);
+    EXPECT_EQ(graph.Width(), 48);
     uint32_t* frame = nullptr;
     ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
     FillFrame(frame, 48, 24, 9);

@@ -11,7 +11,7 @@ TEST(GraphHandlerInstalled, FindsTheFrameSourceBesideItsProgram)
 {
     GraphHandler graph;
     EXPECT_EQ(graph.BuildGraph(nullptr, 64, 32), 0);
-    EXPECT_TRUE(graph.running());
+    EXPECT_TRUE(graph.Running());
 }
 
 }  // namespace

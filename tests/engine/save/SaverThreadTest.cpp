@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         saver->StopThread();
-        EXPECT_TRUE(prompts.prompts().empty());
+        EXPECT_TRUE(prompts.Prompts().empty());
     }
 
     // An RGB24 frame (or RGB48 with deep) of w x h with known pixels.
@@ -65,7 +65,7 @@ protected:
                 ADD_FAILURE() << "the worker did not get there";
                 return;
             }
-            gui.waitForPending(1ms);
+            gui.WaitForPending(1ms);
         }
     }
 

@@ -16,7 +16,7 @@ inline bool ServeUntil(trv::ManualGuiDispatcher& gui, const std::function<bool()
         if (std::chrono::steady_clock::now() > end)
             return false;
         gui.processPending();
-        gui.waitForPending(std::chrono::milliseconds(2));
+        gui.WaitForPending(std::chrono::milliseconds(2));
     }
     gui.processPending();
     return true;

@@ -149,7 +149,7 @@ TEST_F(TRVCoreTest, AWorkerThatCannotBeMadeEndsTheInitNotReady)
         EXPECT_FALSE(core.EngineReady());
         EXPECT_EQ(core.Grab(), nullptr) << "the workers made are freed";
         EXPECT_EQ(core.AudioGrab(), nullptr);
-        EXPECT_TRUE(prompts_.prompts().empty()) << "no unexpected-exit dialog";
+        EXPECT_TRUE(prompts_.Prompts().empty()) << "no unexpected-exit dialog";
         TRVCore::SetWorkerCreationHook(nullptr);
     }
 }
