@@ -193,11 +193,14 @@ TEST(MrvRamSrc, ProducerFramesReachTheSinkAtTheSetSizeInRowOrder)
 }
 
 // Samples between two deliveries share the bytes of one copy, each with its
-// own time stamps; what downstream writes into one stays its own.
-TEST(MrvRamSrc, SamplesWithoutANewFrameShareTheLastCopy)
+// own time stamps; what downstream writes into one stays its own. Also so
+// with the late copy into a synchronised sink, as the preview runs it.
+class MrvRamSrcRepeat : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MrvRamSrcRepeat, SamplesWithoutANewFrameShareTheLastCopy)
 {
     constexpr int w = 64, h = 32;
-    TestPipeline p("mrvramsrc name=src ! appsink name=sink max-buffers=1 sync=false");
+    TestPipeline p(GetParam());
     MRVRamShare* share = p.interfaces()->share;
     ASSERT_EQ(p.interfaces()->streamConfig->SetFormat(TypeOfSize(w, h)), S_OK);
     auto deliver = [&](uint32_t value) {
@@ -252,6 +255,11 @@ TEST(MrvRamSrc, SamplesWithoutANewFrameShareTheLastCopy)
     EXPECT_EQ(RowStarts(held, w, h), std::vector<uint32_t>(h, 0x22));
     gst_sample_unref(held);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipelines, MrvRamSrcRepeat,
+    ::testing::Values("mrvramsrc name=src ! appsink name=sink max-buffers=1 sync=false",
+                      "mrvramsrc name=src late-copy=true ! appsink name=sink max-buffers=1 sync=true"));
 
 TEST(MrvRamSrc, SetFormatWhilePlayingRenegotiatesTheNewSize)
 {
