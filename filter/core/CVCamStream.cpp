@@ -100,12 +100,16 @@ void CVCamStream::SwapVideoPtr()
     LockVideo();
     std::swap(front_, back_);
     deliveries_.fetch_add(1);
+    picture_.fetch_add(1);
     UnlockVideo();
 }
 
 void CVCamStream::SetVideoFlip(uint8_t flip)
 {
-    flip_.store(flip);
+    // The flag before the version: a copy that read the old version may
+    // have read the old flag, never the reverse.
+    if (flip_.exchange(flip) != flip)
+        picture_.fetch_add(1);
 }
 
 HRESULT CVCamStream::SetFormat(const MediaType& type)
@@ -127,6 +131,7 @@ HRESULT CVCamStream::SetFormat(const MediaType& type)
             back_ = std::move(back);
             currentWidth_.store(width);
             currentHeight_.store(height);
+            picture_.fetch_add(1);
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -249,6 +254,7 @@ HRESULT CVCamStream::DecideBufferSize(SampleAllocator& allocator, AllocatorPrope
             if (!front_) {
                 MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame1");
                 front_ = NewFrame(width, height);
+                picture_.fetch_add(1);
             }
             if (!back_) {
                 MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame2");
@@ -272,6 +278,7 @@ HRESULT CVCamStream::DecideBufferSize(SampleAllocator& allocator, AllocatorPrope
             back_ = std::move(back);
             currentWidth_.store(width);
             currentHeight_.store(height);
+            picture_.fetch_add(1);
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -293,26 +300,47 @@ HRESULT CVCamStream::OnThreadCreate()
     return S_OK;
 }
 
-HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end)
+void CVCamStream::Stamp(int64_t* start, int64_t* end)
 {
-    {
-        std::lock_guard<std::mutex> guard(stateLock_);
-        const int64_t begin = lastEndTime_;
-        lastEndTime_ += currentType_.format.AvgTimePerFrame;
-        if (start)
-            *start = begin;
-        if (end)
-            *end = lastEndTime_;
-    }
+    std::lock_guard<std::mutex> guard(stateLock_);
+    const int64_t begin = lastEndTime_;
+    lastEndTime_ += currentType_.format.AvgTimePerFrame;
+    if (start)
+        *start = begin;
+    if (end)
+        *end = lastEndTime_;
+}
+
+void CVCamStream::TraceSample(std::size_t pixels)
+{
+    MRV_TRACE(this, "CVCamStream::FillBuffer", kFiltersFile, "lDataLen = %d - Resolution req = %d",
+              static_cast<int>(pixels), static_cast<int>(currentWidth_.load() * currentHeight_.load()));
+}
+
+HRESULT CVCamStream::RepeatBuffer(std::size_t sampleBytes, uint64_t picture, int64_t* start, int64_t* end)
+{
+    if (picture_.load() != picture)
+        return S_FALSE;
+    Stamp(start, end);
+    TraceSample(sampleBytes / 4);
+    return S_OK;
+}
+
+HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end,
+                                uint64_t* picture)
+{
+    Stamp(start, end);
     const std::size_t n = sample ? sampleBytes / 4 : 0;
     while (producersWaiting_.load() > 0)
         std::this_thread::yield();
     std::lock_guard<std::recursive_mutex> video(videoLock_);
-    // Read under the video lock: the size changes together with the buffers.
+    // Read under the video lock: the size changes together with the buffers,
+    // and the version before the flag it covers.
+    if (picture)
+        *picture = picture_.load();
     const std::size_t width = static_cast<std::size_t>(currentWidth_.load());
     const std::size_t height = static_cast<std::size_t>(currentHeight_.load());
-    MRV_TRACE(this, "CVCamStream::FillBuffer", kFiltersFile, "lDataLen = %d - Resolution req = %d", static_cast<int>(n),
-              static_cast<int>(width * height));
+    TraceSample(n);
     if (n == 0)
         return S_OK;
     const uint32_t* front = front_.get();

@@ -58,8 +58,14 @@ public:
     HRESULT DecideBufferSize(SampleAllocator& allocator, AllocatorProperties* request);
     HRESULT OnThreadCreate();
     // Stamps the sample (100 ns units) and copies the front buffer into it,
-    // never past the end of the sample or of the frame.
-    HRESULT FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end);
+    // never past the end of the sample or of the frame. `picture` receives
+    // the Picture() the copy shows.
+    HRESULT FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end,
+                       uint64_t* picture = nullptr);
+    // For a sample that shares the bytes of an earlier one filled with
+    // `picture`: stamps it like FillBuffer when a copy now would give the
+    // same bytes (S_OK); S_FALSE, nothing stamped, when it would not.
+    HRESULT RepeatBuffer(std::size_t sampleBytes, uint64_t picture, int64_t* start, int64_t* end);
 
     // The element reports whether the pin is connected and how to ask for a
     // reconnection once SetFormat changed the type.
@@ -70,6 +76,9 @@ public:
     uint8_t Flip() const { return flip_.load(); }
     // Frames the producer has handed over so far (SwapVideoPtr calls).
     uint64_t Deliveries() const { return deliveries_.load(); }
+    // Changes whenever what a copy of the front buffer gives may change: a
+    // swap, new buffers, another flip.
+    uint64_t Picture() const { return picture_.load(); }
 
 private:
     std::mutex stateLock_;            // types, time stamps, connection
@@ -86,10 +95,14 @@ private:
     std::unique_ptr<uint32_t[]> back_;
     std::atomic<uint8_t> flip_{0};
     std::atomic<uint64_t> deliveries_{0};
+    std::atomic<uint64_t> picture_{0};
     MediaType currentType_;
     MediaType connectionType_;
     bool connected_ = false;
     std::function<void()> reconnect_;
+
+    void Stamp(int64_t* start, int64_t* end);
+    void TraceSample(std::size_t pixels);
 };
 
 }  // namespace trv::filter

@@ -33,6 +33,8 @@ enum { PROP_0, PROP_INTERFACES, PROP_LATE_COPY };
 constexpr GstClockTime kFreshWindow = 4 * GST_MSECOND;
 constexpr GstClockTime kMinCopyLead = 1 * GST_MSECOND;
 constexpr GstClockTime kPollStep = GST_MSECOND / 2;
+// Retired buffers beyond this go back to the pool at once, shared or not.
+constexpr guint kMaxRetired = 4;
 
 GstStaticPadTemplate src_template =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -81,6 +83,51 @@ MediaType MediaTypeFromCaps(GstCaps* caps, const MediaType& base)
 
 G_DEFINE_TYPE(GstMrvRamSrc, gst_mrv_ram_src, GST_TYPE_PUSH_SRC)
 
+// A pool buffer goes back to its pool only once no copy downstream shares
+// its bytes: the pool would throw a shared one away and allocate anew.
+static void ReleaseRetired(GstMrvRamSrc* self)
+{
+    for (guint i = 0; i < self->retired->len;) {
+        auto* b = static_cast<GstBuffer*>(g_ptr_array_index(self->retired, i));
+        if (self->retired->len > kMaxRetired || gst_buffer_is_all_memory_writable(b)) {
+            gst_buffer_unref(b);
+            g_ptr_array_remove_index(self->retired, i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+static void Retire(GstMrvRamSrc* self)
+{
+    if (self->shown)
+        g_ptr_array_add(self->retired, self->shown);
+    self->shown = nullptr;
+    ReleaseRetired(self);
+}
+
+// The next copy starts afresh: at a new negotiation, a stop, the end.
+static void ForgetShown(GstMrvRamSrc* self)
+{
+    if (self->shown)
+        gst_buffer_unref(self->shown);
+    self->shown = nullptr;
+    for (guint i = 0; i < self->retired->len; ++i)
+        gst_buffer_unref(static_cast<GstBuffer*>(g_ptr_array_index(self->retired, i)));
+    g_ptr_array_set_size(self->retired, 0);
+}
+
+static void StampBuffer(GstMrvRamSrc* self, GstBuffer* buffer, int64_t start, int64_t end)
+{
+    self->nextPts = static_cast<GstClockTime>(end) * 100;
+    // The pin's times are in 100 ns units.
+    GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(start) * 100;
+    GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
+    GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(end - start) * 100;
+    GST_BUFFER_OFFSET(buffer) = self->frames;
+    GST_BUFFER_OFFSET_END(buffer) = ++self->frames;
+}
+
 static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
 {
     // The element is the filter: it brings up the module's trace client.
@@ -97,6 +144,10 @@ static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
     self->seenDeliveries = 0;
     self->waitId = nullptr;
     self->flushing = FALSE;
+    self->shown = nullptr;
+    self->shownPicture = 0;
+    self->filledPicture = 0;
+    self->retired = g_ptr_array_new();
     GstPad* pad = GST_BASE_SRC_PAD(self);
     self->stream->SetReconnectHandler([pad] { gst_pad_mark_reconfigure(pad); });
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
@@ -109,6 +160,8 @@ static void gst_mrv_ram_src_finalize(GObject* object)
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(object);
     MRV_TRACE(self, "CVCam::~CVCam", kFiltersFile, "CVCam Destructor");
     trv::filter::trace_module::Detach();
+    ForgetShown(self);
+    g_ptr_array_free(self->retired, TRUE);
     delete self->stream;
     self->stream = nullptr;
     G_OBJECT_CLASS(gst_mrv_ram_src_parent_class)->finalize(object);
@@ -199,6 +252,8 @@ static gboolean gst_mrv_ram_src_decide_allocation(GstBaseSrc* src, GstQuery* que
                           ("DecideBufferSize failed: 0x%08x", static_cast<unsigned>(hr)));
         return FALSE;
     }
+    // Buffers of the old pool must not be repeated into the new stream.
+    ForgetShown(self);
     GstBufferPool* pool = allocator.TakePool();
     if (gst_query_get_n_allocation_pools(query) > 0)
         gst_query_set_nth_allocation_pool(query, 0, pool, allocator.size(), allocator.MinBuffers(), 0);
@@ -244,7 +299,9 @@ static gboolean gst_mrv_ram_src_unlock_stop(GstBaseSrc* src)
 
 static gboolean gst_mrv_ram_src_stop(GstBaseSrc* src)
 {
-    GST_MRV_RAM_SRC(src)->stream->SetConnected(false);
+    GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
+    ForgetShown(self);
+    self->stream->SetConnected(false);
     return TRUE;
 }
 
@@ -297,12 +354,6 @@ static bool WaitForCopyTime(GstMrvRamSrc* self, GstClockTime period)
 static GstFlowReturn gst_mrv_ram_src_fill(GstPushSrc* src, GstBuffer* buffer)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
-    if (self->lateCopy) {
-        const MediaType type = self->stream->CurrentMediaType();
-        const GstClockTime period = static_cast<GstClockTime>(std::max<int64_t>(type.format.AvgTimePerFrame, 0)) * 100;
-        if (!WaitForCopyTime(self, period))
-            return GST_FLOW_FLUSHING;
-    }
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE))
         return GST_FLOW_ERROR;
@@ -310,16 +361,50 @@ static GstFlowReturn gst_mrv_ram_src_fill(GstPushSrc* src, GstBuffer* buffer)
     self->seenDeliveries = self->stream->Deliveries();
     const GstClockTime copyStart = gst_util_get_timestamp();
     int64_t start = 0, end = 0;
-    self->stream->FillBuffer(map.data, map.size, &start, &end);
+    guint64 picture = 0;
+    self->stream->FillBuffer(map.data, map.size, &start, &end, &picture);
     self->copyTime = gst_util_get_timestamp() - copyStart;
     gst_buffer_unmap(buffer, &map);
-    self->nextPts = static_cast<GstClockTime>(end) * 100;
-    // The pin's times are in 100 ns units.
-    GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(start) * 100;
-    GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
-    GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(end - start) * 100;
-    GST_BUFFER_OFFSET(buffer) = self->frames;
-    GST_BUFFER_OFFSET_END(buffer) = ++self->frames;
+    self->filledPicture = picture;
+    StampBuffer(self, buffer, start, end);
+    return GST_FLOW_OK;
+}
+
+// Each sample waits for its copy time (late copy), then either repeats the
+// last copy, when the picture has not changed since, as a buffer sharing its
+// bytes, or takes a pool buffer and copies the front buffer into it. The
+// pool's buffer stays here and downstream gets one sharing its bytes, so a
+// repeat never holds a buffer the pool hands out again.
+static GstFlowReturn gst_mrv_ram_src_create(GstBaseSrc* src, guint64 offset, guint length, GstBuffer** out)
+{
+    GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
+    if (self->lateCopy) {
+        const MediaType type = self->stream->CurrentMediaType();
+        const GstClockTime period = static_cast<GstClockTime>(std::max<int64_t>(type.format.AvgTimePerFrame, 0)) * 100;
+        if (!WaitForCopyTime(self, period))
+            return GST_FLOW_FLUSHING;
+    }
+    ReleaseRetired(self);
+    // A buffer given by downstream is always filled.
+    const bool given = *out != nullptr;
+    if (!given && self->shown) {
+        self->seenDeliveries = self->stream->Deliveries();
+        int64_t start = 0, end = 0;
+        if (self->stream->RepeatBuffer(gst_buffer_get_size(self->shown), self->shownPicture, &start, &end) ==
+            trv::filter::S_OK) {
+            GstBuffer* repeat = gst_buffer_copy(self->shown);
+            StampBuffer(self, repeat, start, end);
+            *out = repeat;
+            return GST_FLOW_OK;
+        }
+    }
+    const GstFlowReturn result = GST_BASE_SRC_CLASS(gst_mrv_ram_src_parent_class)->create(src, offset, length, out);
+    if (result != GST_FLOW_OK || given)
+        return result;
+    Retire(self);
+    self->shown = *out;
+    self->shownPicture = self->filledPicture;
+    *out = gst_buffer_copy(self->shown);
     return GST_FLOW_OK;
 }
 
@@ -362,6 +447,7 @@ static void gst_mrv_ram_src_class_init(GstMrvRamSrcClass* klass)
     base->stop = gst_mrv_ram_src_stop;
     base->unlock = gst_mrv_ram_src_unlock;
     base->unlock_stop = gst_mrv_ram_src_unlock_stop;
+    base->create = gst_mrv_ram_src_create;
     push->fill = gst_mrv_ram_src_fill;
 }
 

@@ -28,6 +28,14 @@ struct _GstMrvRamSrc {
     guint64 seenDeliveries;  // the producer's count at the last copy
     GstClockID waitId;       // object lock: the wait in progress
     gboolean flushing;       // object lock: unlock called, no new wait
+
+    // Repeats (streaming thread): the pool's buffer of the last copy, whose
+    // bytes later samples share while the picture stays the same, and older
+    // ones kept until nothing downstream shares their bytes any more.
+    GstBuffer* shown;
+    guint64 shownPicture;
+    guint64 filledPicture;  // of the copy just made
+    GPtrArray* retired;
 };
 
 // Name of the read-only pointer property that hands out the interfaces.

@@ -1,6 +1,8 @@
 // Samples out of the element itself, pulled by an application sink as fast as
 // it can take them: "ratio" is their rate over that of memcpy of the same
-// bytes, the two timed in alternating rounds of a few samples each.
+// bytes, the two timed in alternating rounds of a few samples each. With
+// "fresh" the producer hands over a frame before every sample, so each one is
+// copied; without, samples repeat the last copy.
 #include "filter/core/MediaTypes.h"
 #include "filter/gst/ShareLookup.h"
 #include "bench/support/Ratio.h"
@@ -52,11 +54,14 @@ void BM_PipelineSamples(benchmark::State& state)
     type.format.bmiHeader.biSizeImage = BitmapSize(type.format.bmiHeader);
     i->streamConfig->SetFormat(type);
     i->share->SetVideoFlip(static_cast<uint8_t>(state.range(2)));
+    const bool fresh = state.range(3) != 0;
 
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     bool failed = false;
     const auto pull = [&] {
+        if (fresh)
+            i->share->SwapVideoPtr();
         GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
         if (!sample) {
             failed = true;
@@ -93,11 +98,12 @@ void BM_PipelineSamples(benchmark::State& state)
 }
 
 BENCHMARK(BM_PipelineSamples)
-    ->ArgNames({"width", "height", "flip"})
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 0})
-    ->Args({3840, 2160, 1})
+    ->ArgNames({"width", "height", "flip", "fresh"})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({3840, 2160, 0, 1})
+    ->Args({3840, 2160, 1, 1})
+    ->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 

@@ -130,12 +130,12 @@ protected:
         ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() >= bytes; }));
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; }));
-        // Every block of the ring back home, the grab worker held between two
-        // steps: the saver has written all it was given.
-        ASSERT_TRUE(ServeUntil([&] {
-            trv::ScopedPause pause(*core->AudioGrab()->Thread());
-            return core->AudioGrab()->FreeQueue()->Count() == core->AudioGrab()->BlocksInExistence();
-        }));
+        // Every block of the ring back home: the saver has written all it was
+        // given. The grab worker stays held between two steps for the whole
+        // wait, or the end mark it sends every step would always be on its way.
+        trv::ScopedPause pause(*core->AudioGrab()->Thread());
+        ASSERT_TRUE(ServeUntil(
+            [&] { return core->AudioGrab()->FreeQueue()->Count() == core->AudioGrab()->BlocksInExistence(); }));
     }
 
     // Waits until an end mark has closed the WAV file: its data size, the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -294,6 +296,62 @@ TEST(CVCamStream, SizeChangeReallocatesBothBuffersBlack)
         ASSERT_EQ(sample[i], i < 64 * 32 * 4 ? 0 : 0x77) << i;
     ASSERT_EQ(Connect(pin, allocator), S_OK);
     EXPECT_EQ(allocator.last.cbBuffer, 64 * 32 * 4);
+}
+
+// A sample may repeat the bytes of an earlier copy only while a copy now
+// would give the same bytes; a refused repeat stamps nothing.
+TEST(CVCamStream, RepeatStandsOnlyWhileACopyWouldGiveTheSameBytes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVCamStream&, FakeAllocator&)> change;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"nothing", [](CVCamStream&, FakeAllocator&) {}, true},
+        {"flip set to what it was", [](CVCamStream& pin, FakeAllocator&) { pin.SetVideoFlip(0); }, true},
+        {"the same type again", [](CVCamStream& pin, FakeAllocator&) { pin.SetFormat(TypeOfSize(16, 8)); }, true},
+        {"a frame handed over",
+         [](CVCamStream& pin, FakeAllocator&) {
+             uint32_t* p = pin.GetVideoPtr();
+             std::fill(p, p + 16 * 8, 0x00ABCDEFu);
+             pin.SwapVideoPtr();
+         },
+         false},
+        {"flip set", [](CVCamStream& pin, FakeAllocator&) { pin.SetVideoFlip(1); }, false},
+        {"a new size", [](CVCamStream& pin, FakeAllocator&) { pin.SetFormat(TypeOfSize(8, 4)); }, false},
+        {"a new size, then its connection",
+         [](CVCamStream& pin, FakeAllocator& allocator) {
+             pin.SetFormat(TypeOfSize(8, 8));
+             Connect(pin, allocator);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVCamStream pin;
+        ASSERT_EQ(pin.SetFormat(TypeOfSize(16, 8)), S_OK);
+        FakeAllocator allocator;
+        ASSERT_EQ(Connect(pin, allocator), S_OK);
+        DeliverRamp(pin);
+        std::vector<uint8_t> first(16 * 8 * 4, 0x5A), now(first.size(), 0x5A);
+        int64_t start = -1, end = -1, repeatStart = -1, repeatEnd = -1;
+        uint64_t picture = 0;
+        ASSERT_EQ(pin.FillBuffer(first.data(), first.size(), &start, &end, &picture), S_OK);
+        c.change(pin, allocator);
+        const HRESULT repeat = pin.RepeatBuffer(first.size(), picture, &repeatStart, &repeatEnd);
+        int64_t copyStart = -1;
+        ASSERT_EQ(pin.FillBuffer(now.data(), now.size(), &copyStart, nullptr), S_OK);
+        EXPECT_EQ(repeat, c.repeats ? S_OK : S_FALSE);
+        EXPECT_EQ(now == first, c.repeats) << "the case shows what it claims";
+        if (c.repeats) {
+            EXPECT_EQ(repeatStart, end);
+            EXPECT_EQ(repeatEnd, end + 166666);
+            EXPECT_EQ(copyStart, repeatEnd);
+        } else {
+            EXPECT_EQ(copyStart, end) << "a refused repeat stamps nothing";
+        }
+    }
 }
 
 // The producer fills whole frames of one value and swaps; every sample must

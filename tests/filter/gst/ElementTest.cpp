@@ -6,6 +6,7 @@
 #include <gst/check/gstharness.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -190,6 +191,75 @@ TEST(MrvRamSrc, ProducerFramesReachTheSinkAtTheSetSizeInRowOrder)
     share->SetVideoFlip(0);
     EXPECT_TRUE(PullUntil(p.sink(), [&](GstSample* s) { return RowStarts(s, w, h) == topDown; }));
 }
+
+// Samples between two deliveries share the bytes of one copy, each with its
+// own time stamps; what downstream writes into one stays its own. Also so
+// with the late copy into a synchronised sink, as the preview runs it.
+class MrvRamSrcRepeat : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MrvRamSrcRepeat, SamplesWithoutANewFrameShareTheLastCopy)
+{
+    constexpr int w = 64, h = 32;
+    TestPipeline p(GetParam());
+    MRVRamShare* share = p.interfaces()->share;
+    ASSERT_EQ(p.interfaces()->streamConfig->SetFormat(TypeOfSize(w, h)), S_OK);
+    auto deliver = [&](uint32_t value) {
+        uint32_t* frame = share->GetVideoPtr();
+        std::fill(frame, frame + w * h, value);
+        share->SwapVideoPtr();
+    };
+    auto shows = [&](uint32_t value) {
+        return [=](GstSample* s) { return RowStarts(s, w, h) == std::vector<uint32_t>(h, value); };
+    };
+    deliver(0x11);
+    ASSERT_TRUE(p.play());
+    ASSERT_TRUE(PullUntil(p.sink(), shows(0x11)));
+    GstSample* a = gst_app_sink_try_pull_sample(p.sink(), 5 * GST_SECOND);
+    GstSample* b = gst_app_sink_try_pull_sample(p.sink(), 5 * GST_SECOND);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    GstBuffer* bufA = gst_sample_get_buffer(a);
+    GstBuffer* bufB = gst_sample_get_buffer(b);
+    EXPECT_EQ(GST_BUFFER_PTS(bufB), GST_BUFFER_PTS(bufA) + kFrameNs);
+    EXPECT_EQ(GST_BUFFER_DURATION(bufB), kFrameNs);
+    EXPECT_EQ(GST_BUFFER_OFFSET(bufB), GST_BUFFER_OFFSET(bufA) + 1);
+    EXPECT_EQ(GST_BUFFER_OFFSET_END(bufB), GST_BUFFER_OFFSET(bufB) + 1);
+    EXPECT_EQ(gst_buffer_get_size(bufB), static_cast<gsize>(w) * h * 4);
+    GstMapInfo mapA, mapB;
+    ASSERT_TRUE(gst_buffer_map(bufA, &mapA, GST_MAP_READ));
+    ASSERT_TRUE(gst_buffer_map(bufB, &mapB, GST_MAP_READ));
+    EXPECT_EQ(mapA.data, mapB.data) << "no second copy of an unchanged picture";
+    gst_buffer_unmap(bufB, &mapB);
+    gst_buffer_unmap(bufA, &mapA);
+
+    GstBuffer* written = gst_buffer_make_writable(gst_buffer_ref(bufB));
+    GstMapInfo map;
+    ASSERT_TRUE(gst_buffer_map(written, &map, GST_MAP_WRITE));
+    std::memset(map.data, 0x77, map.size);
+    gst_buffer_unmap(written, &map);
+    gst_buffer_unref(written);
+    EXPECT_EQ(RowStarts(a, w, h), std::vector<uint32_t>(h, 0x11));
+    EXPECT_EQ(RowStarts(b, w, h), std::vector<uint32_t>(h, 0x11));
+    gst_sample_unref(b);
+    gst_sample_unref(a);
+
+    deliver(0x22);
+    EXPECT_TRUE(PullUntil(p.sink(), shows(0x22)));
+    // Samples still held downstream keep their bytes while new frames come.
+    GstSample* held = gst_app_sink_try_pull_sample(p.sink(), 5 * GST_SECOND);
+    ASSERT_NE(held, nullptr);
+    for (uint32_t v = 0x31; v < 0x38; ++v) {
+        deliver(v);
+        EXPECT_TRUE(PullUntil(p.sink(), shows(v)));
+    }
+    EXPECT_EQ(RowStarts(held, w, h), std::vector<uint32_t>(h, 0x22));
+    gst_sample_unref(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipelines, MrvRamSrcRepeat,
+    ::testing::Values("mrvramsrc name=src ! appsink name=sink max-buffers=1 sync=false",
+                      "mrvramsrc name=src late-copy=true ! appsink name=sink max-buffers=1 sync=true"));
 
 TEST(MrvRamSrc, SetFormatWhilePlayingRenegotiatesTheNewSize)
 {
