@@ -11,7 +11,15 @@ if [[ ${1:-} == --check ]]; then
   shift
 fi
 if [[ $# -gt 0 ]]; then
-  files=("$@")
+  # Only C and C++ sources: clang-format would mangle a folder's CMake or
+  # YAML files (.clang-tidy) into C-like text.
+  files=()
+  for f in "$@"; do
+    case $f in
+      *.c | *.cpp | *.h) files+=("$f") ;;
+      *) echo "format: skipping $f (not a C or C++ source)" >&2 ;;
+    esac
+  done
 else
   mapfile -t files < <(git ls-files -co --exclude-standard '*.c' '*.cpp' '*.h' | grep -v '^build/')
 fi

@@ -14,9 +14,16 @@ mapfile -t files < <(for layer in "${layers[@]}"; do git ls-files "$layer/*.cpp"
 # Files the build does not compile (another configuration's) have no command.
 mapfile -t files < <(for f in "${files[@]}"; do grep -q "\"file\": \".*/$f\"" "$build/compile_commands.json" && echo "$f"; done)
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$log" "$errors"' EXIT
 status=0
-printf '%s\n' "${files[@]}" | xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet >"$log" 2>/dev/null || status=$?
+printf '%s\n' "${files[@]}" | xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet >"$log" 2>"$errors" || status=$?
+# A .clang-tidy that does not parse makes clang-tidy fall back to the parent's
+# rules without failing: a layer would pass unchecked.
+if grep -E 'Error (parsing|reading)' "$errors" | sort -u | grep .; then
+  echo "lint: a .clang-tidy file does not parse"
+  exit 1
+fi
 # Headers show up once per file that includes them.
 grep -E '(warning|error):' "$log" | sort -u || true
 if [[ $status -ne 0 ]]; then
