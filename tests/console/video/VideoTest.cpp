@@ -161,8 +161,9 @@ TEST_F(VideoTest, StatusPulsesShowMessagesAfterTheDelay)
             Pulse(s.state);
         EXPECT_EQ(MessageShown(), s.shown);
         EXPECT_EQ(video.Render()->isVisible(), !s.shown);
-        if (s.shown)
+        if (s.shown) {
             EXPECT_EQ(Message(), s.text);
+        }
     }
     // Preview failed shows once, with the lasting bit set in the changed bits only once.
     Pulse(trv::DISPLAY_STATE_VIDEO);
