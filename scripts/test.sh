@@ -17,7 +17,7 @@ scripts/format.sh --check
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DTRV_TESTS=ON
 cmake --build build/asan -j"$jobs"
-# Naming rules (clang-tidy over the layers that enforce them; under two minutes on two cores).
+# Naming rules (clang-tidy over all eight layers; about four minutes on two idle cores).
 scripts/lint.sh build/asan
 
 # Only what the thread-sanitizer tests need: the library and its API tests.
