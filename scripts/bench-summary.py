@@ -22,10 +22,10 @@ def rows(folder):
             if b.get("error_occurred"):
                 yield (name, "", "", "", f"error: {b.get('error_message', '')}")
                 continue
-            for figure, prefix in [("ratio", "")] + [(k[: -len("_goal_min")], k[: -len("goal_min")]) for k in b
-                                                     if k.endswith("_goal_min")] + [
-                    (k[: -len("_goal_max")], k[: -len("goal_max")]) for k in b if k.endswith("_goal_max")]:
+            seconds = sorted({k.rsplit("_goal_", 1)[0] for k in b if k.endswith(("_goal_min", "_goal_max"))})
+            for figure in ["ratio"] + seconds:
                 if figure in b:
+                    prefix = "" if figure == "ratio" else figure + "_"
                     yield row(name if figure == "ratio" else f"{name} [{figure}]", b, figure, prefix)
 
 
