@@ -200,7 +200,7 @@ int Connection_TRV04_Video::ReadCards(uint8_t* buffer, int size, int* status, in
         done.push_back(&threads[static_cast<std::size_t>(i)]->DoneEvent());
     }
     threads[0]->ReadInto(threads[0]->Data(), threads[0]->Size());
-    if (!trv::WaitForAll(done, -1))
+    if (!trv::WaitForAll(done, -1, nullptr, CaptureThread::kHandOffSpinUs))
         return ERR_GENERIC;
     unsigned bits = 0;
     for (CaptureThread* thread : threads)
@@ -252,7 +252,7 @@ int Connection_TRV04_Video::RunInStripes(int cardCount, CaptureThread* threads[]
         done.push_back(&threads[i]->DoneEvent());
     }
     results[0] = merge(0, first[1]);
-    if (!trv::WaitForAll(done, -1))
+    if (!trv::WaitForAll(done, -1, nullptr, CaptureThread::kHandOffSpinUs))
         return ERR_GENERIC;
     for (int result : results)
         if (result < 0)

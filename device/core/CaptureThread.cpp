@@ -37,7 +37,7 @@ void CaptureThread::Resize(int size)
 void CaptureThread::Run()
 {
     while (!thread_.stopRequested()) {
-        if (startEvent_.wait(kWaitSliceMs) != trv::WaitResult::Signalled)
+        if (startEvent_.wait(kWaitSliceMs, kHandOffSpinUs) != trv::WaitResult::Signalled)
             continue;
         if (job_) {
             try {

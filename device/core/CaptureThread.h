@@ -18,6 +18,10 @@ public:
     static constexpr int kTrailerSize = 32;
     static constexpr int kWaitSliceMs = 500;
     static constexpr int32_t kFrameInfoMask = 0x3FFFF;
+    // How long this thread, and an owner waiting for DoneEvent, watch for the
+    // next hand-off before sleeping: the jobs of one block follow each other
+    // within microseconds, and waking a sleeping thread costs more.
+    static constexpr int kHandOffSpinUs = 50;
 
     explicit CaptureThread(CaptureHardware* hardware, std::string name = "Capture");
     ~CaptureThread();

@@ -52,6 +52,51 @@ TEST(AutoResetEvent, WaitForAllNeedsEverySignalWithinTheLimit)
     EXPECT_FALSE(b.isSet());
 }
 
+// A spinning wait behaves as a sleeping one: it takes the signal that comes
+// during the spin or after it, sees interrupts, and keeps to its limit when
+// the spin asked for is longer.
+TEST(AutoResetEvent, SpinningWaitSeesSignalsAndInterruptsAndKeepsItsLimit)
+{
+    AutoResetEvent event;
+    event.set();
+    EXPECT_EQ(event.wait(-1, 1000), WaitResult::Signalled);
+    EXPECT_FALSE(event.isSet());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(event.wait(2, 10'000'000), WaitResult::Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    for (int spinUs : {0, 20, 100'000}) {
+        auto waiter = std::async(std::launch::async, [&] { return event.wait(-1, spinUs); });
+        event.set();
+        EXPECT_EQ(waiter.get(), WaitResult::Signalled) << spinUs;
+        auto interrupted = std::async(std::launch::async, [&] { return event.wait(-1, spinUs); });
+        while (interrupted.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            event.interrupt();
+        EXPECT_EQ(interrupted.get(), WaitResult::Interrupted) << spinUs;
+        EXPECT_FALSE(event.isSet());
+    }
+}
+
+TEST(AutoResetEvent, SpinningWaitForAllConsumesEverySignalOnce)
+{
+    AutoResetEvent a, b;
+    a.set();
+    std::vector<bool> seen;
+    EXPECT_FALSE(trv::WaitForAll({&a, &b}, 2, &seen, 10'000'000));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    auto late = std::async(std::launch::async, [&] {
+        a.set();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        b.set();
+    });
+    EXPECT_TRUE(trv::WaitForAll({&a, &b}, -1, &seen, 100));
+    late.get();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(a.isSet());
+    EXPECT_FALSE(b.isSet());
+}
+
 TEST(RecursiveMutex, OwnerTakesItAgainOthersTimeOut)
 {
     trv::RecursiveMutex mutex;
