@@ -76,8 +76,7 @@ WaitResult AutoResetEvent::wait(int milliseconds, int spinMicroseconds)
     auto limit = std::chrono::milliseconds(milliseconds);
     if (spinMicroseconds > 0 && milliseconds != 0) {
         const auto start = Clock::now();
-        SpinUntil(SpinEnd(start, milliseconds, spinMicroseconds),
-                  [&] { return signalledOrInterruptedSince(seen); });
+        SpinUntil(SpinEnd(start, milliseconds, spinMicroseconds), [&] { return signalledOrInterruptedSince(seen); });
         if (milliseconds > 0)
             limit -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     }

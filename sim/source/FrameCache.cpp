@@ -30,6 +30,14 @@ bool SameReceiver(const LvdsReceiver& a, const LvdsReceiver& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
+// Out of line, so that each piece is copied by the library's vector memcpy:
+// inlined with a known bound of one piece, the copy became a string move that
+// is slow on rows of any alignment.
+[[gnu::noinline]] void CopyPiece(uint8_t* dest, const uint8_t* src, size_t bytes)
+{
+    std::memcpy(dest, src, bytes);
+}
+
 // Copies bytes from src to dest in pieces, asking for the bytes at the same
 // offsets of `next` (the source of the following row) while each piece goes:
 // the hardware prefetch loses its stream at every row's wrap and jump.
@@ -41,7 +49,7 @@ void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* n
         if (next)
             for (size_t line = 0; line < piece; line += kLine)
                 __builtin_prefetch(next + done + line);
-        std::memcpy(dest + done, src + done, piece);
+        CopyPiece(dest + done, src + done, piece);
     }
 }
 
