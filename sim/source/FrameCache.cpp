@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace sim {
 namespace {
@@ -71,8 +74,28 @@ void FrameCache::Base::build(const CardReadout& r)
     whole.frame = 0;
     whole.x0 = 0;
     whole.width = lineWidth;
-    bytes.resize(lineBytes * r.lines);
-    GeneratePayload(whole, bytes.data());
+    std::vector<uint8_t> field(lineBytes * r.lines);
+    GeneratePayload(whole, field.data());
+    bytes.clear();
+    lineAt.assign(r.lines, 0);
+    std::unordered_multimap<size_t, uint32_t> kept;  // line hash -> distinct line
+    for (uint32_t y = 0; y < r.lines; ++y) {
+        const std::string_view text(reinterpret_cast<const char*>(field.data() + lineBytes * y), lineBytes);
+        const size_t hash = std::hash<std::string_view>{}(text);
+        const auto [first, last] = kept.equal_range(hash);
+        const auto same = std::find_if(first, last, [&](const auto& entry) {
+            return std::memcmp(bytes.data() + lineBytes * entry.second, text.data(), lineBytes) == 0;
+        });
+        if (same != last) {
+            lineAt[y] = same->second;
+            continue;
+        }
+        const auto index = static_cast<uint32_t>(kept.size());
+        kept.emplace(hash, index);
+        bytes.insert(bytes.end(), field.begin() + static_cast<std::ptrdiff_t>(lineBytes * y),
+                     field.begin() + static_cast<std::ptrdiff_t>(lineBytes * (y + 1)));
+        lineAt[y] = index;
+    }
     valid = true;
 }
 
@@ -95,8 +118,8 @@ void FrameCache::generate(const CardReadout& r, uint8_t* out, size_t bytes)
     const uint32_t cardShift = static_cast<uint32_t>(shift / n);
     uint8_t* dst = out;
     for (uint32_t y = 0; y < r.lines; ++y) {
-        const uint8_t* line = base.bytes.data() + base.lineBytes * y;
-        const uint8_t* nextLine = y + 1 < r.lines ? line + base.lineBytes : nullptr;
+        const uint8_t* line = base.line(y);
+        const uint8_t* nextLine = y + 1 < r.lines ? base.line(y + 1) : nullptr;
         size_t done = 0;
         uint32_t x = static_cast<uint32_t>((uint64_t(r.x0) + cardShift) % base.lineWidth);
         while (done < rowBytes) {

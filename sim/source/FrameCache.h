@@ -17,13 +17,18 @@ public:
 
 private:
     // One field (or the frame) of frame 0: lines y0 .. y0 + lines - 1 of the
-    // card's whole line width.
+    // card's whole line width. A line equal to an earlier one is kept once
+    // (the bars repeat every few lines), so the field a copy reads from
+    // mostly stays in the cache.
     struct Base {
         bool valid = false;
         CardReadout key;
         uint32_t lineWidth = 0;
         size_t lineBytes = 0;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> bytes;    // the distinct lines
+        std::vector<uint32_t> lineAt;  // by line: which of them
+
+        const uint8_t* line(uint32_t y) const { return bytes.data() + lineBytes * lineAt[y]; }
 
         bool sameSetup(const CardReadout& r) const;
         void build(const CardReadout& r);

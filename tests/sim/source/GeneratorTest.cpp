@@ -161,6 +161,35 @@ TEST(Generator, CachedReadsEqualThePixelByPixelReads)
     }
 }
 
+// The cache keeps a line equal to an earlier one once: whole readouts, whose
+// lines repeat (bars) or never do (ramp), still give the pixel-by-pixel bytes
+// line for line, in every field and at every shift.
+TEST(Generator, CachedReadsOfWholeFieldsEqualThePixelByPixelReads)
+{
+    sim::VideoSettings bars = Video("640x480p60");
+    sim::VideoSettings ramp = Video("800x600p60", sim::ColorFormat::Rgb, 10);
+    ramp.pattern = sim::TestPattern::Ramp;
+    sim::CardReadout second = Whole(Video("720x480i60"), 1, 0);
+    second.field = 1;
+    second.lines /= 2;
+    const std::pair<const char*, sim::CardReadout> cases[] = {
+        {"bars", Whole(bars, 1, 0)},
+        {"ramp card 2 of 4", Whole(ramp, 16, 0, 4, 2)},
+        {"bars second field", second},
+    };
+    for (auto [what, r] : cases) {
+        SCOPED_TRACE(what);
+        sim::FrameCache cache;
+        for (uint32_t frame : {0u, 1u, 97u}) {
+            r.frame = frame;
+            const std::vector<uint8_t> expected = sim::ExpectedDmaRead(r);
+            std::vector<uint8_t> got(expected.size(), 0xEE);
+            cache.generate(r, got.data(), got.size());
+            ASSERT_TRUE(got == expected) << "frame " << frame;
+        }
+    }
+}
+
 // What the library's merge kernels make of the cards' streams is the source
 // picture as one card would have seen it.
 TEST(Generator, MergedArrayStreamsGiveTheWholePicture)
