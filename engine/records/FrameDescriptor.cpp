@@ -41,7 +41,12 @@ FrameDescriptor::Buffer FrameDescriptor::AllocateBuffer(std::size_t bytes)
 {
 #ifndef TRV_FRAME_HEAP_ONLY
     if (bytes >= kHugePage) {
-        const std::size_t length = RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+        std::size_t length = RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+        // Picture sizes mostly end just short of a huge page (a 1080p RGB
+        // frame is 2.97 of them): a tail in small pages would cost hundreds
+        // of faults for the sake of a few kilobytes.
+        if (const std::size_t whole = RoundUp(length, kHugePage); whole - length <= length / 8)
+            length = whole;
         const std::size_t reserved = length + kHugePage;
         void* mapped = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
