@@ -124,7 +124,11 @@ TEST_P(LivePreview, ShowsTheModelsPictureAndConvertsItsDeepColour)
     int converted = 0;
     while (FrameDescriptor* f = core.Grab()->FreeQueue()->Pop(0)) {
         frames.push_back(f);
-        if (f->pixelFormat != c.pixelFormat || !CapturedByTheModel(*f) || (f->flags & trv::FRAME_CONVERT))
+        // A frame whose first read came back empty returns home never
+        // captured, holding whatever its new buffers held, trailers of
+        // freed frames included: only a numbered frame holds a capture.
+        if (f->pixelFormat != c.pixelFormat || f->frameNumber == 0 || !CapturedByTheModel(*f) ||
+            (f->flags & trv::FRAME_CONVERT))
             continue;
         ++converted;
         SCOPED_TRACE(converted);
