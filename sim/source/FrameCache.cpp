@@ -41,17 +41,37 @@ bool SameReceiver(const LvdsReceiver& a, const LvdsReceiver& b)
     std::memcpy(dest, src, bytes);
 }
 
+// Asks for the line at p for writing. A transfer's destination is often a
+// buffer whose lines other cores have just read (the host merges the cards'
+// buffers on several threads), and taking such lines over one store at a
+// time costs more than the copy itself: asked for ahead, the hand-overs
+// overlap the copy.
+inline void PrefetchForWrite(const uint8_t* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*p));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 // Copies bytes from src to dest in pieces, asking for the bytes at the same
 // offsets of `next` (the source of the following row) while each piece goes:
-// the hardware prefetch loses its stream at every row's wrap and jump.
-void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* next)
+// the hardware prefetch loses its stream at every row's wrap and jump. The
+// destination's lines are asked for a few pages ahead, never at or past
+// destEnd.
+void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* next, const uint8_t* destEnd)
 {
-    constexpr size_t kPiece = 1024, kLine = 64;
+    constexpr size_t kPiece = 1024, kLine = 64, kWriteAhead = 4096;
     for (size_t done = 0; done < bytes; done += kPiece) {
         const size_t piece = std::min(kPiece, bytes - done);
-        if (next)
-            for (size_t line = 0; line < piece; line += kLine)
+        for (size_t line = 0; line < piece; line += kLine) {
+            if (next)
                 __builtin_prefetch(next + done + line);
+            const uint8_t* at = dest + done + line;
+            if (static_cast<size_t>(destEnd - at) > kWriteAhead)
+                PrefetchForWrite(at + kWriteAhead);
+        }
         CopyPiece(dest + done, src + done, piece);
     }
 }
@@ -125,7 +145,7 @@ void FrameCache::generate(const CardReadout& r, uint8_t* out, size_t bytes)
         while (done < rowBytes) {
             const size_t from = size_t(bpp) * x;
             const size_t chunk = std::min(rowBytes - done, base.lineBytes - from);
-            CopyAhead(dst + done, line + from, chunk, nextLine ? nextLine + from : nullptr);
+            CopyAhead(dst + done, line + from, chunk, nextLine ? nextLine + from : nullptr, out + bytes);
             done += chunk;
             x = 0;
         }
