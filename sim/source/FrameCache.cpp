@@ -58,8 +58,8 @@ inline void PrefetchForWrite(const uint8_t* p)
 // Copies bytes from src to dest in pieces, asking for the bytes at the same
 // offsets of `next` (the source of the following row) while each piece goes:
 // the hardware prefetch loses its stream at every row's wrap and jump. The
-// destination's lines are asked for a few pages ahead, never at or past
-// destEnd.
+// destination's lines are asked for one page (kWriteAhead) ahead, never at or
+// past destEnd.
 void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* next, const uint8_t* destEnd)
 {
     constexpr size_t kPiece = 1024, kLine = 64, kWriteAhead = 4096;
