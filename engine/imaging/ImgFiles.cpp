@@ -129,4 +129,16 @@ bool ImgSrc::Seek(long offset) noexcept
     return std::fseek(stream_, offset, SEEK_SET) == 0;
 }
 
+bool ImgSrc::Holds(std::uint64_t rows, std::uint64_t rowBytes) noexcept
+{
+    const long at = std::ftell(stream_);
+    if (at < 0 || std::fseek(stream_, 0, SEEK_END) != 0)
+        return true;
+    const long end = std::ftell(stream_);
+    if (std::fseek(stream_, at, SEEK_SET) != 0 || end < at)
+        return true;
+    const auto left = static_cast<std::uint64_t>(end - at);
+    return rows == 0 || rowBytes <= left / rows;
+}
+
 }  // namespace trv

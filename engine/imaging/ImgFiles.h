@@ -73,6 +73,11 @@ public:
     // Bytes read, short at the end of the file or on an error.
     std::size_t Read(void* data, std::size_t size) noexcept;
     bool Seek(long offset) noexcept;
+    // False when the stream is known to end before rows x rowBytes more
+    // bytes; true when they are there or the stream cannot tell its length.
+    // Lets a reader of an uncompressed format refuse a header that claims more
+    // pixels than the file holds before it allocates them.
+    bool Holds(std::uint64_t rows, std::uint64_t rowBytes) noexcept;
     std::FILE* Stream() const noexcept { return stream_; }
 
 private:

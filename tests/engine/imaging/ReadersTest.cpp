@@ -2,6 +2,7 @@
 // made by outside encoders, files cut short or damaged, and headers that ask
 // for more memory than an image may take.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <functional>
@@ -325,6 +326,49 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
         EXPECT_EQ(r.width, c.side);
         EXPECT_FALSE(r.pixels.has_value());
         EXPECT_EQ(r.error, trv::IMG_ERR_MEMORY);
+    }
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheMemory)
+{
+    // 16000 x 16000 at 24 bits is under the limit (768 MB) but the files end
+    // after a row or two: they are cut short, and the reader must say so
+    // before it fills 768 MB with zeros.
+    std::vector<uint8_t> bmp(54 + 48000, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = bmp[22] = 0x80;
+    bmp[19] = bmp[23] = 0x3e;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    const struct {
+        Format format;
+        std::vector<uint8_t> file;
+        int32_t code;
+    } cases[] = {
+        {Format::Bmp, bmp, trv::IMG_ERR_BAD_BMP},
+        {Format::Pnm, PnmFile("P6", 16000, 16000, 255, std::vector<uint8_t>(96000, 7)), trv::IMG_ERR_BAD_PNM},
+        {Format::Pnm, PnmFile("P5", 16000, 16000, 65535, std::vector<uint8_t>(32000, 7)), trv::IMG_ERR_BAD_PNM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        WriteBytes(dir.File("claims"), c.file);
+        const long before = PeakResidentKiB();
+        const Loaded r = Load(img, c.format, dir.File("claims"));
+        EXPECT_TRUE(r.dimsOk);
+        EXPECT_EQ(r.width, 16000);
+        EXPECT_FALSE(r.pixels.has_value());
+        EXPECT_EQ(r.error, c.code);
+        EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
     }
 }
 
