@@ -138,6 +138,9 @@ bool ReadPnm(ImgSrc& src, bool deep, Image& image)
     } catch (const std::bad_alloc&) {
         return Fail(IMG_ERR_MEMORY);
     }
+    // Rows without columns hold no bytes: nothing to read however many there are.
+    if (row.empty())
+        return true;
     const std::size_t outRowBytes = static_cast<std::size_t>(h.width) * (deep ? 6 : 3);
     for (int64_t y = 0; y < h.height; ++y) {
         if (src.Read(row.data(), row.size()) != row.size())

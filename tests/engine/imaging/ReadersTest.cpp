@@ -372,6 +372,18 @@ TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheM
     }
 }
 
+TEST_F(ImgReaders, AnImageWithoutColumnsReadsAtOnceHoweverManyRowsItClaims)
+{
+    for (const char* kind : {"P5", "P6"}) {
+        SCOPED_TRACE(kind);
+        WriteBytes(dir.File("empty.pnm"), PnmFile(kind, 0, 2000000000, 65535, {}));
+        const Loaded r = Load(img, Format::Pnm, dir.File("empty.pnm"));
+        ASSERT_TRUE(r.pixels.has_value());
+        EXPECT_TRUE(r.pixels->empty());
+        EXPECT_EQ(r.height, 2000000000);
+    }
+}
+
 TEST_F(ImgReaders, LastErrorBelongsToTheThreadThatFailed)
 {
     WriteBytes(dir.File("bad.ppm"), {'P', '6', 'x'});
