@@ -128,11 +128,14 @@ bool ReadLines(Reader& r, uint8_t* out, std::size_t rowBytes)
 {
     if (setjmp(r.trap.jump))
         return Fail(r.trap.code);
-    while (r.info.output_scanline < r.info.output_height) {
+    // Corrupt data refuses the image: the rest of it is not worth decoding
+    // (a cut-short file would otherwise have every missing row made up).
+    while (r.info.output_scanline < r.info.output_height && r.trap.corruptData == 0) {
         JSAMPROW row = out + static_cast<std::size_t>(r.info.output_scanline) * rowBytes;
         jpeg_read_scanlines(&r.info, &row, 1);
     }
-    jpeg_finish_decompress(&r.info);
+    if (r.trap.corruptData == 0)
+        jpeg_finish_decompress(&r.info);
     if (r.trap.corruptData > 0)
         return Fail(IMG_ERR_BAD_JPG);
     return true;
@@ -208,6 +211,10 @@ bool ReadJpeg(ImgSrc& src, Image& image)
     if (ok && ImageBytes(r.info.image_width, r.info.image_height, 3) < 0)
         ok = Fail(IMG_ERR_MEMORY);
     ok = ok && Start(r);
+    // A progressive file was read whole by the start: corrupt data there
+    // refuses it before its pixels are allocated.
+    if (ok && r.trap.corruptData > 0)
+        ok = Fail(IMG_ERR_BAD_JPG);
     ok = ok &&
          AllocateImage(image, static_cast<int32_t>(r.info.output_width), static_cast<int32_t>(r.info.output_height), 3);
     ok = ok && ReadLines(r, image.pixels.data(), static_cast<std::size_t>(image.width) * 3);
