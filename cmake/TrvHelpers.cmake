@@ -64,14 +64,15 @@ function(trv_add_bench name)
   set_property(GLOBAL APPEND PROPERTY TRV_BENCH_TARGETS ${name})
 endfunction()
 
-# trv_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# trv_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n] [UNIT_TIMEOUT s])
 # A libFuzzer target, registered with ctest in the fuzz build so that the test
-# command runs it briefly over its seed corpus.
+# command runs it briefly over its seed corpus. An input that runs longer than
+# UNIT_TIMEOUT seconds (10 unless told) fails the run as a hang.
 function(trv_add_fuzzer name)
   if(NOT TRV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS;SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;SECONDS;MAX_LEN;UNIT_TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -82,6 +83,9 @@ function(trv_add_fuzzer name)
   # A long run of every target (scripts/fuzz-long.sh) sets one time for all.
   if(TRV_FUZZ_SECONDS)
     set(F_SECONDS ${TRV_FUZZ_SECONDS})
+  endif()
+  if(NOT F_UNIT_TIMEOUT)
+    set(F_UNIT_TIMEOUT 10)
   endif()
   math(EXPR F_TIMEOUT "${F_SECONDS} + 120")
   set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
@@ -96,7 +100,7 @@ function(trv_add_fuzzer name)
   if(F_MAX_LEN)
     set(max_len -max_len=${F_MAX_LEN})
   endif()
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${max_len} ${dirs})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=${F_UNIT_TIMEOUT} -rss_limit_mb=2048 -print_final_stats=1 ${max_len} ${dirs})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${F_TIMEOUT} ENVIRONMENT
     "TRV_IPC_NAMESPACE=trvfuzz_${_trv_build_hash}_${name}_;TRV_SIM_STATE_DIR=${CMAKE_BINARY_DIR}/fuzz-state/${name};ASAN_OPTIONS=detect_leaks=1")
 endfunction()
