@@ -3,6 +3,17 @@
 
 function(trv_configure_warnings_and_sanitizers)
   add_compile_options(-Wall -Wextra)
+  if(TRV_SANITIZE OR TRV_TSAN OR TRV_FUZZ)
+    # The checked builds link the card model and the device stack into every
+    # test program. Keep them small on disk: line tables only (enough for the
+    # sanitizers' stack traces), compressed, relative relocations packed, and
+    # -O1, which also drops the checks the compiler proves can never fire.
+    add_compile_options(-g1 -gz)
+    add_link_options(-gz -Wl,-z,pack-relative-relocs)
+    if(NOT TRV_FUZZ)
+      add_compile_options(-O1)
+    endif()
+  endif()
   if(TRV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)

@@ -10,6 +10,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 jobs=$(nproc)
+# What the disk holds before and after: a full disk fails the build halfway.
+disk() {
+  local used
+  used=$(du -sh build 2>/dev/null | cut -f1) || used=0
+  echo "disk: ${used:-0} in build/, $(df -h . | awk 'NR == 2 {print $4}') free"
+}
+disk
 export CCACHE_DIR=${CCACHE_DIR:-$root/build/.ccache}
 
 # Every C and C++ source follows .clang-format (scripts/format.sh fixes it).
@@ -43,6 +50,7 @@ ctest --test-dir build/asan --output-on-failure -j"$jobs" | tee build/asan-ctest
 ctest --test-dir build/tsan --output-on-failure -j"$jobs" \
   -R "^($(IFS='|'; echo "${tsan_tests[*]}")|devapi_c_client_capture)\$" | tee build/tsan-ctest.log || fail=1
 
+disk
 # One closing line over the three test runs.
 count() { grep -Eo '[0-9]+ tests failed out of [0-9]+' "$1" | awk '{f+=$1; t+=$6} END {print f+0, t+0}'; }
 read -r f1 t1 < <(count build/fuzz-ctest.log)
