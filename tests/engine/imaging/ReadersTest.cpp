@@ -265,6 +265,23 @@ void Put32BE(std::vector<uint8_t>& b, std::size_t at, uint32_t v)
         b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+// The 54-byte header of a bottom-up 24-bit BMP, written by hand.
+std::vector<uint8_t> BmpHeader(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = static_cast<uint8_t>(width);
+    bmp[19] = static_cast<uint8_t>(width >> 8);
+    bmp[22] = static_cast<uint8_t>(height);
+    bmp[23] = static_cast<uint8_t>(height >> 8);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    return bmp;
+}
+
 TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
 {
     // PNG: a valid IHDR of 100000 x 100000 truecolour pixels.
@@ -294,17 +311,6 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
         return jpg;
     };
 
-    // BMP: 30000 x 30000 at 24 bits.
-    std::vector<uint8_t> bmp(54, 0);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[10] = 54;
-    bmp[14] = 40;
-    bmp[18] = bmp[22] = 0x30;
-    bmp[19] = bmp[23] = 0x75;
-    bmp[26] = 1;
-    bmp[28] = 24;
-
     const struct {
         Format format;
         std::vector<uint8_t> file;
@@ -314,7 +320,7 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
         {Format::Png, png, 100000, 48},
         {Format::Jpg, patched("", 0xc0, 65000), 65000, 24},
         {Format::Jpg, patched("-progressive -sample 1x1", 0xc2, 15000), 15000, 24},
-        {Format::Bmp, bmp, 30000, 24},
+        {Format::Bmp, BmpHeader(30000, 30000), 30000, 24},
         {Format::Pnm, PnmFile("P6", 40000, 40000, 255, {}), 40000, 24},
         {Format::Pnm, PnmFile("P6", 2147483647, 1, 65535, {}), 2147483647, 48},
     };
@@ -341,15 +347,8 @@ TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheM
     // 16000 x 16000 at 24 bits is under the limit (768 MB) but the files end
     // after a row or two: they are cut short, and the reader must say so
     // before it fills 768 MB with zeros.
-    std::vector<uint8_t> bmp(54 + 48000, 0);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[10] = 54;
-    bmp[14] = 40;
-    bmp[18] = bmp[22] = 0x80;
-    bmp[19] = bmp[23] = 0x3e;
-    bmp[26] = 1;
-    bmp[28] = 24;
+    std::vector<uint8_t> bmp = BmpHeader(16000, 16000);
+    bmp.resize(bmp.size() + 48000);
     const struct {
         Format format;
         std::vector<uint8_t> file;
