@@ -128,15 +128,10 @@ bool ReadBmp(ImgSrc& src, Image& image)
         return Fail(IMG_ERR_BAD_BMP);
     const bool topDown = h.height < 0;
     const int64_t height = topDown ? -h.height : h.height;
-    if (ImageBytes(h.width, height, 3) < 0)
-        return Fail(IMG_ERR_MEMORY);
     if (!src.Seek(static_cast<long>(h.dataOffset)))
         return Fail(IMG_ERR_FILE_READ);
-    // A header may claim far more rows than the file holds: refuse it before
-    // taking the memory for them.
-    if (!src.Holds(static_cast<uint64_t>(height), RowStride(h.width)))
-        return Fail(IMG_ERR_BAD_BMP);
-    if (!AllocateImage(image, static_cast<int32_t>(h.width), static_cast<int32_t>(height), 3))
+    if (!AllocateImage(image, static_cast<int32_t>(h.width), static_cast<int32_t>(height), 3, src, RowStride(h.width),
+                       IMG_ERR_BAD_BMP))
         return false;
     std::vector<uint8_t> row;
     try {

@@ -24,4 +24,18 @@ bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixe
     return true;
 }
 
+bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixel, ImgSrc& src, uint64_t storedRowBytes,
+                   int cutShortCode)
+{
+    if (ImageBytes(width, height, bytesPerPixel) < 0) {
+        SetImgLastError(IMG_ERR_MEMORY);
+        return false;
+    }
+    if (!src.Holds(static_cast<uint64_t>(height), storedRowBytes)) {
+        SetImgLastError(cutShortCode);
+        return false;
+    }
+    return AllocateImage(image, width, height, bytesPerPixel);
+}
+
 }  // namespace trv::imgcodec

@@ -40,6 +40,11 @@ struct Image {
 // Sizes the pixel buffer for a decoded image; false (out of memory, or the
 // image is over the limit) with the last error set.
 bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixel);
+// The same for a format that stores its pixels uncompressed, height rows of
+// storedRowBytes from the stream's position: a header that claims more rows
+// than the file holds fails with cutShortCode before the memory is taken.
+bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixel, ImgSrc& src, uint64_t storedRowBytes,
+                   int cutShortCode);
 
 // flags: input samples are (Y, Cb, Cr) and are stored as they are.
 bool WriteJpeg(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t height, std::size_t rowBytes, int quality,

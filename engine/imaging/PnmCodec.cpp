@@ -120,13 +120,8 @@ bool ReadPnm(ImgSrc& src, bool deep, Image& image)
     const int inComponents = h.grey ? 1 : 3;
     const int inSample = h.maxValue > 255 ? 2 : 1;
     auto readFailed = [&] { return Fail(std::ferror(src.Stream()) ? IMG_ERR_FILE_READ : IMG_ERR_BAD_PNM); };
-    if (ImageBytes(h.width, h.height, deep ? 6 : 3) < 0)
-        return Fail(IMG_ERR_MEMORY);
-    // A header may claim far more rows than the file holds: refuse it before
-    // taking the memory for them.
-    if (!src.Holds(static_cast<uint64_t>(h.height), static_cast<uint64_t>(h.width) * inComponents * inSample))
-        return readFailed();
-    if (!AllocateImage(image, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), deep ? 6 : 3))
+    if (!AllocateImage(image, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), deep ? 6 : 3, src,
+                       static_cast<uint64_t>(h.width) * inComponents * inSample, IMG_ERR_BAD_PNM))
         return false;
     if (!h.grey && inSample == 1 && !deep) {
         return src.Read(image.pixels.data(), image.pixels.size()) == image.pixels.size() ? true : readFailed();
