@@ -1,9 +1,14 @@
 #include "sim/core/CardConfig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace sim {
 namespace {
@@ -33,6 +38,48 @@ const ModelRow& RowOf(CardModel m)
 [[noreturn]] void Fail(const std::string& field, const std::string& what)
 {
     throw ConfigError(field + ": " + what);
+}
+
+// The bench file's text. The name comes from the user's environment: a FIFO
+// would block the open and the read for good and a device such as /dev/zero
+// never ends, so only a regular file is read, without blocking, and never
+// past the cap.
+std::string ReadBenchFile(const std::string& path)
+{
+    const auto refuse = [&path](const std::string& what) { return ConfigError(path + ": " + what); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw refuse(std::string("cannot read: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw refuse("not a regular file");
+    const std::string tooLarge = "larger than " + std::to_string(kMaxBenchFileBytes >> 20) + " MiB";
+    if (static_cast<uint64_t>(st.st_size) > kMaxBenchFileBytes)
+        throw refuse(tooLarge);
+    // The file may grow while it is read: the cap holds for what is read.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            if (used > kMaxBenchFileBytes)
+                throw refuse(tooLarge);
+            text.resize(std::min(used * 2 + 4096, kMaxBenchFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw refuse(std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    return text;
 }
 
 std::string TypeName(const nlohmann::json& j)
@@ -274,13 +321,9 @@ BenchConfig BenchConfigFromEnvironment()
     const char* path = std::getenv("TRV_SIM_CONFIG");
     if (!path || !*path)
         return DefaultBenchConfig();
-    std::ifstream in(path);
-    if (!in)
-        throw ConfigError(std::string("TRV_SIM_CONFIG: cannot read \"") + path + "\"");
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ReadBenchFile(path);
     try {
-        return ParseBenchConfig(text.str());
+        return ParseBenchConfig(text);
     } catch (const ConfigError& e) {
         throw ConfigError(std::string(path) + ": " + e.what());
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -52,11 +53,15 @@ public:
 
 // Objects and arrays nest at most this deep in a bench file.
 inline constexpr int kMaxNesting = 32;
+// A bench file is read only up to this size; the largest real benches,
+// link events and all, stay well below it.
+inline constexpr std::size_t kMaxBenchFileBytes = 64u << 20;
 
 BenchConfig ParseBenchConfig(const std::string& jsonText);
 // One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave.
 BenchConfig DefaultBenchConfig();
-// TRV_SIM_CONFIG names a JSON file; without it, the default bench.
+// TRV_SIM_CONFIG names a JSON file; without it, the default bench. Only a
+// regular file of at most kMaxBenchFileBytes is read.
 BenchConfig BenchConfigFromEnvironment();
 
 }  // namespace sim

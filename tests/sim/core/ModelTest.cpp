@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -93,14 +96,41 @@ TEST_F(ModelTest, BenchFromTheEnvironment)
             EXPECT_NE(what.find("cards[0].memory"), std::string::npos) << what;
         }
     }
-    {
-        ScopedEnv env("TRV_SIM_CONFIG", dir.path() + "/missing.json");
-        EXPECT_THROW(sim::Bench::fromEnvironment(), sim::ConfigError);
-    }
     ScopedEnv env("TRV_SIM_CONFIG", "");
     sim::BenchOptions o;
     o.stateDir = dir.path();
     EXPECT_EQ(sim::Bench::fromEnvironment(o)->cardCount(), 4u);
+}
+
+// The bench file is named by the user: what is not a plain file of a sane
+// size is refused with the model's message, and a FIFO does not block.
+TEST_F(ModelTest, ABenchFileThatIsNotARegularFileOfASaneSizeIsRefused)
+{
+    const std::string fifo = dir.path() + "/bench.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.path() + "/huge.json";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, sim::kMaxBenchFileBytes + 1);  // sparse: no disk used
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {dir.path(), dir.path() + ": not a regular file"},
+        {huge, huge + ": larger than 64 MiB"},
+        {dir.path() + "/missing.json", dir.path() + "/missing.json: cannot read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("TRV_SIM_CONFIG", c.path);
+        try {
+            sim::Bench::fromEnvironment();
+            ADD_FAILURE() << c.path << " was taken";
+        } catch (const sim::ConfigError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
 }
 
 TEST_F(ModelTest, FactoryInstallsTheBenchOnFirstUse)
