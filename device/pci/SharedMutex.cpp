@@ -71,9 +71,9 @@ bool SharedMutex::Lock(int milliseconds)
     return Acquire(milliseconds < 0 ? 0 : milliseconds) == trv::ipc::NamedMutex::LockResult::Acquired;
 }
 
-bool SharedMutex::TryLock()
+bool SharedMutex::TryLock(int milliseconds)
 {
-    auto r = Acquire(waitLimitMs_);
+    auto r = Acquire(milliseconds < 0 ? waitLimitMs_ : milliseconds);
     return r == trv::ipc::NamedMutex::LockResult::Acquired || r == trv::ipc::NamedMutex::LockResult::Abandoned;
 }
 

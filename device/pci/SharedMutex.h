@@ -29,14 +29,16 @@ public:
     bool LockForever() override;
     void Unlock() override;
     // As LockForever, but false instead of raising (for destructors and
-    // releases, which must not throw).
-    bool TryLock();
+    // releases, which must not throw); waits milliseconds when given, else
+    // the wait limit.
+    bool TryLock(int milliseconds = -1);
 
     // The limit of every wait: [Debug] SharedLockTimeoutMs of the library's
     // settings, else kDefaultWaitLimitMs.
     static int WaitLimitMs();
     // The process that holds the mutex now (0 when none is known).
     pid_t Holder() const;
+    const std::string& Name() const { return name_; }
 
 private:
     // Waits and keeps the holder's id; a wait of the full limit that times

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "device/core/EException.h"
@@ -85,6 +86,19 @@ void SharedObject::LockRecord(uint8_t** record)
 {
     mutex_->LockForever();
     *record = memory_->Data() + kHeaderSize;
+}
+
+std::vector<uint8_t> SharedObject::ReadRecord()
+{
+    const uint8_t* at = memory_->Data() + kHeaderSize;
+    const bool locked = mutex_->TryLock(kRecordWaitMs);
+    if (!locked)
+        std::fprintf(stderr, "TRVAPI32: %s is held by process %d; its published record is read without it\n",
+                     mutex_->Name().c_str(), int(mutex_->Holder()));
+    std::vector<uint8_t> copy(at, at + recordSize_);
+    if (locked)
+        mutex_->Unlock();
+    return copy;
 }
 
 void SharedObject::UnlockRecord(uint8_t** record)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "device/pci/SharedMemory.h"
 #include "device/pci/SharedMutex.h"
@@ -32,6 +33,15 @@ public:
     bool Release(int slot);
     void LockRecord(uint8_t** record);
     void UnlockRecord(uint8_t** record);
+    // A copy of the published record, for discovery. Discovery must not wait
+    // for a process that sits in this lock (stopped, or in a debugger): the
+    // card would be left out and every card after it renumbered. So the copy
+    // is taken under the lock when it comes within kRecordWaitMs, and
+    // otherwise as it stands: the card's identity in it was written before
+    // the card was published and is not changed after.
+    std::vector<uint8_t> ReadRecord();
+
+    static constexpr int kRecordWaitMs = 100;
 
     bool Creator() const { return memory_->Creator(); }
     int32_t RecordSize() const { return recordSize_; }

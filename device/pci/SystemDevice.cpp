@@ -24,12 +24,16 @@ int SystemDevice::WriteShared()
 
 int SystemDevice::ReadShared()
 {
-    uint8_t* rec = nullptr;
-    shared_->LockRecord(&rec);
-    record = DeviceRecord::Decode(rec);
-    capabilities = DeviceCapabilities::Decode(rec + DeviceRecord::kSize);
-    shared_->UnlockRecord(&rec);
+    DecodeShared(shared_->ReadRecord());
     return 0;
+}
+
+void SystemDevice::DecodeShared(const std::vector<uint8_t>& published)
+{
+    if (published.size() < size_t(kBaseRecordSize))
+        return;
+    record = DeviceRecord::Decode(published.data());
+    capabilities = DeviceCapabilities::Decode(published.data() + DeviceRecord::kSize);
 }
 
 int SystemDevice::Claim()

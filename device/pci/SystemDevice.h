@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/pci/SharedObject.h"
 #include "device/pci/DeviceRecord.h"
@@ -21,6 +22,8 @@ public:
     SystemDevice& operator=(const SystemDevice&) = delete;
 
     virtual int WriteShared();
+    // Reads the published record without waiting out another process's hold
+    // on it (see SharedObject::ReadRecord).
     virtual int ReadShared();
     virtual int Claim();
     virtual int Release();
@@ -41,6 +44,9 @@ public:
     const bool probed;
 
 protected:
+    // The record and capabilities from a copy of the published record.
+    void DecodeShared(const std::vector<uint8_t>& published);
+
     // recordSize: the size of the published record (the subclass's
     // SharedRecordSize, which cannot be asked for during construction).
     SystemDevice(const std::string& name, int32_t recordSize, bool probed);

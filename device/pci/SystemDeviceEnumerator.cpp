@@ -75,8 +75,10 @@ bool SystemDeviceEnumerator::LoadFromSharedTable()
         } catch (const EException& e) {
             if (e.code != ERR_HW_BUSY)
                 throw;
-            // Another process sits in this card's lock: the other cards are
-            // still found, and a later start sees this one again.
+            // Another process sits in the set-up of this card's shared object,
+            // so its record cannot be had: the other cards are still found,
+            // and a later start sees this one again. (A process that merely
+            // holds the card's lock does not hide it: see ReadRecord.)
             std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());
         }
     }

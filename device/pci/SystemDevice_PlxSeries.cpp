@@ -46,13 +46,10 @@ int SystemDevice_PlxSeries::WriteShared()
 
 int SystemDevice_PlxSeries::ReadShared()
 {
-    SystemDevice::ReadShared();
-    if (shared_->RecordSize() < kRecordSize)
-        return 0;
-    uint8_t* rec = nullptr;
-    shared_->LockRecord(&rec);
-    std::copy(rec + kBaseRecordSize, rec + kRecordSize, key_.bytes.begin());
-    shared_->UnlockRecord(&rec);
+    const std::vector<uint8_t> published = shared_->ReadRecord();
+    DecodeShared(published);
+    if (published.size() >= size_t(kRecordSize))
+        std::copy(published.begin() + kBaseRecordSize, published.begin() + kRecordSize, key_.bytes.begin());
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // A process stopped (SIGSTOP, a debugger) while it holds a card's shared
 // lock, or while it sets up a card's shared object: every other process's
-// waits end after the configured limit, discovery leaves the card out, and an
-// open of it gives -25.
+// waits end after the configured limit and an open of the card gives -25.
+// A held lock leaves the card listed under its number; a shared object that
+// was never set up cannot be read, so discovery leaves that card out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,14 +73,21 @@ protected:
     }
 };
 
-TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
+// The numbers of the API cards, as every test process lists them: the LVDS
+// array (its master holds the lock below), the HDMI/DVI card, the
+// DisplayPort card.
+const std::vector<int> kAllCards{5, 3, 4};
+constexpr int kArray = 0;
+constexpr int kDisplayPort = 2;
+
+TEST_F(StoppedHolder, ACardWhoseLockIsHeldStaysListedAndOpensBusy)
 {
     UseBench("");
     // This process created the device table, so it outlives every child.
     SystemDeviceEnumerator_Plx table(IsCard);
     std::string heldName;
     for (auto& d : table.Devices())
-        if (std::string(d->record.serial.data()) == "D001F0201")
+        if (std::string(d->record.serial.data()) == "L001M0301")
             heldName = d->name;
     ASSERT_FALSE(heldName.empty());
 
@@ -90,27 +98,27 @@ TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
     pid_t user = fork();
     if (user == 0) {
         int rc = 0;
-        if (TRVAPI_Initialize() != 0 || ListedTypes() != std::vector<int>{5, 3, 4})
+        if (TRVAPI_Initialize() != 0 || ListedTypes() != kAllCards)
             rc = 1;
         char ready = 'r';
         (void)!write(fromUser[1], &ready, 1);
         void* handle = nullptr;
         ReadByte(toUser[0]);  // the card's lock is held now
         const auto start = std::chrono::steady_clock::now();
-        int busy = TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle);
+        int busy = TRVAPI_Device_GetSourceHandle(kArray, 0, 0, &handle);
         const auto waited = std::chrono::steady_clock::now() - start;
         if (busy != ERR_HW_BUSY || waited > std::chrono::seconds(5))
             rc |= 2;
         (void)!write(fromUser[1], &ready, 1);
         ReadByte(toUser[0]);  // the holder went on and let go
-        if (TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle) < 0 || TRVAPI_Device_ReleaseSourceHandle(&handle) < 0)
+        if (TRVAPI_Device_GetSourceHandle(kArray, 0, 0, &handle) < 0 || TRVAPI_Device_ReleaseSourceHandle(&handle) < 0)
             rc |= 4;
         TRVAPI_Uninitialize();
         _exit(rc);
     }
     ASSERT_EQ(ReadByte(fromUser[0]), 'r');
 
-    // The holder takes the card's lock and stops inside it.
+    // The holder takes the master card's lock and stops inside it.
     pid_t holder = fork();
     if (holder == 0) {
         SharedObject shared(heldName, SystemDevice_PlxSeries::kRecordSize);
@@ -124,23 +132,34 @@ TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
     ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
     ASSERT_TRUE(WIFSTOPPED(status));
 
+    // A process that starts now lists the same cards under the same numbers:
+    // the array is busy, not gone.
     testing::internal::CaptureStderr();
     const int started = InChild([] {
         const auto start = std::chrono::steady_clock::now();
         if (TRVAPI_Initialize() != 0)
             return 1;
-        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-        // The DisplayPort card is left out; the others are found.
-        const bool others = ListedTypes() == std::vector<int>{5, 3};
+        int rc = std::chrono::steady_clock::now() - start < std::chrono::seconds(5) ? 0 : 2;
+        if (ListedTypes() != kAllCards)
+            rc |= 4;
+        void* handle = nullptr;
+        if (TRVAPI_Device_GetSourceHandle(kArray, 0, 0, &handle) != ERR_HW_BUSY)
+            rc |= 8;
+        if (TRVAPI_Device_GetSourceHandle(kDisplayPort, 0, 0, &handle) < 0 ||
+            TRVAPI_Device_ReleaseSourceHandle(&handle) < 0)
+            rc |= 16;
         TRVAPI_Uninitialize();
-        return quick && others ? 0 : 2;
+        return rc;
     });
-    EXPECT_EQ(started, 0);
+    EXPECT_EQ(started, 0) << "2: slow start, 4: cards missing, 8: the array's open not -25, 16: other card not opened";
     WriteByte(toUser[1], 'g');
     EXPECT_EQ(ReadByte(fromUser[0]), 'r');
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("is held by process " + std::to_string(holder)), std::string::npos) << log;
-    EXPECT_NE(log.find(heldName + " is busy in another process"), std::string::npos) << log;
+    EXPECT_NE(log.find(heldName + "/SharedObject.Mutex is held by process " + std::to_string(holder) +
+                       "; its published record is read without it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("left out of discovery"), std::string::npos) << log;
 
     kill(holder, SIGCONT);
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
@@ -149,14 +168,6 @@ TEST_F(StoppedHolder, OtherProcessesGoOnWithoutTheHeldCard)
     ASSERT_EQ(waitpid(user, &status, 0), user);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: discovery, 2: busy open, 4: open after the holder let go";
-
-    // After the holder let go every card is found again.
-    EXPECT_EQ(InChild([] {
-                  bool all = TRVAPI_Initialize() == 0 && ListedTypes() == std::vector<int>{5, 3, 4};
-                  TRVAPI_Uninitialize();
-                  return all ? 0 : 1;
-              }),
-              0);
     for (int fd : {toUser[0], toUser[1], fromUser[0], fromUser[1]})
         close(fd);
 }
@@ -216,7 +227,7 @@ TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
     ASSERT_EQ(waitpid(prober, &status, 0), prober);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(InChild([] {
-                  bool all = TRVAPI_Initialize() == 0 && ListedTypes() == std::vector<int>{5, 3, 4};
+                  bool all = TRVAPI_Initialize() == 0 && ListedTypes() == kAllCards;
                   void* handle = nullptr;
                   all = all && TRVAPI_Device_GetSourceHandle(2, 0, 0, &handle) >= 0 &&
                         TRVAPI_Device_ReleaseSourceHandle(&handle) >= 0;
