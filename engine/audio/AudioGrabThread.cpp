@@ -1,5 +1,6 @@
 #include "engine/audio/AudioGrabThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -200,6 +201,7 @@ void AudioGrabThread::ReadBlock()
     const int result = TRVAPI_Capture_GetBlock(handle_.load(), b->capacity, b->data.data(), &status, nullptr);
     b->status = static_cast<uint32_t>(status);
     b->blockType = AUDIO_BLOCK_TYPE_CARD;
+    b->count = std::clamp(result, 0, b->capacity);
     if (result > 0) {
         bytesCaptured_ += result;
         b->flags = blockFlags_;
@@ -255,6 +257,7 @@ AudioBlockDescriptor* AudioGrabThread::GetFreeBlock(bool wait, int timeoutMs)
     b->bitsPerSample = bitsPerSample_;
     b->sampleRate = sampleRate_;
     b->flags = 0;
+    b->count = 0;
     return b;
 }
 

@@ -150,10 +150,11 @@ bool AudioSaverThread::Step()
         }
     }
     if (!failed_) {
-        const std::size_t size = static_cast<std::size_t>(std::max(block->capacity, 0));
-        if (buffer_.size() != size)
-            buffer_.assign(size, 0);
-        const int result = WriteBlock(block->blockType, block->data.data(), block->capacity);
+        const int32_t capacity = std::max(block->capacity, 0);
+        if (buffer_.size() != static_cast<std::size_t>(capacity))
+            buffer_.assign(static_cast<std::size_t>(capacity), 0);
+        // Only what the read delivered: the rest of the block is stale.
+        const int result = WriteBlock(block->blockType, block->data.data(), std::clamp(block->count, 0, capacity));
         if (result == -3 || result == -6)
             Fail();
     }

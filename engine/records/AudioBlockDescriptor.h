@@ -18,7 +18,8 @@ constexpr int32_t AUDIO_BLOCK_TYPE_CARD = 47;
 // lent to the saver and back.
 struct AudioBlockDescriptor {
     std::vector<uint8_t> data;  // twice the capacity
-    int32_t capacity = 0;       // the source's block size; read and written per block
+    int32_t capacity = 0;       // the source's block size; asked for per read
+    int32_t count = 0;          // bytes the read delivered (at most capacity); what the saver writes
     uint32_t flags = 0;         // AUDIO_BLOCK_*
     uint32_t status = 0;        // block status of the read
     int32_t channels = 8;

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     block.bitsPerSample = kBits[data[1] % 5];
     block.sampleRate = 48000;
     block.capacity = static_cast<int32_t>(size - 2);
+    block.count = block.capacity;
     block.data.assign(data + 2, data + size);
     block.flags = trv::AUDIO_BLOCK_RECORD;
     s.Run(block);

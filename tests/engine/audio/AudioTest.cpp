@@ -29,6 +29,12 @@ uint32_t Word(int channelNumber, uint32_t sample16)
     return (static_cast<uint32_t>(channelNumber) << 28) | (sample16 << 8);
 }
 
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words)
 {
     std::vector<uint8_t> b;
@@ -76,6 +82,52 @@ TEST(InterleaveTest, CardWordsBecomeInterleavedSamples)
     }
 }
 
+// A block the read filled only in part: the saver writes the bytes read, not
+// the stale rest of the block, to raw and WAV files alike.
+TEST(AudioSaverTest, OnlyTheBytesReadOfAShortBlockReachTheFile)
+{
+    trv::ManualGuiDispatcher gui;
+    trv::ScopedGuiDispatcher scoped{&gui};
+    simtest::TempStateDir dir;
+    const std::vector<uint8_t> read = Bytes({Word(1, 0x0102), Word(2, 0x0304)});
+    const std::vector<uint8_t> stale = Bytes({Word(1, 0x7777), Word(2, 0x7777)});
+    struct Case {
+        const char* name;
+        std::size_t header;
+        std::vector<uint8_t> written;
+    };
+    const Case cases[] = {
+        {"short.pcm", 0, read},
+        {"short.wav", 68, {0x02, 0x01, 0x04, 0x03}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = dir.path() + "/" + c.name;
+        trv::AudioQueue back;
+        AudioSaverThread saver;
+        saver.SetOutputQueue(&back);
+        saver.SetFile(file);
+        trv::AudioBlockDescriptor block;
+        block.channels = 2;
+        block.sampleRate = 48000;
+        block.capacity = static_cast<int32_t>(read.size() + stale.size());
+        block.count = static_cast<int32_t>(read.size());
+        block.data = read;
+        block.data.insert(block.data.end(), stale.begin(), stale.end());
+        block.data.resize(2 * block.data.size());
+        for (uint32_t flags : {uint32_t{trv::AUDIO_BLOCK_RECORD}, uint32_t{trv::AUDIO_BLOCK_END}}) {
+            block.flags = flags;
+            saver.InputQueue()->Push(&block);
+            saver.Step();
+            ASSERT_EQ(back.Pop(0), &block);
+        }
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        ASSERT_EQ(bytes.size(), c.header + c.written.size()) << c.name;
+        EXPECT_TRUE(
+            std::equal(c.written.begin(), c.written.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.header)))
+            << c.name;
+    }
+}
+
 std::string Shell(const std::string& command)
 {
     std::string text;
@@ -88,12 +140,6 @@ std::string Shell(const std::string& command)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class AudioRecording : public enginetest::EngineBench {
