@@ -3,17 +3,52 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace trv {
+namespace {
+
+// Room left in a file name for the temporary's dot, process, count and suffix.
+constexpr std::size_t kTemporaryBaseMax = 200;
+
+// Creates a file no other writer uses, beside fileName; -1 on failure.
+int CreateTemporary(const std::string& fileName, std::string* temporary)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    const std::string base = fileName.substr(folder.size(), kTemporaryBaseMax);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // A leftover of a killed process whose id came round again is passed over.
+        *temporary = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        const int fd = ::open(temporary->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
 
 std::unique_ptr<ImgDest> ImgDest::Create(const std::string& fileName)
 {
-    const int fd = ::open(fileName.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    std::string temporary;
+    const int fd = CreateTemporary(fileName, &temporary);
     if (fd < 0)
         return nullptr;
-    return FromDescriptor(fd);
+    std::unique_ptr<ImgDest> dest;
+    try {
+        dest = FromDescriptor(fd);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    dest->temporary_ = std::move(temporary);
+    dest->finalName_ = fileName;
+    return dest;
 }
 
 std::unique_ptr<ImgDest> ImgDest::FromDescriptor(int fd)
@@ -32,6 +67,8 @@ ImgDest::~ImgDest()
 {
     if (fd_ >= 0)
         ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
 }
 
 bool ImgDest::WriteThrough(const uint8_t* data, std::size_t size) noexcept
@@ -92,6 +129,14 @@ bool ImgDest::Close() noexcept
     if (::close(fd_) != 0)
         failed_ = true;
     fd_ = -1;
+    if (!temporary_.empty()) {
+        // rename replaces the name in one step: a reader sees the old file or the whole new one.
+        if (!failed_ && std::rename(temporary_.c_str(), finalName_.c_str()) != 0)
+            failed_ = true;
+        if (failed_)
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
     return !failed_;
 }
 

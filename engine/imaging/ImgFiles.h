@@ -7,16 +7,20 @@
 
 namespace trv {
 
-// A file being written: created (or truncated) with mode 0666 less the umask,
-// written through a buffer. Once a write has failed every later one is
-// refused, so a writer can check the outcome once at the end; errors are
-// never lost to a close that happens to succeed.
+// A file being written through a buffer. Once a write has failed every later
+// one is refused, so a writer can check the outcome once at the end; errors
+// are never lost to a close that happens to succeed.
 class ImgDest {
 public:
-    // None when the file cannot be created.
+    // Writes to a new temporary file beside fileName (mode 0666 less the
+    // umask) that takes the name, replacing a file of that name, only when
+    // Close succeeds: a process killed halfway leaves no partial image under
+    // the name, only a hidden ".<name>.<pid>-<n>.part". None when the
+    // temporary cannot be created.
     static std::unique_ptr<ImgDest> Create(const std::string& fileName);
     // Writes to an open descriptor and closes it at the end.
     static std::unique_ptr<ImgDest> FromDescriptor(int fd);
+    // Removes a temporary that did not take its name.
     ~ImgDest();
     ImgDest(const ImgDest&) = delete;
     ImgDest& operator=(const ImgDest&) = delete;
@@ -43,7 +47,8 @@ public:
         return !failed_;
     }
     bool Flush() noexcept;
-    // Writes what is buffered and closes; false when any write or the close failed.
+    // Writes what is buffered and closes, then gives a temporary its name;
+    // false when any write, the close or the rename failed.
     bool Close() noexcept;
     bool Failed() const noexcept { return failed_; }
 
@@ -54,6 +59,8 @@ private:
     bool WriteThrough(const uint8_t* data, std::size_t size) noexcept;
 
     int fd_;
+    std::string temporary_;  // Create's file until it takes finalName_
+    std::string finalName_;
     bool failed_ = false;
     std::size_t used_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;

@@ -29,7 +29,8 @@ public:
     static std::string ErrorText(int32_t code) { return ImgErrorText(code); }
     int32_t GetLastError() const noexcept { return ImgLastError(); }
 
-    // Creates the file (replacing an existing one); none on failure.
+    // Creates the file, which replaces an existing one when CloseDest
+    // succeeds (see ImgDest::Create); none on failure.
     std::unique_ptr<ImgDest> OpenFileDest(const std::string& fileName);
     // bitsPerPixel 24; quality is clamped to 1-100; flags 0 or IMG_JPG_INPUT_YCBCR.
     bool WriteJPG(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -46,7 +47,8 @@ public:
     // bitsPerPixel 24; top line first in the buffer.
     bool WriteBMP(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                   int64_t rowBytes);
-    // Completes and closes the file; false when any write or the close failed.
+    // Completes and closes the file, which then takes its name; false when
+    // any write, the close or the rename failed.
     bool CloseDest(std::unique_ptr<ImgDest> dest);
 
     // Opens the file for reading; none on failure.

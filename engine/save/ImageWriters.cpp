@@ -1,7 +1,5 @@
 #include "engine/save/ImageWriters.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -93,25 +91,24 @@ std::unique_ptr<ImgDest> ImageWriters::Open(const std::string& fileName, int32_t
     return dest;
 }
 
-bool ImageWriters::Finish(std::unique_ptr<ImgDest> dest, bool written, const std::string& fileName)
+bool ImageWriters::Finish(std::unique_ptr<ImgDest> dest, bool written)
 {
-    int32_t code = written ? IMG_ERR_NONE : imaging_.GetLastError();
-    const bool closed = imaging_.CloseDest(std::move(dest));
-    if (written && closed)
-        return true;
-    if (written)
-        code = imaging_.GetLastError();
-    // A partial image is worse than none: whoever reads the folder would take it for a frame.
-    ::unlink(fileName.c_str());
-    return Failed(code);
+    if (!written) {
+        const int32_t code = imaging_.GetLastError();
+        // A partial image is worse than none: whoever reads the folder would
+        // take it for a frame. Its temporary goes, and the name keeps what it had.
+        dest.reset();
+        return Failed(code);
+    }
+    return imaging_.CloseDest(std::move(dest)) || Failed(imaging_.GetLastError());
 }
 
-bool ImageWriters::FinishWrites(std::unique_ptr<ImgDest> dest, const std::string& fileName)
+bool ImageWriters::FinishWrites(std::unique_ptr<ImgDest> dest)
 {
     const bool written = !dest->Failed();
     if (!written)
         SetImgLastError(IMG_ERR_FILE_WRITE);
-    return Finish(std::move(dest), written, fileName);
+    return Finish(std::move(dest), written);
 }
 
 }  // namespace trv

@@ -69,11 +69,11 @@ private:
     // Opens the file; none (and the failure noted) when it cannot be created
     // or the size is not an image size.
     std::unique_ptr<ImgDest> Open(const std::string& fileName, int32_t width, int32_t height);
-    // Closes the file; when written is false or the close fails, removes it
-    // and notes the failure. The writer's result.
-    bool Finish(std::unique_ptr<ImgDest> dest, bool written, const std::string& fileName);
+    // Closes the file, which then takes its name; when written is false or
+    // the close fails, removes it and notes the failure. The writer's result.
+    bool Finish(std::unique_ptr<ImgDest> dest, bool written);
     // Finish for a writer that wrote through the file itself.
-    bool FinishWrites(std::unique_ptr<ImgDest> dest, const std::string& fileName);
+    bool FinishWrites(std::unique_ptr<ImgDest> dest);
     bool Failed(int32_t code) noexcept;
 
     KV_ImgSource imaging_;

@@ -86,7 +86,7 @@ bool ImageWriters::SaveAsRAW(const std::string& fileName, uint8_t colorSpace, co
         dest->Write(header, sizeof header);
         dest->Write(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (depth / 8) * 3);
     }
-    return FinishWrites(std::move(dest), name);
+    return FinishWrites(std::move(dest));
 }
 
 bool ImageWriters::SaveAsASC(const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
@@ -107,7 +107,7 @@ bool ImageWriters::SaveAsASC(const std::string& fileName, uint8_t colorSpace, co
             line.resize(w * (deep ? 32 : 16) + (w / 8) * 6 + 32);
         } catch (const std::exception&) {  // out of memory, or more than memory can hold
             SetImgLastError(IMG_ERR_MEMORY);
-            return Finish(std::move(dest), false, name);
+            return Finish(std::move(dest), false);
         }
         const std::size_t rowBytes = w * 3 * (deep ? 2 : 1);
         for (int32_t y = 0; y < height && !dest->Failed(); ++y) {
@@ -116,7 +116,7 @@ bool ImageWriters::SaveAsASC(const std::string& fileName, uint8_t colorSpace, co
             dest->Write(line.data(), n);
         }
     }
-    return FinishWrites(std::move(dest), name);
+    return FinishWrites(std::move(dest));
 }
 
 bool ImageWriters::SaveAsYUV(const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels, int32_t width,
@@ -137,7 +137,7 @@ bool ImageWriters::SaveAsYUV(const std::string& fileName, uint8_t colorSpace, co
             dest->Write(last, sizeof last);
         }
     }
-    return FinishWrites(std::move(dest), name);
+    return FinishWrites(std::move(dest));
 }
 
 bool ImageWriters::SaveAsIYU(const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels, int32_t width,
@@ -151,7 +151,7 @@ bool ImageWriters::SaveAsIYU(const std::string& fileName, uint8_t colorSpace, co
         // (Cr, Y, Cb) -> Cb, Y, Cr.
         dest->WriteConverted(pixels, static_cast<std::size_t>(int64_t{width} * height), 3, 3, CopySwapOuter);
     }
-    return FinishWrites(std::move(dest), name);
+    return FinishWrites(std::move(dest));
 }
 
 }  // namespace trv

@@ -289,7 +289,8 @@ TEST_F(Writers, QualityAndLevelComeFromTheCallbacksClamped)
 }
 
 // A writer that cannot finish its file gives false, names the cause and
-// leaves no partial file behind.
+// leaves no partial file behind, nor its temporary; a file of the same name
+// keeps what it had.
 TEST_F(Writers, FailedWritesGiveFalseAndLeaveNoFile)
 {
     const std::vector<uint8_t> px8 = imgtest::Busy(640, 480, false);
@@ -313,12 +314,17 @@ TEST_F(Writers, FailedWritesGiveFalseAndLeaveNoFile)
             if (writers.LastWriteError() != trv::IMG_ERR_FILE_WRITE)
                 return 30 + code;
             for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-                if (entry.path().filename().string().rfind("limited", 0) == 0)
+                if (entry.path().filename().string().find("limited") != std::string::npos)
                     return 50 + code;
         }
+        const std::string kept = dir.File("kept.RAW");
+        imgtest::WriteBytes(kept, {'o', 'l', 'd'});
+        if (writers.SaveAsRAW(kept, 0, nullptr, px8.data(), 640, 480) || Text(ReadBytes(kept)) != "old")
+            return 70;
         return 0;
     });
-    EXPECT_EQ(status, 0) << "10+: reported success, 30+: wrong code, 50+: file left (code = status % 10 ...)";
+    EXPECT_EQ(status, 0) << "10+: reported success, 30+: wrong code, 50+: file left (code = status - 50), "
+                            "70: the file of the same name lost";
 
     // Negative sizes are refused before anything is created.
     EXPECT_FALSE(writers.SaveAsBMP(dir.File("neg"), px8.data(), -1, 2));
