@@ -118,6 +118,8 @@ int64_t WavFile::Write(const void* data, int64_t count)
             done = 0;
     }
     bytesWritten_ += static_cast<uint64_t>(done);
+    if (done > 0)
+        PatchHeader();
     return done;
 }
 
@@ -132,6 +134,7 @@ void WavFile::PatchHeader()
         int bytes;
         uint32_t value;
     };
+    auto header = HeaderTemplate();
     const Field fields[] = {
         {4, 4, static_cast<uint32_t>(size - 8)},
         {22, 2, channels_},
@@ -144,10 +147,13 @@ void WavFile::PatchHeader()
         {64, 4, static_cast<uint32_t>(size - kHeaderSize)},
     };
     for (const Field& f : fields) {
-        uint8_t bytes[4];
-        StoreLE32(bytes, f.value);
-        ::pwrite(fd_, bytes, static_cast<std::size_t>(f.bytes), f.at);
+        if (f.bytes == 2)
+            StoreLE16(&header[static_cast<std::size_t>(f.at)], static_cast<uint16_t>(f.value));
+        else
+            StoreLE32(&header[static_cast<std::size_t>(f.at)], f.value);
     }
+    // One write: a process killed in between leaves the old header or the new one.
+    ::pwrite(fd_, header.data(), header.size(), 0);
 }
 
 }  // namespace trv

@@ -5,8 +5,10 @@
 namespace trv {
 
 // A WAV file (WAVE_FORMAT_EXTENSIBLE, PCM) being written: a 68-byte header
-// at creation, sizes and format patched when it is closed. Writes go
-// straight to the file, so a failed write is seen at once.
+// at creation, sizes and format brought up to date after every write and
+// when it is closed, so a recording cut off (the process killed, the power
+// gone) still plays up to its last write. Writes go straight to the file, so
+// a failed write is seen at once.
 class WavFile {
 public:
     static constexpr uint32_t kHeaderSize = 68;
@@ -21,7 +23,8 @@ public:
     WavFile& operator=(const WavFile&) = delete;
 
     // Bytes written; fewer than count on a failed write, which takes back
-    // what it wrote so that the file ends on a whole write.
+    // what it wrote so that the file ends on a whole write. The header then
+    // holds the sizes and the format as they stand.
     int64_t Write(const void* data, int64_t count);
 
     void SetChannels(uint16_t channels) { channels_ = channels; }
@@ -37,6 +40,7 @@ public:
     void AddToCount(uint64_t bytes) { bytesWritten_ += bytes; }
 
 private:
+    // Writes the whole header with the current format and sizes in one write.
     void PatchHeader();
 
     int fd_ = -1;

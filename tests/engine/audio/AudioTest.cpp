@@ -184,9 +184,9 @@ protected:
             [&] { return core->AudioGrab()->FreeQueue()->Count() == core->AudioGrab()->BlocksInExistence(); }));
     }
 
-    // Waits until an end mark has closed the WAV file: its data size, the
-    // last field patched, is in.
-    static bool Closed(const std::string& file)
+    // The WAV file's header holds its data size: the saver brings it up to
+    // date after every block it writes, and at the close.
+    static bool SizesIn(const std::string& file)
     {
         const std::vector<uint8_t> b = ReadFile(file);
         return b.size() >= 68 && (b[64] | b[65] | b[66] | b[67]) != 0;
@@ -202,7 +202,7 @@ TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
     // A recording replaces a file of the same name.
     std::ofstream(file) << std::string(300000, 'x');
     Record(file, 4 * 16 * 4096);
-    ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
+    ASSERT_TRUE(ServeUntil([&] { return SizesIn(file); }));
     EXPECT_EQ(Shell("soxi -t '" + file + "'"), "wav");
     EXPECT_EQ(Shell("soxi -c '" + file + "'"), "8");
     EXPECT_EQ(Shell("soxi -r '" + file + "'"), "48000");
@@ -317,8 +317,7 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; }));
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << "the recording ends by itself";
         core->StopRecording();
-        // The end mark closes the file, which patches its sizes in.
-        ASSERT_TRUE(ServeUntil([&] { return Closed(file); }));
+        ASSERT_TRUE(ServeUntil([&] { return SizesIn(file); }));
         if (l.fileSizeLimit)
             ::setrlimit(RLIMIT_FSIZE, &old);
         else
