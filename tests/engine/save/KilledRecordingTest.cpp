@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,19 @@ protected:
     imgtest::ScratchDir dir;
 };
 
+// A killed process leaves its named shared objects behind; those of this
+// test's own namespace go with it.
+void RemoveLeftIpcObjects()
+{
+    const char* ns = std::getenv("TRV_IPC_NAMESPACE");
+    if (!ns || !*ns)
+        return;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+        if (entry.path().filename().string().rfind(ns, 0) == 0)
+            std::filesystem::remove(entry.path(), ignored);
+}
+
 uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at)
 {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -130,6 +144,7 @@ TEST_F(KilledRecording, LeavesOnlyWholeFramesAndAWavFileThatPlays)
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    RemoveLeftIpcObjects();
     ASSERT_TRUE(underWay) << "the child ended before recording: "
                           << (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     ASSERT_TRUE(begun);
