@@ -18,6 +18,7 @@
 #include "engine/testing/RecordingUiPrompts.h"
 #include "engine/core/UiPrompts.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 #include "tests/engine/support/ServeUntil.h"
 #include "tests/sim/core/SimTestSupport.h"
