@@ -13,49 +13,11 @@
 namespace trv::console {
 namespace {
 
-constexpr SaveFormatItem kRgb24[] = {
-    {"24 bpp, .JPG", RECORD_FORMAT_JPG24, ".jpg"},
-    {"24 bpp, .PPM (Portable Pixel Map)", RECORD_FORMAT_PPM24, ".ppm"},
-    {"24 bpp, .PNG (Portable Network Graphics)", RECORD_FORMAT_PNG24, ".png"},
-    {"24 bpp, .BMP (Windows Bitmap)", RECORD_FORMAT_BMP24, ".bmp"},
-    {"24 bpp, .RAW (RAW Data)", RECORD_FORMAT_RAW24, ".raw"},
-    {"24 bpp, .ASC (ASCII for Debug)", RECORD_FORMAT_ASC24, ".asc"},
-};
-constexpr SaveFormatItem kRgb48[] = {
-    {"48 bpp, .PPM (Portable Pixel Map)", RECORD_FORMAT_PPM48, ".ppm"},
-    {"48 bpp, .PNG (Portable Network Graphics)", RECORD_FORMAT_PNG48, ".png"},
-    {"48 bpp, .RAW (RAW Data)", RECORD_FORMAT_RAW48, ".raw"},
-    {"48 bpp, .ASC (ASCII for Debug)", RECORD_FORMAT_ASC48, ".asc"},
-};
-constexpr SaveFormatItem kYcbcr24[] = {
-    {"24 bpp, .JPG", RECORD_FORMAT_JPG_YCBCR, ".jpg"},
-    {"24 bpp, .RAW (RAW Data)", RECORD_FORMAT_RAW24, ".raw"},
-    {"24 bpp, .ASC (ASCII for Debug)", RECORD_FORMAT_ASC24, ".asc"},
-    {"24 bpp, .YUV (UYVY 4:2:2)", RECORD_FORMAT_YUV, ".yuv"},
-    {"24 bpp, .IYU (IYU2 4:4:4)", RECORD_FORMAT_IYU, ".iyu"},
-};
-constexpr SaveFormatItem kYcbcr48[] = {
-    {"48 bpp, .RAW (RAW Data)", RECORD_FORMAT_RAW48, ".raw"},
-    {"48 bpp, .ASC (ASCII for Debug)", RECORD_FORMAT_ASC48, ".asc"},
-};
-
-// The item of list kind 1-4 (columns) to select after a rebuild, by the
-// format code selected before (rows).
-constexpr std::array<std::array<int, 4>, 13> kEquivalentItem{{
-    {0, 2, 0, 0},  // JPG24
-    {1, 0, 1, 0},  // PPM24
-    {1, 0, 1, 0},  // PPM48
-    {2, 1, 1, 0},  // PNG24
-    {2, 1, 1, 0},  // PNG48
-    {3, 2, 1, 0},  // BMP24
-    {4, 2, 1, 0},  // RAW24
-    {4, 2, 1, 0},  // RAW48
-    {5, 3, 2, 1},  // ASC24
-    {5, 3, 2, 1},  // ASC48
-    {0, 2, 0, 0},  // JPG from YCbCr
-    {4, 2, 4, 0},  // YUV
-    {4, 2, 4, 0},  // IYU
-}};
+// The formats of list kind 1 to 4: RGB or YCbCr pixels, 8 or 16 bits.
+std::vector<RecordFormatInfo> FormatsOfKind(int kind)
+{
+    return RecordFormatsFor(kind >= 3, kind % 2 == 0);
+}
 
 const SaveFormatItem* ItemOf(int item, int listTag)
 {
@@ -75,18 +37,17 @@ std::string Lower(std::string s)
 
 std::span<const SaveFormatItem> SaveFormatList(int kind)
 {
-    switch (kind) {
-        case 1:
-            return kRgb24;
-        case 2:
-            return kRgb48;
-        case 3:
-            return kYcbcr24;
-        case 4:
-            return kYcbcr48;
-        default:
-            return {};
-    }
+    static const std::array<std::vector<SaveFormatItem>, 5> kLists = [] {
+        std::array<std::vector<SaveFormatItem>, 5> lists;
+        for (int k = 1; k <= 4; ++k)
+            for (const RecordFormatInfo& format : FormatsOfKind(k))
+                lists[static_cast<std::size_t>(k)].push_back(
+                    {std::string(format.itemText), format.code, Lower(std::string(format.extension))});
+        return lists;
+    }();
+    if (kind < 1 || kind > 4)
+        return {};
+    return kLists[static_cast<std::size_t>(kind)];
 }
 
 int SaveFormatKind(int colorSpace, int bitsPerPixel)
@@ -106,9 +67,9 @@ int SaveFormatKind(int colorSpace, int bitsPerPixel)
 int FindFormatItem(int formatCode, int listTag)
 {
     const int kind = -listTag;
-    if (formatCode < 0 || formatCode >= static_cast<int>(kEquivalentItem.size()) || kind < 1 || kind > 4)
+    if (kind < 1 || kind > 4)
         return -1;
-    return kEquivalentItem[static_cast<std::size_t>(formatCode)][static_cast<std::size_t>(kind - 1)];
+    return EquivalentRecordFormat(formatCode, FormatsOfKind(kind));
 }
 
 int FormatCodeOfItem(int item, int listTag)
@@ -120,7 +81,7 @@ int FormatCodeOfItem(int item, int listTag)
 std::string VideoExtensionOfItem(int item, int listTag)
 {
     const SaveFormatItem* row = ItemOf(item, listTag);
-    return row ? row->extension : "";
+    return row ? row->extension : std::string();
 }
 
 std::string AudioExtensionOfItem(int item)

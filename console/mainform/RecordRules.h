@@ -8,13 +8,15 @@
 
 namespace trv::console {
 
+// An item of a save-format list, as the format table gives it.
 struct SaveFormatItem {
-    const char* text;
+    std::string text;
     int32_t code;           // RECORD_FORMAT_*
-    const char* extension;  // lower case, with its dot
+    std::string extension;  // lower case, with its dot
 };
 
-// The items of save-format list kind 1 to 4; empty for any other kind.
+// The items of save-format list kind 1 to 4 (RGB 8-bit, RGB 16-bit, YCbCr
+// 8-bit, YCbCr 16-bit); empty for any other kind.
 std::span<const SaveFormatItem> SaveFormatList(int kind);
 // The list kind for the grab worker's colour space (0 RGB, 1 YCbCr 4:4:4,
 // 2 YCbCr 4:2:2) and depth; 0 keeps the current list.

@@ -187,7 +187,7 @@ void TConsoleMainForm::BuildRecordPage(QWidget* page)
     c.LB_SaveFormat = label(c.GBOX_Video, "LB_SaveFormat", "Frame format");
     c.CB_SaveFormat = MakeControl<QComboBox>(c.GBOX_Video, "CB_SaveFormat");
     for (const SaveFormatItem& item : SaveFormatList(1))
-        c.CB_SaveFormat->addItem(item.text);
+        c.CB_SaveFormat->addItem(QString::fromStdString(item.text));
     c.CB_SaveFormat->setCurrentIndex(0);
     c.LB_BatchFileName = label(c.GBOX_Video, "LB_BatchFileName", "File name");
     c.ED_BatchSaveFile = MakeControl<QLineEdit>(c.GBOX_Video, "ED_BatchSaveFile", 13);
@@ -462,7 +462,7 @@ void TConsoleMainForm::FillSaveFormatList(int bitsPerPixel)
     if (kind != 0) {
         list->clear();
         for (const SaveFormatItem& item : SaveFormatList(kind))
-            list->addItem(item.text);
+            list->addItem(QString::fromStdString(item.text));
         SetTag(list, -kind);
     }
     list->setCurrentIndex(FindFormatItem(previous, TagOf(list)));
