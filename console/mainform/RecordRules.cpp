@@ -1,12 +1,9 @@
 #include "console/mainform/RecordRules.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/records/RecordFormat.h"
 
@@ -103,37 +100,6 @@ std::string RecordRateText(int divisor, double rateHz)
     return text;
 }
 
-std::string ExpandHome(const std::string& path)
-{
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
-        return path;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + path.substr(1);
-}
-
-bool FolderExists(const std::string& path)
-{
-    struct stat st {};
-    const std::string p = ExpandHome(path);
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-FolderParts SplitRecordFolder(const std::string& text)
-{
-    std::string t = text;
-    if (!t.empty() && t.back() == '/')
-        t.pop_back();
-    const std::size_t slash = t.rfind('/');
-    if (slash == std::string::npos)
-        return {t, t};
-    return {t.substr(0, slash), t.substr(slash + 1)};
-}
-
-bool RecordFolderPattern(const FolderParts& parts)
-{
-    return parts.parent.find('#') == std::string::npos && parts.last.find('#') != std::string::npos;
-}
-
 std::string FileNameHint(const std::string& name, bool needsFrameNumber)
 {
     if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
@@ -141,28 +107,6 @@ std::string FileNameHint(const std::string& name, bool needsFrameNumber)
     if (needsFrameNumber && name.find('#') == std::string::npos)
         return "The filename must include '#' to indicate frame number position";
     return "";
-}
-
-std::string FileExtension(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return "";
-    return name.substr(dot);
-}
-
-std::string WithExtension(const std::string& name, const std::string& extension)
-{
-    return Lower(FileExtension(name)) == extension ? name : name + extension;
-}
-
-FrameNames RecordFrameNames(const std::string& folder, const std::string& name, const std::string& extension)
-{
-    const std::size_t hash = name.rfind('#');
-    const std::string full = WithExtension(name, extension);
-    if (hash == std::string::npos)
-        return {folder + full, ""};
-    return {folder + name.substr(0, hash), full.substr(hash + 1)};
 }
 
 }  // namespace trv::console
