@@ -27,7 +27,6 @@
 #include "engine/compare/CompareThread.h"
 #include "engine/core/GenericThread.h"
 #include "engine/display/DisplayThread.h"
-#include "engine/display/PixelKernels.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
 #include "engine/records/RecordFormat.h"
@@ -93,6 +92,11 @@ QPixmap StatusIcon(int index)
             break;
     }
     return icon;
+}
+
+int Clamp255(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
 }  // namespace
@@ -550,10 +554,10 @@ const QImage& TVideo::SnapshotBitmap() const
 
 uint32_t TVideo::YCbCrToRgb(int y, int cb, int cr)
 {
-    const uint8_t in[3] = {static_cast<uint8_t>(cr), static_cast<uint8_t>(y), static_cast<uint8_t>(cb)};
-    uint8_t out[4];
-    YCbCrToBgrxReference(kBt709PreviewMatrix, in, out, 1);
-    return static_cast<uint32_t>(out[0]) | (static_cast<uint32_t>(out[1]) << 8) | (static_cast<uint32_t>(out[2]) << 16);
+    const int red = Clamp255((76288 * y + 117504 * cr - 16261376) >> 16);
+    const int green = Clamp255((76288 * y - 13952 * cb - 34944 * cr + 5045760) >> 16);
+    const int blue = Clamp255((76288 * y + 138624 * cb - 18962432) >> 16);
+    return static_cast<uint32_t>(blue) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(red) << 16);
 }
 
 void TVideo::DrawSnapshot(const SnapshotDescriptor& snapshot, QImage& image)
@@ -562,32 +566,27 @@ void TVideo::DrawSnapshot(const SnapshotDescriptor& snapshot, QImage& image)
     if (w <= 0 || h <= 0)
         return;
     image.fill(Qt::black);
-    // The preview's kernels draw snapshots too: one conversion for every picture shown.
-    const PixelKernelVariant& kernels = BestPixelKernels();
-    const std::size_t pixelBytes = snapshot.deep ? 6 : 3;
+    const std::size_t unit = snapshot.deep ? 2 : 1;
+    // Deep components are little-endian words: their high byte is drawn.
+    const std::size_t high = snapshot.deep ? 1 : 0;
+    const std::size_t pixelBytes = 3 * unit;
     const std::size_t available = snapshot.pixels.size() / pixelBytes;
     const bool ycbcr = snapshot.colorSpace == 1 || snapshot.colorSpace == 2;
-    std::vector<uint8_t> narrow(snapshot.deep ? static_cast<std::size_t>(w) * 3 : 0);
+    const uint8_t* p = snapshot.pixels.data();
     for (int y = 0; y < h; ++y) {
         const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         if (first >= available)
             break;
-        const std::size_t count = std::min<std::size_t>(w, available - first);
-        const uint8_t* in = snapshot.pixels.data() + first * pixelBytes;
-        // Deep components are little-endian words: their high byte is drawn.
-        if (snapshot.deep) {
-            kernels.narrow48To24(in, narrow.data(), count);
-            in = narrow.data();
+        const int count = static_cast<int>(std::min<std::size_t>(w, available - first));
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const uint8_t* in = p + first * pixelBytes + high;
+        for (int x = 0; x < count; ++x, in += pixelBytes) {
+            const int c0 = in[0], c1 = in[unit], c2 = in[2 * unit];
+            // RGB pixels are R, G, B; YCbCr ones Cr, Y, Cb.
+            row[x] = 0xFF000000u | (ycbcr ? YCbCrToRgb(c1, c2, c0)
+                                          : (static_cast<uint32_t>(c0) << 16) | (static_cast<uint32_t>(c1) << 8) |
+                                                static_cast<uint32_t>(c2));
         }
-        uint8_t* row = image.scanLine(y);
-        if (ycbcr)
-            kernels.yCbCrToBgrx(kBt709PreviewMatrix, in, row, count);
-        else
-            kernels.rgbToBgrx(in, row, count);
-        // The kernels leave the fourth byte 0; RGB32 keeps it at 0xFF.
-        auto* pixels = reinterpret_cast<uint32_t*>(row);
-        for (std::size_t x = 0; x < count; ++x)
-            pixels[x] |= 0xFF000000u;
     }
 }
 

@@ -69,8 +69,7 @@ public:
     void SetModeButtonsEnabled(bool enabled);
     void UpdateStatusTexts();
 
-    // One pixel of a YCbCr snapshot as (blue, green, red) in the low three
-    // bytes, converted as the preview converts it.
+    // One pixel of a YCbCr snapshot as (blue, green, red) in the low three bytes.
     static uint32_t YCbCrToRgb(int y, int cb, int cr);
     // Draws a snapshot's pixels into image (RGB32, the snapshot's size); only
     // whole pixels its data holds are read, the rest stays black.

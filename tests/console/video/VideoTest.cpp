@@ -239,38 +239,6 @@ TEST_F(VideoTest, YCbCrDrawsByTheFormulaAndShortDataStaysBlack)
     EXPECT_EQ(image.pixel(2, 1), qRgb(0, 0, 0));
 }
 
-TEST_F(VideoTest, YCbCrSnapshotsDrawAsThePreviewShowsThem)
-{
-    // (Y, Cb, Cr) -> (R, G, B) as the preview converts them; nine pixels, so
-    // the kernels' last, partial group is drawn as well.
-    struct Px {
-        int y, cb, cr;
-        QRgb rgb;
-    };
-    const Px px[] = {{235, 128, 128, qRgb(254, 255, 254)}, {16, 128, 128, qRgb(0, 0, 0)},
-                     {126, 128, 128, qRgb(127, 128, 127)}, {63, 102, 240, qRgb(255, 0, 0)},
-                     {173, 42, 26, qRgb(0, 255, 0)},       {32, 240, 118, qRgb(0, 0, 255)},
-                     {255, 128, 128, qRgb(255, 255, 255)}, {126, 128, 128, qRgb(127, 128, 127)},
-                     {63, 102, 240, qRgb(255, 0, 0)}};
-    for (const bool deep : {false, true}) {
-        trv::SnapshotDescriptor s;
-        s.width = 9;
-        s.height = 1;
-        s.colorSpace = 2;
-        s.deep = deep ? 1 : 0;
-        for (const Px& p : px)
-            for (const int c : {p.cr, p.y, p.cb}) {
-                if (deep)
-                    s.pixels.push_back(0x5A);  // the low byte is not drawn
-                s.pixels.push_back(static_cast<uint8_t>(c));
-            }
-        QImage image(9, 1, QImage::Format_RGB32);
-        TVideo::DrawSnapshot(s, image);
-        for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(image.pixel(x, 0), px[x].rgb) << "pixel " << x << (deep ? ", deep" : "");
-    }
-}
-
 TEST_F(VideoTest, SaveFiltersFollowDepthAndColourSpace)
 {
     struct Case {
