@@ -9,6 +9,8 @@
 #  - the connections and the virtual devices above device/hardware reach a
 #    card through the operations of its hardware object and StreamArbiter,
 #    never through a register block or a field of the hardware object.
+#  - test doubles (the testing/ folders) are for tests, benchmarks and fuzz
+#    targets: no product source includes one.
 # The build itself keeps device internals out of every other layer
 # (cmake/TrvLayers.cmake).
 set -euo pipefail
@@ -45,6 +47,12 @@ while IFS= read -r hit; do
   bad=1
 done < <(git grep -nE "(\.|->)($blocks|$fields)\b" -- device/connection device/virtual device/system device/api \
   ':!device/connection/testing' || true)
+
+while IFS= read -r hit; do
+  echo "$hit: a test double is for tests, benchmarks and fuzz targets only"
+  bad=1
+done < <(git grep -nE '^#include "([a-z_]+/)+testing/' -- include platform device sim engine filter edid updater console \
+  ':!*/testing/*' || true)
 
 [[ $bad -eq 0 ]] && echo "layers: every include points down"
 exit $bad

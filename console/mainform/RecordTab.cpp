@@ -1,10 +1,8 @@
 // The record tab (page PNL_Main): recording frames to numbered image files and
 // audio to one file, single snapshots, and the on-board frame buffer gauge.
-// The engine records; this tab checks what the operator typed, names the
-// files and folders, and follows the grab and audio workers' reports.
-#include <sys/stat.h>
-
-#include <cerrno>
+// The engine records, and its record session names the files and folders;
+// this tab checks what the operator typed, asks before files may be
+// overwritten, and follows the grab and audio workers' reports.
 #include <functional>
 
 #include <QCheckBox>
@@ -100,12 +98,6 @@ bool OwnVisible(const QWidget* w)
     return !w->isHidden();
 }
 
-bool PathExists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool StateSet(int id)
 {
     ConsoleStatus* status = GetConsoleStatus();
@@ -187,7 +179,7 @@ void TConsoleMainForm::BuildRecordPage(QWidget* page)
     c.LB_SaveFormat = label(c.GBOX_Video, "LB_SaveFormat", "Frame format");
     c.CB_SaveFormat = MakeControl<QComboBox>(c.GBOX_Video, "CB_SaveFormat");
     for (const SaveFormatItem& item : SaveFormatList(1))
-        c.CB_SaveFormat->addItem(item.text);
+        c.CB_SaveFormat->addItem(QString::fromStdString(item.text));
     c.CB_SaveFormat->setCurrentIndex(0);
     c.LB_BatchFileName = label(c.GBOX_Video, "LB_BatchFileName", "File name");
     c.ED_BatchSaveFile = MakeControl<QLineEdit>(c.GBOX_Video, "ED_BatchSaveFile", 13);
@@ -324,24 +316,13 @@ void ShowValidity(QWidget* field, const TPreferences* preferences, bool valid, c
 void TConsoleMainForm::ED_BatchSaveFolderChange(QObject* sender)
 {
     RecordControls& c = *recordControls;
-    const std::string text = c.ED_BatchSaveFolder->text().toStdString();
-    bool valid = false;
-    std::string hint;
-    QString caption = "Save files to folder:";
-    if (text.find('#') != std::string::npos) {
-        const FolderParts parts = SplitRecordFolder(ExpandHome(text));
-        valid = RecordFolderPattern(parts) && FolderExists(parts.parent);
-        if (valid)
-            caption = "Save files to folder: (Multiple record folders mode)";
-        else
-            hint = "Please, see documentation about 'Using multiple record folders'.";
-    } else {
-        valid = FolderExists(text);
-        hint = "The folder does not exist";
-    }
-    c.LBL_SaveToFolder->setText(caption);
-    folderValid = valid;
-    ShowValidity(c.ED_BatchSaveFolder, forms_.preferences, valid, hint);
+    const RecordFolderCheck check = RecordSession::CheckFolder(c.ED_BatchSaveFolder->text().toStdString());
+    const std::string hint = check.multiple ? "Please, see documentation about 'Using multiple record folders'."
+                                            : "The folder does not exist";
+    c.LBL_SaveToFolder->setText(check.multiple && check.valid ? "Save files to folder: (Multiple record folders mode)"
+                                                              : "Save files to folder:");
+    folderValid = check.valid;
+    ShowValidity(c.ED_BatchSaveFolder, forms_.preferences, check.valid, hint);
     if (sender)
         UpdateRecordControls();
 }
@@ -462,7 +443,7 @@ void TConsoleMainForm::FillSaveFormatList(int bitsPerPixel)
     if (kind != 0) {
         list->clear();
         for (const SaveFormatItem& item : SaveFormatList(kind))
-            list->addItem(item.text);
+            list->addItem(QString::fromStdString(item.text));
         SetTag(list, -kind);
     }
     list->setCurrentIndex(FindFormatItem(previous, TagOf(list)));
@@ -556,46 +537,23 @@ void TConsoleMainForm::BTN_RecStartClick(QObject*)
         return;
     }
     RecordControls& c = *recordControls;
-    const bool videoOn = c.CB_EnableVideo->isChecked();
-    const bool audioOn = c.CB_EnableAudio->isChecked() && OwnVisible(c.GBOX_Audio);
-    if (!videoOn && !audioOn) {
-        ShowError("Nothing to record");
-        return;
-    }
+    const int listTag = TagOf(c.CB_SaveFormat);
+    const int formatItem = c.CB_SaveFormat->currentIndex();
+    RecordRequest request;
+    request.video = c.CB_EnableVideo->isChecked();
+    request.audio = c.CB_EnableAudio->isChecked() && OwnVisible(c.GBOX_Audio);
+    request.folder = c.ED_BatchSaveFolder->text().toStdString();
+    request.videoName = c.ED_BatchSaveFile->text().toStdString();
+    request.videoExtension = VideoExtensionOfItem(formatItem, listTag);
+    request.audioName = c.ED_AudioFile->text().toStdString();
+    request.audioExtension = AudioExtensionOfItem(c.CB_SaveAudioAs->currentIndex());
 
-    std::string folder = ExpandHome(c.ED_BatchSaveFolder->text().toStdString());
-    const bool multipleFolders = folder.find('#') != std::string::npos;
-    if (multipleFolders) {
-        const FolderParts parts = SplitRecordFolder(folder);
-        if (RecordFolderPattern(parts) && FolderExists(parts.parent)) {
-            const std::size_t hash = parts.last.rfind('#');
-            const std::string namePrefix = parts.last.substr(0, hash);
-            const std::string nameSuffix = parts.last.substr(hash + 1);
-            // A folder made meanwhile by someone else is passed over, as one
-            // that existed before.
-            for (;;) {
-                std::string path;
-                do {
-                    ++recordFolderCounter;
-                    path = parts.parent + "/" + namePrefix + std::to_string(recordFolderCounter) + nameSuffix;
-                } while (PathExists(path));
-                if (::mkdir(path.c_str(), 0777) == 0) {
-                    folder = path;
-                    break;
-                }
-                if (errno != EEXIST) {
-                    ShowError("Cannot start record: failed to create recording folder");
-                    return;
-                }
-            }
-        }
-    }
-    // Also a plain folder may have gone since it was checked.
-    if (!FolderExists(folder)) {
-        ShowError("Cannot start record: Target folder does not exist");
+    const RecordPlan plan = recordSession.Prepare(request);
+    if (plan.error != RecordError::None) {
+        ShowError(std::string(RecordErrorText(plan.error)));
         return;
     }
-    if (!multipleFolders && Autoconfig::ReadProgramInteger("HideOverwriteRec", 0) == 0) {
+    if (plan.mayOverwrite && Autoconfig::ReadProgramInteger("HideOverwriteRec", 0) == 0) {
         const YesNoIgnore answer = CurrentPrompts()->AskYesNoIgnore(
             PromptIcon::Question,
             "Existing files will be overwriten.\r\nDo you wish to continue? (Click ignore to hide this permanently)");
@@ -604,29 +562,13 @@ void TConsoleMainForm::BTN_RecStartClick(QObject*)
         if (answer == YesNoIgnore::Ignore)
             Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     }
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    const int frameLimit = request.video && c.CB_FrameLimit->isChecked() ? c.UD_FrameLimit->value() : -1;
 
-    const int listTag = TagOf(c.CB_SaveFormat);
-    const int formatItem = c.CB_SaveFormat->currentIndex();
-    FrameNames names;
-    int frameLimit = -1;
-    if (videoOn) {
-        names = RecordFrameNames(folder, c.ED_BatchSaveFile->text().toStdString(),
-                                 VideoExtensionOfItem(formatItem, listTag));
-        if (c.CB_FrameLimit->isChecked())
-            frameLimit = c.UD_FrameLimit->value();
-    }
-    std::string audioFile;
-    if (audioOn)
-        audioFile = WithExtension(folder + c.ED_AudioFile->text().toStdString(),
-                                  AudioExtensionOfItem(c.CB_SaveAudioAs->currentIndex()));
-
-    videoRecordingRequested = videoOn;
-    audioRecordingRequested = audioOn;
-    recordFolder = folder;
-    core_->StartRecording(videoOn, FormatCodeOfItem(formatItem, listTag), c.CB_RecordRateSelect->currentIndex(),
-                          frameLimit, names.prefix, names.suffix, audioOn, audioFile);
+    videoRecordingRequested = request.video;
+    audioRecordingRequested = request.audio;
+    recordFolder = plan.folder;
+    core_->StartRecording(request.video, FormatCodeOfItem(formatItem, listTag), c.CB_RecordRateSelect->currentIndex(),
+                          frameLimit, plan.prefix, plan.suffix, request.audio, plan.audioFile);
     UpdateRecordControls();
 }
 

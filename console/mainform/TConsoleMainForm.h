@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "console/mainform/ConsoleForms.h"
+#include "engine/records/RecordSession.h"
 
 class QAction;
 class QFrame;
@@ -125,7 +126,7 @@ public:
     bool folderValid = false;
     bool videoNameValid = false;
     bool audioNameValid = false;
-    int recordFolderCounter = 0;
+    RecordSession recordSession;
     std::string recordFolder;
     bool recordStopRunning = false;
 

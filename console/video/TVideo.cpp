@@ -29,6 +29,7 @@
 #include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
+#include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
@@ -591,30 +592,11 @@ void TVideo::DrawSnapshot(const SnapshotDescriptor& snapshot, QImage& image)
 
 std::vector<FileFilter> TVideo::SaveFilters(const SnapshotDescriptor& snapshot, std::vector<int32_t>& codes)
 {
-    struct Entry {
-        const char* description;
-        const char* pattern;
-    };
-    static constexpr Entry kJpg{"JPEG (*.JPG)", "*.JPG"}, kPpm{"Portable Pixel Map (*.PPM)", "*.PPM"},
-        kPng{"Portable Network Graphics (*.PNG)", "*.PNG"}, kBmp{"Windows bitmap (*.BMP)", "*.BMP"},
-        kRaw{"RAW Data (*.RAW)", "*.RAW"}, kAsc{"ASCII (for Debug) (*.ASC)", "*.ASC"},
-        kYuv{"UYVY 4:2:2 (*.YUV)", "*.YUV"}, kIyu{"IYU2 4:4:4 (*.IYU)", "*.IYU"};
-    const bool deep = snapshot.bitsPerPixel > 24;
-    const bool ycbcr = snapshot.colorSpace != 0;
-    std::vector<std::pair<Entry, int32_t>> entries;
-    if (!deep && !ycbcr)
-        entries = {{kJpg, 0}, {kPpm, 1}, {kPng, 3}, {kBmp, 5}, {kRaw, 6}, {kAsc, 8}};
-    else if (!deep)
-        entries = {{kJpg, 10}, {kRaw, 6}, {kAsc, 8}, {kYuv, 11}, {kIyu, 12}};
-    else if (!ycbcr)
-        entries = {{kPpm, 2}, {kPng, 4}, {kRaw, 7}, {kAsc, 9}};
-    else
-        entries = {{kRaw, 7}, {kAsc, 9}};
     std::vector<FileFilter> filters;
     codes.clear();
-    for (const auto& [entry, code] : entries) {
-        filters.push_back(FileFilter{entry.description, {entry.pattern}});
-        codes.push_back(code);
+    for (const RecordFormatInfo& format : RecordFormatsFor(snapshot.colorSpace != 0, snapshot.bitsPerPixel > 24)) {
+        filters.push_back(FileFilter{std::string(format.filterText), {RecordFormatPattern(format)}});
+        codes.push_back(format.code);
     }
     return filters;
 }

@@ -36,7 +36,7 @@ struct FileChoice {
 // The boxes, choosers and shell actions the engine and the forms ask for.
 // Only the GUI thread calls these; workers reach them through the GUI
 // dispatcher. The console implements them with Qt, tests with scripted
-// answers (RecordingUiPrompts).
+// answers (engine/testing/RecordingUiPrompts).
 class UiPrompts {
 public:
     virtual ~UiPrompts() = default;

@@ -1,3 +1,26 @@
+// mrvramsrc, the console's live-preview source: a GstPushSrc that streams
+// the frames a producer in the same process writes into its buffers. It
+// captures nothing itself.
+//
+// Caps: video/x-raw, format BGRx (the memory order of 32-bit RGB), the width
+// and height the producer set (800 x 600 until then), and the frame rate of
+// the frame time in 100 ns units (166666 gives 5000000/83333, about 60 frames
+// a second). Downstream is asked for 3 buffers of width x height x 4 bytes.
+//
+// Feeding it (filter/gst/ShareLookup.h; the engine's preview graph does this):
+// make the element by name, take its interfaces from the "interfaces"
+// property, set the frame size with StreamConfig::SetFormat, start the
+// pipeline, then per frame write width x height pixels into GetVideoPtr()
+// and hand them over with SwapVideoPtr(). Each sample copies the frame last
+// handed over; while none comes, the samples repeat it.
+//
+// Rank NONE: it is no source of its own, so autoplugging must never pick it;
+// only a producer that asks for it by name uses it.
+//
+// Without a producer it streams black 800 x 600 frames, which shows the
+// element negotiating and streaming on its own (from the repository's top
+// folder, with the plugin built into build/run as README.md shows):
+//   GST_PLUGIN_PATH=build/run/lib/gstreamer-1.0 gst-launch-1.0 -v mrvramsrc num-buffers=30 ! videoconvert ! fakesink
 #include "filter/gst/GstMrvRamSrc.h"
 
 #include "filter/core/Guid.h"

@@ -42,24 +42,4 @@ uint32_t TickCountMs()
     return static_cast<uint32_t>(ms);
 }
 
-void ManualTime::sleepFor(std::chrono::milliseconds ms)
-{
-    advance(ms);
-}
-
-std::chrono::steady_clock::time_point ManualTime::now()
-{
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(elapsedNs_.load()));
-}
-
-void ManualTime::advance(std::chrono::milliseconds ms)
-{
-    elapsedNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(ms).count());
-}
-
-std::chrono::milliseconds ManualTime::elapsed() const
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(elapsedNs_.load()));
-}
-
 }  // namespace trv

@@ -6,7 +6,8 @@
 namespace trv {
 
 // Every wait on hardware and every long time limit goes through the current
-// sleeper and clock, so tests can replace real time with a manual clock.
+// sleeper and clock, so tests can replace real time with a manual clock
+// (platform/clock/testing/ManualTime.h).
 class Sleeper {
 public:
     virtual ~Sleeper() = default;
@@ -46,18 +47,6 @@ public:
 private:
     Sleeper* oldSleeper_;
     Clock* oldClock_;
-};
-
-// A manual clock whose sleeps advance time at once: waits in tests cost nothing.
-class ManualTime final : public Sleeper, public Clock {
-public:
-    void sleepFor(std::chrono::milliseconds ms) override;
-    std::chrono::steady_clock::time_point now() override;
-    void advance(std::chrono::milliseconds ms);
-    std::chrono::milliseconds elapsed() const;
-
-private:
-    std::atomic<int64_t> elapsedNs_{0};
 };
 
 }  // namespace trv

@@ -34,7 +34,7 @@
 #include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/RecordFormat.h"

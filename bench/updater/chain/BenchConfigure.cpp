@@ -3,6 +3,7 @@
 // pin-register operations per bitstream bit; "ratio" is memcpy of the same
 // bytes in the same rounds over the phase (listed without a goal).
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/jtag/JtagChain.h"
 #include "updater/chain/ChainConfig.h"
 #include "updater/chain/MemFile.h"

@@ -11,7 +11,7 @@
 #include "console/eventlog/EventText.h"
 #include "console/eventlog/EvlFile.h"
 #include "console/eventlog/PacketDecoders.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 
 using namespace trv;
 using namespace trv::console;

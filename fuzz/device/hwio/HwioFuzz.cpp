@@ -14,6 +14,7 @@
 #include "device/hwio/HWIO_NiosCMD.h"
 #include "device/hwio/DetectEdidEeprom.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "trvapi32_errors.h"
 
 using namespace trv::dev;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/audio/AudioSaverThread.h"
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 
 namespace {
 

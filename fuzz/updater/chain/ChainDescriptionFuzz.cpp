@@ -1,6 +1,7 @@
 #include "fuzz/updater/vxf/FuzzPackage.h"
 
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/jtag/JtagChain.h"
 #include "updater/chain/ChainConfig.h"
 #include "updater/chain/ChainDescription.h"

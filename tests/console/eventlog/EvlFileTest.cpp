@@ -11,7 +11,7 @@
 #include "ChildProcess.h"
 #include "MemoryEventEngine.h"
 #include "console/eventlog/EvlFile.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 
 namespace trv::console {
 namespace {

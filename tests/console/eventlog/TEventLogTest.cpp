@@ -25,7 +25,7 @@
 #include "console/eventlog/PacketDecoders.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/eventlog/TextGrid.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 
 namespace trv::console {
 namespace {

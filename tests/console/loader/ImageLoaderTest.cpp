@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "console/loader/ImageLoader.h"
-#include "engine/core/ManualGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/ManualGuiDispatcher.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
 

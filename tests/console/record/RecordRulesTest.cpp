@@ -1,6 +1,5 @@
 // The record tab's window-free rules: the save-format lists and their
-// equivalence table, rate texts, folder patterns and file naming.
-#include <cstdlib>
+// equivalence table, rate texts and file-name hints.
 #include <string>
 #include <vector>
 
@@ -108,27 +107,8 @@ TEST(RecordRulesTest, RateTextsOfA5994HzSource)
         EXPECT_EQ(RecordRateText(d, rate), expected[static_cast<std::size_t>(d - 1)]);
 }
 
-TEST(RecordRulesTest, FolderPatternsAndFileNames)
+TEST(RecordRulesTest, FileNameHints)
 {
-    struct FolderCase {
-        std::string text, parent, last;
-        bool pattern;
-    };
-    const FolderCase folders[] = {
-        {"/data/MySaves/Run#", "/data/MySaves", "Run#", true},
-        {"/data/MySaves/Run#/", "/data/MySaves", "Run#", true},
-        {"/data/My#Saves/Run#", "/data/My#Saves", "Run#", false},
-        {"/data/MySaves/Run", "/data/MySaves", "Run", false},
-        {"Run#", "Run#", "Run#", false},
-        {"/data/A#b#c", "/data", "A#b#c", true},
-    };
-    for (const FolderCase& f : folders) {
-        const FolderParts parts = SplitRecordFolder(f.text);
-        EXPECT_EQ(parts.parent, f.parent) << f.text;
-        EXPECT_EQ(parts.last, f.last) << f.text;
-        EXPECT_EQ(RecordFolderPattern(parts), f.pattern) << f.text;
-    }
-
     const std::string chars = "The filename may not include \\, /, :, *, ?, \", <, >, |";
     const std::string hash = "The filename must include '#' to indicate frame number position";
     for (char bad : std::string("\\/:*?\"<>|")) {
@@ -139,30 +119,6 @@ TEST(RecordRulesTest, FolderPatternsAndFileNames)
     EXPECT_EQ(FileNameHint("Frame_", true), hash);
     EXPECT_EQ(FileNameHint("Frame_", false), "");
     EXPECT_EQ(FileNameHint("Frame_#", true), "");
-
-    // folder, name, extension -> prefix, suffix
-    struct NameCase {
-        std::string name, extension, prefix, suffix;
-    };
-    const NameCase names[] = {
-        {"Frame_#", ".jpg", "/r/Frame_", ".jpg"},     {"Frame_#.png", ".png", "/r/Frame_", ".png"},
-        {"Frame_#.PNG", ".png", "/r/Frame_", ".PNG"}, {"Frame_#.png", ".jpg", "/r/Frame_", ".png.jpg"},
-        {"A#b#c", ".raw", "/r/A#b", "c.raw"},         {"x.y#z", ".asc", "/r/x.y", "z.asc"},
-    };
-    for (const NameCase& n : names) {
-        const FrameNames got = RecordFrameNames("/r/", n.name, n.extension);
-        EXPECT_EQ(got.prefix, n.prefix) << n.name;
-        EXPECT_EQ(got.suffix, n.suffix) << n.name;
-    }
-    EXPECT_EQ(WithExtension("/r/Audio", ".wav"), "/r/Audio.wav");
-    EXPECT_EQ(WithExtension("/r/Audio.WAV", ".wav"), "/r/Audio.WAV");
-    EXPECT_EQ(WithExtension("/r/Audio.wav", ".raw"), "/r/Audio.wav.raw");
-
-    ::setenv("HOME", "/home/tester", 1);
-    EXPECT_EQ(ExpandHome("~/MySaves/"), "/home/tester/MySaves/");
-    EXPECT_EQ(ExpandHome("~"), "/home/tester");
-    EXPECT_EQ(ExpandHome("~other/x"), "~other/x");
-    EXPECT_EQ(ExpandHome("/abs/~/x"), "/abs/~/x");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/forms/Prompts.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 
 namespace consoletest {
 

@@ -6,6 +6,7 @@
 
 #include "device/plx/PlxBackend.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 #include "tests/sim/core/SimTestSupport.h"
 

@@ -1,5 +1,6 @@
 #include "device/core/PeriodicEventThread.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "device/hwio/Class_I2C_Device.h"
 #include "sim/core/DefaultEdid.h"
 #include "tests/device/hwio/HwioFixture.h"
+#include "platform/clock/testing/ManualTime.h"
 
 namespace trv::dev {
 

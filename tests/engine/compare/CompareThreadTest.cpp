@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/ManualGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/ManualGuiDispatcher.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "tests/engine/support/ServeUntil.h"
 #include "trvapi32_props.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/GenericThread.h"
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 
 namespace trv {
 namespace {

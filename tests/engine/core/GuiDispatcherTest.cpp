@@ -8,7 +8,7 @@
 
 #include "engine/core/GenericThread.h"
 #include "engine/core/LoopGuiDispatcher.h"
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 
 namespace trv {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/GenericThread.h"
-#include "engine/core/ManualGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/ManualGuiDispatcher.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/core/ThreadResourceQueue.h"
 
 namespace trv {

@@ -1,4 +1,4 @@
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/display/ConversionThread.h"
 #include "engine/display/PixelKernels.h"
 #include "trvapi32_props.h"

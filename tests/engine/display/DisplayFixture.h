@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/core/ManualGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/ManualGuiDispatcher.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
 #include "tests/engine/preview/RecordingSurface.h"
 #include "trvapi32_props.h"

@@ -17,7 +17,7 @@
 
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/core/LoopGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"

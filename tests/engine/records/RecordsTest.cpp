@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/records/AudioBlockDescriptor.h"
 #include "engine/records/DisplayState.h"
@@ -78,6 +80,45 @@ TEST(RecordFormatTest, CodesAreTheirRowsAndOutsideCodesHaveNone)
     EXPECT_TRUE(FindRecordFormat(RECORD_FORMAT_IYU)->ycbcr);
     EXPECT_FALSE(FindRecordFormat(13).has_value());
     EXPECT_FALSE(FindRecordFormat(-1).has_value());
+}
+
+TEST(RecordFormatTest, EachPixelKindListsItsFormatsAsTheSaveDialogShowsThem)
+{
+    // The dialog's filter strings, and the codes of their entries, as the
+    // snapshot save dialog gives them for 24/48 bits and RGB/YCbCr.
+    struct Case {
+        bool ycbcr, deep;
+        std::string filter;
+        std::vector<int32_t> codes;
+    };
+    const Case cases[] = {
+        {false,
+         false,
+         "JPEG (*.JPG)|*.JPG|Portable Pixel Map (*.PPM)|*.PPM|Portable Network Graphics (*.PNG)|*.PNG|"
+         "Windows bitmap (*.BMP)|*.BMP|RAW Data (*.RAW)|*.RAW|ASCII (for Debug) (*.ASC)|*.ASC",
+         {0, 1, 3, 5, 6, 8}},
+        {true,
+         false,
+         "JPEG (*.JPG)|*.JPG|RAW Data (*.RAW)|*.RAW|ASCII (for Debug) (*.ASC)|*.ASC|UYVY 4:2:2 (*.YUV)|*.YUV|"
+         "IYU2 4:4:4 (*.IYU)|*.IYU",
+         {10, 6, 8, 11, 12}},
+        {false,
+         true,
+         "Portable Pixel Map (*.PPM)|*.PPM|Portable Network Graphics (*.PNG)|*.PNG|RAW Data (*.RAW)|*.RAW|"
+         "ASCII (for Debug) (*.ASC)|*.ASC",
+         {2, 4, 7, 9}},
+        {true, true, "RAW Data (*.RAW)|*.RAW|ASCII (for Debug) (*.ASC)|*.ASC", {7, 9}},
+    };
+    for (const Case& c : cases) {
+        std::string filter;
+        std::vector<int32_t> codes;
+        for (const RecordFormatInfo& format : RecordFormatsFor(c.ycbcr, c.deep)) {
+            filter += (filter.empty() ? "" : "|") + std::string(format.filterText) + "|" + RecordFormatPattern(format);
+            codes.push_back(format.code);
+        }
+        EXPECT_EQ(filter, c.filter) << "ycbcr " << c.ycbcr << ", deep " << c.deep;
+        EXPECT_EQ(codes, c.codes) << "ycbcr " << c.ycbcr << ", deep " << c.deep;
+    }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ManualGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/ManualGuiDispatcher.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"

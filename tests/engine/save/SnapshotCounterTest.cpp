@@ -2,7 +2,7 @@
 // other test may take a snapshot first.
 #include <gtest/gtest.h>
 
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/save/SaverThread.h"
 #include "tests/engine/save/TestSnapshots.h"
 #include "trvapi32_props.h"

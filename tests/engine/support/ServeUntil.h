@@ -2,7 +2,7 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 
 namespace enginetest {
 

@@ -4,6 +4,7 @@
 #include "filter/trace/TraceRecord.h"
 #include "filter/trace/TraceViewer.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -8,6 +8,7 @@
 
 #include "device/plx/PlxApi.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 #include "sim/core/CardExtension.h"
 #include "tests/sim/core/SimTestSupport.h"

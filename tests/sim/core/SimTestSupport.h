@@ -8,6 +8,7 @@
 
 #include "device/plx/PlxBackend.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 
 namespace simtest {

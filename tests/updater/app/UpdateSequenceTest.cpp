@@ -8,6 +8,7 @@
 #include "updater/vxf/VXFReader.h"
 
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/jtag/JtagChain.h"
 #include "tests/updater/support/ChainBridge.h"
 #include "tests/updater/support/PackageBuilder.h"

@@ -6,6 +6,7 @@
 #include "updater/jtag/JtagPort.h"
 
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/jtag/JtagChain.h"
 #include "tests/updater/support/ChainBridge.h"
 

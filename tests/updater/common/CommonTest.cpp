@@ -3,6 +3,7 @@
 #include "updater/common/Progress.h"
 
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "device/plx/PlxApi.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 #include "sim/core/CardConfig.h"
 #include "sim/jtag/CardJtag.h"

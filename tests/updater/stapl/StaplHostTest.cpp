@@ -15,6 +15,7 @@
 #include "updater/common/Progress.h"
 #include "updater/jtag/JtagPort.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "updater/stapl/JamMain.h"
 
 namespace trv::stapl::test {

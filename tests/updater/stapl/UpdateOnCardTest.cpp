@@ -8,6 +8,7 @@
 #include "device/plx/PlxApi.h"
 #include "device/plx/PlxBackend.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/clock/testing/ManualTime.h"
 #include "sim/core/Bench.h"
 #include "sim/jtag/CardJtag.h"
 #include "tests/updater/stapl/ConfigureProgram.h"

@@ -1,4 +1,4 @@
-#include "engine/core/ManualGuiDispatcher.h"
+#include "engine/testing/ManualGuiDispatcher.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 
 namespace trv {
 
