@@ -227,8 +227,8 @@ bool ReadPng(ImgSrc& src, bool deep, Image& image)
             std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
             ok = row ? ReadRows(s, row.get(), 0, height) : Fail(IMG_ERR_MEMORY);
             EndRead(s);
-            ok = ok && start >= 0 && src.Seek(start) && StartRead(s, src, deep, rowBytes) &&
-                 AllocateImage(image, width, height, bytesPerPixel) &&
+            ok = ok && (start >= 0 && src.Seek(start) ? true : Fail(IMG_ERR_FILE_READ)) &&
+                 StartRead(s, src, deep, rowBytes) && AllocateImage(image, width, height, bytesPerPixel) &&
                  ReadRows(s, image.pixels.data(), rowBytes, height);
         }
     }

@@ -45,10 +45,6 @@ std::string Errno(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-}  // namespace
-
-namespace {
-
 // A variable that names an absolute folder; empty when unset or relative (the
 // base-directory rules ignore a relative one).
 std::string FolderVariable(const char* name)

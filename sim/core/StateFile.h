@@ -83,9 +83,9 @@ private:
 
 // Where state files live: TRV_SIM_STATE_DIR, else a folder of the user's own:
 // $XDG_RUNTIME_DIR/trv-sim, $XDG_STATE_HOME/trv-sim or
-// $HOME/.local/state/trv-sim. Without any of these, $TMPDIR (or /tmp)
-// /trv-sim-<uid>, but only when that folder is this user's, mode 0700 and no
-// link (it is made so when missing); otherwise empty, and refusal says why.
+// $HOME/.local/state/trv-sim. Without any of these, trv-sim-<uid> in $TMPDIR
+// (or /tmp), but only when that folder is this user's, mode 0700 and no link
+// (it is made so when missing); otherwise empty, and refusal says why.
 std::string StateDirectory(std::string* refusal = nullptr);
 
 // File name for a card: its serial with every character outside
