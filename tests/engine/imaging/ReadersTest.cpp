@@ -104,6 +104,9 @@ protected:
     }
 
     std::vector<uint8_t> JpegClaiming(const std::string& options, uint8_t marker, uint16_t side);
+    // Reads a file that claims side x side pixels it does not hold: refused
+    // with code, having raised the peak memory by less than limitKiB.
+    void ExpectClaimRefused(Format format, const std::vector<uint8_t>& file, int32_t side, int32_t code, long limitKiB);
 
     imgtest::ScratchDir dir;
     KV_ImgSource img;
@@ -387,6 +390,19 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+void ImgReaders::ExpectClaimRefused(Format format, const std::vector<uint8_t>& file, int32_t side, int32_t code,
+                                    long limitKiB)
+{
+    WriteBytes(dir.File("claims"), file);
+    const long before = PeakResidentKiB();
+    const Loaded r = Load(img, format, dir.File("claims"));
+    EXPECT_TRUE(r.dimsOk);
+    EXPECT_EQ(r.width, side);
+    EXPECT_FALSE(r.pixels.has_value());
+    EXPECT_EQ(r.error, code);
+    EXPECT_LT(PeakResidentKiB() - before, limitKiB);
+}
+
 TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheMemory)
 {
     // 16000 x 16000 at 24 bits is under the limit (768 MB) but the files end
@@ -405,14 +421,7 @@ TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheM
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
-        WriteBytes(dir.File("claims"), c.file);
-        const long before = PeakResidentKiB();
-        const Loaded r = Load(img, c.format, dir.File("claims"));
-        EXPECT_TRUE(r.dimsOk);
-        EXPECT_EQ(r.width, 16000);
-        EXPECT_FALSE(r.pixels.has_value());
-        EXPECT_EQ(r.error, c.code);
-        EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
+        ExpectClaimRefused(c.format, c.file, 16000, c.code, 256 * 1024);
     }
 }
 
@@ -445,14 +454,7 @@ TEST_F(ImgReaders, TinyCompressedFilesThatClaimAHugeImageFailWithoutTakingItsMem
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LT(c.file.size(), 1024u);
-        WriteBytes(dir.File("claims"), c.file);
-        const long before = PeakResidentKiB();
-        const Loaded r = Load(img, c.format, dir.File("claims"));
-        EXPECT_TRUE(r.dimsOk);
-        EXPECT_EQ(r.width, 18000);
-        EXPECT_FALSE(r.pixels.has_value());
-        EXPECT_EQ(r.error, c.code);
-        EXPECT_LT(PeakResidentKiB() - before, 16 * 1024);
+        ExpectClaimRefused(c.format, c.file, 18000, c.code, 16 * 1024);
     }
 }
 
