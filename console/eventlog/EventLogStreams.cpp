@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file/RegularFile.h"
+
 namespace trv::console {
 namespace {
 
@@ -42,16 +44,10 @@ std::string FileNameOf(const std::string& path)
 
 std::unique_ptr<FileInput> FileInput::Open(const std::string& path)
 {
-    // Without waiting: opening a named pipe for reading would block until a
-    // writer came. Only regular files are event logs.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    FileRefusal refusal;
+    const int fd = OpenRegularFile(path, refusal);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
     return std::unique_ptr<FileInput>(new FileInput(fd));
 }
 

@@ -2,11 +2,20 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace trv::console {
 namespace {
 
 std::atomic<Prompts*> g_prompts{nullptr};
+// Boxes are shown from the GUI thread; a worker's never carry an origin.
+thread_local std::string g_boxOrigin;
+
+std::string WithOrigin(const std::string& text)
+{
+    return g_boxOrigin.empty() ? text : text + "\r\n\r\n" + g_boxOrigin;
+}
 
 Prompts& Current()
 {
@@ -40,12 +49,19 @@ ScopedPrompts::~ScopedPrompts()
 
 void ShowError(const std::string& text)
 {
-    Current().ShowMessage(PromptIcon::Error, text);
+    Current().ShowMessage(PromptIcon::Error, WithOrigin(text));
 }
 
 void ShowInformation(const std::string& text)
 {
-    Current().ShowMessage(PromptIcon::Information, text);
+    Current().ShowMessage(PromptIcon::Information, WithOrigin(text));
+}
+
+ScopedBoxOrigin::ScopedBoxOrigin(std::string origin) : previous_(std::exchange(g_boxOrigin, std::move(origin))) {}
+
+ScopedBoxOrigin::~ScopedBoxOrigin()
+{
+    g_boxOrigin = std::move(previous_);
 }
 
 void ShowCurrentException() noexcept

@@ -34,8 +34,23 @@ private:
 };
 
 // Shorthands for the forms: a box with an OK button through the current prompts.
+// While a ScopedBoxOrigin lives, the box also says where the value that set
+// it off came from.
 void ShowError(const std::string& text);
 void ShowInformation(const std::string& text);
+
+// Names the origin of the values handlers see meanwhile, for the boxes they
+// show (the settings store names the setting it restores). Nests.
+class ScopedBoxOrigin {
+public:
+    explicit ScopedBoxOrigin(std::string origin);
+    ~ScopedBoxOrigin();
+    ScopedBoxOrigin(const ScopedBoxOrigin&) = delete;
+    ScopedBoxOrigin& operator=(const ScopedBoxOrigin&) = delete;
+
+private:
+    std::string previous_;
+};
 
 // Shows the exception being handled in an error box, as the application's
 // exception box does: its message, or an empty box for an exception that

@@ -6,10 +6,14 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "engine/core/GenericThread.h"
 #include "engine/core/ScopedPause.h"
 #include "engine/core/UiPrompts.h"
+#include "engine/imaging/Codecs.h"
 #include "engine/save/SaverThread.h"
+#include "platform/file/RegularFile.h"
 
 namespace trv::console {
 
@@ -21,14 +25,31 @@ namespace {
 constexpr const char* kOpenFailed = "Failed to open image file";
 constexpr const char* kNoAttributes = "Failed to determine image attributes.";
 
+ImageLoadFailure Failure(std::string text)
+{
+    return ImageLoadFailure{std::move(text), {}, false};
+}
+
+// Why a file could not be opened: the open itself refuses anything but a
+// regular file, and the box says so when that was the reason.
+ImageLoadFailure OpenFailure(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Failure(std::string(kOpenFailed) + "\r\n" + NotRegularFileText(fileName) + ".");
+    return Failure(kOpenFailed);
+}
+
 bool SizeAccepted(int64_t width, int64_t height)
 {
     return width >= 1 && height >= 1 && width <= kMaxLoadedImageSide && height <= kMaxLoadedImageSide;
 }
 
-ImageLoadFailure Failure(std::string text)
+std::string TooLargeText(int32_t width, int32_t height, int32_t bitsPerPixel)
 {
-    return ImageLoadFailure{std::move(text), {}, false};
+    return "Image too large to load (" + std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+           std::to_string(bitsPerPixel) + " bpp)\r\n - An image may hold at most " +
+           std::to_string(imgcodec::kMaxImageBytes >> 20) + " MB of pixels";
 }
 
 // A maximum sample value other than 255 or 65535 means that value is full
@@ -102,6 +123,10 @@ std::optional<ImageLoadFailure> DecodeLibraryImage(KV_ImgSource& imaging, ImgSrc
             break;
     }
     const int32_t bitsPerPixel = deep ? 48 : 24;
+    // Over the imaging library's limit the read would fail as if memory had
+    // run out: say what is wrong instead.
+    if (imgcodec::ImageBytes(width, height, deep ? 6 : 3) < 0)
+        return Failure(TooLargeText(width, height, bitsPerPixel));
     const std::size_t dataSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (deep ? 6 : 3);
 
     // The reads take the size in and give the decoded one back.
@@ -262,7 +287,7 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
     std::optional<ImageLoadFailure> failure;
     if (*kind == ImageFileKind::Raw) {
         std::unique_ptr<ImgSrc> src = ImgSrc::Open(fileName);
-        failure = src ? DecodeImage(saver.Imaging(), *src, *kind, *snapshot) : Failure(kOpenFailed);
+        failure = src ? DecodeImage(saver.Imaging(), *src, *kind, *snapshot) : OpenFailure(fileName);
     } else {
         // The binding belongs to the save worker, which may be writing with it.
         std::optional<ScopedPause> pause;
@@ -270,7 +295,7 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
             pause.emplace(*thread);
         KV_ImgSource& imaging = saver.Imaging();
         std::unique_ptr<ImgSrc> src = imaging.OpenFileSource(fileName);
-        failure = src ? DecodeImage(imaging, *src, *kind, *snapshot) : Failure(kOpenFailed);
+        failure = src ? DecodeImage(imaging, *src, *kind, *snapshot) : OpenFailure(fileName);
         if (src)
             imaging.CloseSource(std::move(src));
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/Descriptors.h"
 #include "engine/trvcore/TRVCore.h"
+#include "platform/file/RegularFile.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
 
@@ -307,8 +310,12 @@ void TConsoleMainForm::BTN_LoadLVDSMappingClick(QObject*)
         return;
     const QFileInfo info(QString::fromStdString(choice->path));
     Autoconfig::WriteProgramString(kMapDirKey, info.absolutePath().toStdString());
-    QFile file(info.filePath());
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    FileRefusal refusal;
+    const int fd = OpenRegularFile(choice->path, refusal);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);  // a failed open leaves the descriptor to us
         ShowError("Failed to open file");
         return;
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
@@ -30,8 +33,10 @@
 
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
+#include "console/forms/Prompts.h"
 #include "console/forms/TRadioGroup.h"
 #include "console/settings/FitRectToMonitors.h"
+#include "platform/file/RegularFile.h"
 #include "platform/ipc/IpcName.h"
 
 namespace trv::console {
@@ -58,19 +63,37 @@ enum ClassIndexValue {
     kHeader,
 };
 
+// Largest settings file read: the console's own is a few kilobytes.
+constexpr qint64 kMaxSettingsFileBytes = qint64{1} << 20;
+
 // One settings store of the process, of the kind its first instance asked for.
+// A settings file that cannot be taken (Refusal) is neither read nor written:
+// the values then live in memory for the run.
 class Store {
 public:
-    Store(int type, const std::string& name) : type_(type), settings_(Open(type, name)) {}
+    Store(int type, const std::string& name) : type_(type)
+    {
+        for (const QString& file : FilesRead(type, name)) {
+            refusal_ = RefusalOf(file);
+            if (!refusal_.empty())
+                return;
+        }
+        settings_ = Open(type, name);
+    }
+
+    // Why the settings file is not used; empty when it is.
+    const std::string& Refusal() const { return refusal_; }
+    // The file the values come from; empty when they live in memory.
+    std::string FileName() const { return settings_ ? settings_->fileName().toStdString() : std::string(); }
 
     bool Contains(const std::string& section, const std::string& key) const
     {
-        return settings_->contains(Path(section, key));
+        return settings_ ? settings_->contains(Path(section, key)) : memory_.contains(Path(section, key));
     }
 
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const
     {
-        QVariant v = settings_->value(Path(section, key));
+        QVariant v = Value(section, key);
         if (!v.isValid())
             return defaultValue;
         bool ok = false;
@@ -83,7 +106,7 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const
     {
-        QVariant v = settings_->value(Path(section, key));
+        QVariant v = Value(section, key);
         if (!v.isValid())
             return defaultValue;
         // An unquoted comma in a hand-edited file reads as a list.
@@ -92,24 +115,25 @@ public:
         return v.toString().toStdString();
     }
 
-    void WriteInteger(const std::string& section, const std::string& key, int value)
-    {
-        settings_->setValue(Path(section, key), value);
-    }
+    void WriteInteger(const std::string& section, const std::string& key, int value) { SetValue(section, key, value); }
 
     void WriteString(const std::string& section, const std::string& key, const std::string& value)
     {
-        settings_->setValue(Path(section, key), QString::fromStdString(value));
+        SetValue(section, key, QString::fromStdString(value));
     }
 
     // After a save or a program write: the registry and the plain INI file
     // take the values at once; the in-memory file waits for UpdateFile.
     void Written()
     {
-        if (type_ != INITYPE_MEMINIFILE)
+        if (settings_ && type_ != INITYPE_MEMINIFILE)
             settings_->sync();
     }
-    void UpdateFile() { settings_->sync(); }
+    void UpdateFile()
+    {
+        if (settings_)
+            settings_->sync();
+    }
 
 private:
     static QString Path(const std::string& section, const std::string& key)
@@ -117,28 +141,107 @@ private:
         return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
     }
 
-    static std::unique_ptr<QSettings> Open(int type, const std::string& name)
+    QVariant Value(const std::string& section, const std::string& key) const
+    {
+        return settings_ ? settings_->value(Path(section, key)) : memory_.value(Path(section, key));
+    }
+
+    void SetValue(const std::string& section, const std::string& key, const QVariant& value)
+    {
+        if (settings_)
+            settings_->setValue(Path(section, key), value);
+        else
+            memory_.insert(Path(section, key), value);
+    }
+
+    static QString Slashed(const std::string& name)
     {
         QString text = QString::fromStdString(name);
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (type == INITYPE_REGISTRY) {
-            // "Software\<organisation>\<program>[\...]" in the user's settings.
-            QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
-                parts.removeFirst();
-            QString organisation = parts.isEmpty() ? QString() : parts.takeFirst();
-            QString application = parts.join(QLatin1Char('/'));
-            return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation, application);
-        }
-        // A relative INI file name is taken in the user's configuration folder.
+        return text;
+    }
+
+    // "Software\<organisation>\<program>[\...]": the organisation and the program.
+    static std::pair<QString, QString> RegistryNames(const std::string& name)
+    {
+        QStringList parts = Slashed(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
+            parts.removeFirst();
+        QString organisation = parts.isEmpty() ? QString() : parts.takeFirst();
+        return {organisation, parts.join(QLatin1Char('/'))};
+    }
+
+    // A relative INI file name is taken in the user's configuration folder.
+    static QString IniFileName(const std::string& name)
+    {
+        QString text = Slashed(name);
         if (QDir::isRelativePath(text))
             text = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + text;
-        return std::make_unique<QSettings>(text, QSettings::IniFormat);
+        return text;
+    }
+
+    // The files of the user's own that QSettings reads for this store: the
+    // program's and, for the registry, the organisation's.
+    static QStringList FilesRead(int type, const std::string& name)
+    {
+        if (type != INITYPE_REGISTRY)
+            return {IniFileName(name)};
+        const auto [organisation, application] = RegistryNames(name);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (organisation.isEmpty())
+            return {};
+        return {folder + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QLatin1String(".ini"),
+                folder + QLatin1Char('/') + organisation + QLatin1String(".ini")};
+    }
+
+    // A named pipe would hold the reader for good and a device never end; a
+    // file far larger than the console writes is not its settings either.
+    static std::string RefusalOf(const QString& file)
+    {
+        const std::string path = file.toStdString();
+        FileRefusal refusal;
+        const int fd = OpenRegularFile(path, refusal);
+        if (refusal == FileRefusal::NotRegular)
+            return "Settings file " + NotRegularFileText(path) + ".";
+        if (fd < 0)
+            return {};  // missing, or not ours to read: QSettings copes
+        struct stat st {};
+        const bool tooLarge = fstat(fd, &st) == 0 && st.st_size > kMaxSettingsFileBytes;
+        ::close(fd);
+        if (tooLarge)
+            return "Settings file '" + path + "' is larger than " + std::to_string(kMaxSettingsFileBytes >> 20) +
+                   " MB.";
+        return {};
+    }
+
+    static std::unique_ptr<QSettings> Open(int type, const std::string& name)
+    {
+        if (type == INITYPE_REGISTRY) {
+            const auto [organisation, application] = RegistryNames(name);
+            return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation, application);
+        }
+        return std::make_unique<QSettings>(IniFileName(name), QSettings::IniFormat);
     }
 
     int type_;
+    std::string refusal_;
     std::unique_ptr<QSettings> settings_;
+    QMap<QString, QVariant> memory_;
 };
+
+// Says that the settings file is not used, in a box when the console's boxes
+// are up. Once for each store the forms share: the main window's lives for the
+// whole run.
+void ReportRefusal(const Store& store)
+{
+    if (store.Refusal().empty())
+        return;
+    const std::string text = store.Refusal() + "\r\n\r\nThe settings of this run are not read from it or kept in it.";
+    if (CurrentPrompts())
+        ShowError(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 struct SharedState {
     int count = 0;
@@ -243,16 +346,20 @@ Autoconfig::Autoconfig(QWidget* form, bool autoLoadSave, int lowTag, int highTag
     }
     if (!mutex_.open(ipc::PosixName(MutexName())))
         throw std::runtime_error("Failed to create synchronization object for Autoconfig");
+    bool made = false;
     {
         MutexHold hold(*this);
         if (!shared.store) {
             if (storeType < INITYPE_INIFILE || storeType > INITYPE_REGISTRY)
                 throw std::runtime_error("Unknown IniType");
             shared.store = std::make_unique<Store>(storeType, storeName);
+            made = true;
         }
         ++shared.count;
     }
     try {
+        if (made)
+            ReportRefusal(*shared.store);
         entries_ = CollectComponents(form_);
         if (autoLoadSave_)
             LoadAll(true);
@@ -484,9 +591,19 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
     Store& s = *Shared().store;
     QObject* c = e.component;
     EventTable* table = EventTable::Of(form_);
-    auto fire = [&](FormEvent event) {
-        if (fireEvents && table)
+    // A box that a handler shows about a restored value names the setting,
+    // so that a value edited by hand can be found.
+    auto origin = [&](const char* prop) {
+        std::string text = "Setting: " + KeyName(c, prop) + " in [" + section_ + "]";
+        if (const std::string file = s.FileName(); !file.empty())
+            text += " of '" + file + "'";
+        return text;
+    };
+    auto fireFor = [&](const char* prop, FormEvent event) {
+        if (fireEvents && table) {
+            ScopedBoxOrigin named(origin(prop));
             table->Fire(c, event);
+        }
     };
     auto readInt = [&](const char* prop, int current) { return s.ReadInteger(section_, KeyName(c, prop), current); };
     switch (e.classIndex) {
@@ -497,7 +614,7 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
             auto* edit = static_cast<QLineEdit*>(c);
             edit->setText(
                 QString::fromStdString(s.ReadString(section_, KeyName(c, "Text"), edit->text().toStdString())));
-            fire(FormEvent::Change);
+            fireFor("Text", FormEvent::Change);
             break;
         }
         case kCombo: {
@@ -510,14 +627,15 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
                     combo->setEditText(QString::fromStdString(
                         s.ReadString(section_, KeyName(c, "Text"), combo->currentText().toStdString())));
             }
-            fire(FormEvent::Change);
-            fire(FormEvent::Click);
+            const char* prop = combo->isEditable() ? "Text" : "ItemIndex";
+            fireFor(prop, FormEvent::Change);
+            fireFor(prop, FormEvent::Click);
             break;
         }
         case kCheckBox: {
             auto* box = static_cast<QCheckBox*>(c);
             box->setChecked(readInt("Checked", box->isChecked() ? 1 : 0) == 1);
-            fire(FormEvent::Click);
+            fireFor("Checked", FormEvent::Click);
             break;
         }
         case kRadio: {
@@ -528,13 +646,13 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
             radio->setAutoExclusive(checked && exclusive);
             radio->setChecked(checked);
             radio->setAutoExclusive(exclusive);
-            fire(FormEvent::Click);
+            fireFor("Checked", FormEvent::Click);
             break;
         }
         case kRadioGroup: {
             auto* group = static_cast<TRadioGroup*>(c);
             group->SetItemIndex(readInt("ItemIndex", group->ItemIndex()));
-            fire(FormEvent::Click);
+            fireFor("ItemIndex", FormEvent::Click);
             break;
         }
         case kMenuItem: {
@@ -545,9 +663,9 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
                 if (!radio) {
                     // The handler inverts it back, so its side effects happen.
                     action->setChecked(!action->isChecked());
-                    table->Fire(c, FormEvent::Click);
+                    fireFor("Checked", FormEvent::Click);
                 } else if (action->isChecked()) {
-                    table->Fire(c, FormEvent::Click);
+                    fireFor("Checked", FormEvent::Click);
                 }
             }
             break;
@@ -557,7 +675,7 @@ void Autoconfig::LoadComponent(const AutoconfigEntry& e, bool fireEvents)
             if (button->isCheckable()) {
                 button->setChecked(readInt("Down", button->isChecked() ? 1 : 0) == 1);
                 if (button->isChecked())
-                    fire(FormEvent::Click);
+                    fireFor("Down", FormEvent::Click);
             }
             break;
         }

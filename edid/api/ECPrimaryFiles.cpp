@@ -1,6 +1,7 @@
 #include "edid/api/ECHexDumpParser.h"
 #include "edid/api/ECPrimary.h"
 #include "edid/core/ECFormat.h"
+#include "platform/file/RegularFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -137,10 +138,14 @@ bool ECPrimary::ReadHexFile(int fd, uint8_t* blocks, int& nibbles, const std::st
 
 void ECPrimary::LoadBlocksFromFile(const std::string& name)
 {
-    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    trv::FileRefusal refusal;
+    FileDescriptor fd(trv::OpenRegularFile(name, refusal));
     struct stat st {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ShowBox(true, "Failed to open file '" + name + "'.");
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
+        std::string text = "Failed to open file '" + name + "'.";
+        if (refusal == trv::FileRefusal::NotRegular)
+            text += "\r\n" + trv::NotRegularFileText(name) + ".";
+        ShowBox(true, text);
         return;
     }
     const size_t size = static_cast<size_t>(st.st_size);

@@ -46,6 +46,15 @@ bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixe
 bool AllocateImage(Image& image, int32_t width, int32_t height, int bytesPerPixel, ImgSrc& src, uint64_t storedRowBytes,
                    int cutShortCode);
 
+// Starts an image whose rows arrive one after the other: checks the limit and
+// sets the size, and the pixels grow row by row through AddRow. A compressed
+// file that claims a large image but ends early then costs only the rows it
+// held. False (over the limit) with the last error set.
+bool BeginImage(Image& image, int32_t width, int32_t height, int bytesPerPixel);
+// Room for the next rowBytes of a begun image, after the rows added so far;
+// null when memory runs out (last error set) or every row is there.
+uint8_t* AddRow(Image& image, std::size_t rowBytes) noexcept;
+
 // flags: input samples are (Y, Cb, Cr) and are stored as they are.
 bool WriteJpeg(ImgDest& dest, const uint8_t* pixels, int32_t width, int32_t height, std::size_t rowBytes, int quality,
                bool ycbcr);

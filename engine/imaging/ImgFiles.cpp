@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file/RegularFile.h"
+
 namespace trv {
 namespace {
 
@@ -142,9 +144,15 @@ bool ImgDest::Close() noexcept
 
 std::unique_ptr<ImgSrc> ImgSrc::Open(const std::string& fileName)
 {
-    std::FILE* stream = std::fopen(fileName.c_str(), "rbe");
-    if (!stream)
+    FileRefusal refusal;
+    const int fd = OpenRegularFile(fileName, refusal);
+    if (fd < 0)
         return nullptr;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        return nullptr;
+    }
     return FromStream(stream);
 }
 

@@ -69,7 +69,8 @@ private:
 // A file being read, from its start; Seek moves back for a second pass.
 class ImgSrc {
 public:
-    // None when the file cannot be opened for reading.
+    // None when the file cannot be opened for reading, or is not a regular
+    // file (a named pipe would wait for good, a device never end).
     static std::unique_ptr<ImgSrc> Open(const std::string& fileName);
     // Reads from an open stream (a file or a memory stream) and closes it at the end.
     static std::unique_ptr<ImgSrc> FromStream(std::FILE* stream);

@@ -1,7 +1,9 @@
 // JPEG through libjpeg(-turbo). libjpeg reports errors by calling error_exit,
 // which must not return: ours jumps back to the call that armed it. Each
 // armed function keeps only plain locals, since a jump skips destructors.
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -18,6 +20,7 @@ struct ErrorTrap {
     std::jmp_buf jump;
     int code;  // what the jump reports
     int corruptData;
+    bool stopAtCorruptData;  // jump at the first corrupt-data message
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info)
@@ -29,11 +32,20 @@ struct ErrorTrap {
 }
 
 // Level -1 messages say the data is corrupt (a truncated file among them);
-// such an image is refused rather than shown with made-up parts.
+// such an image is refused rather than shown with made-up parts. While
+// decoding the refusal is at once: the decoder would otherwise go on filling
+// in the rest (a progressive file's coefficients for the whole image) with
+// zeros.
 void EmitMessage(j_common_ptr info, int level)
 {
-    if (level < 0)
-        ++reinterpret_cast<ErrorTrap*>(info->err)->corruptData;
+    auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
+    if (level >= 0)
+        return;
+    ++trap->corruptData;
+    if (trap->stopAtCorruptData) {
+        trap->code = IMG_ERR_BAD_JPG;
+        std::longjmp(trap->jump, 1);
+    }
 }
 
 void SilentOutput(j_common_ptr) {}
@@ -46,6 +58,7 @@ void InitTrap(ErrorTrap& trap)
     trap.mgr.output_message = SilentOutput;
     trap.code = IMG_ERR_NONE;
     trap.corruptData = 0;
+    trap.stopAtCorruptData = false;
 }
 
 // Destination manager writing through an ImgDest.
@@ -113,10 +126,41 @@ bool ReadHeader(Reader& r, ImgSrc& src)
     return true;
 }
 
+// An image held whole while its scans arrive (progressive, or a scan for each
+// component) has its coefficients taken for every block at the start. With
+// Huffman coding each block of a scan's components costs at least one bit, so
+// a file with fewer bits than the smallest component has blocks is cut short:
+// refused before that memory is taken. (Arithmetic coding may end its data
+// early by rule, so it has no such bound.) Coefficients over the limit are
+// left to the decoder, which refuses them as memory it may not take.
+bool HoldsEveryBlock(Reader& r, ImgSrc& src)
+{
+    if (setjmp(r.trap.jump))
+        return Fail(r.trap.code);
+    if (r.info.arith_code || !jpeg_has_multiple_scans(&r.info))
+        return true;
+    uint64_t fewest = UINT64_MAX;
+    uint64_t all = 0;
+    for (int i = 0; i < r.info.num_components; ++i) {
+        const jpeg_component_info& component = r.info.comp_info[i];
+        const uint64_t blocks = uint64_t{component.width_in_blocks} * component.height_in_blocks;
+        fewest = std::min(fewest, blocks);
+        all += blocks;
+    }
+    if (all * sizeof(JBLOCK) > kMaxImageBytes)
+        return true;
+    const uint64_t bytes = (fewest + 7) / 8;
+    const uint64_t buffered = r.info.src->bytes_in_buffer;
+    if (bytes > buffered && !src.Holds(1, bytes - buffered))
+        return Fail(IMG_ERR_BAD_JPG);
+    return true;
+}
+
 bool Start(Reader& r)
 {
     if (setjmp(r.trap.jump))
         return Fail(r.trap.code);
+    r.trap.stopAtCorruptData = true;
     r.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&r.info);
     if (r.info.output_components != 3)
@@ -124,20 +168,20 @@ bool Start(Reader& r)
     return true;
 }
 
-bool ReadLines(Reader& r, uint8_t* out, std::size_t rowBytes)
+// Each line is added to the image as it is decoded: a file cut short costs
+// only the lines it held.
+bool ReadLines(Reader& r, Image& image)
 {
     if (setjmp(r.trap.jump))
         return Fail(r.trap.code);
-    // Corrupt data refuses the image: the rest of it is not worth decoding
-    // (a cut-short file would otherwise have every missing row made up).
-    while (r.info.output_scanline < r.info.output_height && r.trap.corruptData == 0) {
-        JSAMPROW row = out + static_cast<std::size_t>(r.info.output_scanline) * rowBytes;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+    while (r.info.output_scanline < r.info.output_height) {
+        JSAMPROW row = AddRow(image, rowBytes);
+        if (!row)
+            return Fail(IMG_ERR_MEMORY);
         jpeg_read_scanlines(&r.info, &row, 1);
     }
-    if (r.trap.corruptData == 0)
-        jpeg_finish_decompress(&r.info);
-    if (r.trap.corruptData > 0)
-        return Fail(IMG_ERR_BAD_JPG);
+    jpeg_finish_decompress(&r.info);
     return true;
 }
 
@@ -210,14 +254,13 @@ bool ReadJpeg(ImgSrc& src, Image& image)
     bool ok = ReadHeader(r, src);
     if (ok && ImageBytes(r.info.image_width, r.info.image_height, 3) < 0)
         ok = Fail(IMG_ERR_MEMORY);
-    ok = ok && Start(r);
-    // A progressive file was read whole by the start: corrupt data there
-    // refuses it before its pixels are allocated.
+    ok = ok && HoldsEveryBlock(r, src) && Start(r);
+    // Corrupt data met while reading the header refuses the image too.
     if (ok && r.trap.corruptData > 0)
         ok = Fail(IMG_ERR_BAD_JPG);
     ok = ok &&
-         AllocateImage(image, static_cast<int32_t>(r.info.output_width), static_cast<int32_t>(r.info.output_height), 3);
-    ok = ok && ReadLines(r, image.pixels.data(), static_cast<std::size_t>(image.width) * 3);
+         BeginImage(image, static_cast<int32_t>(r.info.output_width), static_cast<int32_t>(r.info.output_height), 3);
+    ok = ok && ReadLines(r, image);
     Destroy(r);
     return ok;
 }

@@ -2,7 +2,10 @@
 // back to the call that armed it (png_jmpbuf). Armed functions keep only plain
 // locals, since a jump skips destructors.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <png.h>
 
@@ -131,16 +134,45 @@ bool SetTransforms(Session& s, bool deep, std::size_t& rowBytes)
     return true;
 }
 
-bool ReadRows(Session& s, uint8_t* out, std::size_t rowBytes, int32_t height)
+// Reads every row of every pass into out, row y at y x stride; a stride of 0
+// keeps only the last row, which checks the data without holding the image.
+bool ReadRows(Session& s, uint8_t* out, std::size_t stride, int32_t height)
 {
     if (setjmp(png_jmpbuf(s.png)))
         return Fail(s.code);
     const int passes = png_set_interlace_handling(s.png);
     for (int pass = 0; pass < passes; ++pass)
         for (int32_t y = 0; y < height; ++y)
-            png_read_row(s.png, out + static_cast<std::size_t>(y) * rowBytes, nullptr);
+            png_read_row(s.png, out + static_cast<std::size_t>(y) * stride, nullptr);
     png_read_end(s.png, nullptr);
     return true;
+}
+
+// The rows of an image that is not interlaced, each added as it arrives.
+bool ReadGrowingRows(Session& s, Image& image, std::size_t rowBytes)
+{
+    if (setjmp(png_jmpbuf(s.png)))
+        return Fail(s.code);
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* row = AddRow(image, rowBytes);
+        if (!row)
+            return Fail(IMG_ERR_MEMORY);
+        png_read_row(s.png, row, nullptr);
+    }
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+// Opens a read from the stream's position with the transforms set.
+bool StartRead(Session& s, ImgSrc& src, bool deep, std::size_t& rowBytes)
+{
+    return OpenRead(s, src) && ReadInfo(s) && SetTransforms(s, deep, rowBytes);
+}
+
+void EndRead(Session& s)
+{
+    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    s = Session{};
 }
 
 }  // namespace
@@ -174,19 +206,33 @@ bool PngDims(ImgSrc& src, Dims& dims)
 
 bool ReadPng(ImgSrc& src, bool deep, Image& image)
 {
+    const long start = std::ftell(src.Stream());
     Session s;
     std::size_t rowBytes = 0;
-    bool ok = OpenRead(s, src) && ReadInfo(s) && SetTransforms(s, deep, rowBytes);
+    bool ok = StartRead(s, src, deep, rowBytes);
     if (ok) {
         const auto width = static_cast<int32_t>(png_get_image_width(s.png, s.info));
         const auto height = static_cast<int32_t>(png_get_image_height(s.png, s.info));
         const int bytesPerPixel = deep ? 6 : 3;
+        const bool interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
         ok = rowBytes == static_cast<std::size_t>(width) * bytesPerPixel
-                 ? AllocateImage(image, width, height, bytesPerPixel)
+                 ? BeginImage(image, width, height, bytesPerPixel)
                  : Fail(IMG_ERR_BAD_PNG);
-        ok = ok && ReadRows(s, image.pixels.data(), rowBytes, height);
+        if (ok && !interlaced) {
+            ok = ReadGrowingRows(s, image, rowBytes);
+        } else if (ok) {
+            // Every pass fills in rows all over the image, so it is held
+            // whole from the first: its data is decoded once without keeping
+            // it, so that a file cut short never costs the image.
+            std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
+            ok = row ? ReadRows(s, row.get(), 0, height) : Fail(IMG_ERR_MEMORY);
+            EndRead(s);
+            ok = ok && (start >= 0 && src.Seek(start) ? true : Fail(IMG_ERR_FILE_READ)) &&
+                 StartRead(s, src, deep, rowBytes) && AllocateImage(image, width, height, bytesPerPixel) &&
+                 ReadRows(s, image.pixels.data(), rowBytes, height);
+        }
     }
-    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    EndRead(s);
     return ok;
 }
 

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include <unistd.h>
+
+#include "platform/file/RegularFile.h"
 
 namespace trv {
 namespace {
@@ -64,17 +66,29 @@ IniFile IniFile::parse(std::string_view text)
 
 IniFile IniFile::load(const std::string& path, std::size_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileRefusal refusal;
+    const int fd = OpenRegularFile(path, refusal);
+    if (fd < 0)
         return {};
     std::string text;
     char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxBytes)
-            return {};
+    bool whole = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            whole = false;
+            break;
+        }
     }
-    return parse(text);
+    ::close(fd);
+    return whole ? parse(text) : IniFile{};
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const

@@ -14,7 +14,8 @@ class IniFile {
 public:
     static IniFile parse(std::string_view text);
     // Missing or unreadable file: an empty view. Files larger than maxBytes
-    // are treated as unreadable.
+    // are treated as unreadable, and so is anything but a regular file (a
+    // named pipe would wait for good, a device never end).
     static IniFile load(const std::string& path, std::size_t maxBytes = 1 << 20);
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;

@@ -59,12 +59,17 @@ std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions optio
     std::shared_ptr<Bench> bench(new Bench());
     bench->spec_ = spec;
     bench->clock_ = options.clock ? options.clock : ClockFor(spec.clock);
-    bench->stateDir_ = options.stateDir.empty() ? StateDirectory() : options.stateDir;
+    std::string refusal;
+    bench->stateDir_ = options.stateDir.empty() ? StateDirectory(&refusal) : options.stateDir;
+    if (!refusal.empty() && !spec.cards.empty())
+        std::fprintf(stderr, "card model: %s; the cards keep their state in memory only\n", refusal.c_str());
     for (size_t i = 0; i < spec.cards.size(); ++i) {
         const CardConfig& c = spec.cards[i];
         std::string name = c.serial.empty() ? "unnamed-" + std::to_string(i) : c.serial;
+        auto init = [&c](StateFile& f) { InitialState(c, f); };
         auto state = std::shared_ptr<StateFile>(
-            StateFile::open(bench->stateDir_ + "/" + StateFileName(name), [&c](StateFile& f) { InitialState(c, f); }));
+            bench->stateDir_.empty() ? StateFile::inMemory(init)
+                                     : StateFile::open(bench->stateDir_ + "/" + StateFileName(name), init));
         if (!state->error().empty())
             std::fprintf(stderr, "card model: %s; card %s keeps its state in memory only\n", state->error().c_str(),
                          name.c_str());

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file/RegularFile.h"
+
 namespace sim {
 namespace {
 
@@ -43,15 +45,62 @@ std::string Errno(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// A variable that names an absolute folder; empty when unset or relative (the
+// base-directory rules ignore a relative one).
+std::string FolderVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? value : "";
+}
+
+// Why a folder in a place anyone can write to is not this user's own; empty
+// when it is. Made here when missing. Another user could have made it first,
+// or put a link there, and would then own every state file in it.
+std::string NotPrivate(const std::string& dir)
+{
+    if (mkdir(dir.c_str(), 0700) == 0)
+        return {};
+    if (errno != EEXIST)
+        return Errno("cannot be created");
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0)
+        return Errno("cannot be examined");
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (st.st_uid != geteuid())
+        return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("has mode ") + mode + ", not 0700";
+    }
+    return {};
+}
+
 }  // namespace
 
-std::string StateDirectory()
+std::string StateDirectory(std::string* refusal)
 {
     if (const char* d = std::getenv("TRV_SIM_STATE_DIR"); d && *d)
         return d;
-    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r)
-        return std::string(r) + "/trv-sim";
-    return "/tmp/trv-sim-" + std::to_string(getuid());
+    // Folders of the user's own, which nobody else can make first.
+    if (std::string run = FolderVariable("XDG_RUNTIME_DIR"); !run.empty())
+        return run + "/trv-sim";
+    if (std::string state = FolderVariable("XDG_STATE_HOME"); !state.empty())
+        return state + "/trv-sim";
+    if (std::string home = FolderVariable("HOME"); !home.empty())
+        return home + "/.local/state/trv-sim";
+    // Without a home: the temporary folder, which every user can write to.
+    std::string tmp = FolderVariable("TMPDIR");
+    const std::string dir = (tmp.empty() ? "/tmp" : tmp) + "/trv-sim-" + std::to_string(getuid());
+    const std::string why = NotPrivate(dir);
+    if (why.empty())
+        return dir;
+    if (refusal)
+        *refusal = "state folder " + dir + " " + why;
+    return {};
 }
 
 std::string StateFileName(const std::string& serial)
@@ -101,7 +150,7 @@ bool StillAt(int fd, const std::string& path)
 {
     struct stat mine {};
     struct stat named {};
-    return fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+    return fstat(fd, &mine) == 0 && lstat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
            mine.st_dev == named.st_dev;
 }
 
@@ -136,7 +185,14 @@ std::unique_ptr<StateFile> StateFile::open(const std::string& path, const Initia
     if (path.find('/') != std::string::npos && !MakeDirs(dir))
         return keepInMemory(Errno(("cannot create " + dir).c_str()));
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A link or anything but a regular file in the folder is not ours to
+        // follow or write.
+        trv::FileRefusal refusal;
+        int fd = trv::OpenRegularFile(path, refusal, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        if (fd < 0 && refusal == trv::FileRefusal::NotRegular)
+            return keepInMemory("state file " + path + " is not a regular file");
+        if (fd < 0 && errno == ELOOP)
+            return keepInMemory("state file " + path + " is a symbolic link");
         if (fd < 0)
             return keepInMemory(Errno(("cannot open " + path).c_str()));
         std::unique_ptr<StateFile> f(new StateFile());

@@ -81,9 +81,12 @@ private:
     bool initialising_ = false;
 };
 
-// Where state files live: TRV_SIM_STATE_DIR, else $XDG_RUNTIME_DIR/trv-sim,
-// else /tmp/trv-sim-<uid>.
-std::string StateDirectory();
+// Where state files live: TRV_SIM_STATE_DIR, else a folder of the user's own:
+// $XDG_RUNTIME_DIR/trv-sim, $XDG_STATE_HOME/trv-sim or
+// $HOME/.local/state/trv-sim. Without any of these, trv-sim-<uid> in $TMPDIR
+// (or /tmp), but only when that folder is this user's, mode 0700 and no link
+// (it is made so when missing); otherwise empty, and refusal says why.
+std::string StateDirectory(std::string* refusal = nullptr);
 
 // File name for a card: its serial with every character outside
 // [A-Za-z0-9_-] replaced, so a configured serial never reaches outside the

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file/RegularFile.h"
+
 namespace {
 
 // Reads up to n bytes, retrying short reads; returns the count read.
@@ -43,13 +45,8 @@ FirmwareBlockHeader FirmwareBlockHeader::Decode(const std::uint8_t* bytes)
 
 VXFReader::VXFReader(const std::string& path, VxfSharing sharing)
 {
-    // Only a regular file is a package: a FIFO or device could block forever.
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd_);
-        fd_ = -1;
-    }
+    trv::FileRefusal refusal;
+    fd_ = trv::OpenRegularFile(path, refusal);
     // Writers are kept out by the lock; the console's reader takes it
     // exclusively, so nobody else gets in while it lives.
     const int lockMode = sharing == VxfSharing::Exclusive ? LOCK_EX : LOCK_SH;

@@ -26,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    static const std::string dir = sim::StateDirectory() + "/fuzz-" + std::to_string(getpid());
+    static const std::string dir = [] {
+        std::string base = sim::StateDirectory();  // empty when the folder under /tmp is refused
+        if (base.empty())
+            base = std::filesystem::temp_directory_path().string();
+        return base + "/fuzz-" + std::to_string(getpid());
+    }();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/card-F.state";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "console/loader/ImageLoader.h"
 #include "engine/testing/ManualGuiDispatcher.h"
@@ -235,6 +236,53 @@ TEST_F(ImageLoaderTest, RefusedFilesShowWhyAndAddNothing)
     EXPECT_TRUE(store_.list.empty());
     // Every attempt that got a record used up a number.
     EXPECT_EQ(counter_, 1 + static_cast<int>(std::size(cases)));
+}
+
+TEST_F(ImageLoaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    // A named pipe would hold the window until a writer came, a device would
+    // be read without end: both are refused whatever their names say.
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.raw").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", Path("device.raw"));
+    fs::create_symlink("/dev/zero", Path("device.jpg"));
+    fs::create_directories(Path("folder.bmp"));
+    for (const char* name : {"pipe.png", "pipe.raw", "device.raw", "device.jpg", "folder.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Load(Path(name)), nullptr);
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{"Failed to open image file\r\n'" + Path(name) + "' is not a regular file."});
+    }
+    EXPECT_TRUE(store_.list.empty());
+}
+
+TEST_F(ImageLoaderTest, AnImageOverTheLimitIsTooLargeRatherThanOutOfMemory)
+{
+    // Headers alone: the size is refused before anything is read.
+    const struct {
+        const char* file;
+        const char* header;
+        const char* text;
+    } cases[] = {
+        {"big24.ppm", "P6\n20000 20000\n255\n",
+         "Image too large to load (20000 x 20000 pixels, 24 bpp)\r\n - An image may hold at most 1024 MB of pixels"},
+        {"big48.ppm", "P6\n14000 14000\n65535\n",
+         "Image too large to load (14000 x 14000 pixels, 48 bpp)\r\n - An image may hold at most 1024 MB of pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string header = c.header;
+        WriteAll(Path(c.file), std::vector<uint8_t>(header.begin(), header.end()));
+        EXPECT_EQ(Load(Path(c.file)), nullptr);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.text});
+    }
+    // Just under the limit the size is no reason to refuse: this one is cut short.
+    const std::string under = "P6\n18918 18918\n255\n";
+    WriteAll(Path("under.ppm"), std::vector<uint8_t>(under.begin(), under.end()));
+    EXPECT_EQ(Load(Path("under.ppm")), nullptr);
+    const std::vector<std::string> texts = Messages();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Failed to get 24bpp image data");
 }
 
 TEST_F(ImageLoaderTest, NamesCountAttemptsAndAFullListChangesNothing)

@@ -3,6 +3,7 @@
 // map file; the settings store; the crop.
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -349,6 +350,10 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
         return dir.filePath(name).toStdString();
     };
+    auto fifo = [&](const char* name) {
+        EXPECT_EQ(mkfifo(dir.filePath(name).toLocal8Bit().constData(), 0600), 0);
+        return dir.filePath(name).toStdString();
+    };
     auto& boxes = ui_.boxes;
     Choose(Mode(), kLvdsCustomMode);
     const std::vector<std::string> grid = GridTexts();
@@ -361,6 +366,7 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
     const Case cases[] = {
         {dir.filePath("missing.csv").toStdString(), "Failed to open file", kLvdsDepth8},
         {dir.path().toStdString(), "Failed to open file", kLvdsDepth8},
+        {fifo("pipe.csv"), "Failed to open file", kLvdsDepth8},  // refused at once, not waited on
         {write("long.csv", "RXA,R1\n" + std::string(kLvdsMappingFileLimit, ' ')),
          "Cannot read file (File too long to be valid LVDS mapping file)", kLvdsDepth8},
         {write("notag.csv", "ColorDepth10\nR5,RXA,G1\n"),

@@ -1,7 +1,11 @@
 // The settings store keeps a form's tagged controls per class, restores them
 // in Tag order running each handler once, and places forms on the screen.
 #include <algorithm>
+#include <functional>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,6 +29,7 @@
 #include "platform/ipc/IpcName.h"
 #include "platform/ipc/NamedMutex.h"
 #include "tests/console/settings/SettingsFixture.h"
+#include "tests/console/support/ScriptedPrompts.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -337,6 +342,85 @@ TEST_F(AutoconfigTest, SavesOfTwoProcessesAreSerialised)
     QFile::remove(marker);
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST_F(AutoconfigTest, ASettingsFileThatIsNoRegularFileIsNeitherReadNorWrittenAndTheBoxSaysWhy)
+{
+    consoletest::ScriptedPrompts prompts;
+    ScopedPrompts installed(&prompts);
+    const std::string ini = IniPath().toStdString();
+    const std::string organisation = QFileInfo(IniPath()).path().toStdString() + ".ini";
+    const std::string notRegular =
+        "' is not a regular file.\r\n\r\nThe settings of this run are not read from it or kept in it.";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string path;
+        std::string box;
+    } cases[] = {
+        // A pipe would hold the console before its first window for good.
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); }, ini, "Settings file '" + ini + notRegular},
+        // A device would be read without end.
+        {"a device", [&] { ASSERT_EQ(symlink("/dev/zero", ini.c_str()), 0); }, ini,
+         "Settings file '" + ini + notRegular},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(IniPath())); }, ini, "Settings file '" + ini + notRegular},
+        {"the organisation's file a pipe", [&] { ASSERT_EQ(mkfifo(organisation.c_str(), 0600), 0); }, organisation,
+         "Settings file '" + organisation + notRegular},
+        {"far larger than any the console writes",
+         [&] { WriteIni("[TestForm]\n" + std::string(std::size_t{1} << 20, ';')); }, ini,
+         "Settings file '" + ini +
+             "' is larger than 1 MB.\r\n\r\nThe settings of this run are not read from it or kept in it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(IniPath()).path());
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(lstat(c.path.c_str(), &before), 0);
+        {
+            TestForm t;
+            auto store = Store(t.form.get());
+            EXPECT_EQ(prompts.takeMessages(), std::vector<std::string>{c.box});
+            // The values live on in memory for the run.
+            t.change();
+            Autoconfig::WriteProgramInteger("JPGOption", 80);
+            EXPECT_EQ(Autoconfig::ReadProgramInteger("JPGOption", 95), 80);
+            store->SaveAll();
+        }
+        struct stat after {};
+        ASSERT_EQ(lstat(c.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QDir(QFileInfo(IniPath()).path()).removeRecursively();
+        QFile::remove(QString::fromStdString(organisation));
+    }
+    prompts.expectSettled();
+}
+
+TEST_F(AutoconfigTest, ABoxAboutARestoredValueNamesTheSettingItCameFrom)
+{
+    consoletest::ScriptedPrompts prompts;
+    ScopedPrompts installed(&prompts);
+    WriteIni("[TestForm]\nED_Text_Text=99999999999\n");
+    TestForm t;
+    // As the record tab's frame limit checks its text.
+    t.events->Add(t.edit, FormEvent::Change, [&](QObject*) {
+        bool ok = false;
+        t.edit->text().toInt(&ok);
+        if (!ok)
+            ShowError("'" + t.edit->text().toStdString() + "' is not a valid integer value");
+    });
+    auto store = Store(t.form.get());
+    EXPECT_EQ(prompts.takeMessages(),
+              std::vector<std::string>{"'99999999999' is not a valid integer value\r\n\r\nSetting: ED_Text_Text in "
+                                       "[TestForm] of '" +
+                                       IniPath().toStdString() + "'"});
+    // Outside a load the box is as it was.
+    t.edit->setText("12x");
+    EventTable::Of(t.form.get())->Fire(t.edit, FormEvent::Change);
+    EXPECT_EQ(prompts.takeMessages(), std::vector<std::string>{"'12x' is not a valid integer value"});
+    prompts.expectSettled();
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Start-up and shutdown of the whole console: the waiting panel, the device
 // list, the failures that end the program, a close at any moment.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QScrollArea>
 
 #include "console/video/RenderControl.h"
@@ -75,6 +80,36 @@ TEST_F(StartupTest, ImagingFailureShowsItsTextAndMakesNoWindow)
     EXPECT_EQ(app_->Core(), nullptr);
     EXPECT_EQ(trv::GetConsoleStatus(), nullptr);
     EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Failed to load image codecs: libpng 1.6 mismatch"}));
+}
+
+TEST_F(StartupTest, AStoredNumberThatIsNoIntegerNamesItsSettingInTheBox)
+{
+    UseBench("");
+    WriteIni("[ConsoleMainForm]\nED_FrameLimit_Text=99999999999\n");
+    StartConsole();
+    ASSERT_TRUE(started_);
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"'99999999999' is not a valid integer value\r\n\r\n"
+                                                            "Setting: ED_FrameLimit_Text in [ConsoleMainForm] of '" +
+                                                            iniPath_.toStdString() + "'"}));
+    EXPECT_EQ(Main().findChild<QLineEdit*>("ED_FrameLimit")->text(), "");
+}
+
+TEST_F(StartupTest, ASettingsFileThatIsAPipeIsRefusedInsteadOfWaitedOn)
+{
+    UseBench("");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(iniPath_).path()));
+    ASSERT_EQ(mkfifo(iniPath_.toLocal8Bit().constData(), 0600), 0);
+    StartConsole();
+    ASSERT_TRUE(started_);
+    EXPECT_EQ(ui_.takeMessages(),
+              (std::vector<std::string>{"Settings file '" + iniPath_.toStdString() +
+                                        "' is not a regular file.\r\n\r\nThe settings of this run are not read "
+                                        "from it or kept in it."}));
+    StopConsole();
+    struct stat st {};
+    ASSERT_EQ(lstat(iniPath_.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    QFile::remove(iniPath_);
 }
 
 TEST_F(StartupTest, EngineInitFailureIsShownAfterPleaseWaitAndEndsTheProgram)

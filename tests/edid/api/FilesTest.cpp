@@ -196,8 +196,15 @@ TEST_F(ECFilesTest, HexLoadErrors)
 
     primary.LoadBlocksFromFile(Path("missing.ecd"));
     EXPECT_EQ(Shown(), std::vector<std::string>{"Failed to open file '" + Path("missing.ecd") + "'."});
-    primary.LoadBlocksFromFile(dir);
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Failed to open file '" + dir + "'."});
+    // What is not a regular file is refused at once: a named pipe would wait
+    // for a writer for good, a device would never end.
+    ASSERT_EQ(mkfifo(Path("pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.ecd").c_str(), 0600), 0);
+    for (const std::string& name : {dir, Path("pipe.bin"), Path("pipe.ecd"), std::string("/dev/zero")}) {
+        primary.LoadBlocksFromFile(name);
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Failed to open file '" + name + "'.\r\n'" + name +
+                                                    "' is not a regular file."});
+    }
     EXPECT_EQ(Count(), 1);
 
     Write("comments", ";only\r\n// comments\r\n");

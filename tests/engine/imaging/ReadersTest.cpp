@@ -3,6 +3,7 @@
 // for more memory than an image may take.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <functional>
@@ -102,6 +103,11 @@ protected:
         return outPath;
     }
 
+    std::vector<uint8_t> JpegClaiming(const std::string& options, uint8_t marker, uint16_t side);
+    // Reads a file that claims side x side pixels it does not hold: refused
+    // with code, having raised the peak memory by less than limitKiB.
+    void ExpectClaimRefused(Format format, const std::vector<uint8_t>& file, int32_t side, int32_t code, long limitKiB);
+
     imgtest::ScratchDir dir;
     KV_ImgSource img;
 };
@@ -185,6 +191,27 @@ TEST_F(ImgReaders, JpegDecodesAsTheOutsideDecoderDoes)
     EXPECT_EQ(Load(img, Format::Jpg, greyJpg).depth, 8);
 }
 
+TEST_F(ImgReaders, ImagesOfManyMegabytesGrowRowByRowToTheWholePicture)
+{
+    // 1500 x 1000 pixels: the rows outgrow the first room and come whole.
+    const std::vector<uint8_t> busy = imgtest::Busy(1500, 1000, false);
+    const std::vector<uint8_t> ppm = PnmFile("P6", 1500, 1000, 255, busy);
+    for (const char* options : {"", "-interlace"}) {
+        SCOPED_TRACE(options);
+        const Loaded r = Load(img, Format::Png, Convert(ppm, std::string("pnmtopng ") + options, "big.png"));
+        ASSERT_TRUE(r.pixels.has_value()) << KV_ImgSource::ErrorText(r.error);
+        EXPECT_TRUE(*r.pixels == busy);
+    }
+    for (const char* options : {"", "-progressive"}) {
+        SCOPED_TRACE(options);
+        const std::string jpg = Convert(ppm, std::string("cjpeg ") + options, "big.jpg");
+        const imgtest::Pnm reference = imgtest::ParsePnm(RunTool("djpeg -pnm " + jpg).out);
+        const Loaded r = Load(img, Format::Jpg, jpg);
+        ASSERT_TRUE(r.pixels.has_value()) << KV_ImgSource::ErrorText(r.error);
+        EXPECT_TRUE(imgtest::Samples(*r.pixels, false) == reference.samples);
+    }
+}
+
 TEST_F(ImgReaders, PaletteBmpReportsItsDepthAndIsNotReadAs24Bits)
 {
     const std::vector<uint8_t> fourColours = {10, 20, 30, 200, 100, 0, 10, 20, 30, 0, 0, 255, 200, 100, 0, 1, 2, 3};
@@ -255,8 +282,14 @@ TEST_F(ImgReaders, TruncatedAndCorruptFilesGiveTheirCodes)
     const Loaded missing = Load(img, Format::Png, dir.File("no such file.png"));
     EXPECT_FALSE(missing.dimsOk);
     EXPECT_EQ(missing.error, trv::IMG_ERR_FILE_OPEN);
-    // A folder opens but cannot be read.
-    EXPECT_EQ(Load(img, Format::Pnm, dir.Path().string()).error, trv::IMG_ERR_FILE_READ);
+    // What is not a regular file does not open: a folder, a named pipe
+    // (which would wait for a writer for good), a device (which never ends).
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    for (const std::string& path : {dir.Path().string(), dir.File("pipe"), std::string("/dev/zero")}) {
+        const Loaded r = Load(img, Format::Pnm, path);
+        EXPECT_FALSE(r.dimsOk) << path;
+        EXPECT_EQ(r.error, trv::IMG_ERR_FILE_OPEN) << path;
+    }
 }
 
 void Put32BE(std::vector<uint8_t>& b, std::size_t at, uint32_t v)
@@ -282,35 +315,50 @@ std::vector<uint8_t> BmpHeader(uint16_t width, uint16_t height)
     return bmp;
 }
 
-TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
+// A PNG signature and IHDR of a truecolour (colour type 2) or grey (0) image,
+// then an IDAT chunk that claims idatLength bytes and holds the given ones.
+std::vector<uint8_t> PngClaiming(uint32_t side, uint8_t bitDepth, uint8_t colourType, uint8_t interlace,
+                                 uint32_t idatLength, const std::vector<uint8_t>& idatBytes)
 {
-    // PNG: a valid IHDR of 100000 x 100000 truecolour pixels.
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     png.resize(16 + 13 + 4);
-    Put32BE(png, 16, 100000);
-    Put32BE(png, 20, 100000);
-    png[24] = 8;
-    png[25] = 2;
+    Put32BE(png, 16, side);
+    Put32BE(png, 20, side);
+    png[24] = bitDepth;
+    png[25] = colourType;
+    png[28] = interlace;
     Put32BE(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
-    const std::vector<uint8_t> idat = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
-    png.insert(png.end(), idat.begin(), idat.end());
+    const std::size_t idat = png.size();
+    png.insert(png.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+    Put32BE(png, idat, idatLength);
+    png.insert(png.end(), idatBytes.begin(), idatBytes.end());
+    return png;
+}
+
+// An outside encoder's 2 x 2 JPEG with its frame header (marker 0xc0
+// baseline, 0xc2 progressive) patched to side x side.
+std::vector<uint8_t> ImgReaders::JpegClaiming(const std::string& options, uint8_t marker, uint16_t side)
+{
+    const std::vector<uint8_t> tiny = PnmFile("P6", 2, 2, 255, std::vector<uint8_t>(12, 50));
+    std::vector<uint8_t> jpg = ReadBytes(Convert(tiny, "cjpeg " + options, "small.jpg"));
+    for (std::size_t i = 0; i + 8 < jpg.size(); ++i)
+        if (jpg[i] == 0xff && jpg[i + 1] == marker) {
+            jpg[i + 5] = jpg[i + 7] = static_cast<uint8_t>(side >> 8);
+            jpg[i + 6] = jpg[i + 8] = static_cast<uint8_t>(side);
+            break;
+        }
+    return jpg;
+}
+
+TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
+{
+    // PNG: a valid IHDR of 100000 x 100000 truecolour pixels, an empty IDAT.
+    std::vector<uint8_t> png = PngClaiming(100000, 8, 2, 0, 0, {0, 0, 0, 0});
     Put32BE(png, png.size() - 4, static_cast<uint32_t>(crc32(0, png.data() + png.size() - 8, 4)));
 
     // JPEG: outside files with their frame header patched to a larger size.
     // A progressive one of 15000 x 15000 fits the limit as pixels, but not
     // with the coefficients the decoder keeps.
-    const std::vector<uint8_t> tiny = PnmFile("P6", 2, 2, 255, std::vector<uint8_t>(12, 50));
-    auto patched = [&](const std::string& options, uint8_t marker, uint16_t side) {
-        std::vector<uint8_t> jpg = ReadBytes(Convert(tiny, "cjpeg " + options, "small.jpg"));
-        for (std::size_t i = 0; i + 8 < jpg.size(); ++i)
-            if (jpg[i] == 0xff && jpg[i + 1] == marker) {
-                jpg[i + 5] = jpg[i + 7] = static_cast<uint8_t>(side >> 8);
-                jpg[i + 6] = jpg[i + 8] = static_cast<uint8_t>(side);
-                break;
-            }
-        return jpg;
-    };
-
     const struct {
         Format format;
         std::vector<uint8_t> file;
@@ -318,8 +366,8 @@ TEST_F(ImgReaders, HeadersOfImagesOverOneGibibyteAreRefusedBeforeAllocating)
         int32_t bitsPerPixel;
     } cases[] = {
         {Format::Png, png, 100000, 48},
-        {Format::Jpg, patched("", 0xc0, 65000), 65000, 24},
-        {Format::Jpg, patched("-progressive -sample 1x1", 0xc2, 15000), 15000, 24},
+        {Format::Jpg, JpegClaiming("", 0xc0, 65000), 65000, 24},
+        {Format::Jpg, JpegClaiming("-progressive -sample 1x1", 0xc2, 15000), 15000, 24},
         {Format::Bmp, BmpHeader(30000, 30000), 30000, 24},
         {Format::Pnm, PnmFile("P6", 40000, 40000, 255, {}), 40000, 24},
         {Format::Pnm, PnmFile("P6", 2147483647, 1, 65535, {}), 2147483647, 48},
@@ -342,6 +390,19 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+void ImgReaders::ExpectClaimRefused(Format format, const std::vector<uint8_t>& file, int32_t side, int32_t code,
+                                    long limitKiB)
+{
+    WriteBytes(dir.File("claims"), file);
+    const long before = PeakResidentKiB();
+    const Loaded r = Load(img, format, dir.File("claims"));
+    EXPECT_TRUE(r.dimsOk);
+    EXPECT_EQ(r.width, side);
+    EXPECT_FALSE(r.pixels.has_value());
+    EXPECT_EQ(r.error, code);
+    EXPECT_LT(PeakResidentKiB() - before, limitKiB);
+}
+
 TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheMemory)
 {
     // 16000 x 16000 at 24 bits is under the limit (768 MB) but the files end
@@ -360,14 +421,40 @@ TEST_F(ImgReaders, HeadersThatClaimMoreRowsThanTheFileHoldsFailWithoutTakingTheM
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
-        WriteBytes(dir.File("claims"), c.file);
-        const long before = PeakResidentKiB();
-        const Loaded r = Load(img, c.format, dir.File("claims"));
-        EXPECT_TRUE(r.dimsOk);
-        EXPECT_EQ(r.width, 16000);
-        EXPECT_FALSE(r.pixels.has_value());
-        EXPECT_EQ(r.error, c.code);
-        EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
+        ExpectClaimRefused(c.format, c.file, 16000, c.code, 256 * 1024);
+    }
+}
+
+TEST_F(ImgReaders, TinyCompressedFilesThatClaimAHugeImageFailWithoutTakingItsMemory)
+{
+    // 18000 x 18000 at 24 bits is under the limit (972 MB), but these files
+    // of a few hundred bytes end at once: the pixels grow only with the rows
+    // decoded, and a progressive JPEG is refused at the first missing byte
+    // instead of having its coefficients filled in with zeros.
+    std::vector<uint8_t> rows(4096);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i * 31);
+    std::vector<uint8_t> deflated(compressBound(rows.size()));
+    uLongf size = deflated.size();
+    ASSERT_EQ(compress(deflated.data(), &size, rows.data(), rows.size()), Z_OK);
+    deflated.resize(21);  // the start of the stream: 62 bytes in all
+    const struct {
+        const char* what;
+        Format format;
+        std::vector<uint8_t> file;
+        int32_t code;
+    } cases[] = {
+        {"PNG", Format::Png, PngClaiming(18000, 8, 2, 0, 65536, deflated), trv::IMG_ERR_BAD_PNG},
+        {"PNG interlaced", Format::Png, PngClaiming(18000, 8, 2, 1, 65536, deflated), trv::IMG_ERR_BAD_PNG},
+        {"PNG of 1-bit grey", Format::Png, PngClaiming(18000, 1, 0, 0, 65536, deflated), trv::IMG_ERR_BAD_PNG},
+        {"JPEG 4:2:0", Format::Jpg, JpegClaiming("", 0xc0, 18000), trv::IMG_ERR_BAD_JPG},
+        {"JPEG 4:4:4", Format::Jpg, JpegClaiming("-sample 1x1", 0xc0, 18000), trv::IMG_ERR_BAD_JPG},
+        {"JPEG progressive 4:2:0", Format::Jpg, JpegClaiming("-progressive", 0xc2, 18000), trv::IMG_ERR_BAD_JPG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.file.size(), 1024u);
+        ExpectClaimRefused(c.format, c.file, 18000, c.code, 16 * 1024);
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "sim/core/StateFile.h"
 #include "tests/sim/core/SimTestSupport.h"
@@ -121,6 +125,186 @@ TEST(StateFileAccess, EarlierDamagedCopiesAreNotOverwritten)
     EXPECT_EQ(OpenMarked(path, &initialised)->readU32(sim::StateFile::kEepromAt), 7u);
     EXPECT_FALSE(initialised);
     EXPECT_FALSE(fs::exists(path + ".damaged.2"));
+}
+
+// Sets or clears environment variables for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// No state folder named and no home: only the temporary folder is left.
+ScopedEnv OnlyTheTemporaryFolder(const std::string& tmp)
+{
+    return ScopedEnv{{"TRV_SIM_STATE_DIR", nullptr},
+                     {"XDG_RUNTIME_DIR", nullptr},
+                     {"XDG_STATE_HOME", nullptr},
+                     {"HOME", nullptr},
+                     {"TMPDIR", tmp.c_str()}};
+}
+
+std::string OwnTemporaryName(const std::string& tmp)
+{
+    return tmp + "/trv-sim-" + std::to_string(getuid());
+}
+
+TEST(StateFolder, FoldersOfTheUsersOwnComeBeforeTheTemporaryFolder)
+{
+    simtest::TempStateDir dir;
+    const std::string d = dir.path();
+    const struct {
+        const char* what;
+        const char* named;
+        const char* runtime;
+        const char* state;
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"named", "/named", "/run/user/5", "/state", "/home/u", "/named"},
+        {"runtime", nullptr, "/run/user/5", "/state", "/home/u", "/run/user/5/trv-sim"},
+        {"state home", nullptr, nullptr, "/state", "/home/u", "/state/trv-sim"},
+        {"relative ones do not count", nullptr, "run", "state", "/home/u", "/home/u/.local/state/trv-sim"},
+        {"temporary", nullptr, nullptr, nullptr, nullptr, OwnTemporaryName(d)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"TRV_SIM_STATE_DIR", c.named},
+                      {"XDG_RUNTIME_DIR", c.runtime},
+                      {"XDG_STATE_HOME", c.state},
+                      {"HOME", c.home},
+                      {"TMPDIR", d.c_str()}};
+        std::string refusal;
+        EXPECT_EQ(sim::StateDirectory(&refusal), c.expected);
+        EXPECT_EQ(refusal, "");
+    }
+    // The temporary one is made private.
+    struct stat st {};
+    ASSERT_EQ(lstat(OwnTemporaryName(d).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(StateFolder, ATemporaryFolderThatIsNotPrivatelyTheUsersIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"open to all",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             fs::permissions(p, fs::perms::all);
+         },
+         "has mode 0777, not 0700"},
+        {"a link to a private folder",
+         [](const std::string& p) {
+             fs::create_directory(p + "-real");
+             fs::permissions(p + "-real", fs::perms::owner_all);
+             fs::create_directory_symlink(p + "-real", p);
+         },
+         "is a symbolic link"},
+        {"a file", [](const std::string& p) { PutBytes(p, {1}); }, "is not a folder"},
+    };
+    // Only root can give a folder to another user here.
+    if (geteuid() == 0)
+        cases.push_back({"another user's",
+                         [](const std::string& p) {
+                             fs::create_directory(p);
+                             fs::permissions(p, fs::perms::owner_all);
+                             ASSERT_EQ(chown(p.c_str(), 4321, 4321), 0);
+                         },
+                         "belongs to another user (uid 4321)"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simtest::TempStateDir dir;
+        c.make(OwnTemporaryName(dir.path()));
+        ScopedEnv env = OnlyTheTemporaryFolder(dir.path());
+        std::string refusal;
+        EXPECT_EQ(sim::StateDirectory(&refusal), "");
+        EXPECT_EQ(refusal, "state folder " + OwnTemporaryName(dir.path()) + " " + c.reason);
+    }
+}
+
+TEST(StateFolder, AnotherUsersTrapInTheTemporaryFolderIsNotWalkedInto)
+{
+    // Made first by someone else, open to all, with a link named like a
+    // state file that points at one of the victim's files.
+    simtest::TempStateDir dir;
+    const std::string trap = OwnTemporaryName(dir.path());
+    fs::create_directory(trap);
+    fs::permissions(trap, fs::perms::all);
+    const std::string victim = dir.path() + "/victim";
+    PutBytes(victim, {});
+    fs::create_symlink(victim, trap + "/" + sim::StateFileName("K001F0101"));
+
+    ScopedEnv env = OnlyTheTemporaryFolder(dir.path());
+    testing::internal::CaptureStderr();
+    auto bench = sim::Bench::fromJson(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101"}]})");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "card model: state folder " + trap +
+                       " has mode 0777, not 0700; the cards keep their state in memory only\n");
+    EXPECT_EQ(bench->stateDir(), "");
+    ASSERT_EQ(bench->cardCount(), 1u);
+    EXPECT_FALSE(bench->card(0).state().persistent());
+    EXPECT_EQ(fs::file_size(victim), 0u);
+    EXPECT_EQ(fs::directory_iterator(trap)->path().filename(), sim::StateFileName("K001F0101"));
+}
+
+TEST(StateFileAccess, ALinkOrAPipeNamedLikeAStateFileIsNeitherFollowedNorWritten)
+{
+    simtest::TempStateDir dir;
+    const std::string victim = dir.path() + "/victim";
+    PutBytes(victim, {});
+    fs::create_symlink(victim, dir.path() + "/card-L.state");
+    fs::create_symlink(dir.path() + "/nowhere", dir.path() + "/card-D.state");
+    ASSERT_EQ(mkfifo((dir.path() + "/card-P.state").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"card-L.state", "is a symbolic link"},
+        {"card-D.state", "is a symbolic link"},
+        {"card-P.state", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name;
+        bool initialised = false;
+        auto f = OpenMarked(path, &initialised);
+        EXPECT_FALSE(f->persistent());
+        EXPECT_EQ(f->error(), "state file " + path + " " + c.reason);
+        // The state still works, in memory.
+        EXPECT_TRUE(initialised);
+        EXPECT_EQ(f->readU32(sim::StateFile::kEepromAt), kMarker);
+    }
+    EXPECT_EQ(fs::file_size(victim), 0u);
+    EXPECT_FALSE(fs::exists(dir.path() + "/nowhere"));
 }
 
 }  // namespace
