@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file/RegularFile.h"
+
 namespace sim {
 namespace {
 
@@ -47,7 +49,10 @@ const ModelRow& RowOf(CardModel m)
 std::string ReadBenchFile(const std::string& path)
 {
     const auto refuse = [&path](const std::string& what) { return ConfigError(path + ": " + what); };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    trv::FileRefusal refusal = trv::FileRefusal::None;
+    const int fd = trv::OpenRegularFile(path, refusal, O_RDONLY | O_NOCTTY);
+    if (refusal == trv::FileRefusal::NotRegular)
+        throw refuse("not a regular file");
     if (fd < 0)
         throw refuse(std::string("cannot read: ") + std::strerror(errno));
     struct Closer {
@@ -55,8 +60,8 @@ std::string ReadBenchFile(const std::string& path)
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw refuse("not a regular file");
+    if (::fstat(fd, &st) != 0)
+        throw refuse(std::string("cannot read: ") + std::strerror(errno));
     const std::string tooLarge = "larger than " + std::to_string(kMaxBenchFileBytes >> 20) + " MiB";
     if (static_cast<uint64_t>(st.st_size) > kMaxBenchFileBytes)
         throw refuse(tooLarge);
