@@ -515,6 +515,9 @@ void TVideo::RescaleVideo()
         }
     }
     render_->setGeometry(0, 0, width, height);
+    // The stream brings pictures of the control's size: drawn as they come.
+    if (DisplayThread* display = core_ ? core_->Display() : nullptr)
+        display->SetPreviewSize(width, height);
     liveArea_->resize(std::max(width, client.width()), std::max(height, client.height()));
     PNL_MessagePanel->setGeometry(8, 8, std::max(client.width() - 16, 0), std::max(client.height() - 16, 0));
 }

@@ -148,6 +148,9 @@ void GraphHandler::Build(PreviewSurface* window, int32_t width, int32_t height)
     if (!sourcePad_)
         Fail(GRAPH_ERR_ENUM_PINS, "Failed to enumerate filter pins");
     streamConfig_ = interfaces->streamConfig;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    PreviewSizeFor(window, &width, &height);
     SetStreamFormat(width, height);
 
     if (!gst_element_link(source_, sink_))
@@ -205,8 +208,13 @@ void GraphHandler::SetStreamFormat(int32_t width, int32_t height)
     if (!found)
         Fail(GRAPH_ERR_STREAM_CONFIG, "Stream Configuration failed");
 
+    type.format.AvgTimePerFrame = 1000000000 / rate_;
+    ApplyStreamSize(type, width, height);
+}
+
+void GraphHandler::ApplyStreamSize(filter::MediaType type, int32_t width, int32_t height)
+{
     auto& vih = type.format;
-    vih.AvgTimePerFrame = 1000000000 / rate_;
     vih.bmiHeader.biWidth = width;
     vih.bmiHeader.biHeight = height;
     vih.bmiHeader.biSizeImage = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
@@ -220,6 +228,41 @@ void GraphHandler::SetStreamFormat(int32_t width, int32_t height)
     width_ = actual.format.bmiHeader.biWidth;
     height_ =
         actual.format.bmiHeader.biHeight < 0 ? -actual.format.bmiHeader.biHeight : actual.format.bmiHeader.biHeight;
+}
+
+void GraphHandler::SetPreviewSize(int32_t width, int32_t height)
+{
+    const bool valid = width > 0 && height > 0;
+    previewSize_.store(valid ? static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height) : 0);
+}
+
+bool GraphHandler::PreviewSizeFor(PreviewSurface* window, int32_t* width, int32_t* height) const
+{
+    const uint64_t size = previewSize_.load();
+    if (!window || size == 0)
+        return false;
+    *width = static_cast<int32_t>(size >> 32);
+    *height = static_cast<int32_t>(size & 0xFFFFFFFFu);
+    return true;
+}
+
+int GraphHandler::FitStream()
+{
+    if (!running_)
+        return GRAPH_ERR_NOT_RUNNING;
+    int32_t width = frameWidth_, height = frameHeight_;
+    PreviewSizeFor(window_, &width, &height);
+    if (width == width_ && height == height_)
+        return 0;
+    filter::MediaType type;
+    if (!streamConfig_ || !filter::Succeeded(streamConfig_->GetFormat(&type)))
+        return GRAPH_ERR_STREAM_CONFIG;
+    try {
+        ApplyStreamSize(type, width, height);
+    } catch (const GraphError& e) {
+        return e.Code();
+    }
+    return 0;
 }
 
 void GraphHandler::KeepSample(GstSample* sample)
