@@ -55,6 +55,18 @@ bool VideoInfoType(const GstStructure* s, filter::MediaType* type)
     return true;
 }
 
+// The frame source repeats an unchanged picture as a buffer sharing the
+// memory of the last one; a new picture comes in memory of its own (the pool
+// never hands out memory that is still shared).
+bool SameBytes(GstSample* a, GstSample* b)
+{
+    GstBuffer* x = gst_sample_get_buffer(a);
+    GstBuffer* y = gst_sample_get_buffer(b);
+    return x && y && gst_buffer_n_memory(x) == 1 && gst_buffer_n_memory(y) == 1 &&
+           gst_buffer_peek_memory(x, 0) == gst_buffer_peek_memory(y, 0) &&
+           gst_caps_is_equal(gst_sample_get_caps(a), gst_sample_get_caps(b));
+}
+
 }  // namespace
 
 GraphHandler::GraphHandler(PreviewElements elements) : elements_(elements)
@@ -268,14 +280,17 @@ int GraphHandler::FitStream()
 void GraphHandler::KeepSample(GstSample* sample)
 {
     GstSample* old = nullptr;
+    bool newPicture = true;
     {
         std::lock_guard<std::mutex> guard(sampleLock_);
         old = newest_;
         newest_ = sample;
+        if (old)
+            newPicture = !SameBytes(old, sample);
     }
     if (old)
         gst_sample_unref(old);
-    window_->SampleReady();
+    window_->SampleReady(newPicture);
 }
 
 GstSample* GraphHandler::NewestSample()

@@ -38,7 +38,7 @@ void ServeFor(std::chrono::milliseconds span)
 class PaintTap final : public trv::PreviewSurface {
 public:
     explicit PaintTap(RenderControl& render) : render_(render) {}
-    void SampleReady() override { render_.SampleReady(); }
+    void SampleReady(bool newPicture) override { render_.SampleReady(newPicture); }
     void Present(const trv::PreviewImage& image) override
     {
         if (const auto number = benchsupport::FrameNumberOf(image))

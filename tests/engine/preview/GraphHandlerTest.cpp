@@ -128,6 +128,32 @@ TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
     EXPECT_EQ(surface.pixels, expected);
 }
 
+// The stream keeps its rate; its samples tell the surface which of them
+// bring a new picture: each delivery one, a repeat none.
+TEST(GraphHandler, OnlyADeliveredFrameIsANewPicture)
+{
+    constexpr int32_t w = 64, h = 32;
+    RecordingSurface surface;  // outlives the graph's stream
+    GraphHandler graph;
+    ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+    const int before = surface.newPictures();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+    EXPECT_EQ(surface.newPictures(), before);
+    for (uint8_t mark = 1; mark <= 3; ++mark) {
+        uint32_t* frame = nullptr;
+        ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
+        FillFrame(frame, w, h, mark);
+        ASSERT_EQ(graph.DeliverFrame(), 0);
+        ASSERT_TRUE(PresentsMark(graph, surface, mark));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+        EXPECT_EQ(surface.newPictures(), before + mark);
+    }
+}
+
 // The sample after a delivery carries the frame when it was handed over
 // early enough in the sample period: the stream copies late, not as soon as
 // the previous sample left. Trials in which this thread woke too late to
