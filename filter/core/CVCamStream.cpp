@@ -90,6 +90,13 @@ void CVCamStream::SwapVideoPtr()
     deliveries_.fetch_add(1);
     picture_.fetch_add(1);
     UnlockVideo();
+    std::function<void()> delivered;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        delivered = delivered_;
+    }
+    if (delivered)
+        delivered();
 }
 
 void CVCamStream::SetVideoFlip(uint8_t flip)
@@ -314,6 +321,18 @@ HRESULT CVCamStream::RepeatBuffer(std::size_t sampleBytes, uint64_t picture, int
     return S_OK;
 }
 
+HRESULT CVCamStream::HoldBuffer(std::size_t sampleBytes, int64_t* start, int64_t* end)
+{
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        if (negotiatedWidth_ == currentWidth_.load() && negotiatedHeight_ == currentHeight_.load())
+            return S_FALSE;
+    }
+    Stamp(start, end);
+    TraceSample(sampleBytes / 4);
+    return S_OK;
+}
+
 HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end,
                                 uint64_t* picture)
 {
@@ -355,6 +374,12 @@ void CVCamStream::SetReconnectHandler(std::function<void()> handler)
 {
     std::lock_guard<std::mutex> guard(stateLock_);
     reconnect_ = std::move(handler);
+}
+
+void CVCamStream::SetDeliveryHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(stateLock_);
+    delivered_ = std::move(handler);
 }
 
 MediaType CVCamStream::CurrentMediaType()
