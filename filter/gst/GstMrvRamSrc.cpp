@@ -357,11 +357,15 @@ static bool WaitForCopyTime(GstMrvRamSrc* self, GstClockTime period)
         const GstClockTime due = gst_element_get_base_time(GST_ELEMENT(self)) + running;
         const GstClockTime lead = std::clamp(2 * self->copyTime + kMinCopyLead, kMinCopyLead, period / 2);
         const GstClockTime deadline = due > lead ? due - lead : 0;
-        const GstClockTime window = std::min(kFreshWindow, period / 2);
-        if (gst_clock_get_time(clock) + window < deadline)
-            go = WaitUntil(self, clock, deadline - window, false);
-        if (go && gst_clock_get_time(clock) < deadline)
-            go = WaitUntil(self, clock, deadline, true);
+        const GstClockTime opens = deadline - std::min({kFreshWindow, period / 2, deadline});
+        // One wake a sample while nothing comes: at the deadline, or at a
+        // hand-over; one that came before the window opened waits for it.
+        for (GstClockTime now = gst_clock_get_time(clock); go && now < deadline; now = gst_clock_get_time(clock)) {
+            const bool handedOver = self->stream->Deliveries() != self->seenDeliveries;
+            if (handedOver && now >= opens)
+                break;
+            go = WaitUntil(self, clock, handedOver ? opens : deadline, !handedOver);
+        }
     }
     gst_object_unref(clock);
     return go;
