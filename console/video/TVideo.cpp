@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,12 +200,13 @@ void TVideo::BuildControls()
     IMG_SnapShot = new QLabel;
     IMG_SnapShot->setObjectName("IMG_SnapShot");
     IMG_SnapShot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    {
-        QPixmap blank(4096, 4096);
-        blank.fill(Qt::white);
-        IMG_SnapShot->setPixmap(blank);
-        IMG_SnapShot->resize(4096, 4096);
-    }
+    // Blank and white until a snapshot is drawn: a white background, not a
+    // 64 MB picture of white pixels.
+    IMG_SnapShot->setAutoFillBackground(true);
+    QPalette white = IMG_SnapShot->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    IMG_SnapShot->setPalette(white);
+    IMG_SnapShot->resize(4096, 4096);
     SC_SnapShots->setWidget(IMG_SnapShot);
     rows->addWidget(SC_SnapShots, 1);
 
