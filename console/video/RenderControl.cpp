@@ -38,6 +38,7 @@ void RenderControl::Present(const PreviewImage& image)
     else
         painter_->drawImage(rect(), frame);
     covered_ = true;
+    presentedSize_ = frame.size();
     ++presented_;
 }
 

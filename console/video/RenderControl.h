@@ -26,8 +26,9 @@ public:
     void SampleReady(bool newPicture) override;
     void Present(const PreviewImage& image) override;
 
-    // Pictures drawn so far.
+    // Pictures drawn so far, and the size of the last as it came.
     int PresentedCount() const { return presented_; }
+    QSize PresentedSize() const { return presentedSize_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +39,7 @@ private:
     QPainter* painter_ = nullptr;  // set while paintEvent runs
     bool covered_ = false;         // a picture filled the control in this paint
     int presented_ = 0;
+    QSize presentedSize_;
 };
 
 }  // namespace trv::console
