@@ -226,6 +226,8 @@ void GraphHandler::SetStreamFormat(int32_t width, int32_t height)
 
 void GraphHandler::ApplyStreamSize(filter::MediaType type, int32_t width, int32_t height)
 {
+    askedWidth_ = width;
+    askedHeight_ = height;
     auto& vih = type.format;
     vih.bmiHeader.biWidth = width;
     vih.bmiHeader.biHeight = height;
@@ -264,7 +266,8 @@ int GraphHandler::FitStream()
         return GRAPH_ERR_NOT_RUNNING;
     int32_t width = frameWidth_, height = frameHeight_;
     PreviewSizeFor(window_, &width, &height);
-    if (width == width_ && height == height_)
+    // A stream that gave another size than asked keeps it until the ask changes.
+    if (width == askedWidth_ && height == askedHeight_)
         return 0;
     filter::MediaType type;
     if (!streamConfig_ || !filter::Succeeded(streamConfig_->GetFormat(&type)))

@@ -118,6 +118,8 @@ private:
     int32_t height_ = 0;
     int32_t frameWidth_ = 0;  // asked of the last build
     int32_t frameHeight_ = 0;
+    int32_t askedWidth_ = 0;  // asked of the stream last
+    int32_t askedHeight_ = 0;
     int64_t rate_ = 6000;                   // hundredths of hertz
     std::atomic<uint64_t> previewSize_{0};  // width << 32 | height
 
