@@ -15,8 +15,9 @@ struct PreviewImage {
 // Where the preview graph shows its pictures: the console's render widget, or
 // a test's recorder. The graph never scales; the pictures come at the size
 // the surface asked for (GraphHandler::SetPreviewSize), and a surface fits
-// one of any other size into its own rectangle. A surface must outlive the graph built on it: the
-// stream calls it until the graph is released or rebuilt.
+// one of any other size into its own rectangle. A surface must outlive the
+// graph built on it: the stream calls it until the graph is released or
+// rebuilt.
 class PreviewSurface {
 public:
     // A sample arrived: a new picture, or the last one again (the stream
