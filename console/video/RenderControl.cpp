@@ -18,10 +18,10 @@ void RenderControl::SetPaint(std::function<void()> paint)
     update();
 }
 
-void RenderControl::SampleReady()
+void RenderControl::SampleReady(bool newPicture)
 {
     // At most one repaint waits; a picture that comes meanwhile is the one it draws.
-    if (repaintQueued_.exchange(true))
+    if (!newPicture || repaintQueued_.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this, [this] { update(); }, Qt::QueuedConnection);
@@ -33,7 +33,12 @@ void RenderControl::Present(const PreviewImage& image)
         return;
     // The sample's memory is B, G, R, X per pixel: Qt's RGB32 on this machine.
     QImage frame(image.pixels, image.width, image.height, image.stride, QImage::Format_RGB32);
-    painter_->drawImage(rect(), frame);
+    if (frame.size() == size())
+        painter_->drawImage(QPoint(0, 0), frame);
+    else
+        painter_->drawImage(rect(), frame);
+    covered_ = true;
+    presentedSize_ = frame.size();
     ++presented_;
 }
 
@@ -41,11 +46,14 @@ void RenderControl::paintEvent(QPaintEvent*)
 {
     repaintQueued_.store(false);
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     painter_ = &painter;
+    covered_ = false;
     if (paint_)
         paint_();
     painter_ = nullptr;
+    // Black where no picture was drawn.
+    if (!covered_)
+        painter.fillRect(rect(), Qt::black);
 }
 
 }  // namespace trv::console

@@ -12,7 +12,9 @@ namespace trv::console {
 
 // The live preview's drawing surface: the preview graph tells it a picture
 // arrived (from its streaming thread) and hands it the newest one while it
-// paints; the picture is drawn scaled into the whole control.
+// paints. Pictures come at the control's size and are drawn as they are; one
+// of another size (while the stream follows a resize) is scaled into the
+// whole control. Only a new picture makes it repaint.
 class RenderControl final : public QWidget, public PreviewSurface {
     Q_OBJECT
 public:
@@ -21,11 +23,12 @@ public:
     // The paint closure (the graph's repaint); none draws nothing.
     void SetPaint(std::function<void()> paint);
 
-    void SampleReady() override;
+    void SampleReady(bool newPicture) override;
     void Present(const PreviewImage& image) override;
 
-    // Pictures drawn so far.
+    // Pictures drawn so far, and the size of the last as it came.
     int PresentedCount() const { return presented_; }
+    QSize PresentedSize() const { return presentedSize_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,7 +37,9 @@ private:
     std::function<void()> paint_;
     std::atomic<bool> repaintQueued_{false};
     QPainter* painter_ = nullptr;  // set while paintEvent runs
+    bool covered_ = false;         // a picture filled the control in this paint
     int presented_ = 0;
+    QSize presentedSize_;
 };
 
 }  // namespace trv::console

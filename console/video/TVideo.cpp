@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -200,12 +201,13 @@ void TVideo::BuildControls()
     IMG_SnapShot = new QLabel;
     IMG_SnapShot->setObjectName("IMG_SnapShot");
     IMG_SnapShot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    {
-        QPixmap blank(4096, 4096);
-        blank.fill(Qt::white);
-        IMG_SnapShot->setPixmap(blank);
-        IMG_SnapShot->resize(4096, 4096);
-    }
+    // Blank and white until a snapshot is drawn: a white background, not a
+    // 64 MB picture of white pixels.
+    IMG_SnapShot->setAutoFillBackground(true);
+    QPalette white = IMG_SnapShot->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    IMG_SnapShot->setPalette(white);
+    IMG_SnapShot->resize(4096, 4096);
     SC_SnapShots->setWidget(IMG_SnapShot);
     rows->addWidget(SC_SnapShots, 1);
 
@@ -516,6 +518,9 @@ void TVideo::RescaleVideo()
         }
     }
     render_->setGeometry(0, 0, width, height);
+    // The stream brings pictures of the control's size: drawn as they come.
+    if (DisplayThread* display = core_ ? core_->Display() : nullptr)
+        display->SetPreviewSize(width, height);
     liveArea_->resize(std::max(width, client.width()), std::max(height, client.height()));
     PNL_MessagePanel->setGeometry(8, 8, std::max(client.width() - 16, 0), std::max(client.height() - 16, 0));
 }

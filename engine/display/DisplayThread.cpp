@@ -30,6 +30,11 @@ uint64_t StatusPulse(uint32_t kind)
     }
 }
 
+bool IsYCbCr(int32_t colorSpace)
+{
+    return colorSpace == COLOR_SPACE_YCBCR444 || colorSpace == COLOR_SPACE_YCBCR422;
+}
+
 }  // namespace
 
 // Holds the worker between two steps for a setter; nothing before the start
@@ -54,7 +59,10 @@ private:
 };
 
 DisplayThread::DisplayThread(GuiDispatcher* gui, UiPrompts* prompts, PreviewElements elements)
-    : graph_(std::make_unique<GraphHandler>(elements)), matrix_(kBt709PreviewMatrix), kernels_(BestPixelKernels())
+    : graph_(std::make_unique<GraphHandler>(elements)),
+      matrix_(kBt709PreviewMatrix),
+      kernels_(BestPixelKernels()),
+      scaler_(kernels_)
 {
     GenericThreadParams params;
     params.oneShotAfterStep = true;
@@ -140,6 +148,11 @@ void DisplayThread::SetSizeClosure(SizeClosure closure)
     sizeClosure_ = std::move(closure);
 }
 
+void DisplayThread::SetPreviewSize(int32_t width, int32_t height)
+{
+    graph_->SetPreviewSize(width, height);
+}
+
 void DisplayThread::Schedule(std::function<void()> callback)
 {
     thread_->SetAfterStep(std::move(callback));
@@ -219,15 +232,17 @@ bool DisplayThread::ShowKind(FrameDescriptor& frame)
 
 void DisplayThread::ShowFrame(FrameDescriptor& frame)
 {
+    // A stream not yet at the window's size still takes the frame, scaled
+    // to what it has.
+    graph_->FitStream();
     uint32_t* buffer = nullptr;
     if (graph_->GetFrameBuffer(&buffer) != 0)
         return;
-    // The buffer holds the graph's size; a frame of any other size would
-    // not fit.
     const uint8_t* src = frame.Pixels8();
-    if (!src || graph_->Width() != frame.width || graph_->Height() != frame.height)
+    if (!src)
         return;
-    ConvertToPreview(src, buffer, frame.width, frame.height, frame.colorSpace);
+    scaler_.Convert(matrix_, src, frame.width, frame.height, IsYCbCr(frame.colorSpace), buffer, graph_->Width(),
+                    graph_->Height());
     graph_->DeliverFrame();
 }
 
@@ -238,7 +253,7 @@ void DisplayThread::ConvertToPreview(const uint8_t* src, uint32_t* dst, int32_t 
         return;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
-    if (colorSpace == COLOR_SPACE_YCBCR444 || colorSpace == COLOR_SPACE_YCBCR422)
+    if (IsYCbCr(colorSpace))
         kernels_.yCbCrToBgrx(matrix_, src, out, pixels);
     else
         kernels_.rgbToBgrx(src, out, pixels);

@@ -7,6 +7,7 @@
 #include "engine/core/GenericThread.h"
 #include "engine/core/ThreadResourceQueue.h"
 #include "engine/display/PixelKernels.h"
+#include "engine/display/PreviewScaler.h"
 #include "engine/preview/GraphHandler.h"
 #include "engine/records/DisplayState.h"
 #include "engine/records/FrameDescriptor.h"
@@ -25,7 +26,9 @@ using FrameQueue = ThreadResourceQueue<FrameDescriptor>;
 //
 // The preview window supplies a render window through its closure: a surface,
 // or explicitly none (the graph then runs without one). Until one of the two
-// is known the worker takes no frame.
+// is known the worker takes no frame. It also says the size the surface shows
+// pictures at (SetPreviewSize): each frame is converted and scaled to it in
+// one pass, straight into the frame source's buffer.
 class DisplayThread {
 public:
     // Called in the GUI thread with the repaint closure; must call
@@ -61,6 +64,9 @@ public:
     void SetRenderWindow(PreviewSurface* window);
     void SetRenderWindowClosure(RenderWindowClosure closure);
     void SetSizeClosure(SizeClosure closure);
+    // The size the render window shows pictures at; 0 x 0: the frame's own.
+    // Read once per shown frame, so it is set without pausing the worker.
+    void SetPreviewSize(int32_t width, int32_t height);
 
     GenericThread* Thread() const noexcept { return thread_.get(); }
     GraphHandler& Graph() noexcept { return *graph_; }
@@ -96,6 +102,7 @@ private:
     FrameDescriptor* current_ = nullptr;
     PreviewColorMatrix matrix_;
     const PixelKernelVariant& kernels_;
+    PreviewScaler scaler_;
     FrameQueue input_;
     FrameQueue* output_ = nullptr;
     std::optional<PreviewSurface*> renderWindow_;  // empty until supplied

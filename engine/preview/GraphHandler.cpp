@@ -55,6 +55,18 @@ bool VideoInfoType(const GstStructure* s, filter::MediaType* type)
     return true;
 }
 
+// The frame source repeats an unchanged picture as a buffer sharing the
+// memory of the last one; a new picture comes in memory of its own (the pool
+// never hands out memory that is still shared).
+bool SameBytes(GstSample* a, GstSample* b)
+{
+    GstBuffer* x = gst_sample_get_buffer(a);
+    GstBuffer* y = gst_sample_get_buffer(b);
+    return x && y && gst_buffer_n_memory(x) == 1 && gst_buffer_n_memory(y) == 1 &&
+           gst_buffer_peek_memory(x, 0) == gst_buffer_peek_memory(y, 0) &&
+           gst_caps_is_equal(gst_sample_get_caps(a), gst_sample_get_caps(b));
+}
+
 }  // namespace
 
 GraphHandler::GraphHandler(PreviewElements elements) : elements_(elements)
@@ -148,6 +160,9 @@ void GraphHandler::Build(PreviewSurface* window, int32_t width, int32_t height)
     if (!sourcePad_)
         Fail(GRAPH_ERR_ENUM_PINS, "Failed to enumerate filter pins");
     streamConfig_ = interfaces->streamConfig;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    PreviewSizeFor(window, &width, &height);
     SetStreamFormat(width, height);
 
     if (!gst_element_link(source_, sink_))
@@ -205,8 +220,15 @@ void GraphHandler::SetStreamFormat(int32_t width, int32_t height)
     if (!found)
         Fail(GRAPH_ERR_STREAM_CONFIG, "Stream Configuration failed");
 
+    type.format.AvgTimePerFrame = 1000000000 / rate_;
+    ApplyStreamSize(type, width, height);
+}
+
+void GraphHandler::ApplyStreamSize(filter::MediaType type, int32_t width, int32_t height)
+{
+    askedWidth_ = width;
+    askedHeight_ = height;
     auto& vih = type.format;
-    vih.AvgTimePerFrame = 1000000000 / rate_;
     vih.bmiHeader.biWidth = width;
     vih.bmiHeader.biHeight = height;
     vih.bmiHeader.biSizeImage = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
@@ -222,17 +244,56 @@ void GraphHandler::SetStreamFormat(int32_t width, int32_t height)
         actual.format.bmiHeader.biHeight < 0 ? -actual.format.bmiHeader.biHeight : actual.format.bmiHeader.biHeight;
 }
 
+void GraphHandler::SetPreviewSize(int32_t width, int32_t height)
+{
+    const bool valid = width > 0 && height > 0;
+    previewSize_.store(valid ? static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height) : 0);
+}
+
+bool GraphHandler::PreviewSizeFor(PreviewSurface* window, int32_t* width, int32_t* height) const
+{
+    const uint64_t size = previewSize_.load();
+    if (!window || size == 0)
+        return false;
+    *width = static_cast<int32_t>(size >> 32);
+    *height = static_cast<int32_t>(size & 0xFFFFFFFFu);
+    return true;
+}
+
+int GraphHandler::FitStream()
+{
+    if (!running_)
+        return GRAPH_ERR_NOT_RUNNING;
+    int32_t width = frameWidth_, height = frameHeight_;
+    PreviewSizeFor(window_, &width, &height);
+    // A stream that gave another size than asked keeps it until the ask changes.
+    if (width == askedWidth_ && height == askedHeight_)
+        return 0;
+    filter::MediaType type;
+    if (!streamConfig_ || !filter::Succeeded(streamConfig_->GetFormat(&type)))
+        return GRAPH_ERR_STREAM_CONFIG;
+    try {
+        ApplyStreamSize(type, width, height);
+    } catch (const GraphError& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
 void GraphHandler::KeepSample(GstSample* sample)
 {
     GstSample* old = nullptr;
+    bool newPicture = true;
     {
         std::lock_guard<std::mutex> guard(sampleLock_);
         old = newest_;
         newest_ = sample;
+        if (old)
+            newPicture = !SameBytes(old, sample);
     }
     if (old)
         gst_sample_unref(old);
-    window_->SampleReady();
+    window_->SampleReady(newPicture);
 }
 
 GstSample* GraphHandler::NewestSample()

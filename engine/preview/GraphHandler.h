@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace trv {
 namespace filter {
 class MRVRamShare;
 class StreamConfig;
+struct MediaType;
 }  // namespace filter
 
 // A failure of the preview graph with its GRAPH_ERR_* code; the text is for
@@ -44,6 +46,10 @@ struct PreviewElements {
 // newest sample for GraphHandler::Repaint; without one the stream runs into a
 // fake sink.
 //
+// With a surface the stream carries pictures of the size the surface shows
+// them at (SetPreviewSize), so the producer scales each frame once, while it
+// converts it, and nothing downstream copies or scales full-size frames.
+//
 // Threads: BuildGraph, ReleaseAll, SetFlip and Repaint in the GUI thread;
 // GetFrameBuffer and DeliverFrame in the display worker, never during a build
 // (builds run while the worker waits for its after-step call).
@@ -62,8 +68,18 @@ public:
 
     // Builds, links and starts the pipeline for frames of width x height at
     // this handler's rate; 0 or a GRAPH_ERR_* code (released on failure). A
-    // null window builds the stream without one.
+    // null window builds the stream without one. With a window and a preview
+    // size the stream's pictures have the preview size, else the frame's.
     int BuildGraph(PreviewSurface* window, int32_t width, int32_t height);
+
+    // The size the window shows pictures at (any thread; 0 x 0: none). A
+    // running stream takes it at the producer's next FitStream.
+    void SetPreviewSize(int32_t width, int32_t height);
+    // Producer side, before a frame is written: brings the stream to the
+    // preview size, or back to the frame size the graph was built for when
+    // none is set; 0, or a GRAPH_ERR_* code with the stream as it was.
+    // Width() and Height() follow.
+    int FitStream();
 
     // Presents the newest sample on the surface (GUI thread); nothing when
     // not running, without a surface or before the first sample.
@@ -89,6 +105,9 @@ private:
     void Build(PreviewSurface* window, int32_t width, int32_t height);
     void ConfigureWindowSink();
     void SetStreamFormat(int32_t width, int32_t height);
+    void ApplyStreamSize(filter::MediaType type, int32_t width, int32_t height);
+    // The preview size, when the stream shows in a window and one is set.
+    bool PreviewSizeFor(PreviewSurface* window, int32_t* width, int32_t* height) const;
     void KeepSample(GstSample* sample);
     GstSample* NewestSample();
 
@@ -97,7 +116,12 @@ private:
     bool running_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    int64_t rate_ = 6000;  // hundredths of hertz
+    int32_t frameWidth_ = 0;  // asked of the last build
+    int32_t frameHeight_ = 0;
+    int32_t askedWidth_ = 0;  // asked of the stream last
+    int32_t askedHeight_ = 0;
+    int64_t rate_ = 6000;                   // hundredths of hertz
+    std::atomic<uint64_t> previewSize_{0};  // width << 32 | height
 
     GstElement* pipeline_ = nullptr;  // the graph; owns source and sink once added
     GstElement* source_ = nullptr;

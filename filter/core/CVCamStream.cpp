@@ -24,25 +24,13 @@ std::unique_ptr<uint32_t[]> NewFrame(int32_t width, int32_t height)
         new uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]());
 }
 
-// rows rows of rowBytes each, the last of sourceRows source rows first. Going
-// up the source defeats the hardware prefetch, which follows rising
-// addresses: each piece of a row is copied while the same piece of the next
-// source row is asked for.
+// rows rows of rowBytes each, the last of sourceRows source rows first. Each
+// row goes in one piece: a copy that long writes whole cache lines without
+// reading them first, which pays more than any prefetch of the rows above.
 void CopyRowsFlipped(uint8_t* dest, const uint8_t* src, std::size_t rowBytes, std::size_t rows, std::size_t sourceRows)
 {
-    constexpr std::size_t kPiece = 1024, kLine = 64;
-    for (std::size_t r = 0; r < rows; ++r) {
-        const uint8_t* from = src + (sourceRows - 1 - r) * rowBytes;
-        const uint8_t* next = r + 1 < sourceRows ? from - rowBytes : nullptr;
-        uint8_t* to = dest + r * rowBytes;
-        for (std::size_t done = 0; done < rowBytes; done += kPiece) {
-            const std::size_t piece = std::min(kPiece, rowBytes - done);
-            if (next)
-                for (std::size_t line = 0; line < piece; line += kLine)
-                    __builtin_prefetch(next + done + line);
-            std::memcpy(to + done, from + done, piece);
-        }
-    }
+    for (std::size_t r = 0; r < rows; ++r)
+        std::memcpy(dest + r * rowBytes, src + (sourceRows - 1 - r) * rowBytes, rowBytes);
 }
 
 }  // namespace
@@ -102,6 +90,13 @@ void CVCamStream::SwapVideoPtr()
     deliveries_.fetch_add(1);
     picture_.fetch_add(1);
     UnlockVideo();
+    std::function<void()> delivered;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        delivered = delivered_;
+    }
+    if (delivered)
+        delivered();
 }
 
 void CVCamStream::SetVideoFlip(uint8_t flip)
@@ -326,6 +321,18 @@ HRESULT CVCamStream::RepeatBuffer(std::size_t sampleBytes, uint64_t picture, int
     return S_OK;
 }
 
+HRESULT CVCamStream::HoldBuffer(std::size_t sampleBytes, int64_t* start, int64_t* end)
+{
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        if (negotiatedWidth_ == currentWidth_.load() && negotiatedHeight_ == currentHeight_.load())
+            return S_FALSE;
+    }
+    Stamp(start, end);
+    TraceSample(sampleBytes / 4);
+    return S_OK;
+}
+
 HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end,
                                 uint64_t* picture)
 {
@@ -367,6 +374,12 @@ void CVCamStream::SetReconnectHandler(std::function<void()> handler)
 {
     std::lock_guard<std::mutex> guard(stateLock_);
     reconnect_ = std::move(handler);
+}
+
+void CVCamStream::SetDeliveryHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(stateLock_);
+    delivered_ = std::move(handler);
 }
 
 MediaType CVCamStream::CurrentMediaType()

@@ -66,11 +66,19 @@ public:
     // `picture`: stamps it like FillBuffer when a copy now would give the
     // same bytes (S_OK); S_FALSE, nothing stamped, when it would not.
     HRESULT RepeatBuffer(std::size_t sampleBytes, uint64_t picture, int64_t* start, int64_t* end);
+    // While the producer's frames have a size the stream has not negotiated
+    // yet, a copy would not fit its samples: a sample that shares the bytes
+    // of the last copy is stamped here instead (S_OK), until the stream has
+    // caught up. S_FALSE, nothing stamped, when the sizes agree.
+    HRESULT HoldBuffer(std::size_t sampleBytes, int64_t* start, int64_t* end);
 
     // The element reports whether the pin is connected and how to ask for a
     // reconnection once SetFormat changed the type.
     void SetConnected(bool connected);
     void SetReconnectHandler(std::function<void()> handler);
+    // Called on the producer's thread after each SwapVideoPtr, outside the
+    // pin's locks: a stream waiting for a frame takes it at once.
+    void SetDeliveryHandler(std::function<void()> handler);
 
     MediaType CurrentMediaType();
     uint8_t Flip() const { return flip_.load(); }
@@ -100,6 +108,7 @@ private:
     MediaType connectionType_;
     bool connected_ = false;
     std::function<void()> reconnect_;
+    std::function<void()> delivered_;
 
     void Stamp(int64_t* start, int64_t* end);
     void TraceSample(std::size_t pixels);

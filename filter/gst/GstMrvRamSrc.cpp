@@ -51,11 +51,11 @@ enum { PROP_0, PROP_INTERFACES, PROP_LATE_COPY };
 // after that copy waits nearly two periods to be seen, and a producer whose
 // rate equals the stream's loses frames whenever its phase sits at the copy.
 // With late copy the fill waits until kFreshWindow before the copy deadline,
-// then takes a frame the moment the producer hands one over, or the newest
-// one at the deadline; the deadline leaves room for the copy itself.
+// then takes a frame the moment the producer hands one over (the hand-over
+// ends the wait), or the newest one at the deadline; the deadline leaves room
+// for the copy itself.
 constexpr GstClockTime kFreshWindow = 4 * GST_MSECOND;
 constexpr GstClockTime kMinCopyLead = 1 * GST_MSECOND;
-constexpr GstClockTime kPollStep = GST_MSECOND / 2;
 // Retired buffers beyond this go back to the pool at once, shared or not.
 constexpr guint kMaxRetired = 4;
 
@@ -151,6 +151,15 @@ static void StampBuffer(GstMrvRamSrc* self, GstBuffer* buffer, int64_t start, in
     GST_BUFFER_OFFSET_END(buffer) = ++self->frames;
 }
 
+// The producer's hand-over, on its thread: ends a wait for it.
+static void OnDelivery(GstMrvRamSrc* self)
+{
+    GST_OBJECT_LOCK(self);
+    if (self->waitId && self->wakeOnDelivery)
+        gst_clock_id_unschedule(self->waitId);
+    GST_OBJECT_UNLOCK(self);
+}
+
 static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
 {
     // The element is the filter: it brings up the module's trace client.
@@ -166,6 +175,7 @@ static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
     self->copyTime = 0;
     self->seenDeliveries = 0;
     self->waitId = nullptr;
+    self->wakeOnDelivery = FALSE;
     self->flushing = FALSE;
     self->shown = nullptr;
     self->shownPicture = 0;
@@ -173,6 +183,7 @@ static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
     self->retired = g_ptr_array_new();
     GstPad* pad = GST_BASE_SRC_PAD(self);
     self->stream->SetReconnectHandler([pad] { gst_pad_mark_reconfigure(pad); });
+    self->stream->SetDeliveryHandler([self] { OnDelivery(self); });
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
     gst_base_src_set_live(GST_BASE_SRC(self), FALSE);
     MRV_TRACE(self, "CVCam::CVCam", kFiltersFile, "CVCam constructor end ...");
@@ -328,24 +339,30 @@ static gboolean gst_mrv_ram_src_stop(GstBaseSrc* src)
     return TRUE;
 }
 
-// Waits on the element's clock until `at`; false when the wait was ended by
-// a flush or a stop.
-static bool WaitUntil(GstMrvRamSrc* self, GstClock* clock, GstClockTime at)
+// Waits on the element's clock until `at`, or with `orDelivery` until the
+// producer hands over a frame not copied yet; false when the wait was ended
+// by a flush or a stop.
+static bool WaitUntil(GstMrvRamSrc* self, GstClock* clock, GstClockTime at, bool orDelivery)
 {
     GST_OBJECT_LOCK(self);
-    if (self->flushing) {
+    // Checked under the lock the hand-over takes: none slips in between.
+    if (self->flushing || (orDelivery && self->stream->Deliveries() != self->seenDeliveries)) {
+        const bool go = !self->flushing;
         GST_OBJECT_UNLOCK(self);
-        return false;
+        return go;
     }
     GstClockID id = gst_clock_new_single_shot_id(clock, at);
     self->waitId = id;
+    self->wakeOnDelivery = orDelivery;
     GST_OBJECT_UNLOCK(self);
-    const GstClockReturn result = gst_clock_id_wait(id, nullptr);
+    gst_clock_id_wait(id, nullptr);
     GST_OBJECT_LOCK(self);
     self->waitId = nullptr;
+    self->wakeOnDelivery = FALSE;
+    const bool go = !self->flushing;
     GST_OBJECT_UNLOCK(self);
     gst_clock_id_unref(id);
-    return result != GST_CLOCK_UNSCHEDULED;
+    return go;
 }
 
 // The late copy's wait before the next sample; false when flushing. Nothing
@@ -363,12 +380,15 @@ static bool WaitForCopyTime(GstMrvRamSrc* self, GstClockTime period)
         const GstClockTime due = gst_element_get_base_time(GST_ELEMENT(self)) + running;
         const GstClockTime lead = std::clamp(2 * self->copyTime + kMinCopyLead, kMinCopyLead, period / 2);
         const GstClockTime deadline = due > lead ? due - lead : 0;
-        const GstClockTime window = std::min(kFreshWindow, period / 2);
-        GstClockTime now = gst_clock_get_time(clock);
-        if (now + window < deadline)
-            go = WaitUntil(self, clock, deadline - window);
-        while (go && self->stream->Deliveries() == self->seenDeliveries && (now = gst_clock_get_time(clock)) < deadline)
-            go = WaitUntil(self, clock, std::min(now + kPollStep, deadline));
+        const GstClockTime opens = deadline - std::min({kFreshWindow, period / 2, deadline});
+        // One wake a sample while nothing comes: at the deadline, or at a
+        // hand-over; one that came before the window opened waits for it.
+        for (GstClockTime now = gst_clock_get_time(clock); go && now < deadline; now = gst_clock_get_time(clock)) {
+            const bool handedOver = self->stream->Deliveries() != self->seenDeliveries;
+            if (handedOver && now >= opens)
+                break;
+            go = WaitUntil(self, clock, handedOver ? opens : deadline, !handedOver);
+        }
     }
     gst_object_unref(clock);
     return go;
@@ -408,13 +428,15 @@ static GstFlowReturn gst_mrv_ram_src_create(GstBaseSrc* src, guint64 offset, gui
             return GST_FLOW_FLUSHING;
     }
     ReleaseRetired(self);
-    // A buffer given by downstream is always filled.
+    // A buffer given by downstream is always filled. A frame of a size the
+    // stream has not renegotiated yet would not fit: the last picture stays.
     const bool given = *out != nullptr;
     if (!given && self->shown) {
         self->seenDeliveries = self->stream->Deliveries();
         int64_t start = 0, end = 0;
-        if (self->stream->RepeatBuffer(gst_buffer_get_size(self->shown), self->shownPicture, &start, &end) ==
-            trv::filter::S_OK) {
+        const gsize size = gst_buffer_get_size(self->shown);
+        if (self->stream->RepeatBuffer(size, self->shownPicture, &start, &end) == trv::filter::S_OK ||
+            self->stream->HoldBuffer(size, &start, &end) == trv::filter::S_OK) {
             GstBuffer* repeat = gst_buffer_copy(self->shown);
             StampBuffer(self, repeat, start, end);
             *out = repeat;

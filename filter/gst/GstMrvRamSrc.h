@@ -23,11 +23,12 @@ struct _GstMrvRamSrc {
     // Late copy (see GstMrvRamSrc.cpp); the fields below belong to the
     // streaming thread, except those under the object lock.
     gboolean lateCopy;
-    GstClockTime nextPts;    // of the next sample
-    GstClockTime copyTime;   // the last copy's duration
-    guint64 seenDeliveries;  // the producer's count at the last copy
-    GstClockID waitId;       // object lock: the wait in progress
-    gboolean flushing;       // object lock: unlock called, no new wait
+    GstClockTime nextPts;     // of the next sample
+    GstClockTime copyTime;    // the last copy's duration
+    guint64 seenDeliveries;   // the producer's count at the last copy
+    GstClockID waitId;        // object lock: the wait in progress
+    gboolean wakeOnDelivery;  // object lock: a hand-over ends that wait
+    gboolean flushing;        // object lock: unlock called, no new wait
 
     // Repeats (streaming thread): the pool's buffer of the last copy, whose
     // bytes later samples share while the picture stays the same, and older

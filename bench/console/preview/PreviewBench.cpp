@@ -1,9 +1,10 @@
 // The live preview from the display worker to the painted picture, offscreen:
 // numbered frames fed to the worker at the source's rate go through the real
 // graph (the frame source into the synchronised sink) to the render control's
-// paint. "RealTime" is the share of delivered frames that were painted at
-// least once; "PaintOneFrame" is a memcpy of the frame over one paint of the
-// newest sample into the render control at the window's default size.
+// paint, at the render control's size in the window's default client area,
+// as the console runs it. "RealTime" is the share of delivered frames that
+// were painted at least once; "PaintOneFrame" is a memcpy of the picture
+// over one paint of the newest sample into the render control.
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -38,7 +39,7 @@ void ServeFor(std::chrono::milliseconds span)
 class PaintTap final : public trv::PreviewSurface {
 public:
     explicit PaintTap(RenderControl& render) : render_(render) {}
-    void SampleReady() override { render_.SampleReady(); }
+    void SampleReady(bool newPicture) override { render_.SampleReady(newPicture); }
     void Present(const trv::PreviewImage& image) override
     {
         if (const auto number = benchsupport::FrameNumberOf(image))
@@ -58,6 +59,7 @@ public:
     {
         render_.resize(kDefaultWidth, kDefaultHeight);
         render_.show();
+        display_.SetPreviewSize(kDefaultWidth, kDefaultHeight);
         display_.SetRenderWindowClosure([this](std::function<void()> repaint) {
             render_.SetPaint(std::move(repaint));
             display_.SetRenderWindow(&tap_);
@@ -142,11 +144,11 @@ void BM_PaintOneFrame(benchmark::State& state)
         state.SkipWithError("the render control does not paint");
         return;
     }
-    benchsupport::MemcpyBaseline memcpyFrame(static_cast<size_t>(width) * height * 4);
-    memcpyFrame();
-    // At least 1/3: painting costs at most three copies of the frame.
+    benchsupport::MemcpyBaseline memcpyPicture(static_cast<size_t>(kDefaultWidth) * kDefaultHeight * 4);
+    memcpyPicture();
+    // At least 1/3: painting costs at most three copies of the picture.
     benchsupport::MeasureRatio(
-        state, memcpyFrame, [&] { render.repaint(); }, 1.0 / 3.0);
+        state, memcpyPicture, [&] { render.repaint(); }, 1.0 / 3.0);
 }
 
 BENCHMARK(BM_RealTime)

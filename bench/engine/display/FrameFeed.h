@@ -93,6 +93,19 @@ public:
     int64_t Missed() const { return missed_.load(); }
 
 private:
+    // The number in the top left kStampSide x kStampSide pixels: a preview
+    // scaled down up to that many times still shows it in its first pixel.
+    static constexpr int32_t kStampSide = 8;
+    void Stamp(trv::FrameDescriptor& frame, uint32_t number)
+    {
+        for (int32_t y = 0; y < kStampSide; ++y)
+            for (int32_t x = 0; x < kStampSide; ++x) {
+                uint8_t* p = frame.pixels24 + 3 * (static_cast<size_t>(y) * frame.width + x);
+                p[0] = static_cast<uint8_t>(number);
+                p[1] = static_cast<uint8_t>(number >> 8);
+                p[2] = kFrameMark;
+            }
+    }
     void Feed(trv::FrameQueue* input)
     {
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate_));
@@ -105,9 +118,7 @@ private:
                 missed_.fetch_add(1);
                 continue;
             }
-            frame->pixels24[0] = static_cast<uint8_t>(number);
-            frame->pixels24[1] = static_cast<uint8_t>(number >> 8);
-            frame->pixels24[2] = kFrameMark;
+            Stamp(*frame, number);
             frame->flags = uint32_t{trv::FRAME_MODE_LIVE} | trv::FRAME_KIND_VIDEO;
             input->Push(frame);
         }

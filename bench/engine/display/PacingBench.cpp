@@ -37,7 +37,7 @@ class TimingSurface final : public PreviewSurface {
 public:
     explicit TimingSurface(GuiDispatcher& gui) : gui_(gui) {}
 
-    void SampleReady() override
+    void SampleReady(bool) override
     {
         const Clock::time_point at = Clock::now();
         const int64_t sample = samples.fetch_add(1) + 1;

@@ -99,6 +99,28 @@ TEST_F(VideoTest, LiveBarsShowTheYCbCrSourceConverted)
     consoletest::SaveScreenshot(Video(), "video_live_bars_ycbcr");
 }
 
+// The pictures come at the render control's size, also after the window
+// changed it, and show the same bars.
+TEST_F(VideoTest, PicturesFollowTheRenderControlsSize)
+{
+    OpenLive(R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "bars", "color": "rgb" })");
+    RenderControl* render = Video().Render();
+    const auto atControlSize = [&] {
+        const int seen = render->PresentedCount();
+        return consoletest::WaitUntil(
+            [&] { return render->PresentedCount() > seen + 2 && render->PresentedSize() == render->size(); });
+    };
+    EXPECT_TRUE(atControlSize());
+    Video().resize(Video().width() + 200, Video().height() + 100);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return render->width() > 800; }));
+    EXPECT_TRUE(atControlSize()) << render->PresentedSize().width() << " for " << render->width();
+    ExpectBars(render->grab().toImage(), false);
+    Click(Control<QCheckBox>("CB_Scaling"));
+    EXPECT_EQ(render->size(), QSize(1920, 1080));
+    EXPECT_TRUE(atControlSize());
+    ExpectBars(render->grab().toImage(), false);
+}
+
 TEST_F(VideoTest, TheTopRowIsAtTheTop)
 {
     // The ramp's green grows from the top line down.

@@ -11,14 +11,21 @@ namespace {
 
 constexpr uint32_t kLiveVideo = uint32_t{FRAME_MODE_LIVE} | FRAME_KIND_VIDEO;
 
-// What the preview shows for a PatternFrame: B = x + y, G = y, R = x.
-std::vector<uint32_t> ShownPattern(int32_t width, int32_t height)
+// What the preview shows for a PatternFrame: B = x + y, G = y, R = x; at
+// another size each pixel is the frame pixel nearest its centre.
+std::vector<uint32_t> ShownPattern(int32_t width, int32_t height, int32_t shownWidth = 0, int32_t shownHeight = 0)
 {
+    if (shownWidth == 0) {
+        shownWidth = width;
+        shownHeight = height;
+    }
     std::vector<uint32_t> v;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
+    for (int32_t j = 0; j < shownHeight; ++j)
+        for (int32_t i = 0; i < shownWidth; ++i) {
+            const int32_t x = (2 * i + 1) * width / (2 * shownWidth), y = (2 * j + 1) * height / (2 * shownHeight);
             v.push_back(static_cast<uint32_t>((x + y) & 0xFF) | static_cast<uint32_t>(y & 0xFF) << 8 |
                         static_cast<uint32_t>(x & 0xFF) << 16);
+        }
     return v;
 }
 
@@ -82,6 +89,36 @@ TEST_F(DisplayWorker, FirstFrameReleasesTheStartThenANewSizeBuildsBeforeItIsShow
     EXPECT_EQ(display->Graph().Width(), 80);
     EXPECT_TRUE(Shows(*this, ShownPattern(80, 40)));
     EXPECT_TRUE(posted.empty());
+}
+
+// The window's size, known before the build or changed while streaming:
+// frames come out scaled to it, without a new graph.
+TEST_F(DisplayWorker, FramesAreScaledToThePreviewSize)
+{
+    display->SetPreviewSize(40, 20);
+    StartDisplay();
+    auto frame = PatternFrame(64, 32, kLiveVideo);
+    display->InputQueue()->Push(frame.get());
+    ASSERT_TRUE(ServeUntil(gui, [&] { return out.Count() == 1; }));
+    out.Pop(0);
+    EXPECT_EQ(display->Graph().Width(), 40);
+    EXPECT_EQ(display->Graph().Height(), 20);
+    EXPECT_EQ(StreamType(*display).format.bmiHeader.biSizeImage, 40u * 20u * 4u);
+    EXPECT_TRUE(Shows(*this, ShownPattern(64, 32, 40, 20)));
+
+    struct Step {
+        int32_t width, height;   // set meanwhile
+        int32_t shownW, shownH;  // what the stream carries then
+    };
+    for (const Step& step : {Step{96, 48, 96, 48}, Step{16, 8, 16, 8}, Step{0, 0, 64, 32}}) {
+        SCOPED_TRACE(step.width);
+        display->SetPreviewSize(step.width, step.height);
+        frame->flags = kLiveVideo;
+        EXPECT_EQ(PassThrough(frame.get()), frame.get());
+        EXPECT_EQ(display->Graph().Width(), step.shownW);
+        EXPECT_TRUE(Shows(*this, ShownPattern(64, 32, step.shownW, step.shownH)));
+    }
+    EXPECT_EQ(sizes.size(), 1u);  // one build
 }
 
 TEST_F(DisplayWorker, YCbCrFramesShowTheirRgbConversion)
@@ -223,7 +260,7 @@ protected:
     }
 };
 
-TEST_F(DisplayOnRoundingSource, AFrameLargerThanTheBufferIsSkipped)
+TEST_F(DisplayOnRoundingSource, AFrameLargerThanTheBufferIsScaledIntoIt)
 {
     StartDisplay();
     auto frame = PatternFrame(50, 20, kLiveVideo);
@@ -233,11 +270,7 @@ TEST_F(DisplayOnRoundingSource, AFrameLargerThanTheBufferIsSkipped)
     ASSERT_TRUE(display->Graph().Running());
     EXPECT_EQ(display->Graph().Width(), 48);
     EXPECT_EQ(Pulses(DISPLAY_STATE_VIDEO), 1);
-    // Nothing was delivered: the stream still shows the black it began with.
-    ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
-    repaint();
-    EXPECT_EQ(surface.width, 48);
-    EXPECT_EQ(surface.pixels, std::vector<uint32_t>(48 * 20, 0));
+    EXPECT_TRUE(Shows(*this, ShownPattern(50, 20, 48, 20)));
 }
 
 }  // namespace

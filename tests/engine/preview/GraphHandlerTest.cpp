@@ -102,18 +102,24 @@ bool PresentsMark(GraphHandler& graph, RecordingSurface& surface, uint8_t mark)
     return false;
 }
 
+// Hands over a frame of the graph's size with the mark and repaints until
+// the surface shows it; false when it never does.
+bool DeliverMark(GraphHandler& graph, RecordingSurface& surface, uint8_t mark)
+{
+    uint32_t* frame = nullptr;
+    if (graph.GetFrameBuffer(&frame) != 0 || !frame)
+        return false;
+    FillFrame(frame, graph.Width(), graph.Height(), mark);
+    return graph.DeliverFrame() == 0 && PresentsMark(graph, surface, mark);
+}
+
 TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
 {
     constexpr int32_t w = 64, h = 32;
     RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
     ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
-    uint32_t* frame = nullptr;
-    ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
-    ASSERT_NE(frame, nullptr);
-    FillFrame(frame, w, h, 7);
-    ASSERT_EQ(graph.DeliverFrame(), 0);
-    ASSERT_TRUE(PresentsMark(graph, surface, 7));
+    ASSERT_TRUE(DeliverMark(graph, surface, 7));
     EXPECT_EQ(surface.width, w);
     EXPECT_EQ(surface.height, h);
     std::vector<uint32_t> expected(w * h);
@@ -128,6 +134,34 @@ TEST(GraphHandler, DeliveredFramesReachTheSurfaceRowZeroOnTop)
     EXPECT_EQ(surface.pixels, expected);
 }
 
+// Waits for n more samples; false when one did not come.
+bool PassSamples(RecordingSurface& surface, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!surface.WaitForSampleAfter(surface.samples()))
+            return false;
+    return true;
+}
+
+// The stream keeps its rate; its samples tell the surface which of them
+// bring a new picture: each delivery one, a repeat none.
+TEST(GraphHandler, OnlyADeliveredFrameIsANewPicture)
+{
+    constexpr int32_t w = 64, h = 32;
+    RecordingSurface surface;  // outlives the graph's stream
+    GraphHandler graph;
+    ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
+    ASSERT_TRUE(PassSamples(surface, 3));
+    const int before = surface.newPictures();
+    ASSERT_TRUE(PassSamples(surface, 4));
+    EXPECT_EQ(surface.newPictures(), before);
+    for (uint8_t mark = 1; mark <= 3; ++mark) {
+        ASSERT_TRUE(DeliverMark(graph, surface, mark));
+        ASSERT_TRUE(PassSamples(surface, 3));
+        EXPECT_EQ(surface.newPictures(), before + mark);
+    }
+}
+
 // The sample after a delivery carries the frame when it was handed over
 // early enough in the sample period: the stream copies late, not as soon as
 // the previous sample left. Trials in which this thread woke too late to
@@ -140,8 +174,7 @@ TEST(GraphHandler, AFrameDeliveredEarlyInAPeriodRidesInTheNextSample)
     GraphHandler graph;
     ASSERT_EQ(graph.BuildGraph(&surface, w, h), 0);
     // Past the start: preroll and the first copies.
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(surface.WaitForSampleAfter(surface.samples()));
+    ASSERT_TRUE(PassSamples(surface, 5));
     int counted = 0;
     // Under load most trials miss; a busy machine gets more of them (about
     // 30 ms each) before the test gives up on measuring anything.
@@ -192,11 +225,7 @@ TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
     EXPECT_TRUE(sourceGone);
     EXPECT_TRUE(pipelineGone);
     EXPECT_EQ(graph.Width(), 48);
-    uint32_t* frame = nullptr;
-    ASSERT_EQ(graph.GetFrameBuffer(&frame), 0);
-    FillFrame(frame, 48, 24, 9);
-    ASSERT_EQ(graph.DeliverFrame(), 0);
-    EXPECT_TRUE(PresentsMark(graph, surface, 9));
+    EXPECT_TRUE(DeliverMark(graph, surface, 9));
     EXPECT_EQ(surface.width, 48);
 }
 

@@ -11,15 +11,16 @@
 
 namespace trv::testing {
 
-// A preview surface that counts sample arrivals and keeps a copy of the last
-// picture it was asked to present.
+// A preview surface that counts sample arrivals (and of them new pictures)
+// and keeps a copy of the last picture it was asked to present.
 class RecordingSurface final : public PreviewSurface {
 public:
-    void SampleReady() override
+    void SampleReady(bool newPicture) override
     {
         {
             std::lock_guard<std::mutex> guard(lock_);
             ++samples_;
+            newPictures_ += newPicture ? 1 : 0;
             lastSampleAt_ = std::chrono::steady_clock::now();
         }
         arrived_.notify_all();
@@ -40,6 +41,11 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock_);
         return samples_;
+    }
+    int newPictures()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return newPictures_;
     }
 
     // When the last sample arrived.
@@ -65,6 +71,7 @@ private:
     std::mutex lock_;
     std::condition_variable arrived_;
     int samples_ = 0;
+    int newPictures_ = 0;
     std::chrono::steady_clock::time_point lastSampleAt_;
 };
 

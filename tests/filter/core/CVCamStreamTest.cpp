@@ -354,6 +354,50 @@ TEST(CVCamStream, RepeatStandsOnlyWhileACopyWouldGiveTheSameBytes)
     }
 }
 
+// Between a new size for the producer and the stream's renegotiation the
+// last picture is held; samples stamped as any other.
+TEST(CVCamStream, HoldsTheLastPictureOnlyUntilTheStreamCaughtUp)
+{
+    CVCamStream pin;
+    ASSERT_EQ(pin.SetFormat(TypeOfSize(16, 8)), S_OK);
+    FakeAllocator allocator;
+    ASSERT_EQ(Connect(pin, allocator), S_OK);
+    int64_t start = -1, end = -1;
+    EXPECT_EQ(pin.HoldBuffer(16 * 8 * 4, &start, &end), S_FALSE) << "the frames fit";
+    std::vector<uint8_t> sample(16 * 8 * 4);
+    ASSERT_EQ(pin.FillBuffer(sample.data(), sample.size(), &start, &end), S_OK);
+
+    ASSERT_EQ(pin.SetFormat(TypeOfSize(8, 4)), S_OK);
+    int64_t heldStart = -1, heldEnd = -1;
+    EXPECT_EQ(pin.HoldBuffer(16 * 8 * 4, &heldStart, &heldEnd), S_OK);
+    EXPECT_EQ(heldStart, end);
+    EXPECT_EQ(heldEnd, end + 166666);
+    ASSERT_EQ(Connect(pin, allocator), S_OK);
+    start = -1;
+    EXPECT_EQ(pin.HoldBuffer(8 * 4 * 4, &start, &end), S_FALSE);
+    EXPECT_EQ(start, -1) << "nothing stamped";
+}
+
+// The delivery handler runs after each swap, when the new front is the one a
+// copy takes, and without the pin's locks: it may call the pin.
+TEST(CVCamStream, EachSwapCallsTheDeliveryHandlerAfterwards)
+{
+    CVCamStream pin;
+    ASSERT_EQ(pin.SetFormat(TypeOfSize(4, 2)), S_OK);
+    std::vector<uint64_t> seen;
+    pin.SetDeliveryHandler([&] {
+        std::vector<uint8_t> sample(4 * 2 * 4);
+        pin.FillBuffer(sample.data(), sample.size(), nullptr, nullptr);
+        seen.push_back(pin.Deliveries() * 1000 + sample[0]);
+    });
+    for (uint8_t v = 1; v <= 3; ++v) {
+        uint32_t* p = pin.GetVideoPtr();
+        std::fill(p, p + 8, v);
+        pin.SwapVideoPtr();
+    }
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1001, 2002, 3003}));
+}
+
 // The producer fills whole frames of one value and swaps; every sample must
 // then hold one frame's value throughout, never a mix of two.
 TEST(CVCamStream, SwapNeverTearsASample)

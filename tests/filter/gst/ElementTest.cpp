@@ -289,6 +289,45 @@ TEST(MrvRamSrc, SetFormatWhilePlayingRenegotiatesTheNewSize)
     EXPECT_EQ(current.format.bmiHeader.biWidth, 1024);
 }
 
+// A producer that changed size hands over frames the old samples cannot
+// hold: until the stream renegotiated, its samples keep the last picture. The
+// late copy's wait is where the stream mostly is when the producer acts.
+TEST(MrvRamSrc, SamplesOfTheOldSizeKeepTheLastPictureUntilRenegotiated)
+{
+    TestPipeline p("mrvramsrc name=src late-copy=true ! appsink name=sink max-buffers=1 sync=true");
+    const FilterInterfaces* i = p.interfaces();
+    ASSERT_EQ(i->streamConfig->SetFormat(TypeOfSize(64, 32)), S_OK);
+    auto deliver = [&](uint32_t value) {
+        uint32_t* frame = i->share->GetVideoPtr();
+        std::fill(frame, frame + i->share->GetVideoWidth() * i->share->GetVideoHeight(), value);
+        i->share->SwapVideoPtr();
+    };
+    deliver(0x11);
+    ASSERT_TRUE(p.play());
+    auto width = [](GstSample* s) {
+        GstVideoInfo info;
+        return gst_video_info_from_caps(&info, gst_sample_get_caps(s)) ? GST_VIDEO_INFO_WIDTH(&info) : 0;
+    };
+    ASSERT_TRUE(
+        PullUntil(p.sink(), [&](GstSample* s) { return RowStarts(s, 64, 32) == std::vector<uint32_t>(32, 0x11); }));
+    ASSERT_EQ(i->streamConfig->SetFormat(TypeOfSize(32, 16)), S_OK);
+    deliver(0x22);
+    EXPECT_TRUE(PullUntil(
+        p.sink(),
+        [&](GstSample* s) {
+            if (width(s) == 32)
+                return true;
+            GstMapInfo map;
+            EXPECT_TRUE(gst_buffer_map(gst_sample_get_buffer(s), &map, GST_MAP_READ));
+            std::vector<uint32_t> pixels(map.size / 4);
+            std::memcpy(pixels.data(), map.data, pixels.size() * 4);
+            gst_buffer_unmap(gst_sample_get_buffer(s), &map);
+            EXPECT_EQ(pixels, std::vector<uint32_t>(64 * 32, 0x11));
+            return false;
+        },
+        50));
+}
+
 TEST(MrvRamSrc, QuickSuccessiveSizeChangesEndAtTheLastSize)
 {
     TestPipeline p("mrvramsrc name=src ! appsink name=sink max-buffers=1 drop=true sync=false");
