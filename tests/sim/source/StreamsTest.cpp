@@ -64,7 +64,8 @@ TEST_F(Streams, AudioBlocksComeAtTheRateWhileTheInputRuns)
 
 TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
 {
-    UseBench(R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": {
+    // A tick of 1 us wraps the card's 18-bit time every 262.144 ms.
+    UseBench(R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": { "tickNs": 1000,
                   "events": [ { "code": 130, "at": 100, "every": 250, "data": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13] },
                               { "code": 67, "at": 400, "data": [2] } ] } } } ] })");
     OpenCards();
@@ -82,8 +83,7 @@ TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
         got.insert(got.end(), dst, dst + n);
     EXPECT_EQ(n, 0);
     EXPECT_FALSE(overflow);
-    const std::vector<sim::LinkEventConfig> events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-                                                      {67, 400, 0, {2}}};
+    const sim::LinkEventList events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}, {67, 400, 0, {2}}};
     const std::vector<uint32_t> expected = sim::LinkEventWords(events, 1000, from, to, 1000);
     EXPECT_EQ(got, expected);
     // AVI every 250 ms, a rollover every 262.144 ms.
