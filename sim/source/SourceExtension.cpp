@@ -157,6 +157,13 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     regs.map(CrcBlock::kBase, CrcBlock::kSize,
              std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), fromPicture));
     card.setDmaEngine(std::make_shared<CaptureDma>(capture));
+    // Each hot-plug line belongs to one input; its source answers it.
+    card.vidIn().setHotPlugListener([sources = group->sources](const HotPlugEdge& edge) {
+        const char* input = edge.line == HotPlugLine::Hdmi ? "hdmi" : "dvi";
+        for (const auto& [name, source] : sources)
+            if (name == input)
+                source->hotPlug(edge.timeNs, edge.low);
+    });
     capture->sync();
 }
 
