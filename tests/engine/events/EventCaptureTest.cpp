@@ -3,6 +3,7 @@
 // of the card's 18-bit time.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/events/EventGrabThread.h"
@@ -43,6 +44,56 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
         // 50 ms apart in ticks of 100 ns, from the first event on.
         EXPECT_EQ(e.timestamp, 500000u * static_cast<uint64_t>(i)) << "event " << i;
     }
+    core.CloseDevice();
+    core.StopWorkers();
+}
+
+// Every 20 ms a burst of nine events of 16 words each: more than the card's
+// FIFO of 128 words holds, so every burst overflows it. The worker counts the
+// overflows, restarts the capture, and its time stamps go on from where they
+// were: each is a whole number of bursts after the first event, also across
+// the wraps of the card's time that the FIFO lost (a tick of 1 us wraps every
+// 262 ms).
+TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
+{
+    std::string data = "0";
+    for (int i = 1; i < 59; ++i)
+        data += "," + std::to_string(i);
+    std::string events;
+    for (int i = 0; i < 9; ++i)
+        events += std::string(i ? "," : "") + R"({ "code": 131, "at": 0, "every": 20, "data": [)" + data + "] }";
+    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": {
+        "mode": "640x480p60", "tickNs": 1000, "events": [ )" +
+             events + " ] } } } ] }");
+    trv::TRVCore core;
+    ASSERT_NO_FATAL_FAILURE(InitEngine(core));
+    trv::EventGrabThread* grab = core.EventGrab();
+    bool opened = false;
+    int started = 0;
+    grab->onSourceOpened = [&] { opened = true; };
+    grab->onCaptureStarted = [&] { ++started; };
+    core.StartWorkers(nullptr);
+    ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
+    ASSERT_TRUE(ServeUntil([&] { return opened; }));
+    grab->StartCapture();
+    ASSERT_TRUE(ServeUntil([&] { return grab->Overflows() >= 3 && core.GetEventCount() >= 200; }));
+    grab->StopCapture();
+    ASSERT_TRUE(ServeUntil([&] { return !grab->Capturing(); }));
+    EXPECT_GE(started, 2) << "each overflow restarts the capture";
+
+    uint64_t last = 0;
+    for (int i = 0; i < core.GetEventCount(); ++i) {
+        const trv::LinkEventRecord e = core.GetEvent(i);
+        ASSERT_EQ(e.code, 131);
+        ASSERT_GE(e.timestamp, last) << "event " << i;
+        ASSERT_EQ(e.timestamp % 20000, 0u) << "event " << i;
+        last = e.timestamp;
+    }
+    EXPECT_GT(last, 0x40000u) << "the flood ran past a wrap of the card's time";
+    // A new start counts anew.
+    grab->StartCapture();
+    EXPECT_EQ(grab->Overflows(), 0);
+    grab->StopCapture();
     core.CloseDevice();
     core.StopWorkers();
 }
