@@ -48,12 +48,12 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
     core.StopWorkers();
 }
 
-// Every 20 ms a burst of nine events of 16 words each: more than the card's
-// FIFO of 128 words holds, so every burst overflows it. The worker counts the
-// overflows, restarts the capture, and its time stamps go on from where they
-// were: each is a whole number of bursts after the first event, also across
-// the wraps of the card's time that the FIFO lost (a tick of 1 us wraps every
-// 262 ms).
+// Every 20 ms (78 ticks of 0.256 ms) a burst of nine events of 16 words
+// each: more than the card's FIFO of 128 words holds, so every burst
+// overflows it. The worker counts the overflows, restarts the capture, and
+// its time stamps go on from where they were: each is a whole number of
+// bursts after the first event, also across the wrap of the card's 18-bit
+// time at 67.1 s of model time, which the capture is started just before.
 TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
 {
     std::string data = "0";
@@ -63,7 +63,7 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
     for (int i = 0; i < 9; ++i)
         events += std::string(i ? "," : "") + R"({ "code": 131, "at": 0, "every": 20, "data": [)" + data + "] }";
     UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": {
-        "mode": "640x480p60", "tickNs": 1000, "events": [ )" +
+        "mode": "640x480p60", "events": [ )" +
              events + " ] } } } ] }");
     trv::TRVCore core;
     ASSERT_NO_FATAL_FAILURE(InitEngine(core));
@@ -75,8 +75,11 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
     core.StartWorkers(nullptr);
     ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
     ASSERT_TRUE(ServeUntil([&] { return opened; }));
+    constexpr int64_t kWrapMs = 0x40000 * 256 / 1000;
+    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(kWrapMs - 1000));
     grab->StartCapture();
-    ASSERT_TRUE(ServeUntil([&] { return grab->Overflows() >= 3 && core.GetEventCount() >= 200; }));
+    ASSERT_TRUE(
+        ServeUntil([&] { return grab->Overflows() >= 3 && bench_->clock().nowNs() > (kWrapMs + 1000) * 1'000'000; }));
     grab->StopCapture();
     ASSERT_TRUE(ServeUntil([&] { return !grab->Capturing(); }));
     EXPECT_GE(started, 2) << "each overflow restarts the capture";
@@ -86,10 +89,10 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
         const trv::LinkEventRecord e = core.GetEvent(i);
         ASSERT_EQ(e.code, 131);
         ASSERT_GE(e.timestamp, last) << "event " << i;
-        ASSERT_EQ(e.timestamp % 20000, 0u) << "event " << i;
+        ASSERT_EQ(e.timestamp % 78, 0u) << "event " << i;
         last = e.timestamp;
     }
-    EXPECT_GT(last, 0x40000u) << "the flood ran past a wrap of the card's time";
+    EXPECT_GT(last, 1000u * 1000 / 256) << "the flood ran past the wrap of the card's time";
     // A new start counts anew.
     grab->StartCapture();
     EXPECT_EQ(grab->Overflows(), 0);
