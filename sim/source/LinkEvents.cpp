@@ -28,7 +28,7 @@ bool Silent(const LinkChanges& changes, int64_t timeNs)
 // those can reach the FIFO, as every event takes a word at least.
 void Trim(std::vector<Occurrence>& occ, size_t limit)
 {
-    if (occ.size() <= 2 * limit)
+    if (occ.size() / 2 <= limit)
         return;
     std::nth_element(occ.begin(), occ.begin() + static_cast<std::ptrdiff_t>(limit), occ.end());
     occ.resize(limit);

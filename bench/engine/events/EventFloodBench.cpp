@@ -16,15 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "bench/support/EngineBenchSupport.h"
 #include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
-#include "engine/core/LoopGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/trvcore/TRVCore.h"
 #include "sim/core/Bench.h"
@@ -34,7 +32,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kWindow = std::chrono::milliseconds(500);
 
 // Two InfoFrames a millisecond: 64 events every 32 ms (a whole number of the
@@ -57,7 +54,7 @@ std::string BenchJson(const sim::LinkEventList& events)
     for (size_t i = 0; i < events.size(); ++i) {
         std::string data;
         for (size_t k = 0; k < events.dataSize(i); ++k)
-            data += (k ? "," : "") + std::to_string(events.data(i)[k]);
+            data.append(k ? "," : "").append(std::to_string(events.data(i)[k]));
         list += std::string(i ? "," : "") + R"({ "code": )" + std::to_string(events.code(i)) + R"(, "at": )" +
                 std::to_string(events.atMs(i)) + R"(, "every": )" + std::to_string(events.everyMs(i)) +
                 R"(, "data": [)" + data + "] }";
@@ -76,47 +73,6 @@ int64_t EventsSent(const sim::LinkEventList& events, int64_t fromNs, int64_t toN
         n += (words[i] >> 24) != sim::kEventRollover;
     return n;
 }
-
-int HdmiInput()
-{
-    int type = 0;
-    for (int input = 0; TRVAPI_Device_EnumInputs(0, input, &type) == 0; ++input)
-        if (type == INPUT_TYPE_HDMI)
-            return input;
-    return -1;
-}
-
-struct Engine {
-    trv::LoopGuiDispatcher gui;
-    trv::ScopedGuiDispatcher scopedGui{&gui};
-    trv::RecordingUiPrompts prompts;
-    trv::ScopedUiPrompts scopedPrompts{&prompts};
-    std::unique_ptr<trv::TRVCore> core;
-
-    bool Until(const std::function<bool()>& done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            bool ok = false;
-            gui.invokeSync([&] { ok = done(); });
-            if (ok)
-                return true;
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Engine()
-    {
-        gui.invokeSync([&] {
-            if (core) {
-                core->CloseDevice();
-                core->StopWorkers();
-                core.reset();
-            }
-        });
-    }
-};
 
 void BM_EventFlood(benchmark::State& state)
 {
@@ -138,13 +94,9 @@ void BM_EventFlood(benchmark::State& state)
     const std::string ipc = "trvbenchevents" + std::to_string(getpid()) + "_" + std::to_string(++run) + "_";
     setenv("TRV_IPC_NAMESPACE", ipc.c_str(), 1);
 
-    Engine e;
-    bool ended = false, opened = false, started = false;
-    e.gui.invokeSync([&] {
-        e.core = std::make_unique<trv::TRVCore>();
-        e.core->StartInit([&] { ended = true; });
-    });
-    if (!e.Until([&] { return ended && e.core->InitFinished() && e.core->EngineReady(); })) {
+    benchsupport::BenchEngine e;
+    bool opened = false, started = false;
+    if (!e.Init()) {
         state.SkipWithError("engine not ready");
         return;
     }
@@ -153,7 +105,7 @@ void BM_EventFlood(benchmark::State& state)
         grab.onSourceOpened = [&] { opened = true; };
         grab.onCaptureStarted = [&] { started = true; };
         e.core->StartWorkers(nullptr);
-        e.core->SelectInput(0, HdmiInput());
+        e.core->SelectInput(0, benchsupport::HdmiInput());
     });
     if (!e.Until([&] { return opened; })) {
         state.SkipWithError("no event source");

@@ -77,12 +77,7 @@ TEST_F(EventLogLive, TheDefaultBenchsAviInfoFramesComeOnceASecond)
 // says that events were lost.
 TEST_F(EventLogLive, AFloodFillsTheListWhileCapturingAndLostEventsAreShown)
 {
-    std::string data = "0";
-    for (int i = 1; i < 59; ++i)
-        data += "," + std::to_string(i);
-    std::string burst;
-    for (int i = 0; i < 9; ++i)
-        burst += R"(, { "code": 132, "at": 500, "every": 500, "data": [)" + data + "] }";
+    const std::string burst = enginetest::OverflowingBurst(132, 500, 500);
     ASSERT_NO_FATAL_FAILURE(OpenAndCapture(
         R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60",
              "events": [ { "code": 130, "at": 0, "every": 1, "data": [2, 2, 13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] },

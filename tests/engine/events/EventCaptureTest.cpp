@@ -56,12 +56,8 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
 // time at 67.1 s of model time, which the capture is started just before.
 TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
 {
-    std::string data = "0";
-    for (int i = 1; i < 59; ++i)
-        data += "," + std::to_string(i);
-    std::string events;
-    for (int i = 0; i < 9; ++i)
-        events += std::string(i ? "," : "") + R"({ "code": 131, "at": 0, "every": 20, "data": [)" + data + "] }";
+    // The first entry's comma gives way to the list's bracket.
+    const std::string events = enginetest::OverflowingBurst(131, 0, 20).substr(1);
     UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": {
         "mode": "640x480p60", "events": [ )" +
              events + " ] } } } ] }");
