@@ -101,8 +101,12 @@ std::vector<VideoSource::Outage> VideoSource::outages() const
 
 bool VideoSource::unplugged(int64_t nowNs) const
 {
-    for (const Outage& o : outages())
-        if (nowNs >= o.downNs && nowNs < o.upNs)
+    // Asked at every look at the card's registers: no copy of the list.
+    std::lock_guard<std::mutex> hold(hotPlugLock_);
+    if (lowSinceNs_ >= 0 && nowNs >= (downSinceNs_ >= 0 ? downSinceNs_ : lowSinceNs_ + kUnplugAfterNs))
+        return true;
+    for (auto o = outages_.rbegin(); o != outages_.rend(); ++o)
+        if (nowNs >= o->downNs && nowNs < o->upNs)
             return true;
     return false;
 }
