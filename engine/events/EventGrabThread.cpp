@@ -210,7 +210,9 @@ void EventGrabThread::ReadBlock()
         // The FIFO holds 128 words, a few dozen events: while events come the
         // next look is soon, and only a quiet source is looked at every
         // 100 ms.
-        SleepMs(std::min(100, 1 << std::min(quietReads_++, 7)));
+        const int32_t doublings = std::min(quietReads_, 7);
+        quietReads_ = doublings + 1;
+        SleepMs(std::min(100, 1 << doublings));
         return;
     }
     quietReads_ = 0;
