@@ -11,23 +11,23 @@ if [[ ${1:-} == --check ]]; then
   shift
 fi
 if [[ $# -gt 0 ]]; then
-  # Only C and C++ sources: clang-format would mangle a folder's CMake or
-  # YAML files (.clang-tidy) into C-like text.
-  files=()
-  for f in "$@"; do
-    case $f in
-      *.c | *.cpp | *.h) files+=("$f") ;;
-      *) echo "format: skipping $f (not a C or C++ source)" >&2 ;;
-    esac
-  done
+  given=("$@")
 else
-  mapfile -t files < <(git ls-files -co --exclude-standard '*.c' '*.cpp' '*.h' | grep -v '^build/')
+  mapfile -t given < <(git ls-files -co --exclude-standard '*.c' '*.cpp' '*.h' | grep -v '^build/')
 fi
+# Both modes take the same files: C and C++ sources that exist. clang-format
+# would mangle Markdown, CMake or YAML (.clang-tidy) into C-like text.
+files=()
+for f in "${given[@]}"; do
+  case $f in
+    *.c | *.cpp | *.h) [[ -f $f ]] && files+=("$f") ;;
+    *) echo "format: skipping $f (not a C or C++ source)" >&2 ;;
+  esac
+done
 [[ ${#files[@]} -gt 0 ]] || exit 0
 if [[ $mode == check ]]; then
   bad=0
   for f in "${files[@]}"; do
-    [[ -f $f ]] || continue
     if ! clang-format --style=file "$f" | cmp -s - "$f"; then
       echo "needs formatting: $f"
       bad=1

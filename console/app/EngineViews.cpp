@@ -107,6 +107,12 @@ void EngineEventLog::StopCapture()
         grab->StopCapture();
 }
 
+int EngineEventLog::GetEventOverflows()
+{
+    EventGrabThread* grab = core_->EventGrab();
+    return grab ? grab->Overflows() : 0;
+}
+
 void EngineEventLog::SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification)
 {
     EventGrabThread* grab = core_->EventGrab();

@@ -34,6 +34,7 @@ public:
     bool HasEventGrabber() override;
     void StartCapture() override;
     void StopCapture() override;
+    int GetEventOverflows() override;
     void SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification) override;
 
 private:

@@ -51,6 +51,9 @@ public:
     // the started, start-failed or stopped notification after its next step.
     virtual void StartCapture() = 0;
     virtual void StopCapture() = 0;
+    // How often the card's event FIFO overflowed, losing events, since the
+    // last start was asked for.
+    virtual int GetEventOverflows() = 0;
     // The first four run in the GUI thread after the worker's step; source
     // released runs in the thread that rebinds the event source.
     virtual void SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification) = 0;

@@ -283,6 +283,7 @@ EventFilters TEventLog::Filters() const
 void TEventLog::UpdateTimerEV()
 {
     Refresh();
+    ShowCaptureInfo();
 }
 
 void TEventLog::Refresh()
@@ -450,7 +451,18 @@ void TEventLog::ShowEventDetails(int row, uintptr_t data)
 
 void TEventLog::ShowCaptureInfo()
 {
-    SetPanel(2, dataLoaded_ ? QString::fromStdString(CaptureInfoText(identity_)) : QString());
+    if (dataLoaded_) {
+        SetPanel(2, QString::fromStdString(CaptureInfoText(identity_)));
+        return;
+    }
+    // The events listed are a capture's: say when the card dropped some.
+    const int overflows = listsCapture_ && engine_ ? engine_->GetEventOverflows() : 0;
+    if (overflows <= 0)
+        SetPanel(2, QString());
+    else if (overflows == 1)
+        SetPanel(2, QStringLiteral("Events lost: the card's event FIFO overflowed once"));
+    else
+        SetPanel(2, QStringLiteral("Events lost: the card's event FIFO overflowed %1 times").arg(overflows));
 }
 
 void TEventLog::showEvent(QShowEvent* event)
@@ -502,6 +514,7 @@ void TEventLog::BTN_StartCaptureClick(QObject*)
     if (engine_->HasEventGrabber())
         engine_->StartCapture();
     dataLoaded_ = false;
+    listsCapture_ = true;
     ShowCaptureInfo();
 }
 
@@ -523,7 +536,10 @@ void TEventLog::OnCaptureStarted()
     BTN_StopCapture->setEnabled(true);
     BTN_LoadBin->setEnabled(false);
     BTN_SaveBin->setEnabled(false);
-    UpdateTimer->start();
+    // The worker starts again by itself after a FIFO overflow: a running
+    // timer is left to tick, or a flood of restarts would never let it.
+    if (!UpdateTimer->isActive())
+        UpdateTimer->start();
     SetPanel(1, QStringLiteral("Capturing data ..."));
 }
 
@@ -545,6 +561,9 @@ void TEventLog::OnCaptureStopped()
     BTN_LoadBin->setEnabled(true);
     SetSaveEnabledByEvents();
     UpdateTimer->stop();
+    // The events that came after the last tick are listed too.
+    Refresh();
+    ShowCaptureInfo();
 }
 
 void TEventLog::OnSourceReady()

@@ -106,6 +106,7 @@ private:
     bool timeFromPrevious_ = false;
     bool humanTime_ = false;
     bool dataLoaded_ = false;
+    bool listsCapture_ = false;  // the events held came from a capture, not a file
     int shownEvents_ = 0;
     std::string lastSavePath_;
     std::string lastOpenPath_;

@@ -97,14 +97,16 @@ void TEventLog::BTN_LoadBinClick(QObject*)
         if (!file) {
             ShowError("Couldn't open file '" + FileNameOf(choice->path) + "'.");
         } else {
+            // The events held are given up before reading: after a failure
+            // the list holds nothing a save could pass off as the file's.
+            engine_->ClearEvents();
+            grid_->Clear();
+            shownEvents_ = 0;
+            listsCapture_ = false;
             try {
-                // The events held are given up only for a file that can be read.
                 const std::optional<EventLogFileHeader> header = ReadEvlHeader(*file);
                 if (!header)
                     throw EventLogError("CSV File loading is not supported in current version");
-                engine_->ClearEvents();
-                grid_->Clear();
-                shownEvents_ = 0;
                 identity_ = header->Identity;
                 ReadEvlRecords(*file, header->EventCount, *engine_);
                 dataLoaded_ = true;

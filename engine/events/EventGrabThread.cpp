@@ -1,5 +1,6 @@
 #include "engine/events/EventGrabThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -27,8 +28,15 @@ int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventSt
         if (length < 4 || 4 * w + length > n)
             break;
         if (!time.set && code != EVENT_TIMESTAMP_ROLLOVER) {
-            time.base = -t;
+            if (time.resume) {
+                // Wraps the card had while its FIFO was lost are not reported.
+                while (t + time.base < static_cast<int64_t>(time.last))
+                    time.base += 0x40000;
+            } else {
+                time.base = -t;
+            }
             time.set = true;
+            time.resume = false;
         }
         if (code == EVENT_TIMESTAMP_ROLLOVER) {
             time.base += 0x40000;
@@ -37,6 +45,7 @@ int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventSt
             e.dataLength = static_cast<uint8_t>(length - 4);
             e.code = code;
             e.timestamp = static_cast<uint64_t>(t + time.base);
+            time.last = e.timestamp;
             std::memcpy(e.data.data(), block + 4 * w + 4, static_cast<std::size_t>(length - 4));
             if (store.AppendEvent(e))
                 ++added;
@@ -123,6 +132,8 @@ bool EventGrabThread::Step()
             return true;
         }
         const bool requested = requested_;
+        if (!requested)
+            restart_ = false;
         if (!capturing_ && !requested)
             SleepMs(50);
         else if (!capturing_)
@@ -156,7 +167,12 @@ bool EventGrabThread::UseAttempt()
 void EventGrabThread::StartCaptureNow()
 {
     void* h = handle_.load();
-    time_ = EventTimeBase{};
+    if (!restart_) {
+        time_ = EventTimeBase{};
+    } else if (time_.set) {
+        time_.set = false;
+        time_.resume = true;
+    }
     const bool updated = TRVAPI_Property_Update(h, PROP_GROUP_FORMAT) == 0;
     if (!updated && !UseAttempt())
         return;
@@ -172,20 +188,38 @@ void EventGrabThread::StartCaptureNow()
         return;  // nothing to read into; the next step tries again
     block_.assign(static_cast<std::size_t>(blockSize_), 0);
     capturing_ = true;
+    restart_ = false;
+    overflowSeen_ = false;
+    quietReads_ = 0;
     After(onCaptureStarted);
 }
 
 void EventGrabThread::ReadBlock()
 {
     std::fill(block_.begin(), block_.end(), 0);
-    const int n = TRVAPI_Capture_GetBlock(handle_.load(), blockSize_, block_.data(), nullptr, nullptr);
+    int status = 0;
+    const int n = TRVAPI_Capture_GetBlock(handle_.load(), blockSize_, block_.data(), &status, nullptr);
+    // The card's FIFO ran full and dropped events; it says so once it is
+    // read, and again at every read until the capture starts anew.
+    constexpr auto kOverflow = static_cast<int>(CAPTURE_STATUS_HALTED | CAPTURE_STATUS_BUFFER_FULL);
+    if ((status & kOverflow) == kOverflow && !overflowSeen_) {
+        overflowSeen_ = true;
+        ++overflows_;
+    }
     if (n == 0) {
-        SleepMs(100);
+        // The FIFO holds 128 words, a few dozen events: while events come the
+        // next look is soon, and only a quiet source is looked at every
+        // 100 ms.
+        const int32_t doublings = std::min(quietReads_, 7);
+        quietReads_ = doublings + 1;
+        SleepMs(std::min(100, 1 << doublings));
         return;
     }
+    quietReads_ = 0;
     if (n < 0) {
         TRVAPI_Capture_Stop(handle_.load());
         capturing_ = false;
+        restart_ = true;
         return;
     }
     WalkEventBlock(block_.data(), n < blockSize_ ? n : blockSize_, time_, store_);

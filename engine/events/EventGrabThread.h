@@ -11,10 +11,15 @@
 namespace trv {
 
 // Where a walk over event blocks stands: the time base that makes the
-// capture's first event time 0 and grows by 0x40000 at each rollover.
+// capture's first event time 0 and grows by 0x40000 at each rollover, and the
+// last time stamp given. After a restart of the capture (the card's FIFO was
+// emptied) `resume` keeps the base: the first event then takes the base plus
+// as many wraps as keep its time stamp from falling below the last one.
 struct EventTimeBase {
     int64_t base = 0;
     bool set = false;
+    bool resume = false;
+    uint64_t last = 0;
 };
 
 // Splits one event block (n bytes) into records appended to the store. A
@@ -37,9 +42,18 @@ public:
     GenericThread* Thread() const noexcept { return thread_.get(); }
 
     void BindSource(int32_t device, int32_t input, int32_t source);
-    void StartCapture() noexcept { requested_ = true; }
+    // A start asked for here begins a new capture: time stamps from 0 and no
+    // overflow counted.
+    void StartCapture() noexcept
+    {
+        overflows_ = 0;
+        requested_ = true;
+    }
     void StopCapture() noexcept { requested_ = false; }
     bool Capturing() const noexcept { return capturing_.load(); }
+    // How often the card's event FIFO overflowed (and events were lost) since
+    // the capture was asked to start; read by the event-log window.
+    int32_t Overflows() const noexcept { return overflows_.load(); }
 
     // Set by the event-log window; the first four run in the GUI thread after
     // the step, source released at once with (this worker).
@@ -63,6 +77,11 @@ private:
     int32_t blockSize_ = 0;
     EventTimeBase time_;
     std::atomic<bool> capturing_{false}, requested_{false};
+    // A read failed: the next start goes on with the same capture.
+    bool restart_ = false;
+    bool overflowSeen_ = false;  // in the run since the last (re)start
+    int32_t quietReads_ = 0;     // empty reads in a row
+    std::atomic<int32_t> overflows_{0};
 };
 
 }  // namespace trv

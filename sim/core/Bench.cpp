@@ -54,10 +54,12 @@ std::shared_ptr<SimClock> ClockFor(ClockMode mode)
 
 }  // namespace
 
-std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions options)
+std::shared_ptr<Bench> Bench::create(BenchConfig config, BenchOptions options)
 {
     std::shared_ptr<Bench> bench(new Bench());
-    bench->spec_ = spec;
+    // Kept once: the cards' entries may be large.
+    bench->spec_ = std::move(config);
+    const BenchConfig& spec = bench->spec_;
     bench->clock_ = options.clock ? options.clock : ClockFor(spec.clock);
     std::string refusal;
     bench->stateDir_ = options.stateDir.empty() ? StateDirectory(&refusal) : options.stateDir;
@@ -83,7 +85,7 @@ std::shared_ptr<Bench> Bench::create(const BenchConfig& spec, BenchOptions optio
             bench->functions_.push_back(Function{card->shadowKey(), FunctionKind::Shadow, card});
     }
     for (size_t i = 0; i < bench->cards_.size(); ++i)
-        ApplyCardExtensions(*bench, *bench->cards_[i], spec.cards[i].raw);
+        ApplyCardExtensions(*bench, *bench->cards_[i], spec.cards[i].rawEntry());
     return bench;
 }
 

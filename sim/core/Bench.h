@@ -21,7 +21,7 @@ struct BenchOptions {
 // type 0; absent without the service driver).
 class Bench final : public PlxBackend {
 public:
-    static std::shared_ptr<Bench> create(const BenchConfig& spec, BenchOptions options = {});
+    static std::shared_ptr<Bench> create(BenchConfig config, BenchOptions options = {});
     static std::shared_ptr<Bench> fromJson(const std::string& json, BenchOptions options = {});
     // TRV_SIM_CONFIG or the default bench; throws ConfigError for a bad file.
     static std::shared_ptr<Bench> fromEnvironment(BenchOptions options = {});

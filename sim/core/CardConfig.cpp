@@ -179,12 +179,15 @@ std::vector<uint8_t> ParseHex(const std::string& text, const std::string& field)
     return out;
 }
 
-CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
+// Takes the card's entry over (an entry may list many thousand events; it is
+// kept once, not copied).
+CardConfig ParseCard(nlohmann::json&& entry, const std::string& field)
 {
-    if (!j.is_object())
-        Fail(field, "expected an object, found " + TypeName(j));
+    if (!entry.is_object())
+        Fail(field, "expected an object, found " + TypeName(entry));
     CardConfig c;
-    c.raw = j;
+    c.raw = std::make_shared<const nlohmann::json>(std::move(entry));
+    const nlohmann::json& j = *c.raw;
     std::string model = GetString(j, "model", field, "");
     if (model.empty())
         Fail(field + ".model", "missing (expected hdmi-dvi, displayport or lvds)");
@@ -252,7 +255,44 @@ CardConfig ParseCard(const nlohmann::json& j, const std::string& field)
     return c;
 }
 
+// Counts how deep objects and arrays nest and stops past kMaxNesting; a
+// syntax error stops it too (the parse that follows reports it).
+struct NestingCheck final : nlohmann::json_sax<nlohmann::json> {
+    int depth = 0;
+    bool tooDeep = false;
+
+    bool enter()
+    {
+        tooDeep = ++depth > kMaxNesting;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --depth;
+        return true;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 }  // namespace
+
+const nlohmann::json& CardConfig::rawEntry() const
+{
+    static const nlohmann::json kNone;
+    return raw ? *raw : kNone;
+}
 
 uint16_t CardConfig::deviceId() const
 {
@@ -266,23 +306,23 @@ uint32_t CardConfig::expectedFpgaVersion() const
 
 BenchConfig ParseBenchConfig(const std::string& jsonText)
 {
-    // The tree is copied and walked recursively later on: a hostile nesting
-    // depth is refused while parsing, before anything recurses over it.
-    auto depthCheck = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxNesting)
-            throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
-        return true;
-    };
+    // The tree is walked recursively later on: a hostile nesting depth is
+    // refused by a first pass that builds nothing, before the tree is built.
+    // (The parser's own callback would do it in the same pass, but its
+    // bookkeeping walks an array at the end of every element: a bench of
+    // many thousand link events would take minutes.)
+    NestingCheck nesting;
+    if (!nlohmann::json::sax_parse(jsonText, &nesting) && nesting.tooDeep)
+        throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(jsonText, depthCheck);
+        j = nlohmann::json::parse(jsonText);
     } catch (const nlohmann::json::exception& e) {  // syntax, or a number out of range
         throw ConfigError(std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object())
         Fail("(top level)", "expected an object, found " + TypeName(j));
     BenchConfig b;
-    b.raw = j;
     std::string clock = GetString(j, "clock", "", "realtime");
     if (clock == "realtime")
         b.clock = ClockMode::Realtime;
@@ -302,7 +342,7 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
         Fail("cards", "more than 16 cards");
     for (size_t i = 0; i < cards->size(); ++i) {
         std::string field = "cards[" + std::to_string(i) + "]";
-        b.cards.push_back(ParseCard((*cards)[i], field));
+        b.cards.push_back(ParseCard(std::move(j["cards"][i]), field));
         // A serial names the card's state file: two cards may not share one.
         for (size_t j = 0; j < i; ++j)
             if (!b.cards[i].serial.empty() && b.cards[j].serial == b.cards[i].serial)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ struct CardConfig {
     EepromKind dviEeprom = EepromKind::At24C04;
     std::vector<uint8_t> vpd;        // empty: built from the fields above
     uint32_t readyAfterResetMs = 0;  // the card's registers answer only this long after a reset
-    nlohmann::json raw;              // the card's whole entry, for further parts of the model
+    // The card's whole entry, for further parts of the model; shared by the
+    // copies (the bench's and the card's), as it may list many thousand events.
+    std::shared_ptr<const nlohmann::json> raw;
 
+    // The entry, or null JSON for a card not read from a bench.
+    const nlohmann::json& rawEntry() const;
     uint16_t deviceId() const;
     uint32_t expectedFpgaVersion() const;
 };
@@ -42,7 +47,6 @@ struct BenchConfig {
     std::vector<CardConfig> cards;
     ClockMode clock = ClockMode::Realtime;
     bool serviceDriver = true;  // false: no shadow functions are listed
-    nlohmann::json raw;
 };
 
 // A bad configuration; the message names the field, e.g. "cards[1].model".

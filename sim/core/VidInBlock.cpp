@@ -17,8 +17,11 @@ void VidInBlock::write32(uint32_t offset, uint32_t value)
         uint32_t old = StorageBlock::read32(kCntr2);
         for (HotPlugLine line : {HotPlugLine::Dvi, HotPlugLine::Hdmi}) {
             uint32_t bit = 1u << static_cast<int>(line);
-            if ((old ^ value) & bit)
+            if ((old ^ value) & bit) {
                 edges_.push_back(HotPlugEdge{clock_->nowNs(), line, (value & bit) != 0});
+                if (listener_)
+                    listener_(edges_.back());
+            }
         }
     }
     StorageBlock::write32(offset, value);

@@ -41,6 +41,9 @@ public:
     bool dpEdidSelected() { return (cntr2() & 0x100) != 0; }
     bool hotPlugLow(HotPlugLine line) { return (cntr2() >> static_cast<int>(line)) & 1; }
     const std::vector<HotPlugEdge>& hotPlugEdges() const { return edges_; }
+    // Told of every change of a line as it is logged (the source in front of
+    // the input answers it).
+    void setHotPlugListener(std::function<void(const HotPlugEdge&)> listener) { listener_ = std::move(listener); }
 
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;
@@ -49,6 +52,7 @@ private:
     std::shared_ptr<SimClock> clock_;
     const InputSignal* signal_;
     std::vector<HotPlugEdge> edges_;
+    std::function<void(const HotPlugEdge&)> listener_;
 };
 
 }  // namespace sim

@@ -203,10 +203,11 @@ void CardCapture::feedEvents(EventFifoBlock& fifo)
     const int64_t t = now();
     if (t <= eventsFedNs_)
         return;
-    const SourceSettings& s = activeSource().settings();
+    const VideoSource& src = activeSource();
+    const SourceSettings& s = src.settings();
     const size_t room = EventFifoBlock::kCapacity - std::min(fifo.held(), EventFifoBlock::kCapacity);
     // One word more than fits, so a full FIFO notices its overflow.
-    for (uint32_t w : LinkEventWords(s.events, s.tickNs, eventsFedNs_, t, room + 1))
+    for (uint32_t w : LinkEventWords(s.events, s.tickNs, eventsFedNs_, t, room + 1, src.linkChanges(eventsFedNs_, t)))
         fifo.push(w);
     eventsFedNs_ = t;
 }

@@ -81,45 +81,43 @@ constexpr std::pair<const char*, FaultKind> kFaults[] = {{"noSignal", FaultKind:
 
 // InfoFrames come only over HDMI and DisplayPort: the source's AVI
 // InfoFrame, as the card processor also reports it, once a second.
-std::vector<LinkEventConfig> DefaultEvents(const nlohmann::json& entry, const std::string& field,
-                                           const std::string& input)
+LinkEventList DefaultEvents(const nlohmann::json& entry, const std::string& field, const std::string& input)
 {
     if (input != "hdmi" && input != "dp")
         return {};
-    LinkEventConfig avi;
-    avi.code = kEventAviInfoFrame;
-    avi.atMs = 100;
-    avi.everyMs = 1000;
-    avi.data = AviInfoFrame(ParseLinkSource(entry, field));
-    return {avi};
+    return {LinkEventConfig{kEventAviInfoFrame, 100, 1000, AviInfoFrame(ParseLinkSource(entry, field))}};
 }
 
 void ParseEvents(const nlohmann::json& list, const std::string& field, SourceSettings& s)
 {
     if (!list.is_array())
         Fail(field, std::string("expected an array, found ") + list.type_name());
+    if (list.size() > LinkEventList::kMaxEvents)
+        Fail(field, std::to_string(list.size()) + " events, more than the " +
+                        std::to_string(LinkEventList::kMaxEvents) + " an input may list");
     s.events.clear();
+    uint8_t data[kMaxEventData];
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string f = field + "[" + std::to_string(i) + "]";
         const nlohmann::json& e = list[i];
         if (!e.is_object())
             Fail(f, std::string("expected an object, found ") + e.type_name());
-        LinkEventConfig event;
-        event.code = static_cast<uint8_t>(Integer(e, "code", f, 130, 1, 255));
-        if (event.code == kEventRollover)
+        const auto code = static_cast<uint8_t>(Integer(e, "code", f, 130, 1, 255));
+        if (code == kEventRollover)
             Fail(f + ".code", "0x44 is the card's own rollover event");
-        event.atMs = Integer(e, "at", f, 0, 0, INT32_MAX);
-        event.everyMs = Integer(e, "every", f, 0, 0, INT32_MAX);
+        const int64_t atMs = Integer(e, "at", f, 0, 0, INT32_MAX);
+        const int64_t everyMs = Integer(e, "every", f, 0, 0, INT32_MAX);
+        size_t size = 0;
         if (const nlohmann::json* d = Member(e, "data")) {
-            if (!d->is_array() || d->size() > 59)
+            if (!d->is_array() || d->size() > kMaxEventData)
                 Fail(f + ".data", "expected an array of at most 59 bytes");
-            for (size_t k = 0; k < d->size(); ++k) {
-                if (!(*d)[k].is_number_integer() || (*d)[k].get<int>() < 0 || (*d)[k].get<int>() > 255)
-                    Fail(f + ".data[" + std::to_string(k) + "]", "expected a byte 0 to 255");
-                event.data.push_back(static_cast<uint8_t>((*d)[k].get<int>()));
+            for (const nlohmann::json& byte : *d) {
+                if (!byte.is_number_integer() || byte.get<int64_t>() < 0 || byte.get<int64_t>() > 255)
+                    Fail(f + ".data[" + std::to_string(size) + "]", "expected a byte 0 to 255");
+                data[size++] = static_cast<uint8_t>(byte.get<int64_t>());
             }
         }
-        s.events.push_back(event);
+        s.events.add(code, atMs, everyMs, data, size);
     }
 }
 
@@ -188,7 +186,7 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
     if (!LvdsMapByName(s.video.lvdsMap))
         Fail(field + ".lvdsMap", "expected one of 6bit, jeita8, jeita10, vesa8, vesa10");
     s.split = Choice(j, "split", field, ArraySplit::Pixels, kSplits);
-    s.tickNs = Integer(j, "tickNs", field, 1000, 1, 1'000'000'000);
+    s.tickNs = Integer(j, "tickNs", field, 256000, 1, 1'000'000'000);
     s.linkFlags = static_cast<int>(Integer(j, "linkFlags", field, 0, 0, 3));
     // The same names the card processor's view of the source reads.
     s.audio.rate = static_cast<uint32_t>(Integer(j, "audioRate", field, 48000, 8000, 192000));
@@ -202,10 +200,13 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
     for (const FaultStep& step : s.faults) {
         if (step.kind != FaultKind::NoSignal)
             continue;
-        s.events.push_back(LinkEventConfig{kEventCableStatus, step.atMs, 0, {0}});
+        const uint8_t unplugged = 0, plugged = 1;
+        s.events.add(kEventCableStatus, step.atMs, 0, &unplugged, 1);
         if (step.forMs > 0)
-            s.events.push_back(LinkEventConfig{kEventCableStatus, step.atMs + step.forMs, 0, {1}});
+            s.events.add(kEventCableStatus, step.atMs + step.forMs, 0, &plugged, 1);
     }
+    s.events.sortByTime();
+    s.hdmi = input == "hdmi";
     return s;
 }
 

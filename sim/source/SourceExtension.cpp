@@ -71,17 +71,19 @@ void CheckInputNames(const nlohmann::json& config, const std::string& field, Car
 CardCapture::Inputs ParseInputs(const BenchConfig& spec, size_t index)
 {
     const CardConfig& card = spec.cards[index];
-    const nlohmann::json& raw = card.raw;
+    const nlohmann::json& raw = card.rawEntry();
     const std::string field = "cards[" + std::to_string(index) + "]";
     std::string fallback;
     if (raw.is_object() && raw.contains("mode") && raw["mode"].is_string())
         fallback = raw["mode"].get<std::string>();
     CardCapture::Inputs inputs;
+    static const nlohmann::json kNone;
     for (const std::string& name : InputNames(card.model)) {
-        nlohmann::json entry;
+        // Read in place: an entry may list many thousand events.
+        const nlohmann::json* entry = &kNone;
         if (raw.is_object() && raw.contains("inputs") && raw["inputs"].contains(name))
-            entry = raw["inputs"][name];
-        inputs.emplace_back(name, std::make_shared<VideoSource>(ParseSourceSettings(entry, field + ".inputs." + name,
+            entry = &raw["inputs"][name];
+        inputs.emplace_back(name, std::make_shared<VideoSource>(ParseSourceSettings(*entry, field + ".inputs." + name,
                                                                                     card.model, name, fallback)));
     }
     return inputs;
@@ -89,7 +91,7 @@ CardCapture::Inputs ParseInputs(const BenchConfig& spec, size_t index)
 
 bool ConfiguresInputs(const CardConfig& card)
 {
-    return card.raw.is_object() && card.raw.contains("inputs");
+    return card.rawEntry().is_object() && card.rawEntry().contains("inputs");
 }
 
 // The group of an array: the one its first attached card made, else new.
@@ -155,6 +157,13 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     regs.map(CrcBlock::kBase, CrcBlock::kSize,
              std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), fromPicture));
     card.setDmaEngine(std::make_shared<CaptureDma>(capture));
+    // Each hot-plug line belongs to one input; its source answers it.
+    card.vidIn().setHotPlugListener([sources = group->sources](const HotPlugEdge& edge) {
+        const char* input = edge.line == HotPlugLine::Hdmi ? "hdmi" : "dvi";
+        for (const auto& [name, source] : sources)
+            if (name == input)
+                source->hotPlug(edge.timeNs, edge.low);
+    });
     capture->sync();
 }
 

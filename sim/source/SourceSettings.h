@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/source/LinkEvents.h"
 #include "sim/timing/VideoMode.h"
 
 namespace sim {
@@ -29,14 +30,6 @@ struct AudioSettings {
     int channels = 2;  // channels the source sends, 0 to 8
 };
 
-// One kind of link event: first at atMs, then every everyMs (0: once).
-struct LinkEventConfig {
-    uint8_t code = 130;
-    int64_t atMs = 0;
-    int64_t everyMs = 0;
-    std::vector<uint8_t> data;
-};
-
 enum class FaultKind { NoSignal, SizeChange, OverClock, StoreFull, Unstable };
 
 // A scripted change of the signal: from atMs for forMs (0: for good).
@@ -51,11 +44,12 @@ struct FaultStep {
 struct SourceSettings {
     VideoSettings video;
     AudioSettings audio;
-    std::vector<LinkEventConfig> events;
+    LinkEventList events;
     std::vector<FaultStep> faults;
     ArraySplit split = ArraySplit::Pixels;
-    int64_t tickNs = 1000;  // one tick of the 18-bit event time
-    int linkFlags = 0;      // bit 0 and bit 1: the input's two link flags
+    int64_t tickNs = 256000;  // one tick of the 18-bit event time: the card's 0.256 ms
+    int linkFlags = 0;        // bit 0 and bit 1: the input's two link flags
+    bool hdmi = false;        // an HDMI source (its video status says HDMI mode)
 };
 
 }  // namespace sim

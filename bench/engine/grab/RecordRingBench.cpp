@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/EngineBenchSupport.h"
 #include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
@@ -49,52 +50,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kWindow = std::chrono::milliseconds(100);
 
-int HdmiInput()
-{
-    int type = 0;
-    for (int input = 0; TRVAPI_Device_EnumInputs(0, input, &type) == 0; ++input)
-        if (type == INPUT_TYPE_HDMI)
-            return input;
-    return -1;
-}
-
-struct Engine {
-    trv::LoopGuiDispatcher gui;
-    trv::ScopedGuiDispatcher scopedGui{&gui};
-    trv::RecordingUiPrompts prompts;
-    trv::ScopedUiPrompts scopedPrompts{&prompts};
-    std::unique_ptr<trv::TRVCore> core;
-
-    bool Until(const std::function<bool()>& done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            bool ok = false;
-            gui.invokeSync([&] { ok = done(); });
-            if (ok)
-                return true;
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Engine()
-    {
-        gui.invokeSync([&] {
-            if (core) {
-                core->CloseDevice();
-                core->StopWorkers();
-                core.reset();
-            }
-        });
-    }
-};
-
 // Starts the ring recording every frame.
-bool StartRecording(Engine& e, const std::string& folder)
+bool StartRecording(benchsupport::BenchEngine& e, const std::string& folder)
 {
     trv::GrabThread* grab = e.core->Grab();
-    e.gui.invokeSync([&] { e.core->SelectInput(0, HdmiInput()); });
+    e.gui.invokeSync([&] { e.core->SelectInput(0, benchsupport::HdmiInput()); });
     // Record mode starts only from a live capture of the same pixel format.
     if (!e.Until([&] { return (grab->Thread()->State() & trv::GRAB_STATE_SOURCE_OPEN) != 0; }))
         return false;
@@ -202,13 +162,8 @@ void BM_RecordRing(benchmark::State& state)
     const std::string frames = std::string(dir) + "/frames";
     std::filesystem::create_directories(frames);
 
-    Engine e;
-    bool ended = false;
-    e.gui.invokeSync([&] {
-        e.core = std::make_unique<trv::TRVCore>();
-        e.core->StartInit([&] { ended = true; });
-    });
-    if (!e.Until([&] { return ended && e.core->InitFinished() && e.core->EngineReady(); })) {
+    benchsupport::BenchEngine e;
+    if (!e.Init()) {
         state.SkipWithError("engine not ready");
         return;
     }

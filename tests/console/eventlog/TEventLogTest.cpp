@@ -484,40 +484,54 @@ TEST_F(EventLogWindow, ExportsThroughTheSaveDialog)
     EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
 }
 
-TEST_F(EventLogWindow, FilesThatCannotBeReadKeepTheEventsListed)
+// Load empties the list before it reads: a file that fails leaves nothing a
+// save could write as if it were the file's. A file that cannot be opened is
+// not read, and the list stays.
+TEST_F(EventLogWindow, AFailedLoadLeavesAnEmptyListAndAnEmptySave)
 {
-    AddEveryKind();
-    form->UpdateTimerEV();
-
     MemoryEventEngine one;
     one.Append(EVENT_AVMUTE, {1}, 0);
+    one.Append(EVENT_AVI_INFOFRAME, kAvi, 7);
     MemoryOutput evl;
     WriteEvlFile(one, {}, {}, evl);
     const std::string good = evl.Bytes();
-    std::string huge = good;
-    huge[10] = huge[11] = huge[12] = huge[13] = '\xFF';
+    std::string noise(300, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
     const struct {
         const char* name;
         std::string bytes;
         const char* reason;
     } files[] = {
-        {"short.evl", good.substr(0, 52), "CSV File loading is not supported in current version"},
-        {"log.csv", "Line,Timestamp,Type,Data\r\n", "CSV File loading is not supported in current version"},
+        {"cut.evl", good.substr(0, good.size() - 10), "Invalid Event-Log file (EVL)"},
         {"appended.evl", good + '\0', "Invalid Event-Log file (EVL)"},
-        {"huge.evl", huge, "Invalid Event-Log file (EVL)"},
+        {"short.evl", good.substr(0, 52), "CSV File loading is not supported in current version"},
+        {"noise.evl", noise, "CSV File loading is not supported in current version"},
     };
     for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        AddEveryKind();
+        form->UpdateTimerEV();
+        ASSERT_EQ(Grid()->LineCount(), 5);
         std::ofstream(PathOf(f.name), std::ios::binary) << f.bytes;
         Load(PathOf(f.name));
-        EXPECT_EQ(LastMessage(), std::string("Failed to read event data\r\n\r\n") + f.reason) << f.name;
-        EXPECT_EQ(engine.GetEventCount(), 6) << f.name;
-        EXPECT_EQ(Grid()->LineCount(), 5) << f.name;
+        EXPECT_EQ(LastMessage(), std::string("Failed to read event data\r\n\r\n") + f.reason);
+        EXPECT_EQ(engine.GetEventCount(), 0);
+        EXPECT_EQ(Grid()->LineCount(), 0);
         EXPECT_EQ(form->PanelText(1), "Idle");
         EXPECT_EQ(form->PanelText(2), "");
+        const std::string saved = PathOf((std::string(f.name) + ".saved.evl").c_str());
+        Save(saved, 2);
+        const std::string bytes = Contents(saved);
+        ASSERT_EQ(bytes.size(), kEvlHeaderSize) << "a header without records";
+        EXPECT_EQ(bytes.substr(10, 4), std::string(4, '\0')) << "EventCount 0";
     }
 
     // Neither a missing file, a folder nor a named pipe (which must not
-    // wait for a writer) is an event log.
+    // wait for a writer) is an event log; the list stays.
+    AddEveryKind();
+    form->UpdateTimerEV();
     ASSERT_EQ(::mkfifo(PathOf("pipe.evl").c_str(), 0600), 0);
     fs::create_directory(PathOf("folder.evl"));
     for (const char* name : {"gone.evl", "pipe.evl", "folder.evl"}) {
@@ -528,6 +542,44 @@ TEST_F(EventLogWindow, FilesThatCannotBeReadKeepTheEventsListed)
     EXPECT_EQ(LastMessage(), "Couldn't create file 'log.evl'");
     EXPECT_EQ(Grid()->LineCount(), 5);
     EXPECT_EQ(prompts.UnexpectedPrompts(), 0);
+}
+
+// Events the card's FIFO dropped are not listed, so the status bar says that
+// some were lost, from the tick that sees it until the next start or load.
+TEST_F(EventLogWindow, LostEventsShowInTheStatusBar)
+{
+    engine.OpenSource();
+    Button("BTN_StartCapture")->click();
+    engine.Step();
+    engine.Append(EVENT_AVMUTE, {1}, 0);
+    form->UpdateTimerEV();
+    EXPECT_EQ(form->PanelText(2), "");
+    engine.overflows = 1;
+    form->UpdateTimerEV();
+    EXPECT_EQ(form->PanelText(2), "Events lost: the card's event FIFO overflowed once");
+    engine.overflows = 3;
+    // A restart after an overflow reports the start again: the list goes on.
+    form->OnCaptureStarted();
+    engine.Append(EVENT_AVMUTE, {0}, 10);
+    Button("BTN_StopCapture")->click();
+    engine.Step();
+    EXPECT_EQ(form->PanelText(2), "Events lost: the card's event FIFO overflowed 3 times");
+    EXPECT_EQ(Grid()->LineCount(), 2) << "the events after the last tick are listed at the stop";
+    SaveScreenshot(*form, QStringLiteral("eventlog_events_lost.png"));
+
+    Button("BTN_StartCapture")->click();
+    EXPECT_EQ(form->PanelText(2), "");
+    engine.Step();
+    Button("BTN_StopCapture")->click();
+    engine.Step();
+    engine.overflows = 2;
+    MemoryEventEngine one;
+    MemoryOutput evl;
+    WriteEvlFile(one, {}, {}, evl);
+    std::ofstream(PathOf("empty.evl"), std::ios::binary) << evl.Bytes();
+    Load(PathOf("empty.evl"));
+    EXPECT_EQ(form->PanelText(1), "Data Loaded");
+    EXPECT_EQ(form->PanelText(2).left(13), "Captured from");
 }
 
 TEST_F(EventLogWindow, EventsAppendedDuringRefreshesAllArrive)

@@ -144,6 +144,38 @@ TEST_F(Streams, EventBlocksHoldWholeRecordsOfTheModel)
     EXPECT_EQ(TRVAPI_Capture_Stop(handle), 0);
 }
 
+// The card stamps events in ticks of 0.256 ms: the default bench's HDMI
+// source sends its AVI InfoFrame once a second, 3906 ticks apart.
+TEST_F(Streams, TheDefaultBenchsAviInfoFramesAre3906TicksApart)
+{
+    UseBench("");
+    ASSERT_EQ(TRVAPI_Initialize(), 0);
+    for (int card = 0, type = 0; !handle && TRVAPI_Device_Enum(card, &type) == 0; ++card)
+        if (type == DEVICE_TYPE_HDMI_DVI)
+            ASSERT_EQ(FindSource(card, INPUT_TYPE_HDMI, SOURCE_TYPE_EVENT_LOG, &handle), 1);
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(TRVAPI_Capture_Start(handle), 0);
+    std::vector<uint8_t> block(512);
+    std::vector<uint32_t> times;
+    for (int step = 0; step < 100; ++step) {
+        manual_.advance(std::chrono::milliseconds(100));
+        int status = 0, info = 0;
+        const int n = TRVAPI_Capture_GetBlock(handle, 512, block.data(), &status, &info);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(status, 0);
+        for (int at = 0; at < n;) {
+            const uint32_t header = Word(block.data() + at);
+            if (header >> 24 == 130)
+                times.push_back(header & 0x3FFFF);
+            at += 4 * static_cast<int>((((header >> 18) & 0x3F) + 3) / 4);
+        }
+    }
+    ASSERT_GE(times.size(), 9u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_EQ((times[i] - times[i - 1]) & 0x3FFFF, 3906u) << i;
+    EXPECT_EQ(TRVAPI_Capture_Stop(handle), 0);
+}
+
 TEST_F(Streams, HotPlugPulseHoldsTheLineLowForTheRequestedTime)
 {
     Open(kHdmiBench, INPUT_TYPE_HDMI, SOURCE_TYPE_VIDEO);

@@ -3,6 +3,7 @@
 // of the card's 18-bit time.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/events/EventGrabThread.h"
@@ -43,6 +44,55 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
         // 50 ms apart in ticks of 100 ns, from the first event on.
         EXPECT_EQ(e.timestamp, 500000u * static_cast<uint64_t>(i)) << "event " << i;
     }
+    core.CloseDevice();
+    core.StopWorkers();
+}
+
+// Every 20 ms (78 ticks of 0.256 ms) a burst of nine events of 16 words
+// each: more than the card's FIFO of 128 words holds, so every burst
+// overflows it. The worker counts the overflows, restarts the capture, and
+// its time stamps go on from where they were: each is a whole number of
+// bursts after the first event, also across the wrap of the card's 18-bit
+// time at 67.1 s of model time, which the capture is started just before.
+TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
+{
+    // The first entry's comma gives way to the list's bracket.
+    const std::string events = enginetest::OverflowingBurst(131, 0, 20).substr(1);
+    UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": {
+        "mode": "640x480p60", "events": [ )" +
+             events + " ] } } } ] }");
+    trv::TRVCore core;
+    ASSERT_NO_FATAL_FAILURE(InitEngine(core));
+    trv::EventGrabThread* grab = core.EventGrab();
+    bool opened = false;
+    int started = 0;
+    grab->onSourceOpened = [&] { opened = true; };
+    grab->onCaptureStarted = [&] { ++started; };
+    core.StartWorkers(nullptr);
+    ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
+    ASSERT_TRUE(ServeUntil([&] { return opened; }));
+    constexpr int64_t kWrapMs = 0x40000 * 256 / 1000;
+    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(kWrapMs - 1000));
+    grab->StartCapture();
+    ASSERT_TRUE(
+        ServeUntil([&] { return grab->Overflows() >= 3 && bench_->clock().nowNs() > (kWrapMs + 1000) * 1'000'000; }));
+    grab->StopCapture();
+    ASSERT_TRUE(ServeUntil([&] { return !grab->Capturing(); }));
+    EXPECT_GE(started, 2) << "each overflow restarts the capture";
+
+    uint64_t last = 0;
+    for (int i = 0; i < core.GetEventCount(); ++i) {
+        const trv::LinkEventRecord e = core.GetEvent(i);
+        ASSERT_EQ(e.code, 131);
+        ASSERT_GE(e.timestamp, last) << "event " << i;
+        ASSERT_EQ(e.timestamp % 78, 0u) << "event " << i;
+        last = e.timestamp;
+    }
+    EXPECT_GT(last, 1000u * 1000 / 256) << "the flood ran past the wrap of the card's time";
+    // A new start counts anew.
+    grab->StartCapture();
+    EXPECT_EQ(grab->Overflows(), 0);
+    grab->StopCapture();
     core.CloseDevice();
     core.StopWorkers();
 }

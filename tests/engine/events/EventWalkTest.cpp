@@ -53,6 +53,35 @@ TEST(EventWalkTest, TimeStampsCountFromTheFirstEventAcrossRollovers)
     EXPECT_EQ(store.events[2].timestamp, 0x40000u + 10 - 100);
 }
 
+// After a capture restart (the card's FIFO overflowed and was emptied) the
+// time stamps go on from the last one: a wrap of the card's time lost with
+// the FIFO is made up, one reported after the restart is counted once.
+TEST(EventWalkTest, ARestartedCaptureKeepsItsTimeStampsGoingForward)
+{
+    const struct {
+        const char* name;
+        std::vector<uint32_t> words;
+        uint64_t stamp;
+    } cases[] = {
+        {"no wrap in the gap", {Header(71, 4, 0x3FF80)}, 0x3FF80 - 100},
+        {"a wrap lost in the gap", {Header(71, 4, 50)}, 0x40000 + 50 - 100},
+        {"a wrap reported after the restart", {Header(0x44, 4, 0), Header(71, 4, 50)}, 0x40000 + 50 - 100},
+    };
+    for (const auto& c : cases) {
+        ListStore store;
+        EventTimeBase time;
+        const auto before = Bytes({Header(71, 4, 100), Header(71, 4, 0x3FF00)});
+        trv::WalkEventBlock(before.data(), static_cast<int32_t>(before.size()), time, store);
+        ASSERT_EQ(time.last, 0x3FF00u - 100);
+        time.set = false;
+        time.resume = true;
+        const auto after = Bytes(c.words);
+        trv::WalkEventBlock(after.data(), static_cast<int32_t>(after.size()), time, store);
+        ASSERT_EQ(store.events.size(), 3u) << c.name;
+        EXPECT_EQ(store.events[2].timestamp, c.stamp) << c.name;
+    }
+}
+
 TEST(EventWalkTest, HeadersThatEndTheWalk)
 {
     struct Case {

@@ -137,7 +137,7 @@ TEST_F(Headless, CaptureCompareRecordAndEventsThenACleanShutdown)
     const trv::LinkEventRecord second = Gui([&] { return core->GetEvent(1); });
     EXPECT_EQ(first.code, 131);
     EXPECT_EQ(first.timestamp, 0u);
-    EXPECT_EQ(second.timestamp, 50000u) << "50 ms in ticks of 1 us";
+    EXPECT_EQ(second.timestamp, 195u) << "50 ms in ticks of 0.256 ms, rounded to whole ticks";
 
     GuiDo([&] {
         core->EventGrab()->StopCapture();

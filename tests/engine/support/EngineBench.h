@@ -44,6 +44,21 @@ private:
     trv::ManualTime time_;
 };
 
+// Bench entries of a burst that overflows the card's event FIFO: nine
+// events of 59 data bytes (16 words each, 144 in all against its 128) with
+// this code, at atMs and then every everyMs, each entry led by a comma.
+inline std::string OverflowingBurst(int code, int atMs, int everyMs)
+{
+    std::string data = "0";
+    for (int i = 1; i < 59; ++i)
+        data += "," + std::to_string(i);
+    std::string burst;
+    for (int i = 0; i < 9; ++i)
+        burst += R"(, { "code": )" + std::to_string(code) + R"(, "at": )" + std::to_string(atMs) + R"(, "every": )" +
+                 std::to_string(everyMs) + R"(, "data": [)" + data + "] }";
+    return burst;
+}
+
 class EngineBench : public ::testing::Test {
 protected:
     void UseBench(const std::string& json)

@@ -347,4 +347,28 @@ TEST(Generator, LinkEventsWithRollovers)
               std::vector<uint32_t>(expected.begin(), expected.begin() + 4));
 }
 
+// The card's tick of 0.256 ms does not divide a millisecond: a listed event
+// falls on whole ticks, so a repeating one keeps one spacing in the stamps.
+// One-off events listed out of time order come out in time order.
+TEST(Generator, LinkEventsFallOnWholeTicks)
+{
+    const int64_t tick = 256000;
+    const sim::LinkEventList avi = {{130, 100, 1000, {}}};
+    const std::vector<uint32_t> words = sim::LinkEventWords(avi, tick, 0, 10'000'000'000, 1000);
+    ASSERT_EQ(words.size(), 10u);
+    EXPECT_EQ(words[0] & 0x3FFFF, 391u);  // 100 ms = 390.625 ticks
+    for (size_t i = 1; i < words.size(); ++i)
+        EXPECT_EQ((words[i] & 0x3FFFF) - (words[i - 1] & 0x3FFFF), 3906u) << i;
+
+    sim::LinkEventList shuffled;
+    for (int64_t at : {30, 10, 20, 10})
+        shuffled.add(uint8_t(at), at, 0, nullptr, 0);
+    const sim::LinkEventList ordered = {{10, 10, 0, {}}, {10, 10, 0, {}}, {20, 20, 0, {}}, {30, 30, 0, {}}};
+    EXPECT_EQ(sim::LinkEventWords(shuffled, tick, 0, 100'000'000, 1000),
+              sim::LinkEventWords(ordered, tick, 0, 100'000'000, 1000));
+    shuffled.sortByTime();
+    EXPECT_EQ(sim::LinkEventWords(shuffled, tick, 15'000'000, 100'000'000, 1000),
+              sim::LinkEventWords(ordered, tick, 15'000'000, 100'000'000, 1000));
+}
+
 }  // namespace

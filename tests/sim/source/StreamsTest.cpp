@@ -64,7 +64,8 @@ TEST_F(Streams, AudioBlocksComeAtTheRateWhileTheInputRuns)
 
 TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
 {
-    UseBench(R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": {
+    // A tick of 1 us wraps the card's 18-bit time every 262.144 ms.
+    UseBench(R"({ "cards": [ { "model": "displayport", "serial": "D001F0201", "inputs": { "dp": { "tickNs": 1000,
                   "events": [ { "code": 130, "at": 100, "every": 250, "data": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13] },
                               { "code": 67, "at": 400, "data": [2] } ] } } } ] })");
     OpenCards();
@@ -82,8 +83,7 @@ TEST_F(Streams, EventRecordsReachTheLibraryWithRollovers)
         got.insert(got.end(), dst, dst + n);
     EXPECT_EQ(n, 0);
     EXPECT_FALSE(overflow);
-    const std::vector<sim::LinkEventConfig> events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-                                                      {67, 400, 0, {2}}};
+    const sim::LinkEventList events = {{130, 100, 250, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}, {67, 400, 0, {2}}};
     const std::vector<uint32_t> expected = sim::LinkEventWords(events, 1000, from, to, 1000);
     EXPECT_EQ(got, expected);
     // AVI every 250 ms, a rollover every 262.144 ms.
@@ -212,6 +212,99 @@ TEST_F(Streams, ASignalLostWhileTheStoreRunsShowsAsASizeChange)
     h->arb.Latch();
     EXPECT_FALSE(h->smux.IsReady());
     h->StopCapture();
+}
+
+// A hot-plug pulse of 100 ms or more is a sink that went away for the
+// source: its link drops 100 ms into the pulse and comes back 200 ms after
+// it, with cable and sync events at both edges and the video status the card
+// reports 32 frames late; it sends nothing of its own list meanwhile. A
+// shorter pulse leaves no trace.
+TEST_F(Streams, AHotPlugPulseTakesTheSourcesLinkDownForItsLength)
+{
+    struct Record {
+        uint8_t code;
+        uint32_t tick;
+        std::vector<uint8_t> data;
+    };
+    const struct {
+        int pulseMs;
+        bool drops;
+    } pulses[] = {{99, false}, {150, true}, {3000, true}};
+    for (const auto& p : pulses) {
+        SCOPED_TRACE(p.pulseMs);
+        TearDown();
+        SetUp();
+        UseBench(R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": {
+                      "mode": "640x480p60", "events": [ { "code": 131, "at": 0, "every": 50, "data": [7] } ] } } } ] })");
+        OpenCards();
+        Hardware_TRV* h = hw(0);
+        auto& vidIn = static_cast<Hardware_TRV04_KSTO*>(h)->vidIn;
+        HWIO_EventLog& log = h->eventLog;
+        advanceToMs(1000);
+        EXPECT_EQ(log.Clear(), 0);
+        vidIn.SetHdmiHotPlug(true);  // the line goes low
+        const int64_t low = nowNs();
+        advanceMs(99);
+        EXPECT_TRUE(h->imf.IsLocked()) << "a short pulse is not an unplug";
+        advanceMs(p.pulseMs - 99);
+        EXPECT_EQ(h->imf.IsLocked(), !p.drops);
+        vidIn.SetHdmiHotPlug(false);
+        const int64_t high = nowNs();
+        advanceMs(199);
+        EXPECT_EQ(h->imf.IsLocked(), !p.drops) << "the source reads the EDID and brings its link up";
+        advanceMs(1);
+        EXPECT_TRUE(h->imf.IsLocked());
+        advanceMs(600);  // beyond the late video status
+
+        std::vector<Record> got;
+        uint32_t dst[32];
+        bool overflow = false;
+        for (int n; (n = log.ReadRecord(overflow, 32, dst)) > 0;) {
+            const auto length = (dst[0] >> 18) & 0x3F;
+            std::vector<uint8_t> data(length - 4);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = static_cast<uint8_t>(dst[1 + i / 4] >> (8 * (i % 4)));
+            got.push_back({static_cast<uint8_t>(dst[0] >> 24), dst[0] & 0x3FFFF, data});
+        }
+        EXPECT_FALSE(overflow);
+        const int64_t tickNs = 256000;
+        const auto tick = [&](int64_t ns) { return static_cast<uint32_t>(ns / tickNs) & 0x3FFFF; };
+        const int64_t down = low + 100'000'000, up = high + 200'000'000;
+        const int64_t late = 32 * sim::VideoSource::framePeriodNs(*sim::FindVideoMode("640x480p60"));
+        std::vector<Record> link;
+        int listed = 0;
+        for (const Record& r : got) {
+            if (r.code != 131) {
+                link.push_back(r);
+                continue;
+            }
+            ++listed;
+            const int64_t atNs = int64_t(r.tick) * tickNs;  // the model's time is below the first wrap
+            EXPECT_FALSE(p.drops && atNs >= down && atNs < up) << "a listed event at " << atNs;
+        }
+        if (!p.drops) {
+            EXPECT_TRUE(link.empty());
+            continue;
+        }
+        // Valid 640 x 480 at 59.9 Hz, 25.175 MHz, RGB 8 bits, HDMI mode, no 3D.
+        const std::vector<uint8_t> valid = {0x03, 0x44, 0x57, 0x02, 0x57, 0x62, 0, 0, 0x80, 0x02, 0xE0, 0x01, 15};
+        const std::vector<uint8_t> invalid = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<Record> expected = {{71, tick(down), {0}},
+                                        {70, tick(down), {0}},
+                                        {71, tick(up), {1}},
+                                        {70, tick(up), {1}},
+                                        {67, tick(down + late), invalid},
+                                        {67, tick(up + late), valid}};
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Record& a, const Record& b) { return a.tick < b.tick; });
+        ASSERT_EQ(link.size(), expected.size());
+        for (size_t i = 0; i < link.size(); ++i) {
+            EXPECT_EQ(link[i].code, expected[i].code) << i;
+            EXPECT_EQ(link[i].tick, expected[i].tick) << i;
+            EXPECT_EQ(link[i].data, expected[i].data) << i;
+        }
+        EXPECT_GE(listed, 10) << "the list goes on outside the outage";
+    }
 }
 
 // An unstable source changes its height every frame: every capture restarted

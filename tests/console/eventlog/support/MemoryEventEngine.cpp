@@ -52,6 +52,7 @@ void MemoryEventEngine::StartCapture()
 {
     std::lock_guard lock(requestLock_);
     requested_ = true;
+    overflows = 0;  // as the worker counts anew
     ++startRequests_;
 }
 

@@ -34,6 +34,7 @@ public:
     bool HasEventGrabber() override { return hasGrabber; }
     void StartCapture() override;
     void StopCapture() override;
+    int GetEventOverflows() override { return overflows; }
     void SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification) override;
 
     // Appends one event as the grab worker would.
@@ -59,6 +60,7 @@ public:
     std::optional<SelectedDevice> device;
     bool hasGrabber = true;
     bool startFails = false;
+    int overflows = 0;  // what the worker reports of the card's FIFO
 
 private:
     void Notify(EventGrabSlot slot);
