@@ -189,6 +189,23 @@ TEST_F(GrabTest, RecordingWithALimitDeliversExactlyThatManyFrames)
     }));
     EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE), 0u);
+    // Started again, the record capture would number its frames from 1 over
+    // the files written: it waits, however late the recording is stopped.
+    const auto until = time_.elapsed() + std::chrono::seconds(1);
+    ASSERT_TRUE(ServeUntil([&] {
+        while (FrameDescriptor* f = out.Pop(0)) {
+            if (f->flags & trv::FRAME_RECORD)
+                numbers.push_back(f->frameNumber);
+            grab->FreeQueue()->Push(f);
+        }
+        return time_.elapsed() >= until;
+    }));
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_FALSE(grab->Capturing());
+    grab->DisableCapture();
+    grab->StopRecordMode();
+    grab->EnableCapture();
+    EXPECT_TRUE(Frames([&](FrameDescriptor& f) { return f.flags != (trv::FRAME_MODE_LIVE | trv::FRAME_KIND_VIDEO); }));
 }
 
 // The card's frame store fills while the ring holds every frame of a live
