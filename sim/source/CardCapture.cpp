@@ -16,6 +16,8 @@ constexpr uint32_t kArbSeqLen = 0x10010, kArbSlotsMinus1 = 0x10034;
 constexpr uint32_t kLvdsRed = 0x0C050, kLvdsGreen = 0x0C090, kLvdsBlue = 0x0C0D0;
 // Larger windows than any mode has are register garbage, not a picture.
 constexpr uint32_t kMaxWidth = 16384, kMaxLines = 8192;
+// The slot table's length.
+constexpr uint32_t kMaxSlots = 1023;
 
 bool SameSize(const VideoMode& a, const VideoMode& b)
 {
@@ -77,19 +79,61 @@ void CardCapture::sync()
     appliedState_ = state;
 }
 
-int64_t CardCapture::latestCaptured()
+int64_t CardCapture::storeFirst() const
 {
-    if (!running_)
-        return -1;
-    const int64_t period = VideoSource::framePeriodNs(startMode_);
-    const int64_t complete = FloorDiv(now(), period) - 1;
-    int64_t latest = -1;
-    if (complete >= firstFrame_)
-        latest = mode_ == 1 ? firstFrame_ + (complete - firstFrame_) / step_ * step_ : firstFrame_;
-    // As fast as possible: a new frame is there whenever the library looks.
+    if (position_ == 0)
+        return firstFrame_;
+    // A slave stores from the master's first frame on; a value from before
+    // its own start belongs to an earlier capture.
+    const int64_t master = group_->firstFrame.load();
+    return master >= firstFrame_ ? master : -1;
+}
+
+uint32_t CardCapture::slots()
+{
+    return std::min<uint32_t>(reg(kArbSlotsMinus1), kMaxSlots - 1) + 1;
+}
+
+int64_t CardCapture::framesArrived()
+{
+    if (halted_)
+        return haltArrived_;
+    const int64_t first = storeFirst();
+    if (first < 0)
+        return 0;
+    // As fast as possible: the next frame is there whenever the library looks.
     if (card_.clock().mode() == ClockMode::Fast)
-        latest = mode_ == 1 ? std::max(latest, std::max(firstFrame_, lastDelivered_ + 1)) : firstFrame_;
-    return latest;
+        return delivered_ + 1;
+    const int64_t complete = FloorDiv(now(), framePeriod()) - 1;
+    return complete < first ? 0 : (complete - first) / step_ + 1;
+}
+
+void CardCapture::checkOverflow()
+{
+    if (!running_ || mode_ != 1 || halted_)
+        return;
+    // The read count only changes at a read, which checks first: a store
+    // found over full now was full when the frame that overflowed came.
+    const int64_t room = slots();
+    if (framesArrived() - delivered_ > room) {
+        halted_ = true;
+        haltArrived_ = delivered_ + room;
+    }
+}
+
+int64_t CardCapture::oldestHeld()
+{
+    checkOverflow();
+    if (framesArrived() <= delivered_)
+        return -1;
+    return storeFirst() + delivered_ * step_;
+}
+
+bool CardCapture::singleCaptured()
+{
+    if (card_.clock().mode() == ClockMode::Fast)
+        return true;
+    return FloorDiv(now(), framePeriod()) - 1 >= firstFrame_;
 }
 
 void CardCapture::powerOn()
@@ -97,6 +141,9 @@ void CardCapture::powerOn()
     running_ = false;
     everStarted_ = false;
     selected_ = 0;
+    halted_ = false;
+    if (position_ == 0)
+        group_->firstFrame = -1;
 }
 
 void CardCapture::arbCommand(uint32_t command)
@@ -105,10 +152,12 @@ void CardCapture::arbCommand(uint32_t command)
     switch (command) {
         case 1:
             running_ = false;
+            if (position_ == 0)
+                group_->firstFrame = -1;
             break;
         case 2:
             if (running_) {
-                latched_ = latestCaptured();
+                latched_ = mode_ == 1 ? oldestHeld() : (singleCaptured() ? firstFrame_ : -1);
                 reads_ = 0;
                 if (position_ == 0)
                     group_->latchedFrame = latched_;
@@ -120,7 +169,7 @@ void CardCapture::arbCommand(uint32_t command)
         case 0x50: {
             const int64_t t = now();
             startMode_ = activeSource().stateAt(t).mode;
-            const int64_t period = VideoSource::framePeriodNs(startMode_);
+            const int64_t period = framePeriod();
             running_ = true;
             everStarted_ = true;
             mode_ = command >> 4;
@@ -129,9 +178,13 @@ void CardCapture::arbCommand(uint32_t command)
             step_ = (reg(kArbSeqLen) & 0x1FF) + 1;
             latched_ = -1;
             reads_ = 0;
-            lastDelivered_ = -1;
-            if (position_ == 0)
+            delivered_ = 0;
+            halted_ = false;
+            haltArrived_ = 0;
+            if (position_ == 0) {
                 group_->latchedFrame = -1;
+                group_->firstFrame = firstFrame_;
+            }
             break;
         }
         default:
@@ -144,11 +197,12 @@ uint32_t CardCapture::arbStatus()
     sync();
     if (!running_)
         return 0;
+    checkOverflow();
     const SourceState state = activeSource().stateAt(now());
     uint32_t bits = 0;
-    if (mode_ != 1 && latestCaptured() >= 0)
+    if (mode_ != 1 && singleCaptured())
         bits |= kStatusSingleCaptured;
-    if (state.storeFull)
+    if (halted_ || state.storeFull)
         bits |= kStatusHalted | kStatusBufferFull;
     // A lost signal leaves no frame of the size the store was started for.
     if (!state.signal || !SameSize(state.mode, startMode_))
@@ -158,12 +212,12 @@ uint32_t CardCapture::arbStatus()
 
 uint32_t CardCapture::framesHeld()
 {
-    const int64_t latest = latestCaptured();
-    if (latest < 0)
+    if (!running_)
         return 0;
-    const int64_t from = std::max(lastDelivered_ + 1, firstFrame_);
-    const int64_t held = latest < from ? 0 : (latest - from) / step_ + 1;
-    return static_cast<uint32_t>(std::min<int64_t>(held, int64_t(reg(kArbSlotsMinus1)) + 1));
+    if (mode_ != 1)
+        return singleCaptured() && delivered_ == 0 ? 1 : 0;
+    checkOverflow();
+    return static_cast<uint32_t>(std::max<int64_t>(framesArrived() - delivered_, 0));
 }
 
 bool CardCapture::videoReady()
@@ -174,7 +228,10 @@ bool CardCapture::videoReady()
     const SourceState state = activeSource().stateAt(now());
     if (!state.signal || state.storeFull || !SameSize(state.mode, startMode_))
         return false;
-    return latestCaptured() > lastDelivered_;
+    // The multiplexer offers the frame the last latch picked.
+    if (mode_ == 1)
+        return latched_ >= 0;
+    return singleCaptured() && delivered_ == 0;
 }
 
 bool CardCapture::audioPending()
@@ -262,14 +319,19 @@ PlxStatus CardCapture::transfer(const PlxDmaParams& params, DmaEngine::CardLock&
         std::memset(out, 0, bytes);
         return ApiSuccess;
     }
-    int64_t frame = position_ == 0 ? latched_ : group_->latchedFrame.load();
-    if (frame < 0)
+    // Every card of an array sends the frame its master latched.
+    const int64_t master = group_->latchedFrame.load();
+    int64_t frame = position_ != 0 && master >= 0 ? master : latched_;
+    const bool stored = latched_ >= 0;
+    if (!stored)  // nothing latched: what the input shows now, and no slot is freed
         frame =
             std::max<int64_t>(0, FloorDiv(now(), VideoSource::framePeriodNs(activeSource().stateAt(now()).mode)) - 1);
     const CardReadout r = readout(frame, reads_ % 2);
     ++reads_;
-    if (!r.video.mode.interlaced || r.field == 1)
-        lastDelivered_ = std::max(lastDelivered_, frame);
+    if (stored && (!r.video.mode.interlaced || r.field == 1)) {
+        ++delivered_;
+        latched_ = -1;
+    }
     // The readout is a copy of everything the bytes depend on.
     held.unlock();
     std::lock_guard<std::mutex> building(cacheLock_);

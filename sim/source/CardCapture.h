@@ -17,12 +17,14 @@ namespace sim {
 
 class CardCapture;
 
-// The cards that carry one source: the master at position 0. The master's
-// latch picks the frame that every card of the array then sends.
+// The cards that carry one source: the master at position 0. The slaves'
+// frame stores take their frames from the master's start on, and the
+// master's latch picks the frame that every card of the array then sends.
 struct CaptureGroup {
     std::vector<CardCapture*> members;  // sized to the array before any card joins
     std::vector<std::pair<std::string, std::shared_ptr<VideoSource>>> sources;
     std::atomic<int64_t> latchedFrame{-1};  // read by the other cards' reads
+    std::atomic<int64_t> firstFrame{-1};    // the master store's first frame while it runs
 };
 
 // The capture side of one card: frame store, stream multiplexer, audio input,
@@ -53,16 +55,19 @@ public:
     // Brings the measured input up to date with the source's script.
     void sync();
 
-    // Frame store.
+    // Frame store. In continuous mode the store fills its slots in order
+    // with every (skip + 1)-th frame from the first one after the start; a
+    // latch picks the oldest frame held and the read of it frees its slot.
+    // A frame that finds every slot full halts the store; the frames held
+    // can still be read. In the single-block modes the store takes the first
+    // frame only. Fast clock: a new frame is held whenever the last one was
+    // read, so the store never fills.
     void arbCommand(uint32_t command);
     // After a reset of the card: nothing stored, nothing running.
     void powerOn();
     uint32_t arbStatus();
     uint32_t framesHeld();
     bool running() const { return running_; }
-    int64_t lastDelivered() const { return lastDelivered_; }
-    // The latest frame captured since the start, or -1.
-    int64_t latestCaptured();
 
     // Stream multiplexer: status bits 0 (ready) and 1 (audio block pending).
     bool videoReady();
@@ -86,6 +91,19 @@ public:
 
 private:
     uint32_t reg(uint32_t offset) { return card_.registers().read32(offset); }
+    int64_t framePeriod() const { return VideoSource::framePeriodNs(startMode_); }
+    // The first frame this card's store takes, or -1 while a slave waits
+    // for its master's start.
+    int64_t storeFirst() const;
+    uint32_t slots();
+    // Frames the store has taken since the start.
+    int64_t framesArrived();
+    // Halts a continuous store that a frame found full.
+    void checkOverflow();
+    // Continuous mode: the oldest frame held, or -1.
+    int64_t oldestHeld();
+    // Single-block modes: the first frame is complete.
+    bool singleCaptured();
 
     SimCard& card_;
     Inputs inputs_;
@@ -105,7 +123,9 @@ private:
     VideoMode startMode_;
     int64_t latched_ = -1;
     int reads_ = 0;
-    int64_t lastDelivered_ = -1;
+    int64_t delivered_ = 0;  // frames read out since the start
+    bool halted_ = false;
+    int64_t haltArrived_ = 0;  // frames taken before the halt
     uint32_t selected_ = 0;
 
     bool audioHeld_ = true;

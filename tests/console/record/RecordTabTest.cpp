@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "console/mainform/RecordRules.h"
 #include "console/preferences/TPreferences.h"
 #include "engine/audio/AudioGrabThread.h"
+#include "engine/core/ScopedPause.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/save/SaverThread.h"
@@ -399,6 +401,59 @@ TEST_F(RecordTabTest, LimitedRecordingsWriteFilesNamedByPrefixAndSuffix)
     EXPECT_EQ(Run(std::string(RECORD_PYTHON) + " " + RECORD_ORACLE + " images 640 480" + Joined(jpgDir, jpg) +
                   Joined(bmpDir, bmp)),
               0);
+}
+
+// The on-board frame buffer gauge shows what the grab worker last read of the
+// card's frame store. With the save worker held (and the ring's frame budget
+// small, so the grab worker waits for it) while the source's time goes on,
+// the frames wait in the store and the gauge shows them. Held long enough,
+// the store fills and halts; its frames are read out, and the recording ends
+// with the store-full reason.
+TEST_F(RecordTabTest, TheGaugeShowsTheFrameStoreAndAFullStoreEndsTheRecording)
+{
+    // 198 slots of 640x480 frames in 256 MB; the last one's index is the
+    // capacity.
+    StartBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60","memory":256,
+        "inputs":{"hdmi":{},"dvi":{}}}]})");
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    trv::GrabThread& grab = *Core().Grab();
+    trv::GenericThread& saver = *Core().Saver()->Thread();
+    grab.SetBudgetCallback([] { return int64_t(16) << 20; });
+    Type("ED_BatchSaveFolder", out_);
+    Choose("CB_SaveFormat", 0);
+    Click(Button("BTN_RecStart"));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    ASSERT_EQ(grab.GetBufferCapacity(), 197);
+
+    // Two seconds of frames wait; the grab worker reads the first of them
+    // once the save worker goes on, and is held then so the gauge stays.
+    saver.Pause();
+    time_.advance(std::chrono::milliseconds(2000));
+    saver.Resume();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return grab.GetBufferFill() > 60; })) << grab.GetBufferFill();
+    {
+        trv::ScopedPause hold(*grab.Thread());
+        // A full store holds one frame more than the last slot's index.
+        const int fill = grab.GetBufferFill();
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().CB_BufferState->value() == std::min(fill, 197); }))
+            << Main().CB_BufferState->value() << " shown of " << fill;
+        EXPECT_EQ(Main().CB_BufferState->maximum(), 197);
+        EXPECT_EQ(Main().LB_BufferState->text().toStdString(), std::to_string(fill * 100 / 197) + "%");
+        consoletest::SaveScreenshot(Main(), "record_buffer_fill");
+    }
+
+    // Four seconds more than the store's slots take (the engine's paced time
+    // may have filled it already).
+    saver.Pause();
+    time_.advance(std::chrono::milliseconds(4000));
+    saver.Resume();
+    ASSERT_TRUE(WaitRecordEnd());
+    ASSERT_TRUE(
+        consoletest::WaitUntil([&] { return Count("Capture stopped because grabber frame buffer was full") == 1; }));
+    Taken t = Take();
+    EXPECT_EQ(t.messages, std::vector<std::string>{"Capture stopped because grabber frame buffer was full"});
+    EXPECT_EQ(t.folders.size(), 1u);
+    consoletest::SaveScreenshot(Main(), "record_store_full");
 }
 
 TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)

@@ -189,6 +189,62 @@ TEST_F(GrabTest, RecordingWithALimitDeliversExactlyThatManyFrames)
     }));
     EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE), 0u);
+    // Started again, the record capture would number its frames from 1 over
+    // the files written: it waits, however late the recording is stopped.
+    const auto until = time_.elapsed() + std::chrono::seconds(1);
+    ASSERT_TRUE(ServeUntil([&] {
+        while (FrameDescriptor* f = out.Pop(0)) {
+            if (f->flags & trv::FRAME_RECORD)
+                numbers.push_back(f->frameNumber);
+            grab->FreeQueue()->Push(f);
+        }
+        return time_.elapsed() >= until;
+    }));
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_FALSE(grab->Capturing());
+    grab->DisableCapture();
+    grab->StopRecordMode();
+    grab->EnableCapture();
+    EXPECT_TRUE(Frames([&](FrameDescriptor& f) { return f.flags != (trv::FRAME_MODE_LIVE | trv::FRAME_KIND_VIDEO); }));
+}
+
+// The card's frame store fills while the ring holds every frame of a live
+// capture: the overflow control stops the capture and starts it again
+// skipping one frame more, so the frames then come every second source frame.
+TEST_F(GrabTest, ALiveStoreThatFillsUpRestartsSkippingOneFrameMore)
+{
+    StartOnHdmi(R"({ "mode": "640x480p60" })");
+    ASSERT_TRUE(Frames([&](FrameDescriptor& f) { return f.Kind() != trv::FRAME_KIND_VIDEO; }));
+    ASSERT_EQ(grab->Skip(), 0);
+    ASSERT_EQ(grab->GetRateText(), "Live preview @59.9 fps");
+    const int64_t frameBytes = 640 * 480 * 3 + 32 + 16;
+    grab->SetBudgetCallback([&] { return frameBytes * 4; });
+    // Every frame is held, so the worker waits for one; a second of frames
+    // meanwhile waits on the card.
+    std::vector<FrameDescriptor*> held;
+    ASSERT_TRUE(ServeUntil([&] {
+        while (FrameDescriptor* f = out.Pop(0))
+            held.push_back(f);
+        return static_cast<int>(held.size()) == grab->FramesInExistence();
+    }));
+    time_.advance(std::chrono::milliseconds(1000));
+    for (FrameDescriptor* f : held)
+        grab->FreeQueue()->Push(f);
+    const auto trailerFrame = [](const FrameDescriptor& f) {
+        return sim::TrailerFrame(f.rawBlock + f.blockSize - sim::kTrailerBytes);
+    };
+    ASSERT_TRUE(Frames([&](FrameDescriptor&) { return grab->RestartCount() == 0; }));
+    // Frame numbers start at 1 with the new capture.
+    std::vector<uint32_t> frames;
+    ASSERT_TRUE(Frames([&](FrameDescriptor& f) {
+        if (f.Kind() == trv::FRAME_KIND_VIDEO && (f.frameNumber == 1 || !frames.empty()))
+            frames.push_back(trailerFrame(f));
+        return frames.size() < 4;
+    }));
+    EXPECT_EQ(grab->RestartCount(), 1);
+    EXPECT_EQ(grab->GetRateText(), "Live preview @30.0 fps");
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], frames[i - 1] + 2) << i;
 }
 
 TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)

@@ -39,12 +39,12 @@ protected:
         EngineBench::TearDown();
     }
 
-    // Boots the engine on one HDMI card whose source sends a still picture,
-    // and waits for live frames.
-    void Boot(const std::string& source)
+    // Boots the engine on one HDMI card (with the card fields given) whose
+    // source is described, and waits for live frames.
+    void Boot(const std::string& source, const std::string& card = "")
     {
-        const std::string json =
-            R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source + " } } ] }";
+        const std::string json = R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", )" + card +
+                                 R"( "inputs": { "hdmi": )" + source + " } } ] }";
         UseBench(json);
         video =
             sim::ParseSourceSettings(nlohmann::json::parse(source), "hdmi", sim::CardModel::HdmiDvi, "hdmi", "").video;
@@ -368,5 +368,111 @@ TEST_F(RecordThroughEngine, EveryRecordedFrameIsOnDiskWhenTheRecordingEnds)
         }
     }
 }
+
+// A recording of the moving bars at the full rate while the save worker is
+// held (paused for a stretch of the source's time; with a small frame budget
+// the grab worker then waits for frames too): the card's frame store keeps
+// the source's frames in order meanwhile. Each file is the source frame after
+// the one before; the recording ends at its frame limit, or, when the store
+// filled up, after the frames it held with the store-full reason. (The
+// engine's paced time runs ahead of the ring, so a store with room for the
+// stretch may still fill later.)
+struct HeldSaverCase {
+    const char* name;
+    const char* card;
+    int32_t limit;
+    int64_t budget;  // bytes; 0 for the default
+    int heldMs;
+    bool mustFill;
+};
+
+void PrintTo(const HeldSaverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldSaver : public RecordThroughEngine, public ::testing::WithParamInterface<HeldSaverCase> {
+protected:
+    // The source frame a picture shows, modulo the frames the bars take to
+    // come round; -1 when it is none of them.
+    int FrameShown(const std::vector<uint8_t>& pixels)
+    {
+        const std::size_t period = static_cast<std::size_t>(video.mode.hActive / video.motion);
+        pictures_.resize(period);
+        for (std::size_t f = 0; f < period; ++f) {
+            if (pictures_[f].empty())
+                pictures_[f] = sim::ExpectedPicture(video, PIXEL_FORMAT_RGB24, static_cast<uint32_t>(f));
+            if (pictures_[f] == pixels)
+                return static_cast<int>(f);
+        }
+        return -1;
+    }
+
+    std::vector<std::vector<uint8_t>> pictures_;
+};
+
+TEST_P(HeldSaver, EveryRecordedFrameFollowsTheOneBefore)
+{
+    const HeldSaverCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot(R"({ "mode": "640x480p60" })", c.card));
+    trv::GrabThread& grab = *core->Grab();
+    trv::SaverThread& saver = *core->Saver();
+    saver.SetPngLevelCallback([] { return 1; });
+    if (c.budget)
+        grab.SetBudgetCallback([&c] { return c.budget; });
+    std::atomic<bool> drained{false};
+    const auto onState = [](void* data, const std::string&, uint64_t, uint64_t state) {
+        if (state & trv::GRAB_STATE_DRAINING)
+            static_cast<std::atomic<bool>*>(data)->store(true);
+    };
+    grab.AddStateListener(onState, &drained, trv::GRAB_STATE_DRAINING);
+
+    const uint64_t before = grab.RecordFramesDelivered();
+    core->StartRecording(true, trv::RECORD_FORMAT_PNG24, 0, c.limit, dir.File("f"), "", false, "");
+    ASSERT_TRUE(ServeUntil([&] { return grab.RecordFramesDelivered() >= before + 2; }));
+    saver.Thread()->Pause();
+    time_.advance(std::chrono::milliseconds(c.heldMs));
+    saver.Thread()->Resume();
+    ASSERT_TRUE(ServeUntil([&] { return !core->VideoRecording(); }, std::chrono::seconds(300)));
+    grab.RemoveStateListener(onState, &drained);
+
+    const std::string full = "Capture stopped because grabber frame buffer was full";
+    const std::string reason = grab.StopReason();
+    const uint64_t delivered = grab.RecordFramesDelivered() - before;
+    if (c.mustFill || reason != "Record frame limit reached") {
+        EXPECT_EQ(reason, full);
+        EXPECT_TRUE(drained.load()) << "a halted store reports that its frames are being read out";
+    } else {
+        EXPECT_EQ(delivered, static_cast<uint64_t>(c.limit));
+    }
+    trv::KV_ImgSource& img = saver.Imaging();
+    const int period = video.mode.hActive / video.motion;
+    const std::string extension(trv::FindRecordFormat(trv::RECORD_FORMAT_PNG24)->extension);
+    int previous = -1;
+    for (uint64_t n = 1; n <= delivered; ++n) {
+        const std::string name = dir.File("f" + std::to_string(n) + extension);
+        std::unique_ptr<trv::ImgSrc> src = img.OpenFileSource(name);
+        ASSERT_TRUE(src) << name;
+        int32_t w = 0, h = 0;
+        const int shown = FrameShown(img.ReadPNG(src.get(), w, h, 24).value_or(std::vector<uint8_t>{}));
+        ASSERT_GE(shown, 0) << name << " is no frame of the source";
+        if (previous >= 0) {
+            ASSERT_EQ(shown, (previous + 1) % period) << name;
+        }
+        previous = shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HeldSaver,
+                         ::testing::Values(
+                             // Three seconds of frames; the store's 1023 slots hold the two
+                             // seconds the save worker is held.
+                             HeldSaverCase{"RoomForTheWait", R"("memory": 4096,)", 180, 0, 2000, false},
+                             // 198 slots, held for four seconds with the grab worker waiting too:
+                             // the store fills and halts.
+                             HeldSaverCase{"StoreFills", R"("memory": 256,)", -1, int64_t(16) << 20, 4000, true}),
+                         [](const ::testing::TestParamInfo<HeldSaverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -95,8 +95,13 @@ protected:
         advanceMs(int(ms - nowMs));
     }
 
-    // The newest frame of a mode that is complete now.
-    int64_t newestFrame(const sim::VideoMode& m) { return nowNs() / sim::VideoSource::framePeriodNs(m) - 1; }
+    // A store started between fromNs and toNs takes the first frame that
+    // begins after its start.
+    static bool FirstAfterStart(int64_t frame, int64_t fromNs, int64_t toNs, const sim::VideoMode& m)
+    {
+        const int64_t period = sim::VideoSource::framePeriodNs(m);
+        return frame * period >= fromNs && frame * period < toNs + period;
+    }
 
     // Sets the pixel format and starts a capture of the whole picture (or
     // the crop in force) in one card, as a video start does; the read size.

@@ -73,25 +73,29 @@ TEST_F(Capture, ContinuousBlocksAreTheSourcesFrames)
         if (std::string(c.model) == "lvds")
             static_cast<Hardware_TRV04_LVDS*>(hw(0))->lvdsMux.SetMapping(c.depth, c.depth == 8 ? kVesa8 : kVesa10);
         const sim::VideoSettings v = Video(c.mode, c.colorFormat, c.depth);
+        const int64_t before = nowNs();
         std::vector<uint8_t> block(StartCapture(0, c.format));
+        const int64_t after = nowNs();
         ASSERT_EQ(block.size(), size_t(sim::BytesPerPixel(c.format)) * v.mode.hActive * v.mode.vActive + 32);
 
+        // The frames held come oldest first, each the one after the last,
+        // until none is left.
         advanceMs(40);
-        hw(0)->arb.Latch();
-        const int64_t frame = newestFrame(v.mode);
-        ASSERT_EQ(ReadVideo(0, block), 0);
-        EXPECT_EQ(FrameOf(block), frame);
-        EXPECT_TRUE(block == Expected(v, c.format, frame));
-        // Nothing new until the next frame has arrived; then it differs.
-        hw(0)->arb.Latch();
-        EXPECT_EQ(ReadVideo(0, block), 1);
+        std::vector<int64_t> frames;
+        for (hw(0)->arb.Latch(); frames.size() < 10 && ReadVideo(0, block) == 0; hw(0)->arb.Latch()) {
+            frames.push_back(FrameOf(block));
+            EXPECT_TRUE(block == Expected(v, c.format, frames.back()));
+        }
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(FirstAfterStart(frames[0], before, after, v.mode)) << frames[0];
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], frames[i - 1] + 1);
+        // The next frame comes when it is complete.
         advanceMs(17);
         hw(0)->arb.Latch();
-        const int64_t next = newestFrame(v.mode);
-        ASSERT_GT(next, frame);
         ASSERT_EQ(ReadVideo(0, block), 0);
-        EXPECT_EQ(FrameOf(block), next);
-        EXPECT_TRUE(block == Expected(v, c.format, next));
+        EXPECT_EQ(FrameOf(block), frames.back() + 1);
+        EXPECT_TRUE(block == Expected(v, c.format, frames.back() + 1));
         TearDown();
         SetUp();
     }
@@ -107,12 +111,15 @@ TEST_F(Capture, InterlacedFramesComeAsTwoFields)
         s.pattern = sim::TestPattern::Ramp;
         return s;
     }();
+    const int64_t before = nowNs();
     std::vector<uint8_t> first(StartCapture(0, 1)), second(first.size());
+    const int64_t after = nowNs();
     EXPECT_EQ(first.size(), 1920u * 540 * 3 + 32);
     advanceMs(80);  // a frame lasts 33.4 ms
     hw(0)->arb.Latch();
-    const int64_t frame = newestFrame(v.mode);
     ASSERT_EQ(ReadVideo(0, first), 0);
+    const int64_t frame = FrameOf(first);
+    EXPECT_TRUE(FirstAfterStart(frame, before, after, v.mode)) << frame;
     ASSERT_EQ(ReadVideo(0, second), 0);
     EXPECT_TRUE(first == Expected(v, 1, frame, 0));
     EXPECT_TRUE(second == Expected(v, 1, frame, 1));
@@ -168,11 +175,10 @@ TEST_F(Capture, CropReadsTheWindow)
     advanceMs(40);
     hw(0)->arb.Latch();
     const sim::VideoSettings v = Video("1280x720p60", sim::ColorFormat::Rgb, 8);
-    const int64_t frame = newestFrame(v.mode);
     ASSERT_EQ(ReadVideo(0, block), 0);
     sim::CardReadout r;
     r.video = v;
-    r.frame = static_cast<uint32_t>(frame);
+    r.frame = FrameOf(block);
     r.pixelFormat = 2;
     r.x0 = 101, r.y0 = 50, r.width = 640, r.lines = 360;
     EXPECT_TRUE(block == sim::ExpectedDmaRead(r));
@@ -198,20 +204,26 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
         UseBench(json + " ] }");
         OpenCards();
         std::vector<std::vector<uint8_t>> blocks(c.cards);
+        int64_t masterFrom = 0;
         for (int i = c.cards - 1; i >= 0; --i) {  // slaves first, the master last
             static_cast<Hardware_TRV04_LVDS*>(hw(i))->lvdsMux.SetMapping(10, kVesa10);
+            masterFrom = nowNs();
             blocks[i].resize(StartCapture(i, 5, 1, i == 0));
         }
+        const int64_t masterTo = nowNs();
+        const sim::VideoSettings v = Video("1920x1200p60", sim::ColorFormat::Rgb, 10);
+        // Every card takes its frames from the master's start on, and sends
+        // the one the master latched.
         advanceMs(40);
         for (int i = 0; i < c.cards; ++i)
             hw(i)->arb.Latch();
-        const sim::VideoSettings v = Video("1920x1200p60", sim::ColorFormat::Rgb, 10);
-        const int64_t frame = newestFrame(v.mode);
         advanceMs(20);  // a later frame has arrived; the latched one is sent
-        for (int i = 0; i < c.cards; ++i) {
+        for (int i = 0; i < c.cards; ++i)
             ASSERT_EQ(ReadVideo(i, blocks[i]), 0);
-            EXPECT_EQ(FrameOf(blocks[i]), frame);
-        }
+        const int64_t frame = FrameOf(blocks[0]);
+        EXPECT_TRUE(FirstAfterStart(frame, masterFrom, masterTo, v.mode)) << frame;
+        for (int i = 1; i < c.cards; ++i)
+            EXPECT_EQ(FrameOf(blocks[i]), frame) << i;
         const int width = 1920 / c.cards;
         std::vector<uint8_t> merged(1920u * 1200 * 6);
         const int rc = c.cards == 2
@@ -235,8 +247,8 @@ TEST_F(Capture, AnLvdsMapOtherThanTheSourcesScramblesTheColours)
     advanceMs(40);
     hw(0)->arb.Latch();
     const sim::VideoSettings v = Video("640x480p60", sim::ColorFormat::Rgb, 10);
-    const int64_t frame = newestFrame(v.mode);
     ASSERT_EQ(ReadVideo(0, block), 0);
+    const int64_t frame = FrameOf(block);
     EXPECT_FALSE(block == Expected(v, 1, frame));
     // Pixel 5 of line 7 as the mux sees it.
     sim::LvdsReceiver rx = sim::LvdsReceiver::none();
@@ -284,9 +296,9 @@ TEST_F(Capture, SkippedFramesAreNotSent)
     EXPECT_EQ(frames[2], frames[1] + 3);
 }
 
-// On the fast clock the input is measured and a new frame is there at every
-// look, so benchmarks never wait for the model.
-TEST_F(Capture, FastClockHasANewFrameAtEveryLook)
+// On the fast clock the input is measured and the next frame is there at
+// every look, so benchmarks never wait for the model, and never skip one.
+TEST_F(Capture, FastClockHasTheNextFrameAtEveryLook)
 {
     UseBench(
         R"({ "clock": "fast", "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": { "mode": "640x480p60" } } } ] })");
@@ -298,9 +310,10 @@ TEST_F(Capture, FastClockHasANewFrameAtEveryLook)
         hw(0)->arb.Latch();
         ASSERT_EQ(ReadVideo(0, block), 0) << i;
         if (i > 0) {
-            EXPECT_GT(FrameOf(block), previous);  // later still when real time passed a frame
+            EXPECT_EQ(FrameOf(block), previous + 1);
         }
         previous = FrameOf(block);
+        EXPECT_EQ(hw(0)->arb.GetFillLevel(), 1u);
     }
 }
 
