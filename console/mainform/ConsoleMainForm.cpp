@@ -307,6 +307,15 @@ void TConsoleMainForm::STB_MainStatusDrawPanel(QPainter& painter, const QRect& r
     painter.fillRect(rect, ToQColor(clBtnFace));
     statusPanel1->update();
     statusPanel2->update();
+    // The gauge follows right after this paint: a progress bar repaints at
+    // once when its value changes, and a paint inside this one would find
+    // this painter still active on the window.
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshBufferGauge(); }, Qt::QueuedConnection);
+}
+
+void TConsoleMainForm::RefreshBufferGauge()
+{
     GrabThread* grab = core_ && core_->WorkersStarted() ? core_->Grab() : nullptr;
     if (!grab)
         return;

@@ -80,6 +80,8 @@ public:
     void TC_TabsChange(QObject* sender);
     bool TC_TabsChanging();
     void STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect);
+    // The on-board buffer gauge from the grab worker; after each paint of the status panel.
+    void RefreshBufferGauge();
     void StatusUpdateTimer();
     void ScrDisableTimerTimer();
     void FormActivate();
