@@ -232,6 +232,35 @@ TEST_F(AnalyserExportTest, ASizeChangeWhileGatheringReportsTheFormatAndFreesTheB
     EXPECT_EQ(run_->Args(), "") << "no analyser started";
 }
 
+TEST_F(AnalyserExportTest, AFirstFrameInAnotherColourSpaceThanAtTheClickIsAFormatChange)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "color": "ycbcr444" })"));
+    // The first frame the export gathers comes in RGB although the click saw
+    // YCbCr (as a frame does that shows the compare's error image): packed
+    // as UYVY it would reach the analyser as a wrong picture.
+    int gathered = 0;
+    trv::SaverThread& saver = *Core().Saver();
+    saver.SetGatherCallback([&](trv::FrameDescriptor& frame) {
+        const int kept = frame.colorSpace;
+        if (++gathered == 1)
+            frame.colorSpace = trv::COLOR_SPACE_RGB;
+        const bool more = Main().GatherExportFrame(frame);
+        frame.colorSpace = kept;
+        return more;
+    });
+    Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    saver.SetGatherCallback([this](trv::FrameDescriptor& frame) { return Main().GatherExportFrame(frame); });
+    EXPECT_EQ(gathered, 1) << "the export ends at the first frame";
+    EXPECT_EQ(
+        ui_.takeMessages(),
+        (std::vector<std::string>{
+            "Failed to export video frames\r\nInvalid video format or video format changed during data gathering."}));
+    ExpectIdle();
+    EXPECT_EQ(run_->Args(), "") << "no analyser started";
+}
+
 TEST_F(AnalyserExportTest, AnAnalyserThatCannotStartIsReported)
 {
     // A regular file that is no program.
