@@ -54,7 +54,8 @@ public:
 inline constexpr int kMaxNesting = 32;
 
 BenchConfig ParseBenchConfig(const std::string& jsonText);
-// One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave.
+// One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave,
+// each with its CRC compare unit counting frames.
 BenchConfig DefaultBenchConfig();
 // TRV_SIM_CONFIG names a JSON file; without it, the default bench.
 BenchConfig BenchConfigFromEnvironment();
