@@ -96,7 +96,9 @@ void TConsoleMainForm::BuildControls()
 
     auto* top = new QHBoxLayout;
     LB_DevOpenName = MakeControl<QLabel>(central, "LB_DevOpenName");
-    LB_DevOpenName->setText("No Device Open");
+    // Device and input names run longer than the room beside Close.
+    LB_DevOpenName->setWordWrap(true);
+    ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
     BTN_Close = MakeControl<QPushButton>(central, "BTN_Close");
     BTN_Close->setText("Close");
@@ -254,6 +256,13 @@ void TConsoleMainForm::FormDestroy()
         delete r;
     inputRadios.clear();
     deviceRadios.clear();
+}
+
+void TConsoleMainForm::ShowOpenDeviceName(const QString& text)
+{
+    LB_DevOpenName->setText(text);
+    // A name without a blank to wrap at still shows whole here.
+    LB_DevOpenName->setToolTip(text);
 }
 
 void TConsoleMainForm::ShowDevicePanel(const QString& caption, bool list, bool buttons)

@@ -230,6 +230,8 @@ private:
     void SetClientHeight(int height);
     void ShowToolWindow(QWidget* window);
     void ShowDevicePanel(const QString& caption, bool list, bool buttons);
+    // LB_DevOpenName's text, whole in its tooltip too.
+    void ShowOpenDeviceName(const QString& text);
     void ReturnToDeviceList();
     void ApplyDeviceType(int deviceType);
     void SetTabs(const QStringList& tabs);
