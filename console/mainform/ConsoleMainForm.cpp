@@ -225,6 +225,10 @@ void TConsoleMainForm::BuildStatusBar()
     STB_MainStatus->addWidget(statusPanel1);
     STB_MainStatus->addWidget(statusPanel2, 1);
     setStatusBar(STB_MainStatus);
+    connect(STB_MainStatus, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            STB_MainStatus->setToolTip(QString());
+    });
 }
 
 void TConsoleMainForm::showEvent(QShowEvent* event)
@@ -256,6 +260,13 @@ void TConsoleMainForm::FormDestroy()
         delete r;
     inputRadios.clear();
     deviceRadios.clear();
+}
+
+void TConsoleMainForm::ShowStatusNote(const QString& text)
+{
+    // In place of the panels for a while; a long text shows whole in the tooltip.
+    STB_MainStatus->showMessage(text, kStatusNoteMs);
+    STB_MainStatus->setToolTip(text);
 }
 
 void TConsoleMainForm::ShowOpenDeviceName(const QString& text)

@@ -211,6 +211,8 @@ public:
 
     static constexpr int kClientWidth = 303;
     static constexpr int kClientHeight = 558;
+    // How long a note of ShowStatusNote stays.
+    static constexpr int kStatusNoteMs = 15000;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -232,6 +234,8 @@ private:
     void ShowDevicePanel(const QString& caption, bool list, bool buttons);
     // LB_DevOpenName's text, whole in its tooltip too.
     void ShowOpenDeviceName(const QString& text);
+    // A note in the status bar for kStatusNoteMs, over the panels.
+    void ShowStatusNote(const QString& text);
     void ReturnToDeviceList();
     void ApplyDeviceType(int deviceType);
     void SetTabs(const QStringList& tabs);
