@@ -152,6 +152,13 @@ protected:
             ASSERT_GE(EC_AddBlock(window->Codec(), bytes.data() + i, 128), 0);
     }
     void Read() { form->BTN_ReadEDID->click(); }
+    // Selects the codec's entry at that path in the window's tree.
+    void Select(const char* path)
+    {
+        ECEntry* entry = ECPrimary::FromHandle(window->Codec())->GetCollection().GetRoot()->FindByPath(path);
+        ASSERT_NE(entry, nullptr) << path;
+        form->LV_EDID_tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(entry->GetNode()));
+    }
     // Presses "Write EDID" and answers the confirmation.
     void Write(bool yes)
     {
@@ -190,12 +197,7 @@ TEST_F(EdidWindow, ReadsEditsAndWritesTheInputsEeprom)
     EXPECT_EQ(CodecBlocks(), EepromBlocks(sim::EdidInput::Hdmi, 2));
 
     // The product code through the window's editor.
-    ECEntry* code = ECPrimary::FromHandle(window->Codec())
-                        ->GetCollection()
-                        .GetRoot()
-                        ->FindByPath(":/0/Version/Vendor & Product ID/ID Product Code");
-    ASSERT_NE(code, nullptr);
-    form->LV_EDID_tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(code->GetNode()));
+    ASSERT_NO_FATAL_FAILURE(Select(":/0/Version/Vendor & Product ID/ID Product Code"));
     form->ED_Numeric->setText("0x1234");
     form->BTN_SetValue->click();
     const Bytes edited = CodecBlocks();
@@ -437,12 +439,7 @@ protected:
     // Selects the base block's third descriptor and opens the menu from its button.
     void OpenMenu()
     {
-        ECEntry* descriptor = ECPrimary::FromHandle(window->Codec())
-                                  ->GetCollection()
-                                  .GetRoot()
-                                  ->FindByPath(":/0/Version/18-Byte data blocks/Descriptor 3");
-        ASSERT_NE(descriptor, nullptr);
-        form->LV_EDID_tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(descriptor->GetNode()));
+        ASSERT_NO_FATAL_FAILURE(Select(":/0/Version/18-Byte data blocks/Descriptor 3"));
         ASSERT_TRUE(form->BTN_QuickSetup->isVisible());
         QTest::mouseClick(form->BTN_QuickSetup, Qt::LeftButton);
         ASSERT_EQ(QApplication::activePopupWidget(), form->QuickSetup);

@@ -19,6 +19,7 @@
 #include "console/edid/TEDID_Edit.h"
 #include "console/compareresults/CompareErrorsForm.h"
 #include "console/eventlog/TEventLog.h"
+#include "console/eventlog/TextGrid.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "tests/console/shell/ShellFixture.h"
@@ -204,6 +205,32 @@ TEST_F(WindowRulesTest, TheBufferGaugeFollowsAPaintOfTheStatusPanelWithoutPainti
     EXPECT_EQ(gauge->maximum(), std::max(Core().Grab()->GetBufferCapacity(), 1));
     EXPECT_LE(gauge->value(), gauge->maximum());
     EXPECT_TRUE(percent->text().endsWith("%")) << percent->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowRulesTest, EventCaptureRunsInTheWholeConsoleWithTheRowsPainted)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    Main().EventLog1->trigger();
+    TEventLog& log = *app_->Forms().eventLog;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    auto* start = log.findChild<QPushButton*>("BTN_StartCapture");
+    auto* stop = log.findChild<QPushButton*>("BTN_StopCapture");
+    ASSERT_TRUE(start && stop);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return start->isEnabled(); }));
+    // Every paint from here on runs under the test main's check of Qt's reports.
+    Click(start);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return stop->isVisible(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return log.Grid()->LineCount() > 0; })) << "no event listed";
+    log.repaint();
+    consoletest::SaveScreenshot(log, "eventlog_capturing");
+    Click(stop);
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return start->isVisible(); }));
 }
 
 }  // namespace
