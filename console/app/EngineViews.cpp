@@ -188,6 +188,7 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
     if (GrabThread* grab = core_->Grab()) {
         CrcCounters c = grab->GetCrcCounters();
         out.crc = {c.failedRed, c.failedGreen, c.failedBlue, c.failedTotal, c.framesCounted};
+        out.crcUnitSilent = grab->CrcUnitSilent();
     }
     if (CompareThread* compare = core_->Compare()) {
         CompareResults r = compare->Results();

@@ -20,6 +20,7 @@ namespace trv::console {
 namespace {
 
 constexpr char kNotShown[] = "--";
+constexpr char kNoCrcUnit[] = "The card counted no frame: it has no on-board CRC compare unit";
 const char* const kRowCaptions[] = {"Failed Red / Cr", "Failed Green / Y", "Failed Blue / Cb", "Failed total",
                                     "Checked total"};
 
@@ -151,7 +152,13 @@ void TCompareErrors::FormHide()
 void TCompareErrors::Refresh()
 {
     const CompareSnapshot results = engine_.ReadCompareResults();
-    const CompareSections now = SectionsShown(results.selectedDeviceType, modes_);
+    CompareSections now = SectionsShown(results.selectedDeviceType, modes_);
+    // Counts of a card without the unit would read as frames that passed.
+    now.crc = now.crc && !results.crcUnitSilent;
+    const QString why = results.crcUnitSilent ? QString(kNoCrcUnit) : QString();
+    GB_CRC->setToolTip(why);
+    for (QLabel* label : crcLabels_)
+        label->setToolTip(why);
     if (now.pixel != shown_.pixel) {
         shown_.pixel = now.pixel;
         for (QLabel* label : pixelLabels_)

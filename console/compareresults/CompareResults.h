@@ -35,6 +35,9 @@ struct CompareSnapshot {
     std::optional<int> selectedDeviceType;  // none while no device is selected
     CrcCompareCounters crc;
     PixelCompareCounters pixel;
+    // The card counted none of the frames it sent since the compare began:
+    // it has no on-board CRC compare unit, and the CRC section is not shown.
+    bool crcUnitSilent = false;
 };
 
 // What the compare results window reads of the engine.

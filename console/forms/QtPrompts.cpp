@@ -161,9 +161,9 @@ void QtPrompts::OpenUrl(const std::string& url)
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void QtPrompts::OpenFolder(const std::string& path)
+bool QtPrompts::OpenFolder(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 int QtPrompts::ShowModal(QDialog& form)

@@ -22,7 +22,7 @@ public:
     std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) override;
     std::optional<uint32_t> ChooseColor(uint32_t initial) override;
     void OpenUrl(const std::string& url) override;
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
     int ShowModal(QDialog& form) override;
 
 private:

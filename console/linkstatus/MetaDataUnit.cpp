@@ -56,7 +56,11 @@ TMetaData::TMetaData(LinkStatusSources& engine, QWidget* parent)
     LV_Status->setColumnCount(2);
     LV_Status->setHeaderLabels({"Type", "Data (Hex)"});
     LV_Status->setColumnWidth(0, 140);
-    LV_Status->header()->setStretchLastSection(true);
+    // The data column takes its longest text (the sync details run past
+    // the window's width) and the list scrolls sideways to it.
+    LV_Status->header()->setStretchLastSection(false);
+    LV_Status->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    LV_Status->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LV_Status->setRootIsDecorated(false);
     LV_Status->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV_Status->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,8 +139,11 @@ void TMetaData::BTN_UpdateStatusClick(QObject*)
     }
     updatePanel_->setText("Last Update: " + TimeText());
     LV_Status->clear();
-    for (const StatusRow& row : ReadLinkStatus(engine_.VideoSourceHandle(), engine_.AudioSourceHandle()))
-        new QTreeWidgetItem(LV_Status, {QString::fromStdString(row.caption), QString::fromStdString(row.text)});
+    for (const StatusRow& row : ReadLinkStatus(engine_.VideoSourceHandle(), engine_.AudioSourceHandle())) {
+        auto* item =
+            new QTreeWidgetItem(LV_Status, {QString::fromStdString(row.caption), QString::fromStdString(row.text)});
+        item->setToolTip(1, item->text(1));
+    }
 }
 
 }  // namespace trv::console

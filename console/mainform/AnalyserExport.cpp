@@ -23,8 +23,7 @@ namespace trv::console {
 
 struct AnalyserExportState {
     std::string analyserPath;
-    int colorSpace = COLOR_SPACE_RGB;  // the grab worker's, at the command
-    int bytesPerPixel = 3;
+    int colorSpace = COLOR_SPACE_RGB;    // the grab worker's, at the command
     std::unique_ptr<ExportBlock> block;  // fresh for every export
     int error = EXPORT_ERR_MAPPING;
     bool running = false;  // the analyser runs and the block is held
@@ -42,6 +41,21 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Bytes per pixel in the block: 3 for RGB, 2 for YCbCr (packed as UYVY); 0
+// for a colour space the analyser does not take.
+int BytesPerPixelOf(int colorSpace)
+{
+    switch (colorSpace) {
+        case COLOR_SPACE_RGB:
+            return 3;
+        case COLOR_SPACE_YCBCR444:
+        case COLOR_SPACE_YCBCR422:
+            return 2;
+        default:
+            return 0;
+    }
 }
 
 bool IsFolder(const std::string& path)
@@ -85,7 +99,7 @@ void TConsoleMainForm::QuorvelExportClick(QObject*)
     if (!core_ || !core_->WorkersStarted() || !core_->Grab() || !core_->Saver())
         return;
     const int colorSpace = core_->Grab()->ColorSpace();
-    if (colorSpace != COLOR_SPACE_RGB && colorSpace != COLOR_SPACE_YCBCR444 && colorSpace != COLOR_SPACE_YCBCR422) {
+    if (BytesPerPixelOf(colorSpace) == 0) {
         ShowError("This feature is available only with RGB 4:4:4, YCbCr 4:4:4 or YCbCr 4:2:2 video formats");
         return;
     }
@@ -104,7 +118,6 @@ void TConsoleMainForm::QuorvelExportClick(QObject*)
     AnalyserExportState& s = *exportState;
     s.analyserPath = path;
     s.colorSpace = colorSpace;
-    s.bytesPerPixel = colorSpace == COLOR_SPACE_RGB ? 3 : 2;
     s.block.reset();
     s.error = EXPORT_ERR_MAPPING;
     core_->sharedResourcesInUse = true;
@@ -118,19 +131,23 @@ bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
         return false;
     AnalyserExportState& s = *exportState;
     if (!s.block) {
-        if (!frame.pixels24) {
+        const int bytesPerPixel = BytesPerPixelOf(frame.colorSpace);
+        if (!frame.pixels24 || bytesPerPixel == 0) {
             s.error = EXPORT_ERR_DEPTH;
             return false;
         }
         auto block = std::make_unique<ExportBlock>();
-        const int failed = block->Create(frame.width, frame.height, s.bytesPerPixel);
+        const int failed = block->Create(frame.width, frame.height, bytesPerPixel);
         if (failed >= 0) {
             s.error = failed;
             return false;
         }
         s.block = std::move(block);
-    } else if (frame.colorSpace != s.colorSpace || frame.width != s.block->Width() ||
-               frame.height != s.block->Height() || !frame.pixels24) {
+    }
+    // The first frame too: its colour space is that of the click, or its
+    // pixels are not what the block's flags announce.
+    if (frame.colorSpace != s.colorSpace || frame.width != s.block->Width() || frame.height != s.block->Height() ||
+        !frame.pixels24) {
         s.block.reset();
         s.error = EXPORT_ERR_FORMAT_CHANGED;
         return false;

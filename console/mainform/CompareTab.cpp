@@ -443,6 +443,8 @@ void TConsoleMainForm::BTN_StartFrameCompareClick(QObject*)
         status->Set(CONSOLE_STATE_COMPARING);
     }
     if (TCompareErrors* results = forms_.compareErrors) {
+        // The counters start from nothing; the workers report from here on.
+        results->Refresh();
         results->show();
         results->BTN_SaveCounters->setEnabled(false);
     }

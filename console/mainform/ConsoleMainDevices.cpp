@@ -194,7 +194,7 @@ void TConsoleMainForm::ReturnToDeviceList()
     SetState(CONSOLE_STATE_WAITING, true);
     BTN_OpenDev->setEnabled(true);
     BTN_UpdateFW->setEnabled(true);
-    LB_DevOpenName->setText("No Device Open");
+    ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
     BTN_Close->setEnabled(false);
     core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_OPEN_FAILED, 0);
@@ -253,7 +253,7 @@ void TConsoleMainForm::OnDeviceOpened()
     Autoconfig::WriteProgramString("LastDevice", selectedDeviceCaption);
     Autoconfig::WriteProgramString("LastInput", selectedInputCaption);
     PNL_DevNotOpen->setVisible(false);
-    LB_DevOpenName->setText(QString::fromStdString(selectedDeviceCaption + " / " + selectedInputCaption));
+    ShowOpenDeviceName(QString::fromStdString(selectedDeviceCaption + " / " + selectedInputCaption));
     LB_DevOpenName->setEnabled(true);
     BTN_Close->setEnabled(true);
     TC_Tabs->setVisible(true);
@@ -311,7 +311,7 @@ void TConsoleMainForm::BTN_CloseClick(QObject*)
         if (w)
             w->hide();
     core_->CloseDevice();
-    LB_DevOpenName->setText("No Device Open");
+    ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
 }
 

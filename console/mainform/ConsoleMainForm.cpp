@@ -96,7 +96,9 @@ void TConsoleMainForm::BuildControls()
 
     auto* top = new QHBoxLayout;
     LB_DevOpenName = MakeControl<QLabel>(central, "LB_DevOpenName");
-    LB_DevOpenName->setText("No Device Open");
+    // Device and input names run longer than the room beside Close.
+    LB_DevOpenName->setWordWrap(true);
+    ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
     BTN_Close = MakeControl<QPushButton>(central, "BTN_Close");
     BTN_Close->setText("Close");
@@ -223,6 +225,10 @@ void TConsoleMainForm::BuildStatusBar()
     STB_MainStatus->addWidget(statusPanel1);
     STB_MainStatus->addWidget(statusPanel2, 1);
     setStatusBar(STB_MainStatus);
+    connect(STB_MainStatus, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            STB_MainStatus->setToolTip(QString());
+    });
 }
 
 void TConsoleMainForm::showEvent(QShowEvent* event)
@@ -254,6 +260,20 @@ void TConsoleMainForm::FormDestroy()
         delete r;
     inputRadios.clear();
     deviceRadios.clear();
+}
+
+void TConsoleMainForm::ShowStatusNote(const QString& text)
+{
+    // In place of the panels for a while; a long text shows whole in the tooltip.
+    STB_MainStatus->showMessage(text, kStatusNoteMs);
+    STB_MainStatus->setToolTip(text);
+}
+
+void TConsoleMainForm::ShowOpenDeviceName(const QString& text)
+{
+    LB_DevOpenName->setText(text);
+    // A name without a blank to wrap at still shows whole here.
+    LB_DevOpenName->setToolTip(text);
 }
 
 void TConsoleMainForm::ShowDevicePanel(const QString& caption, bool list, bool buttons)
@@ -307,6 +327,15 @@ void TConsoleMainForm::STB_MainStatusDrawPanel(QPainter& painter, const QRect& r
     painter.fillRect(rect, ToQColor(clBtnFace));
     statusPanel1->update();
     statusPanel2->update();
+    // The gauge follows right after this paint: a progress bar repaints at
+    // once when its value changes, and a paint inside this one would find
+    // this painter still active on the window.
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshBufferGauge(); }, Qt::QueuedConnection);
+}
+
+void TConsoleMainForm::RefreshBufferGauge()
+{
     GrabThread* grab = core_ && core_->WorkersStarted() ? core_->Grab() : nullptr;
     if (!grab)
         return;

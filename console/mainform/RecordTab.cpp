@@ -592,8 +592,8 @@ void TConsoleMainForm::BTN_RecStopClick(QObject*)
         core_->StopRecording();
     }
     UpdateRecordControls();
-    if (forms_.preferences && forms_.preferences->GetAutoBrowse())
-        CurrentPrompts()->OpenFolder(recordFolder);
+    if (forms_.preferences && forms_.preferences->GetAutoBrowse() && !CurrentPrompts()->OpenFolder(recordFolder))
+        ShowStatusNote("Cannot show the folder " + QString::fromStdString(recordFolder));
 }
 
 void TConsoleMainForm::BTN_SingleClick(QObject*)

@@ -81,6 +81,8 @@ public:
     void TC_TabsChange(QObject* sender);
     bool TC_TabsChanging();
     void STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect);
+    // The on-board buffer gauge from the grab worker; after each paint of the status panel.
+    void RefreshBufferGauge();
     void StatusUpdateTimer();
     void ScrDisableTimerTimer();
     void FormActivate();
@@ -210,6 +212,8 @@ public:
 
     static constexpr int kClientWidth = 303;
     static constexpr int kClientHeight = 558;
+    // How long a note of ShowStatusNote stays.
+    static constexpr int kStatusNoteMs = 15000;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -229,6 +233,10 @@ private:
     void SetClientHeight(int height);
     void ShowToolWindow(QWidget* window);
     void ShowDevicePanel(const QString& caption, bool list, bool buttons);
+    // LB_DevOpenName's text, whole in its tooltip too.
+    void ShowOpenDeviceName(const QString& text);
+    // A note in the status bar for kStatusNoteMs, over the panels.
+    void ShowStatusNote(const QString& text);
     void ReturnToDeviceList();
     void ApplyDeviceType(int deviceType);
     void SetTabs(const QStringList& tabs);

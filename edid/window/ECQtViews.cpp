@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -90,17 +91,23 @@ int ECQtQuickConfigMenu::AddSubmenu(const std::string& caption)
 {
     if (!menu_)
         return -1;
-    submenus_.emplace_back(menu_->addMenu(QString::fromStdString(caption)));
+    QMenu* sub = menu_->addMenu(QString::fromStdString(caption));
+    // Named by its caption without blanks: "VESA Timings" is VESATimings.
+    sub->setObjectName(QString::fromStdString(caption).remove(QLatin1Char(' ')));
+    auto* columns = new ECQtMenuColumns(menu_);
+    auto* holder = new QWidgetAction(sub);
+    holder->setDefaultWidget(columns);
+    sub->addAction(holder);
+    submenus_.emplace_back(columns);
     return static_cast<int>(submenus_.size()) - 1;
 }
 
-void ECQtQuickConfigMenu::AddItem(int submenu, const std::string& caption, int tag, bool, ECClosure<void(int)> onClick)
+void ECQtQuickConfigMenu::AddItem(int submenu, const std::string& caption, int tag, bool newColumn,
+                                  ECClosure<void(int)> onClick)
 {
-    // Qt scrolls a menu taller than the screen, so no column breaks.
     if (submenu < 0 || submenu >= static_cast<int>(submenus_.size()) || !submenus_[submenu])
         return;
-    QMenu* sub = submenus_[static_cast<size_t>(submenu)];
-    QAction* action = sub->addAction(QString::fromStdString(caption));
+    QAction* action = submenus_[static_cast<size_t>(submenu)]->AddItem(QString::fromStdString(caption), newColumn);
     action->setData(tag);
     QObject::connect(action, &QAction::triggered, action, [onClick, tag] { onClick(tag); });
 }

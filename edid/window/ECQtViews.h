@@ -2,6 +2,7 @@
 #include "edid/core/ECCollectionViews.h"
 #include "edid/core/ECQuickConfigMenu.h"
 #include "edid/core/ECTreeView.h"
+#include "edid/window/ECQtMenuColumns.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -47,9 +48,9 @@ private:
     QPointer<QListWidget> list_;
 };
 
-// The quick-config pop-up menu: a QMenu with one submenu per table. Items are
-// taken out at once and deleted later, so clearing the menu from inside an
-// item's click is safe.
+// The quick-config pop-up menu: a QMenu with one submenu per table, its items
+// in columns (ECQtMenuColumns). Items are taken out at once and deleted
+// later, so clearing the menu from inside an item's click is safe.
 class ECQtQuickConfigMenu final : public ECQuickConfigMenu {
 public:
     explicit ECQtQuickConfigMenu(QMenu* menu) : menu_(menu) {}
@@ -63,6 +64,6 @@ public:
 
 private:
     QPointer<QMenu> menu_;
-    std::vector<QPointer<QMenu>> submenus_;
+    std::vector<QPointer<ECQtMenuColumns>> submenus_;
     const void* filler_ = nullptr;
 };

@@ -186,7 +186,7 @@ void CompareThread::PassOn(FrameDescriptor* frame)
         out->Push(frame);
 }
 
-bool CompareThread::Step(int32_t iteration)
+bool CompareThread::Step(int32_t)
 {
     FrameDescriptor* frame = input_.Pop(50);
     if (!frame)
@@ -203,13 +203,18 @@ bool CompareThread::Step(int32_t iteration)
             thread_->SetAfterStep(sizeMismatchCallback_);
         return true;
     }
+    const int32_t before = Results().framesCompared;
     try {
         Compare(*frame, scheduled);
     } catch (const std::exception&) {
         // An error image that cannot be kept is not worth a frame: it goes on.
     }
     PassOn(frame);
-    if (iteration % 8 == 0 && resultsCallback_ && !scheduled)
+    // Every 8th compared frame: counting the worker's steps instead would tie
+    // the reports to the frame rate, as a step that waits in vain counts too
+    // (frames every other step never meet a multiple of 8).
+    const int32_t compared = Results().framesCompared;
+    if (compared != before && compared % 8 == 0 && resultsCallback_ && !scheduled)
         thread_->SetAfterStep(resultsCallback_);
     return true;
 }

@@ -60,9 +60,10 @@ public:
     // Colours as $00BBGGRR.
     virtual std::optional<uint32_t> ChooseColor(uint32_t initial) = 0;
 
-    // Opens a web address or shows a folder in the desktop's file manager.
+    // Opens a web address or shows a folder in the desktop's file manager;
+    // OpenFolder is false when the desktop has nothing to show it with.
     virtual void OpenUrl(const std::string& url) = 0;
-    virtual void OpenFolder(const std::string& path) = 0;
+    virtual bool OpenFolder(const std::string& path) = 0;
 };
 
 // The process-wide prompts; returns the previous one. The caller keeps ownership.

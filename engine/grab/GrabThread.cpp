@@ -214,6 +214,14 @@ void GrabThread::StartCrcCompare(bool pixelCompare)
 {
     ScopedPause pause(*thread_);
     crcCompareOn_ = true;
+    {
+        // A new compare shows no counts of the last one.
+        std::lock_guard<std::mutex> guard(lock_);
+        counters_ = CrcCounters{};
+        fillAtArm_ = bufferFill_;
+    }
+    framesAtArm_ = framesCaptured_;
+    crcUnitSilent_ = false;
     if (void* h = handle_.load())
         TRVAPI_Property_Set(h, PROP_CRC_ARM, 0, nullptr);
     if (pixelCompare)
@@ -376,6 +384,15 @@ bool GrabThread::PollCrcCounters()
         std::lock_guard<std::mutex> guard(lock_);
         changed = !(now == counters_);
         counters_ = now;
+    }
+    // The frames in the store at the arm and the one on its way may have
+    // passed the unit before it was armed; any frame after them passed it
+    // armed. A card that counted none of them has no unit: told once.
+    constexpr int32_t kOnItsWay = 2;
+    if (!changed && !crcUnitSilent_ && now.framesCounted == 0 &&
+        framesCaptured_ - framesAtArm_ > fillAtArm_ + kOnItsWay) {
+        crcUnitSilent_ = true;
+        changed = true;
     }
     if (changed)
         thread_->SetAfterStep(countersCallback_);

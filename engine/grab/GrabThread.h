@@ -80,6 +80,10 @@ public:
     // stop reason. A new record mode forgets an earlier request.
     void EndRecordCapture(std::string reason);
     CrcCounters GetCrcCounters() const;
+    // The card counted no frame in its CRC compare unit although frames
+    // captured after the arm arrived: it has no unit. Cleared by the next
+    // StartCrcCompare.
+    bool CrcUnitSilent() const noexcept { return crcUnitSilent_.load(); }
 
     void AddStateListener(StateCallback callback, void* data, uint64_t mask);
     void RemoveStateListener(StateCallback callback, void* data);
@@ -178,6 +182,9 @@ private:
     std::function<void()> countersCallback_;
     std::function<int64_t()> budgetCallback_;
     CrcCounters counters_;
+    // Frames captured and the store's fill when the compare was armed.
+    int32_t framesAtArm_ = 0, fillAtArm_ = 0;
+    std::atomic<bool> crcUnitSilent_{false};
 
     FrameQueue freeQueue_;
     std::atomic<FrameQueue*> output_{nullptr};

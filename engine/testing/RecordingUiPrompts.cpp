@@ -103,10 +103,17 @@ void RecordingUiPrompts::OpenUrl(const std::string& url)
     prompts_.push_back({PromptIcon::Information, url, false, Kind::OpenUrl, {}});
 }
 
-void RecordingUiPrompts::OpenFolder(const std::string& path)
+bool RecordingUiPrompts::OpenFolder(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(lock_);
     prompts_.push_back({PromptIcon::Information, path, false, Kind::OpenFolder, {}});
+    return foldersOpen_;
+}
+
+void RecordingUiPrompts::SetFoldersOpen(bool open)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    foldersOpen_ = open;
 }
 
 void RecordingUiPrompts::SetAnswer(bool yes)

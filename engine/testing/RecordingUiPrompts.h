@@ -54,10 +54,12 @@ public:
     std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start) override;
     std::optional<uint32_t> ChooseColor(uint32_t initial) override;
     void OpenUrl(const std::string& url) override;
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
 
     // The answer of every AskYesNo without a scripted answer.
     void SetAnswer(bool yes);
+    // Whether the desktop shows the folders asked for (it does unless told).
+    void SetFoldersOpen(bool open);
     void Script(Answer answer);
     std::vector<Prompt> Prompts() const;
     int TerminateRequests() const;
@@ -74,6 +76,7 @@ private:
     std::vector<Prompt> prompts_;
     std::deque<Answer> script_;
     bool answer_ = false;
+    bool foldersOpen_ = true;
     int terminateRequests_ = 0;
     int unexpected_ = 0;
 };

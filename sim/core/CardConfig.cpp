@@ -354,11 +354,13 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
 
 BenchConfig DefaultBenchConfig()
 {
+    // The cards as shipped, each with its CRC compare unit counting; a bench
+    // file leaves the unit out unless it asks for it.
     return ParseBenchConfig(R"({ "cards": [
-        { "model": "hdmi-dvi", "serial": "K001F0101" },
-        { "model": "displayport", "serial": "D001F0201" },
-        { "model": "lvds", "serial": "L001M0301", "array": "A" },
-        { "model": "lvds", "serial": "L001S0302", "array": "A" } ] })");
+        { "model": "hdmi-dvi", "serial": "K001F0101", "crcCompare": true },
+        { "model": "displayport", "serial": "D001F0201", "crcCompare": true },
+        { "model": "lvds", "serial": "L001M0301", "array": "A", "crcCompare": true },
+        { "model": "lvds", "serial": "L001S0302", "array": "A", "crcCompare": true } ] })");
 }
 
 BenchConfig BenchConfigFromEnvironment()

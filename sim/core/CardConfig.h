@@ -62,7 +62,8 @@ inline constexpr int kMaxNesting = 32;
 inline constexpr std::size_t kMaxBenchFileBytes = 64u << 20;
 
 BenchConfig ParseBenchConfig(const std::string& jsonText);
-// One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave.
+// One HDMI/DVI card, one DisplayPort card, and an LVDS master and slave,
+// each with its CRC compare unit counting frames.
 BenchConfig DefaultBenchConfig();
 // TRV_SIM_CONFIG names a JSON file; without it, the default bench. Only a
 // regular file of at most kMaxBenchFileBytes is read.

@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "sim/source/CardCapture.h"
-#include "sim/source/PictureCrc.h"
 
 namespace sim {
 namespace {
@@ -61,8 +60,10 @@ void CrcUnitBlock::refresh()
         key += "/" + std::to_string(t);
     if (key == key_)
         return;
-    if (pictureChanged || key_.empty())
+    if (pictureChanged || key_.empty()) {
         crcs_.clear();
+        pictureCrcs_.clear();
+    }
     failed_.clear();
     key_ = key;
     counted_ = 0;
@@ -83,7 +84,7 @@ CrcUnitBlock::Crcs CrcUnitBlock::crcAt(uint64_t phase)
     if (it == crcs_.end()) {
         CardReadout r = picture_;
         r.frame = static_cast<uint32_t>(phase);
-        it = crcs_.emplace(phase, PictureCrc(r, masks_)).first;
+        it = crcs_.emplace(phase, pictureCrcs_.at(r, masks_)).first;
     }
     return it->second;
 }

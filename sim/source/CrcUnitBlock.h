@@ -6,6 +6,7 @@
 
 #include "sim/core/CrcBlock.h"
 #include "sim/source/CaptureGenerator.h"
+#include "sim/source/ShiftedPictureCrcs.h"
 
 namespace sim {
 
@@ -56,6 +57,7 @@ private:
     uint64_t cycle_ = 1;
     std::map<uint64_t, Crcs> crcs_;
     std::map<uint64_t, std::array<bool, 3>> failed_;
+    ShiftedPictureCrcs pictureCrcs_;
 
     // Counts of the frames since the arm, as far as counted, and what the
     // last read of the R counter latched.

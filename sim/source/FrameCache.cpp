@@ -9,18 +9,6 @@
 namespace sim {
 namespace {
 
-// The source shift (in pixels) that moves a card's stream by whole pixels
-// and keeps the parity that chroma and pair formats depend on.
-uint32_t ShiftGranularity(int cards, ArraySplit split)
-{
-    if (cards <= 1)
-        return 2;
-    const uint32_t n = static_cast<uint32_t>(cards);
-    if (split == ArraySplit::Pairs)
-        return 2 * n;
-    return n % 2 == 0 ? n : 2 * n;
-}
-
 bool SameVideo(const VideoSettings& a, const VideoSettings& b)
 {
     return a.mode.name == b.mode.name && a.mode.hActive == b.mode.hActive && a.mode.vActive == b.mode.vActive &&
@@ -77,6 +65,16 @@ void CopyAhead(uint8_t* dest, const uint8_t* src, size_t bytes, const uint8_t* n
 }
 
 }  // namespace
+
+uint32_t ShiftGranularity(int cards, ArraySplit split)
+{
+    if (cards <= 1)
+        return 2;
+    const uint32_t n = static_cast<uint32_t>(cards);
+    if (split == ArraySplit::Pairs)
+        return 2 * n;
+    return n % 2 == 0 ? n : 2 * n;
+}
 
 bool FrameCache::Base::sameSetup(const CardReadout& r) const
 {

@@ -11,6 +11,11 @@ namespace sim {
 // shifted along the line, so one field of a card's whole line width is built
 // once per set-up and every later frame is two copies per line. Reads whose
 // shift the card's share of the line cannot follow are built pixel by pixel.
+// The source shift (in pixels) that moves a card's stream by whole pixels
+// and keeps the parity that chroma and pair formats depend on: a frame
+// whose shift is a multiple of it is the frame-0 picture shifted.
+uint32_t ShiftGranularity(int cards, ArraySplit split);
+
 class FrameCache {
 public:
     void generate(const CardReadout& r, uint8_t* out, size_t bytes);

@@ -2,11 +2,10 @@
 
 #include <zlib.h>
 
-#include <vector>
-
 namespace sim {
 
-std::array<uint32_t, 3> PictureCrc(const CardReadout& r, const std::array<uint16_t, 3>& masks)
+void ForEachPictureLine(const CardReadout& r, const std::array<uint16_t, 3>& masks,
+                        const std::function<void(const PictureLine&)>& each)
 {
     CardReadout line = r;
     line.pixelFormat = 5;  // 16 bits per component, the 12 bits at the top
@@ -15,11 +14,9 @@ std::array<uint32_t, 3> PictureCrc(const CardReadout& r, const std::array<uint16
     line.lines = 1;
     const uint32_t fields = r.video.mode.interlaced ? 2 : 1;
     std::vector<uint8_t> pixels(size_t(6) * line.width);
-    std::array<std::vector<uint8_t>, 3> values;
+    PictureLine values;
     for (auto& v : values)
         v.resize(size_t(2) * line.width);
-    std::array<uLong, 3> crc;
-    crc.fill(crc32(0L, Z_NULL, 0));
     // Lines in picture order: the fields woven.
     for (uint32_t y = 0; y < r.video.mode.vActive * fields; ++y) {
         line.field = static_cast<int>(y % fields);
@@ -31,9 +28,18 @@ std::array<uint32_t, 3> PictureCrc(const CardReadout& r, const std::array<uint16
             values[c][2 * (i / 3)] = static_cast<uint8_t>(value);
             values[c][2 * (i / 3) + 1] = static_cast<uint8_t>(value >> 8);
         }
+        each(values);
+    }
+}
+
+std::array<uint32_t, 3> PictureCrc(const CardReadout& r, const std::array<uint16_t, 3>& masks)
+{
+    std::array<uLong, 3> crc;
+    crc.fill(crc32(0L, Z_NULL, 0));
+    ForEachPictureLine(r, masks, [&](const PictureLine& values) {
         for (size_t c = 0; c < 3; ++c)
             crc[c] = crc32(crc[c], values[c].data(), static_cast<uInt>(values[c].size()));
-    }
+    });
     return {static_cast<uint32_t>(crc[0]), static_cast<uint32_t>(crc[1]), static_cast<uint32_t>(crc[2])};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "sim/source/CaptureGenerator.h"
 
@@ -13,5 +15,11 @@ namespace sim {
 // video settings, frame, card position, split and LVDS receiver of `r` count:
 // the unit sees the whole active picture, whatever the capture window.
 std::array<uint32_t, 3> PictureCrc(const CardReadout& r, const std::array<uint16_t, 3>& masks);
+
+// What the unit hashes, line by line in picture order: per component the
+// masked values as two little-endian bytes each, the card's line width long.
+using PictureLine = std::array<std::vector<uint8_t>, 3>;
+void ForEachPictureLine(const CardReadout& r, const std::array<uint16_t, 3>& masks,
+                        const std::function<void(const PictureLine&)>& each);
 
 }  // namespace sim

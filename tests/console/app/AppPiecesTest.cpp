@@ -19,6 +19,7 @@
 #include "console/forms/ScreenSaver.h"
 #include "console/forms/TTabControl.h"
 #include "tests/console/support/ConsoleTestSupport.h"
+#include "tests/console/support/QtMessageCheck.h"
 #include "tests/console/support/ScriptedPrompts.h"
 
 namespace {
@@ -160,7 +161,9 @@ TEST_F(AppPieces, FoldersBesideTheProgram)
 
 int main(int argc, char** argv)
 {
+    consoletest::InstallQtMessageCheck();
     ConsoleApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return consoletest::QtMessageFaults() > 0 ? 1 : result;
 }

@@ -411,4 +411,75 @@ TEST_F(CompareTabTest, TheModeAndThePresetAreKeptBetweenRunsAndTheMasksAreNot)
             << key.toStdString();
 }
 
+// The counts shown by the results window, by label.
+std::vector<long> Counts(const std::vector<QLabel*>& labels)
+{
+    std::vector<long> counts;
+    for (QLabel* label : labels) {
+        bool ok = false;
+        counts.push_back(label->text().toLong(&ok));
+        EXPECT_TRUE(ok) << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+    return counts;
+}
+
+TEST_F(CompareTabTest, TheResultsWindowCountsWhileTheCompareRunsAndANewRunStartsFromNothing)
+{
+    UseBench("");  // the default bench: full HD, each card with its CRC compare unit
+    ASSERT_NO_FATAL_FAILURE(OpenCompareTab(DEVICE_TYPE_HDMI_DVI));
+    TCompareErrors& results = *app_->Forms().compareErrors;
+    const std::vector<QLabel*> totals = {results.LB_CRC_Total, results.LB_PIXC_Total_Frames};
+    ASSERT_NO_FATAL_FAILURE(Browse(WriteReference(1920, 1080)));
+    Click(Control<QCheckBox>("CB_PixelAnalysis"));
+
+    Click(StartButton());
+    ASSERT_TRUE(Main().CompareRuns());
+    for (QGroupBox* section : {results.GB_CRC, results.GB_PixelCompare})
+        for (QLabel* label : section->findChildren<QLabel*>())
+            EXPECT_TRUE(label->isEnabled()) << label->objectName().toStdString();
+    // The workers' reports refresh the window while the compare runs: the
+    // card counts every frame, the pixel compare every frame it compared.
+    ASSERT_TRUE(consoletest::WaitUntil([&] {
+        return results.LB_CRC_Total->text().toLong() >= 300 && results.LB_PIXC_Total_Frames->text().toLong() >= 24;
+    })) << results.LB_CRC_Total->text().toStdString()
+        << " " << results.LB_PIXC_Total_Frames->text().toStdString();
+    EXPECT_TRUE(Core().Comparing());
+    EXPECT_EQ(results.LB_CRC_FailTotal->text(), results.LB_CRC_Total->text())
+        << "the plain reference is no frame of the moving picture";
+    consoletest::SaveScreenshot(results, "compare_results_running");
+    Click(StopButton());
+    const std::vector<long> first = Counts(totals);
+
+    // A second run shows its own counts from its start, not the first run's.
+    Click(StartButton());
+    ASSERT_TRUE(Main().CompareRuns());
+    const std::vector<long> second = Counts(totals);
+    for (size_t i = 0; i < totals.size(); ++i)
+        EXPECT_LT(second[i], first[i]) << totals[i]->objectName().toStdString();
+    Click(StopButton());
+}
+
+TEST_F(CompareTabTest, ACardWithoutTheCrcUnitKeepsTheCrcSectionOffAndSaysWhy)
+{
+    UseBench(kHdmiBench);  // "crcCompare" not set: the card has no unit
+    ASSERT_NO_FATAL_FAILURE(OpenCompareTab(DEVICE_TYPE_HDMI_DVI));
+    TCompareErrors& results = *app_->Forms().compareErrors;
+    Click(Control<QRadioButton>("RB_ComparePrevious"));
+    Click(StartButton());
+    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return !results.GB_CRC->toolTip().isEmpty(); }))
+        << "the card's silence is never noticed";
+    EXPECT_EQ(results.GB_CRC->toolTip(), "The card counted no frame: it has no on-board CRC compare unit");
+    for (QLabel* label : results.GB_CRC->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isEnabled()) << label->objectName().toStdString();
+        EXPECT_EQ(label->toolTip(), results.GB_CRC->toolTip());
+    }
+    EXPECT_EQ(results.LB_CRC_Total->text(), "--");
+    consoletest::SaveScreenshot(results, "compare_results_no_crc_unit");
+    // Stopping reads the counters once more; the section stays off.
+    Click(StopButton());
+    EXPECT_EQ(results.LB_CRC_Total->text(), "--");
+    EXPECT_FALSE(results.LB_CRC_Total->isEnabled());
+}
+
 }  // namespace

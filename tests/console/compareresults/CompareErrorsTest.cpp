@@ -168,6 +168,32 @@ TEST_F(CompareErrorsForm, RefreshShowsTheSectionsTheModesUse)
     }
 }
 
+TEST_F(CompareErrorsForm, ACardWithoutTheCrcUnitKeepsTheCrcSectionOffAndSaysWhy)
+{
+    form.SetCompareToPrevious(true);
+    form.SetPixelCompare(true);
+    engine.snapshot.crcUnitSilent = true;
+    form.Refresh();
+    for (QLabel* label : Labels(form.GB_CRC)) {
+        EXPECT_FALSE(label->isEnabled());
+        EXPECT_EQ(label->toolTip(), "The card counted no frame: it has no on-board CRC compare unit");
+    }
+    EXPECT_EQ(form.GB_CRC->toolTip(), "The card counted no frame: it has no on-board CRC compare unit");
+    for (const char* label : kCrcLabels)
+        EXPECT_EQ(Text(label), "--") << label;
+    EXPECT_EQ(Text("LB_PIXC_Total_Frames"), "250") << "the pixel compare goes on";
+    const QString path = dir.filePath("results.CSV");
+    Save(path);
+    EXPECT_EQ(ReadFile(path), CompareResultsCsv({false, true}, engine.snapshot)) << "no counts of a missing unit";
+
+    // A card with the unit, in the next compare.
+    engine.snapshot.crcUnitSilent = false;
+    form.Refresh();
+    EXPECT_TRUE(Enabled("LB_CRC_Total"));
+    EXPECT_EQ(Text("LB_CRC_Total"), "2000 M");
+    EXPECT_EQ(form.GB_CRC->toolTip(), "");
+}
+
 TEST_F(CompareErrorsForm, SaveWritesTheShownSectionsAndRemembersTheFolder)
 {
     Autoconfig::WriteProgramString("LastCompareResultDir", "");

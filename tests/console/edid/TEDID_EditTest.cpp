@@ -2,18 +2,23 @@
 // writing it back, the capacity check, the hot-plug pulse and its field.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "console/edid/TEDID_Edit.h"
 #include "console/forms/Prompts.h"
 #include "edid/api/ECPrimary.h"
+#include "edid/blocks/QuickConfigTimings.h"
+#include "edid/window/ECQtMenuColumns.h"
 #include "edid/window/ECQtWindow.h"
 #include "edid/window/TChangeCollectionDlg.h"
 #include "edid/window/TECForm.h"
@@ -147,6 +152,13 @@ protected:
             ASSERT_GE(EC_AddBlock(window->Codec(), bytes.data() + i, 128), 0);
     }
     void Read() { form->BTN_ReadEDID->click(); }
+    // Selects the codec's entry at that path in the window's tree.
+    void Select(const char* path)
+    {
+        ECEntry* entry = ECPrimary::FromHandle(window->Codec())->GetCollection().GetRoot()->FindByPath(path);
+        ASSERT_NE(entry, nullptr) << path;
+        form->LV_EDID_tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(entry->GetNode()));
+    }
     // Presses "Write EDID" and answers the confirmation.
     void Write(bool yes)
     {
@@ -185,12 +197,7 @@ TEST_F(EdidWindow, ReadsEditsAndWritesTheInputsEeprom)
     EXPECT_EQ(CodecBlocks(), EepromBlocks(sim::EdidInput::Hdmi, 2));
 
     // The product code through the window's editor.
-    ECEntry* code = ECPrimary::FromHandle(window->Codec())
-                        ->GetCollection()
-                        .GetRoot()
-                        ->FindByPath(":/0/Version/Vendor & Product ID/ID Product Code");
-    ASSERT_NE(code, nullptr);
-    form->LV_EDID_tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(code->GetNode()));
+    ASSERT_NO_FATAL_FAILURE(Select(":/0/Version/Vendor & Product ID/ID Product Code"));
     form->ED_Numeric->setText("0x1234");
     form->BTN_SetValue->click();
     const Bytes edited = CodecBlocks();
@@ -415,6 +422,143 @@ TEST_F(EdidWindow, HpdLengthTakesDigitsWithinItsRange)
         window->ED_HPD_LengthExit();
         EXPECT_EQ(edit->text().toStdString(), c.left) << c.typed;
     }
+}
+
+// The Quick Config submenus as the operator meets them: opened from the
+// button, their items in columns of 22 (a new column at items 22, 44 and 66),
+// picked with the keys or the mouse.
+class QuickConfig : public EdidWindow {
+protected:
+    void SetUp() override
+    {
+        EdidWindow::SetUp();
+        Open(INPUT_TYPE_HDMI);
+        Read();
+        ASSERT_EQ(Count(), 2);
+    }
+    // Selects the base block's third descriptor and opens the menu from its button.
+    void OpenMenu()
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(":/0/Version/18-Byte data blocks/Descriptor 3"));
+        ASSERT_TRUE(form->BTN_QuickSetup->isVisible());
+        QTest::mouseClick(form->BTN_QuickSetup, Qt::LeftButton);
+        ASSERT_EQ(QApplication::activePopupWidget(), form->QuickSetup);
+    }
+    // A key as the desktop delivers it: to the window of the open pop-up.
+    static void Key(Qt::Key key)
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup->windowHandle(), key);
+    }
+    // Opens the submenu of that top-level item (0 VESA, 1 CEA) with the keys.
+    QMenu* OpenSubmenu(int item, const char* name)
+    {
+        for (int i = 0; i <= item; ++i)
+            Key(Qt::Key_Down);
+        Key(Qt::Key_Right);
+        auto* submenu = form->QuickSetup->findChild<QMenu*>(name);
+        EXPECT_EQ(QApplication::activePopupWidget(), submenu);
+        return submenu;
+    }
+    // The item indexes of each column, left to right, by their places.
+    static std::vector<std::vector<int>> Columns(QMenu* submenu, int items)
+    {
+        std::map<int, std::vector<int>> byX;
+        for (int i = 0; i < items; ++i) {
+            auto* item = submenu->findChild<QWidget*>(QString("Item%1").arg(i));
+            EXPECT_NE(item, nullptr) << i;
+            if (item)
+                byX[item->mapTo(submenu, QPoint(0, 0)).x()].push_back(i);
+        }
+        std::vector<std::vector<int>> columns;
+        for (auto& [x, column] : byX)
+            columns.push_back(column);
+        return columns;
+    }
+    static std::vector<int> Range(int first, int end)
+    {
+        std::vector<int> r;
+        for (int i = first; i < end; ++i)
+            r.push_back(i);
+        return r;
+    }
+    Bytes Descriptor3()
+    {
+        const Bytes blocks = CodecBlocks();
+        return Bytes(blocks.begin() + 0x5A, blocks.begin() + 0x5A + 18);
+    }
+    static Bytes Image(const QuickConfigTiming& row) { return Bytes(row.Image.begin(), row.Image.end()); }
+};
+
+TEST_F(QuickConfig, TablesBreakIntoColumnsOf22AndTheKeysWalkThem)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+    QMenu* vesa = OpenSubmenu(0, "VESATimings");
+    ASSERT_NE(vesa, nullptr);
+    EXPECT_EQ(Columns(vesa, 86),
+              (std::vector<std::vector<int>>{Range(0, 22), Range(22, 44), Range(44, 66), Range(66, 86)}));
+    const QList<QAction*> items = vesa->findChild<ECQtMenuColumns*>()->actions();
+    ASSERT_EQ(items.size(), 86);
+    EXPECT_EQ(items[21]->text(), "1280x720 60Hz") << "the first column ends";
+    EXPECT_EQ(items[22]->text(), "1280x768 60Hz CVT RB") << "the second begins";
+    for (int head : {22, 44, 66})
+        EXPECT_EQ(vesa->findChild<QWidget*>(QString("Item%1").arg(head))->y(), vesa->findChild<QWidget*>("Item0")->y());
+    edidwin::SaveScreenshot(*vesa, "quick_config_vesa_columns");
+
+    // Opened, the first item is the current one; Right goes to the same row
+    // of the next column, Up from a column's head round to its foot; Return
+    // picks the current item.
+    auto* columns = vesa->findChild<ECQtMenuColumns*>();
+    EXPECT_EQ(columns->Current(), 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(columns->Current(), 22);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(columns->Current(), 67);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(columns->Current(), 45);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(columns->Current(), 65) << "round to the column's foot";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(columns->Current(), 66);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the pick closes the menus";
+    EXPECT_EQ(Descriptor3(), Image(VesaQuickConfigTimings()[66]));
+
+    // Left in the first column goes back to the menu, which opens the CEA table.
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+    ASSERT_NE(OpenSubmenu(0, "VESATimings"), nullptr);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(QApplication::activePopupWidget(), form->QuickSetup);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    QMenu* cea = form->QuickSetup->findChild<QMenu*>("CEATimings");
+    ASSERT_EQ(QApplication::activePopupWidget(), cea);
+    EXPECT_EQ(Columns(cea, 49), (std::vector<std::vector<int>>{Range(0, 22), Range(22, 44), Range(44, 49)}));
+    const QList<QAction*> ceaItems = cea->findChild<ECQtMenuColumns*>()->actions();
+    ASSERT_EQ(ceaItems.size(), 49);
+    EXPECT_EQ(ceaItems[44]->text(), "2880X288P 50HZ C");
+    EXPECT_EQ(ceaItems[48]->text(), "2880X576P 50HZ");
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(QuickConfig, AClickOnAnItemOfTheLastColumnAppliesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+    QMenu* cea = OpenSubmenu(1, "CEATimings");
+    ASSERT_NE(cea, nullptr);
+    QWidget* last = cea->findChild<QWidget*>("Item48");
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Descriptor3(), Image(CeaQuickConfigTimings()[48]));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 }  // namespace

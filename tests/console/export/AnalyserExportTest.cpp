@@ -105,6 +105,16 @@ protected:
         EXPECT_FALSE(standin::BlockNameExists());
     }
 
+    // An export that failed on the frames' format: said, released, no analyser.
+    void ExpectFormatChangeReported()
+    {
+        EXPECT_EQ(ui_.takeMessages(),
+                  (std::vector<std::string>{"Failed to export video frames\r\nInvalid video format or video format "
+                                            "changed during data gathering."}));
+        ExpectIdle();
+        EXPECT_EQ(run_->Args(), "") << "no analyser started";
+    }
+
     std::unique_ptr<QSettings> machine_;
     std::unique_ptr<standin::Run> run_;
 };
@@ -224,12 +234,31 @@ TEST_F(AnalyserExportTest, ASizeChangeWhileGatheringReportsTheFormatAndFreesTheB
         OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "faults": [)" + faults + "] }"));
     Export();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
-    EXPECT_EQ(
-        ui_.takeMessages(),
-        (std::vector<std::string>{
-            "Failed to export video frames\r\nInvalid video format or video format changed during data gathering."}));
-    ExpectIdle();
-    EXPECT_EQ(run_->Args(), "") << "no analyser started";
+    ExpectFormatChangeReported();
+}
+
+TEST_F(AnalyserExportTest, AFirstFrameInAnotherColourSpaceThanAtTheClickIsAFormatChange)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "color": "ycbcr444" })"));
+    // The first frame the export gathers comes in RGB although the click saw
+    // YCbCr (as a frame does that shows the compare's error image): packed
+    // as UYVY it would reach the analyser as a wrong picture.
+    int gathered = 0;
+    trv::SaverThread& saver = *Core().Saver();
+    saver.SetGatherCallback([&](trv::FrameDescriptor& frame) {
+        const int kept = frame.colorSpace;
+        if (++gathered == 1)
+            frame.colorSpace = trv::COLOR_SPACE_RGB;
+        const bool more = Main().GatherExportFrame(frame);
+        frame.colorSpace = kept;
+        return more;
+    });
+    Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    saver.SetGatherCallback([this](trv::FrameDescriptor& frame) { return Main().GatherExportFrame(frame); });
+    EXPECT_EQ(gathered, 1) << "the export ends at the first frame";
+    ExpectFormatChangeReported();
 }
 
 TEST_F(AnalyserExportTest, AnAnalyserThatCannotStartIsReported)

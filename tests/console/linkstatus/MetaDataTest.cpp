@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -103,6 +106,39 @@ TEST_F(MetaDataForm, UpdateListsTheReadOutOfTheOpenInput)
     form.SetDevice(nullptr);
     EXPECT_EQ(form.LV_Status->topLevelItemCount(), 0);
     EXPECT_EQ(Panel(form, 1), "Last update: <Not updated>");
+}
+
+TEST_F(MetaDataForm, AtItsDefaultSizeTheSyncDetailsScrollIntoViewAndShowWholeInTheirTooltip)
+{
+    // No placement kept from an earlier showing: the design's size.
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, "Marovek", "TRV_Console");
+    store.remove("MetaData");
+    store.sync();
+    Start(linkbench::HdmiBench(R"({"mode": "1920x1080p60"})"));
+    const int card = CardOfType(DEVICE_TYPE_HDMI_DVI);
+    workers.video = Open(card, INPUT_TYPE_HDMI, SOURCE_TYPE_VIDEO);
+    workers.audio = Open(card, INPUT_TYPE_HDMI, SOURCE_TYPE_AUDIO);
+    ASSERT_TRUE(workers.video && workers.audio);
+    TMetaData form(workers);
+    form.SetDevice(Device(DEVICE_TYPE_HDMI_DVI));
+    form.SetStatusText("HDMI");
+    form.show();
+    ASSERT_EQ(form.size(), QSize(792, 229));
+    QTest::mouseClick(form.BTN_UpdateStatus, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    QTreeWidget* list = form.LV_Status;
+    const QList<QTreeWidgetItem*> found = list->findItems("Sync details", Qt::MatchExactly, 0);
+    ASSERT_EQ(found.size(), 1);
+    const QString text = found[0]->text(1);
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(text), list->viewport()->width() - list->columnWidth(0))
+        << "the text does not fit beside the first column";
+    EXPECT_GE(list->header()->sectionSize(1), list->fontMetrics().horizontalAdvance(text)) << "cut off";
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return list->horizontalScrollBar()->isVisible(); }))
+        << "no way to scroll to its end";
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(found[0]->toolTip(1), text);
+    consoletest::SaveScreenshot(form, "linkstatus_default_size");
 }
 
 TEST_F(MetaDataForm, DevicesWithoutLinkStatusGetABoxAndNoReadOut)

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "console/forms/ClassColors.h"
@@ -480,6 +481,23 @@ TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)
     ASSERT_NO_FATAL_FAILURE(Record((out_ + "/Take#.d").c_str(), "F#", 4, 1));
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/Take5.d/"});
     EXPECT_EQ(Files(out_ + "/Take5.d").size(), 1u);
+}
+
+TEST_F(RecordTabTest, AFolderTheDesktopCannotShowIsNamedInTheStatusBar)
+{
+    StartBench();
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    ui_.boxes.SetFoldersOpen(false);  // no file manager on this desktop
+    ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "F#", 4, 1));
+    EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
+    const QString note = QString::fromStdString("Cannot show the folder " + out_ + "/");
+    EXPECT_EQ(Main().STB_MainStatus->currentMessage(), note);
+    EXPECT_EQ(Main().STB_MainStatus->toolTip(), note) << "whole, however long the folder";
+    consoletest::SaveScreenshot(Main(), "record_folder_not_shown");
+    // The note gives way to the panels again.
+    Main().STB_MainStatus->clearMessage();
+    EXPECT_EQ(Main().STB_MainStatus->toolTip(), "");
+    EXPECT_TRUE(Main().statusPanel1->isVisible());
 }
 
 TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)

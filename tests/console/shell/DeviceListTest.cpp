@@ -107,11 +107,19 @@ TEST_F(DeviceListTest, EachKindOfDeviceOpensWithItsTabsAndTools)
         EXPECT_TRUE(Main().BTN_Close->isEnabled());
         EXPECT_EQ(Main().LB_DevOpenName->text().toStdString(),
                   Main().selectedDeviceCaption + " / " + Main().selectedInputCaption);
+        // The name shows whole beside Close (wrapped), and in its tooltip.
+        QLabel* name = Main().LB_DevOpenName;
+        QCoreApplication::processEvents();
+        EXPECT_LT(name->geometry().right(), Main().BTN_Close->geometry().left()) << c.type;
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())) << c.type;
+        EXPECT_EQ(name->toolTip(), name->text());
         EXPECT_EQ(trv::console::Autoconfig::ReadProgramString("LastDevice", ""), Main().selectedDeviceCaption);
         // The status says Ready once the grab worker reports the source's signal.
         EXPECT_TRUE(consoletest::WaitUntil([&] { return StatusShort() == "Ready"; })) << c.type << " " << StatusLong();
         if (c.type == DEVICE_TYPE_HDMI_DVI)
             consoletest::SaveScreenshot(Main(), "main_open");
+        if (c.type == CARD_TYPE_LVDS_ARRAY2)
+            consoletest::SaveScreenshot(Main(), "main_open_long_label");
         CloseDevice();
         EXPECT_EQ(Main().LB_DevOpenName->text(), "No Device Open");
         EXPECT_FALSE(Main().LB_DevOpenName->isEnabled());

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -13,10 +14,12 @@
 #include <QTreeWidget>
 
 #include "console/forms/ScreenSaver.h"
+#include "console/mainform/OwnerDrawPanel.h"
 #include "console/preferences/TPreferences.h"
 #include "console/edid/TEDID_Edit.h"
 #include "console/compareresults/CompareErrorsForm.h"
 #include "console/eventlog/TEventLog.h"
+#include "console/eventlog/TextGrid.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "tests/console/shell/ShellFixture.h"
@@ -173,6 +176,61 @@ TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
     EXPECT_FALSE(f.edid->isVisible());
     EXPECT_FALSE(f.metaData->isVisible());
     EXPECT_FALSE(f.eventLog->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowRulesTest, TheBufferGaugeFollowsAPaintOfTheStatusPanelWithoutPaintingInsideIt)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    auto* gauge = Main().findChild<QProgressBar*>("CB_BufferState");
+    auto* percent = Main().findChild<QLabel*>("LB_BufferState");
+    ASSERT_TRUE(gauge && percent);
+    ASSERT_TRUE(gauge->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    // A value beyond the card's capacity: the refresh resets the bar, and a
+    // progress bar repaints at once. Inside the panel's paint that painted
+    // over an active painter; the test main fails on Qt's report of it.
+    const int capacity = std::max(Core().Grab()->GetBufferCapacity(), 1);
+    gauge->setRange(0, capacity + 1000);
+    gauge->setValue(capacity + 1000);
+    percent->clear();
+    QCoreApplication::processEvents();
+    Main().statusPanel0->repaint();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return !percent->text().isEmpty(); }));
+    EXPECT_EQ(gauge->maximum(), std::max(Core().Grab()->GetBufferCapacity(), 1));
+    EXPECT_LE(gauge->value(), gauge->maximum());
+    EXPECT_TRUE(percent->text().endsWith("%")) << percent->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowRulesTest, EventCaptureRunsInTheWholeConsoleWithTheRowsPainted)
+{
+    UseBench("");
+    StartToList();
+    Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    Main().EventLog1->trigger();
+    TEventLog& log = *app_->Forms().eventLog;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    auto* start = log.findChild<QPushButton*>("BTN_StartCapture");
+    auto* stop = log.findChild<QPushButton*>("BTN_StopCapture");
+    ASSERT_TRUE(start && stop);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return start->isEnabled(); }));
+    // Every paint from here on runs under the test main's check of Qt's reports.
+    Click(start);
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return stop->isVisible(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return log.Grid()->LineCount() > 0; })) << "no event listed";
+    log.repaint();
+    consoletest::SaveScreenshot(log, "eventlog_capturing");
+    Click(stop);
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return start->isVisible(); }));
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ void ScriptedPrompts::OpenUrl(const std::string& url)
 {
     boxes.OpenUrl(url);
 }
-void ScriptedPrompts::OpenFolder(const std::string& path)
+bool ScriptedPrompts::OpenFolder(const std::string& path)
 {
-    boxes.OpenFolder(path);
+    return boxes.OpenFolder(path);
 }
 
 int ScriptedPrompts::ShowModal(QDialog& form)

@@ -5,6 +5,7 @@
 #include "EdidDecodeCheck.h"
 
 #include "edid/cea/CeaTables.h"
+#include "edid/window/ECQtMenuColumns.h"
 #include "edid/window/TChangeCollectionDlg.h"
 #include "edid/window/TxtField.h"
 #include "sim/core/DefaultEdid.h"
@@ -61,9 +62,10 @@ protected:
     {
         for (QAction* a : form->QuickSetup->actions())
             if (a->menu() && a->text().toStdString() == submenu)
-                for (QAction* item : a->menu()->actions())
-                    if (item->text().toStdString() == row)
-                        return item;
+                if (auto* columns = a->menu()->findChild<ECQtMenuColumns*>())
+                    for (QAction* item : columns->actions())
+                        if (item->text().toStdString() == row)
+                            return item;
         return nullptr;
     }
     void SetUp() override

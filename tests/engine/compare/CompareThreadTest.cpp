@@ -230,6 +230,24 @@ TEST_F(CompareWorker, AtMostFiveErrorImagesAndOneCumulationAtStop)
     EXPECT_EQ(snapshots.list.size(), trv::SnapshotStore::kMaxSnapshots);
 }
 
+TEST_F(CompareWorker, ResultsAreReportedOnEveryEighthComparedFrameWhateverTheStepsBetween)
+{
+    const SnapshotDescriptor ref = Reference(false);
+    ASSERT_TRUE(worker->SetReference(ref, kWidth, kHeight, false, false, false, 0xFFFF, 0xFFFF, 0xFFFF));
+    std::vector<int32_t> reported;  // frames compared at each report
+    worker->SetResultsCallback([&] { reported.push_back(worker->Results().framesCompared); });
+    trv::GenericThread& thread = *worker->Thread();
+    for (int i = 0; i < 16; ++i) {
+        // At least one step without a frame before each frame, as between
+        // the frames of a slow capture.
+        const int32_t after = thread.Iteration() + 2;
+        ASSERT_TRUE(enginetest::ServeUntil(gui, [&] { return thread.Iteration() >= after; }));
+        ASSERT_NE(Through(Frame(ref, PIXEL_FORMAT_RGB24, -1)), nullptr);
+    }
+    EXPECT_TRUE(enginetest::ServeUntil(gui, [&] { return reported.size() >= 2; }));
+    EXPECT_EQ(reported, (std::vector<int32_t>{8, 16}));
+}
+
 TEST_F(CompareWorker, AFrameOfAnotherSizePassesUncompared)
 {
     const SnapshotDescriptor ref = Reference(false);

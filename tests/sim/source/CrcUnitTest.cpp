@@ -11,6 +11,7 @@
 #include "sim/core/CrcBlock.h"
 #include "sim/source/CaptureGenerator.h"
 #include "sim/source/PictureCrc.h"
+#include "sim/source/ShiftedPictureCrcs.h"
 #include "sim/source/SourceConfig.h"
 #include "tests/sim/core/SimTestSupport.h"
 
@@ -121,6 +122,45 @@ TEST_F(CrcUnit, CountersCompareWithTheTargetsOrThePreviousFrame)
         const bool any = c.errors[0] || c.errors[1] || c.errors[2];
         EXPECT_EQ(counters, (std::array<uint32_t, 5>{c.errors[0] ? 5u : 0u, c.errors[1] ? 5u : 0u,
                                                      c.errors[2] ? 5u : 0u, any ? 5u : 0u, 5u}));
+    }
+}
+
+// The unit's fast CRCs of a moving picture against the whole computation,
+// frame by frame: single cards and array shares, chroma pairs, fields, and
+// shifts a card's share cannot follow.
+TEST(ShiftedPictureCrcs, EveryFrameHasTheCrcsOfTheWholePicture)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        int cards, card;
+        sim::ArraySplit split;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"moving", R"({"mode": "640x480p60", "motion": 8})", 1, 0, sim::ArraySplit::Pixels, 6},
+        {"odd steps: every other frame whole", R"({"mode": "640x480p60", "motion": 3})", 1, 0, sim::ArraySplit::Pixels,
+         6},
+        {"chroma pairs", R"({"mode": "640x480p60", "motion": 8, "color": "ycbcr422"})", 1, 0, sim::ArraySplit::Pixels,
+         4},
+        {"fields woven", R"({"mode": "1920x1080i60", "motion": 8, "depth": 12})", 1, 0, sim::ArraySplit::Pixels, 2},
+        {"second of two cards", R"({"mode": "640x480p60", "motion": 8})", 2, 1, sim::ArraySplit::Pixels, 4},
+        {"third of four, pairs", R"({"mode": "640x480p60", "motion": 8})", 4, 2, sim::ArraySplit::Pairs, 4},
+        {"pairs the shift cannot follow", R"({"mode": "640x480p60", "motion": 2})", 2, 0, sim::ArraySplit::Pairs, 4},
+    };
+    const std::array<uint16_t, 3> masks{0xFFF0, 0xFF00, 0xF0F0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::CardReadout r;
+        r.video = Hdmi(c.source);
+        r.cards = c.cards;
+        r.card = c.card;
+        r.split = c.split;
+        sim::ShiftedPictureCrcs crcs;
+        for (uint32_t frame = 0; frame < c.frames; ++frame) {
+            r.frame = frame;
+            EXPECT_EQ(crcs.at(r, masks), sim::PictureCrc(r, masks)) << "frame " << frame;
+        }
     }
 }
 

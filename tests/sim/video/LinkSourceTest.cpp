@@ -284,3 +284,21 @@ TEST_F(LinkSources, CompareCountersCountFramesSinceArmAndMismatchedComponents)
     bench->clock().advance(std::chrono::milliseconds(100));
     EXPECT_EQ(counters()[4], 0u);
 }
+
+TEST_F(LinkSources, EveryCardOfTheDefaultBenchCountsFramesInItsCompareUnit)
+{
+    auto bench = make();
+    ASSERT_EQ(bench->cardCount(), 4u);
+    constexpr uint32_t base = sim::CrcBlock::kBase;
+    for (size_t i = 0; i < bench->cardCount(); ++i)
+        bench->card(i).registers().write32(base + sim::CrcBlock::kStatus, 2);  // armed
+    bench->clock().advance(std::chrono::milliseconds(200));
+    for (size_t i = 0; i < bench->cardCount(); ++i) {
+        SCOPED_TRACE(i);
+        sim::RegisterSpace& regs = bench->card(i).registers();
+        EXPECT_EQ(regs.read32(base + sim::CrcBlock::kStatus) & 2, 2u);
+        // The counters are read in order, as the library does: R latches them.
+        regs.read32(base + sim::CrcBlock::kCountR);
+        EXPECT_GE(regs.read32(base + sim::CrcBlock::kFrameCount), 10u);
+    }
+}
