@@ -188,6 +188,7 @@ void GrabThread::StartRecordMode(int32_t skip, int32_t frameLimit)
     recordSkip_ = skip;
     framesLeft_ = frameLimit;
     recordEndRequested_ = false;
+    recordEnded_ = false;
     modeChanged_ = true;
 }
 
@@ -205,6 +206,7 @@ void GrabThread::StopRecordMode()
     frameMode_ = FRAME_MODE_LIVE;
     recordMode_ = false;
     crcCompareOn_ = false;
+    recordEnded_ = false;
     modeChanged_ = true;
 }
 
@@ -455,6 +457,10 @@ void GrabThread::StepWithSource()
         capturing_ = false;
     }
     modeChanged_ = false;
+    if (!capturing_ && recordMode_ && recordEnded_) {
+        SleepMs(50);
+        return;
+    }
     if (!capturing_)
         ConfigureAndStart();
     else
@@ -585,6 +591,7 @@ void GrabThread::ConfigureAndStart()
                     std::lock_guard<std::mutex> guard(lock_);
                     stopReason_ = "Record didn't start, because color format was changed";
                 }
+                recordEnded_ = true;
                 StopCapture(kCaptureAndSignal);
             }
         } else {
@@ -610,6 +617,7 @@ void GrabThread::ReadFrame()
             std::lock_guard<std::mutex> guard(lock_);
             stopReason_ = endRequested ? recordEndReason_ : "Record frame limit reached";
         }
+        recordEnded_ = true;
         StopCapture(kCaptureAndSignal);
         return;
     }
@@ -632,6 +640,7 @@ void GrabThread::ReadFrame()
         Trace(41);
         TRVAPI_Capture_Stop(h);
         capturing_ = false;
+        recordEnded_ = recordMode_;
         const uint32_t s = f->blockStatus;
         std::string reason;
         if (s & (CAPTURE_STATUS_SIZE_CHANGED | CAPTURE_STATUS_STREAM_FLAG)) {

@@ -146,6 +146,10 @@ private:
     std::atomic<bool> capturing_{false}, captureWanted_{false}, recordMode_{false}, crcCompareOn_{false};
     bool interlaced_ = false;
     bool modeChanged_ = false;  // a mode switch while capturing: restart before the next frame
+    // A record capture that stopped by itself (frame limit, end request, a
+    // stream error) stays stopped until the mode changes: a new capture would
+    // number its frames from 1 again, over the files already written.
+    bool recordEnded_ = false;
     int32_t recordSkip_ = 0;
     std::atomic<int32_t> lastOpenError_{0};
     uint32_t frameMode_ = FRAME_MODE_LIVE;

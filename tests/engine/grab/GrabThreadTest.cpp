@@ -186,9 +186,24 @@ TEST_F(GrabTest, RecordingWithALimitDeliversExactlyThatManyFrames)
             grab->FreeQueue()->Push(f);
         }
         return !grab->Capturing() && grab->StopReason() == "Record frame limit reached";
-    }));
+    })) << grab->StopReason();
     EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE), 0u);
+    // Until the mode changes no new record capture starts, however long the
+    // engine takes to end the recording: its frames would be numbered from 1
+    // again, over the files already written.
+    const int32_t iteration = grab->Thread()->Iteration();
+    ASSERT_TRUE(ServeUntil([&] {
+        time_.advance(std::chrono::milliseconds(100));
+        return grab->Thread()->Iteration() > iteration + 10;
+    }));
+    EXPECT_FALSE(grab->Capturing());
+    EXPECT_EQ(grab->RecordFramesDelivered(), 10u);
+    grab->DisableCapture();
+    grab->StopRecordMode();
+    grab->EnableCapture();
+    ASSERT_TRUE(Frames([&](FrameDescriptor& f) { return f.flags != (trv::FRAME_MODE_LIVE | trv::FRAME_KIND_VIDEO); }));
+    EXPECT_EQ(grab->RecordFramesDelivered(), 10u);
 }
 
 TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
