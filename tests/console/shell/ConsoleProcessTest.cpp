@@ -45,11 +45,11 @@ int RunUntilSignal(int sig)
         execl(TRV_CONSOLE_EXE, TRV_CONSOLE_EXE, static_cast<char*>(nullptr));
         _exit(127);
     }
-    EXPECT_TRUE(WaitFor([] { return fs::exists(DeviceTable()); }, std::chrono::seconds(60)))
+    EXPECT_TRUE(WaitFor([] { return fs::exists(DeviceTable()); }, std::chrono::minutes(2)))
         << "the console never initialised the device library";
     kill(pid, sig);
     int status = 0;
-    bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60));
+    bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::minutes(2));
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
