@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "console/export/ExportBlock.h"
+#include "tests/support/SafetyNet.h"
 
 namespace standin {
 
@@ -34,7 +35,7 @@ inline const int kBlockNameLock = [] {
 
 // Polls pred in real time (the stand-in is another process, nothing announces
 // what it does); false only when the safety net runs out.
-inline bool WaitFor(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::minutes(2))
+inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = testsupport::kSafetyNet)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {

@@ -215,7 +215,7 @@ TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
     // Held frames: the grab makes new ones until the budget is used up, then
     // waits for one to come back.
     std::vector<FrameDescriptor*> held;
-    const auto hold = [&](std::size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto hold = [&](std::size_t count, std::chrono::milliseconds limit = testsupport::kSafetyNet) {
         return ServeUntil(
             [&] {
                 while (FrameDescriptor* f = out.Pop(0))
