@@ -176,6 +176,7 @@ TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
     run_->Env("QRV_STANDIN_MODE", "hold");
     Export();
     ASSERT_TRUE(Checked());
+    ASSERT_TRUE(run_->Reported("frames matching 8")) << run_->Report();
     consoletest::SaveScreenshot(Main(), "export_held");
     Main().StatusUpdateTimer();
     EXPECT_TRUE(Held());
