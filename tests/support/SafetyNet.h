@@ -7,5 +7,7 @@ namespace testsupport {
 // beyond any expected path, sanitizers and two loaded cores included. Never
 // the expected path itself.
 inline constexpr std::chrono::minutes kSafetyNet{2};
+// The same in milliseconds, for waits that take a count.
+inline constexpr int kSafetyNetMs = static_cast<int>(std::chrono::milliseconds(kSafetyNet).count());
 
 }  // namespace testsupport
