@@ -294,6 +294,7 @@ TEST_F(AnalyserExportTest, TheAnalyserIsFoundInTheSettingsTheMachineOrByTheOpera
         if (!Checked())
             return false;
         const bool ok = run_->Reported("frames matching 8") && consoletest::WaitUntil([&] { return MenuEnabled(); });
+        EXPECT_TRUE(ok) << run_->Report();
         std::filesystem::remove(run_->Dir() / "report");
         return ok;
     };
