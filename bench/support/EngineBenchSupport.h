@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/core/LoopGuiDispatcher.h"
-#include "engine/core/RecordingUiPrompts.h"
+#include "engine/testing/RecordingUiPrompts.h"
 #include "engine/trvcore/TRVCore.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"

@@ -19,12 +19,12 @@ public:
         std::lock_guard<std::mutex> guard(queue_.lock_);
         ++queue_.callers_;
     }
+    // The wake-up goes out under the lock: once Close() sees no caller left it
+    // may destroy the queue, so nothing of it is touched after the unlock.
     ~CallerScope()
     {
-        {
-            std::lock_guard<std::mutex> guard(queue_.lock_);
-            --queue_.callers_;
-        }
+        std::lock_guard<std::mutex> guard(queue_.lock_);
+        --queue_.callers_;
         queue_.finished_.notify_all();
     }
     CallerScope(const CallerScope&) = delete;

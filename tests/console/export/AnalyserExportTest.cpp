@@ -3,19 +3,24 @@
 // analyser's command line, the end of an export by the finished bit or the
 // analyser's exit, and every way an export fails.
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QSettings>
 
 #include "console/export/ExportBlock.h"
 #include "engine/core/ScopedPause.h"
 #include "engine/display/DisplayThread.h"
+#include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
 #include "engine/save/SaverThread.h"
 #include "platform/process/Process.h"
@@ -75,7 +80,7 @@ protected:
         const bool live = consoletest::WaitUntil([&] { return shown; });
         display.RemoveStateListener(onVideo, &shown);
         trv::SaverThread& saver = *Core().Saver();
-        return live && consoletest::WaitUntil([&] {
+        return live && consoletest::PollUntil([&] {
                    trv::ScopedPause pause(*saver.Thread());
                    return saver.InputQueue()->Count() == 0;
                });
@@ -86,7 +91,7 @@ protected:
     // The analyser has checked the block (or found it wrong).
     bool Checked()
     {
-        return consoletest::WaitUntil([&] {
+        return consoletest::PollUntil([&] {
             const std::string r = run_->Report();
             return r.find("frames matching") != std::string::npos || r.find("FAIL") != std::string::npos;
         });
@@ -147,7 +152,7 @@ TEST_P(ExportRuns, TheAnalyserGetsEightModelFramesAndTheBlockIsFreedAtItsEnd)
     ASSERT_GT(pid, 0);
 
     if (std::string(c.mode) == "done") {
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return run_->Reported("finished"); }));
+        ASSERT_TRUE(consoletest::PollUntil([&] { return run_->Reported("finished"); }));
         // The next tick of the status timer ends the export.
         Main().StatusUpdateTimer();
         ExpectIdle();
@@ -155,7 +160,7 @@ TEST_P(ExportRuns, TheAnalyserGetsEightModelFramesAndTheBlockIsFreedAtItsEnd)
         run_->Release();
     }
     // The analyser's end (whatever its code) ends the export, and it is reaped.
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled() && standin::Gone(pid); }));
+    ASSERT_TRUE(consoletest::PollUntil([&] { return MenuEnabled() && standin::Gone(pid); }));
     ExpectIdle();
 }
 
@@ -181,6 +186,7 @@ TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
     run_->Env("QRV_STANDIN_MODE", "hold");
     Export();
     ASSERT_TRUE(Checked());
+    ASSERT_TRUE(run_->Reported("frames matching 8")) << run_->Report();
     consoletest::SaveScreenshot(Main(), "export_held");
     Main().StatusUpdateTimer();
     EXPECT_TRUE(Held());
@@ -225,14 +231,43 @@ TEST_F(AnalyserExportTest, ALeftoverBlockStillMappedElsewhereIsLeftAlone)
 
 TEST_F(AnalyserExportTest, ASizeChangeWhileGatheringReportsTheFormatAndFreesTheBlock)
 {
-    // The source switches size every 50 ms: no eight frames in a row keep one size.
-    std::string faults;
-    for (int k = 1; k <= 4000; ++k)
-        faults += std::string(k > 1 ? "," : "") + R"({ "kind": "sizeChange", "at": )" + std::to_string(k * 100) +
-                  R"(, "for": 50, "mode": "800x600p60" })";
-    ASSERT_NO_FATAL_FAILURE(
-        OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "faults": [)" + faults + "] }"));
+    // The source turns 800 x 600 for good at a time the test moves the model
+    // to while the save worker holds the export's first frame. A budget of one
+    // frame leaves no other frame in the ring, so the next frame the worker
+    // takes was read after the change, however the threads are scheduled.
+    constexpr int64_t kChangeMs = 24 * 3600 * 1000;
+    ASSERT_NO_FATAL_FAILURE(OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp", "faults": [
+        { "kind": "sizeChange", "at": )" +
+                                       std::to_string(kChangeMs) + R"(, "mode": "800x600p60" } ] })"));
+    trv::GrabThread& grab = *Core().Grab();
+    grab.SetBudgetCallback([] { return int64_t{1}; });
+    ASSERT_TRUE(consoletest::PollUntil([&] { return grab.FramesInExistence() == 1; }));
+
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable released;
+        bool release = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    bool holding = false;
+    trv::GuiDispatcher* gui = Core().Gui();
+    Core().Saver()->SetGatherCallback([this, hold, gui, &holding, first = true](trv::FrameDescriptor& f) mutable {
+        const bool more = Main().GatherExportFrame(f);
+        if (std::exchange(first, false)) {
+            gui->post([&holding] { holding = true; });
+            std::unique_lock<std::mutex> guard(hold->lock);
+            hold->released.wait(guard, [&] { return hold->release; });
+        }
+        return more;
+    });
     Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return holding; }));
+    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(kChangeMs));
+    {
+        std::lock_guard<std::mutex> guard(hold->lock);
+        hold->release = true;
+    }
+    hold->released.notify_all();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
     ExpectFormatChangeReported();
 }
@@ -288,6 +323,7 @@ TEST_F(AnalyserExportTest, TheAnalyserIsFoundInTheSettingsTheMachineOrByTheOpera
         if (!Checked())
             return false;
         const bool ok = run_->Reported("frames matching 8") && consoletest::WaitUntil([&] { return MenuEnabled(); });
+        EXPECT_TRUE(ok) << run_->Report();
         std::filesystem::remove(run_->Dir() / "report");
         return ok;
     };

@@ -3,6 +3,7 @@
 // environment (the console passes its own on), its findings read back.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <chrono>
@@ -16,11 +17,25 @@
 #include <thread>
 
 #include "console/export/ExportBlock.h"
+#include "tests/support/SafetyNet.h"
 
 namespace standin {
 
-// Polls pred in real time (the stand-in is another process); false after the limit.
-inline bool WaitFor(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::seconds(30))
+// The block's name is one for the whole machine (the outside analyser must
+// find it), so the export tests of two builds running at once would take each
+// other's block. Every test program that uses the name holds this lock from
+// its start to its exit; the kernel drops it with the process.
+inline const int kBlockNameLock = [] {
+    const int fd = open("/tmp/trv-test-TRV_QRV_ShareBuffer.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    return fd;
+}();
+
+// Polls pred in real time (the stand-in is another process, nothing announces
+// what it does); false only when the safety net runs out.
+inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = testsupport::kSafetyNet)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {

@@ -22,7 +22,7 @@ TEST(QtGuiDispatcher, PostedAndWaitedClosuresRunInTheGuiThreadInOrder)
     EXPECT_TRUE(gui.isGuiThread());
     const std::thread::id guiId = std::this_thread::get_id();
     std::vector<int> order;
-    std::atomic<bool> done{false};
+    bool done = false;
     std::thread worker([&] {
         EXPECT_FALSE(gui.isGuiThread());
         gui.post([&] { order.push_back(1); });
@@ -31,9 +31,9 @@ TEST(QtGuiDispatcher, PostedAndWaitedClosuresRunInTheGuiThreadInOrder)
             order.push_back(2);
         });
         EXPECT_THROW(gui.invokeSync([] { throw std::runtime_error("from the GUI"); }), std::runtime_error);
-        done = true;
+        gui.post([&] { done = true; });
     });
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return done.load(); }));
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return done; }));
     worker.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }

@@ -453,7 +453,7 @@ TEST_F(LvdsTabTest, CropSetAndDisableChangeTheBlock)
     StartToList();
     ASSERT_NO_FATAL_FAILURE(Open(0, 0));
     trv::GrabThread* grab = Core().Grab();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return grab->Width() == 1920 && grab->Height() == 1080; }));
+    ASSERT_TRUE(consoletest::PollUntil([&] { return grab->Width() == 1920 && grab->Height() == 1080; }));
     auto blockSize = [&] {
         int size = 0;
         TRVAPI_Property_Get(grab->SourceHandle(), PROP_BLOCK_SIZE, 4, &size);
@@ -478,14 +478,14 @@ TEST_F(LvdsTabTest, CropSetAndDisableChangeTheBlock)
     EXPECT_EQ(Ctl<QLineEdit>("ED_CropWidth")->text(), "640");
     consoletest::SaveScreenshot(Main(), "crop");
     Ctl<QPushButton>("BTN_SetCrop")->click();
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return grab->Width() == 640 && grab->Height() == 480; }))
+    EXPECT_TRUE(consoletest::PollUntil([&] { return grab->Width() == 640 && grab->Height() == 480; }))
         << grab->Width() << "x" << grab->Height();
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return blockSize() < full; }));
+    EXPECT_TRUE(consoletest::PollUntil([&] { return blockSize() < full; }));
     EXPECT_EQ(full - blockSize(), (1920 * 1080 - 640 * 480) * (grab->BitsPerPixel() / 8));
 
     Ctl<QPushButton>("BTN_DisableCrop")->click();
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return grab->Width() == 1920 && grab->Height() == 1080; }));
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return blockSize() == full; }));
+    EXPECT_TRUE(consoletest::PollUntil([&] { return grab->Width() == 1920 && grab->Height() == 1080; }));
+    EXPECT_TRUE(consoletest::PollUntil([&] { return blockSize() == full; }));
 
     // Outside the picture the card refuses the crop; an empty field counts as 0.
     Type(Ctl<QLineEdit>("ED_CropWidth"), "4000");

@@ -587,7 +587,7 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     // at 0 with the recording's capture; two blocks make more than 0.1 s.
     trv::AudioGrabThread* audio = Core().AudioGrab();
     const int64_t block = static_cast<int64_t>(sim::AudioBlockBytes(0xFF));
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return audio->Capturing() && audio->BytesCaptured() >= 2 * block; }));
+    ASSERT_TRUE(consoletest::PollUntil([&] { return audio->Capturing() && audio->BytesCaptured() >= 2 * block; }));
     ASSERT_TRUE(Button("BTN_RecStop")->isEnabled());
     Click(Button("BTN_RecStop"));
     ASSERT_TRUE(WaitRecordEnd());
@@ -596,7 +596,7 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     // The audio saver closes the file after the end mark; the data chunk's
     // size is the last field it writes.
     const std::string wav = out_ + "/Tone.wav";
-    ASSERT_TRUE(consoletest::WaitUntil([&] {
+    ASSERT_TRUE(consoletest::PollUntil([&] {
         std::ifstream in(wav, std::ios::binary);
         char head[68] = {};
         in.read(head, sizeof head);
@@ -636,7 +636,7 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     EXPECT_TRUE(Core().IsRecording());
     EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
     EXPECT_TRUE(Button("BTN_RecStop")->isEnabled());
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Files(out_).empty(); })) << "the video stopped too";
+    ASSERT_TRUE(consoletest::PollUntil([&] { return !Files(out_).empty(); })) << "the video stopped too";
     Click(Button("BTN_RecStop"));
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_FALSE(Core().IsRecording());
@@ -681,7 +681,7 @@ TEST_F(RecordTabTest, SnapshotFollowsTheSignalAndTakesAFrame)
     EXPECT_TRUE(preview->isEnabled());
     const int before = Core().GetSnapshotCount();
     Click(own);
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Core().GetSnapshotCount() == before + 1; }));
+    ASSERT_TRUE(consoletest::PollUntil([&] { return Core().GetSnapshotCount() == before + 1; }));
 
     ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(600000));
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ipc/IpcName.h"
+#include "tests/support/SafetyNet.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ fs::path DeviceTable()
 }
 
 template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::seconds limit)
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = testsupport::kSafetyNet)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -45,11 +46,11 @@ int RunUntilSignal(int sig)
         execl(TRV_CONSOLE_EXE, TRV_CONSOLE_EXE, static_cast<char*>(nullptr));
         _exit(127);
     }
-    EXPECT_TRUE(WaitFor([] { return fs::exists(DeviceTable()); }, std::chrono::seconds(60)))
+    EXPECT_TRUE(WaitFor([] { return fs::exists(DeviceTable()); }))
         << "the console never initialised the device library";
     kill(pid, sig);
     int status = 0;
-    bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60));
+    bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

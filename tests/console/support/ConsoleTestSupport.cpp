@@ -1,14 +1,35 @@
 #include "tests/console/support/ConsoleTestSupport.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPixmap>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 namespace consoletest {
+namespace {
+
+// Serves the loop until pred holds; a timer without slots wakes it every
+// `period` (or once, at the limit, when period is the limit).
+bool Serve(const std::function<bool()>& pred, std::chrono::milliseconds limit, std::chrono::milliseconds period)
+{
+    const QDeadlineTimer deadline(limit);
+    QTimer wake;
+    wake.setSingleShot(period >= limit);
+    wake.start(period);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+}  // namespace
 
 void SaveScreenshot(QWidget& widget, const std::string& name)
 {
@@ -18,15 +39,12 @@ void SaveScreenshot(QWidget& widget, const std::string& name)
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > limit.count())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return Serve(pred, limit, limit);
+}
+
+bool PollUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit)
+{
+    return Serve(pred, limit, std::min(limit, std::chrono::milliseconds(5)));
 }
 
 }  // namespace consoletest

@@ -1,5 +1,6 @@
 #include "device/core/AsyncProcessThread.h"
 #include "device/core/EException.h"
+#include "tests/support/SafetyNet.h"
 #include "trvapi32_errors.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(AsyncProcessThread, RunsEachTriggeredRequestAndSignalsDone)
         r->text = std::string(static_cast<std::size_t>(i), 'x');
         r->length = i + 1;
         thread.Trigger();
-        ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+        ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
         EXPECT_EQ(r->result, 2 * i + 1);
     }
     EXPECT_EQ(calls, 3);
@@ -37,11 +38,11 @@ TEST(AsyncProcessThread, ARaisingRequestReportsItsCodeAndTheThreadGoesOn)
     });
     thread.Start();
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.Request()->result, ERR_FIRMWARE_UPDATE_TIMEOUT);
     raise = false;
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.Request()->result, 0);
 }
 

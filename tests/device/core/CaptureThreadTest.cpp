@@ -1,5 +1,6 @@
 #include "device/core/CaptureThread.h"
 #include "device/core/EException.h"
+#include "tests/support/SafetyNet.h"
 #include "trvapi32_errors.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(CaptureThread, ReadsOneBlockPerTriggerWithMaskedFrameInfoAndStatus)
     thread.Start();
     hw.result = 64;
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.result, 64);
     EXPECT_EQ(thread.frameInfo, 0x3FFFF);
     EXPECT_EQ(thread.status, 0x40);
@@ -71,7 +72,7 @@ TEST(CaptureThread, ReadsOneBlockPerTriggerWithMaskedFrameInfoAndStatus)
     const uint8_t word[4] = {0x45, 0x23, 0x01, 0x00};
     std::memcpy(hw.trailerWord, word, 4);
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.frameInfo, 0x12345);
     EXPECT_EQ(hw.reads, 2);
 }
@@ -84,7 +85,7 @@ TEST(CaptureThread, ARaisingReadReportsItsCodeAndStillSignalsDone)
     thread.Resize(64);
     thread.Start();
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(thread.result, ERR_DMA_FAILED);
 }
 
@@ -111,17 +112,17 @@ TEST(CaptureThread, ReadsIntoATargetAndRunsJobsBetweenReads)
     thread.Start();
     std::thread::id ranOn;
     thread.TriggerJob([&] { ranOn = std::this_thread::get_id(); });
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_NE(ranOn, std::thread::id());
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_EQ(hw.reads, 1);
     thread.Trigger();
-    ASSERT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    ASSERT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
     EXPECT_EQ(hw.reads, 2);
     EXPECT_EQ(thread.Data()[0], 0x11);
 
     thread.TriggerJob([] { throw EException(ERR_GENERIC); });
-    EXPECT_EQ(thread.DoneEvent().wait(5000), trv::WaitResult::Signalled);
+    EXPECT_EQ(thread.DoneEvent().wait(testsupport::kSafetyNetMs), trv::WaitResult::Signalled);
 }
 
 }  // namespace trv::dev

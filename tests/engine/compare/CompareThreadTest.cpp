@@ -105,7 +105,7 @@ protected:
     {
         worker->InputQueue()->Push(f);
         FrameDescriptor* back = nullptr;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
         while (!(back = out.Pop(1)) && std::chrono::steady_clock::now() < end)
             gui.processPending();
         gui.processPending();

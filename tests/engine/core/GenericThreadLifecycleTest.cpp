@@ -393,7 +393,8 @@ TEST_F(LifecycleTest, SelfFreeingThreadRunsItsExitCallbackLast)
     };
     new GenericThread("TRVCoreInit", p, false, &gui, &prompts);
     gui.ServeUntil([&] { return exited.load(); });
-    std::this_thread::sleep_for(20ms);  // lets the body finish deleting itself
+    // The body may still be deleting itself: the dispatcher's end waits for
+    // it to leave the GUI queue, nothing else of the test is touched.
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
 }
 

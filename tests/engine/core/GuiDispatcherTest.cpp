@@ -9,6 +9,7 @@
 #include "engine/core/GenericThread.h"
 #include "engine/core/LoopGuiDispatcher.h"
 #include "engine/testing/ManualGuiDispatcher.h"
+#include "tests/support/SafetyNet.h"
 
 namespace trv {
 namespace {
@@ -55,12 +56,12 @@ TEST(ManualGuiDispatcher, AClosureServingTheQueueRunsTheCallsQueuedBehindIt)
     std::atomic<bool> answered{false};
     bool served = false;
     gui.post([&] {
-        const auto limit = std::chrono::steady_clock::now() + 10s;
+        const auto limit = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
         gui.ServeUntil([&] { return answered.load() || std::chrono::steady_clock::now() > limit; });
         served = answered.load();
     });
     std::thread worker([&] { gui.invokeSync([&] { answered = true; }); });
-    ASSERT_TRUE(gui.WaitForPending(10s));
+    ASSERT_TRUE(gui.WaitForPending(testsupport::kSafetyNet));
     while (gui.PendingCount() < 2)
         std::this_thread::yield();
     gui.processPending();
@@ -81,7 +82,7 @@ TEST(ManualGuiDispatcher, ClosingReleasesWaitingCallers)
                 error = e.what();
             }
         });
-        ASSERT_TRUE(gui.WaitForPending(10s));
+        ASSERT_TRUE(gui.WaitForPending(testsupport::kSafetyNet));
     }
     worker.join();
     EXPECT_EQ(error, "GUI dispatcher is closed");

@@ -1,6 +1,7 @@
 #include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/display/ConversionThread.h"
 #include "engine/display/PixelKernels.h"
+#include "tests/support/SafetyNet.h"
 #include "trvapi32_props.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(ConversionWorker, ConvertsDeepColourFramesAndPassesEveryFrame)
 
     // A step that finds the queue empty reports idle.
     const int32_t from = conversion.Thread()->Iteration();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
     while (conversion.Thread()->Iteration() < from + 2 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(conversion.Busy());

@@ -3,6 +3,7 @@
 #include "engine/testing/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
 #include "tests/engine/preview/RecordingSurface.h"
+#include "tests/support/SafetyNet.h"
 #include "trvapi32_props.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@
 
 namespace trv::testing {
 
-// Serves the worker's GUI calls until done() holds; false after limit.
+// Serves the worker's GUI calls until done() holds, and no further: a test
+// sees what the worker queued after that. False only after the safety net.
 inline bool ServeUntil(ManualGuiDispatcher& gui, const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10))
+                       std::chrono::milliseconds limit = testsupport::kSafetyNet)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {

@@ -6,6 +6,17 @@
 
 #include <gst/gst.h>
 
+// Under ThreadSanitizer: GLib and GStreamer are not built with it, and they
+// hand objects and buffers between the pipeline's threads through futex-based
+// locks and atomic reference counts it cannot see. The memory functions they
+// call then look like races; only accesses from instrumented code count.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 namespace trv::testing {
 namespace {
 

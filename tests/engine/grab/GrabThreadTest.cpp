@@ -186,7 +186,7 @@ TEST_F(GrabTest, RecordingWithALimitDeliversExactlyThatManyFrames)
             grab->FreeQueue()->Push(f);
         }
         return !grab->Capturing() && grab->StopReason() == "Record frame limit reached";
-    }));
+    })) << grab->StopReason();
     EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(grab->Thread()->State() & (trv::GRAB_STATE_RECORDING | trv::GRAB_STATE_LIVE), 0u);
     // Started again, the record capture would number its frames from 1 over
@@ -256,7 +256,7 @@ TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
     // Held frames: the grab makes new ones until the budget is used up, then
     // waits for one to come back.
     std::vector<FrameDescriptor*> held;
-    const auto hold = [&](std::size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto hold = [&](std::size_t count, std::chrono::milliseconds limit = testsupport::kSafetyNet) {
         return ServeUntil(
             [&] {
                 while (FrameDescriptor* f = out.Pop(0))

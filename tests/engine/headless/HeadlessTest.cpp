@@ -22,6 +22,7 @@
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/trvcore/TRVCore.h"
+#include "tests/support/SafetyNet.h"
 #include "trvapi32.h"
 
 namespace {
@@ -52,8 +53,8 @@ protected:
     }
     void GuiDo(const std::function<void()>& fn) { gui.invokeSync(fn); }
 
-    // Polls a condition in the GUI thread until it holds or time runs out.
-    bool Until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120))
+    // Polls a condition in the GUI thread until it holds or the safety net runs out.
+    bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kSafetyNet)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!Gui(done)) {

@@ -8,8 +8,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -205,25 +206,43 @@ TEST(GraphHandler, AFrameDeliveredEarlyInAPeriodRidesInTheNextSample)
         GTEST_SKIP() << "the machine was too busy for any trial";
 }
 
+// Which objects have gone, as their weak references tell.
+struct Gone {
+    std::mutex lock;
+    std::condition_variable told;
+    bool source = false, pipeline = false;
+
+    template <bool Gone::*kFlag>
+    static void Tell(gpointer data, GObject*)
+    {
+        auto* g = static_cast<Gone*>(data);
+        {
+            std::lock_guard<std::mutex> guard(g->lock);
+            g->*kFlag = true;
+        }
+        g->told.notify_all();
+    }
+};
+
 TEST(GraphHandler, RebuildDropsTheWholeFirstPipeline)
 {
     RecordingSurface surface;  // outlives the graph's stream
     GraphHandler graph;
     ASSERT_EQ(graph.BuildGraph(&surface, 32, 16), 0);
-    std::atomic<bool> sourceGone{false}, pipelineGone{false};
-    const GWeakNotify gone = [](gpointer flag, GObject*) { static_cast<std::atomic<bool>*>(flag)->store(true); };
-    g_object_weak_ref(G_OBJECT(Element(graph, "source")), gone, &sourceGone);
-    g_object_weak_ref(G_OBJECT(graph.Pipeline()), gone, &pipelineGone);
+    Gone gone;
+    g_object_weak_ref(G_OBJECT(Element(graph, "source")), &Gone::Tell<&Gone::source>, &gone);
+    g_object_weak_ref(G_OBJECT(graph.Pipeline()), &Gone::Tell<&Gone::pipeline>, &gone);
     ASSERT_TRUE(surface.WaitForSampleAfter(0));  // the first stream runs
 
     ASSERT_EQ(graph.BuildGraph(&surface, 48, 24), 0);
     // The first stream's thread may let go of the last references a moment
-    // after it stopped.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while ((!sourceGone || !pipelineGone) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(sourceGone);
-    EXPECT_TRUE(pipelineGone);
+    // after it stopped; the weak references say when.
+    {
+        std::unique_lock<std::mutex> guard(gone.lock);
+        gone.told.wait_for(guard, testsupport::kSafetyNet, [&] { return gone.source && gone.pipeline; });
+        EXPECT_TRUE(gone.source);
+        EXPECT_TRUE(gone.pipeline);
+    }
     EXPECT_EQ(graph.Width(), 48);
     EXPECT_TRUE(DeliverMark(graph, surface, 9));
     EXPECT_EQ(surface.width, 48);

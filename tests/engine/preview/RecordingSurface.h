@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/support/SafetyNet.h"
+
 namespace trv::testing {
 
 // A preview surface that counts sample arrivals (and of them new pictures)
@@ -56,7 +58,7 @@ public:
     }
 
     // Waits until more than `seen` samples arrived; false after `limit`.
-    bool WaitForSampleAfter(int seen, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool WaitForSampleAfter(int seen, std::chrono::milliseconds limit = testsupport::kSafetyNet)
     {
         std::unique_lock<std::mutex> guard(lock_);
         return arrived_.wait_for(guard, limit, [&] { return samples_ > seen; });

@@ -13,6 +13,7 @@
 
 #include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/testing/RecordingUiPrompts.h"
+#include "tests/engine/support/ServeUntil.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"
@@ -55,18 +56,11 @@ protected:
         return *frames.back();
     }
 
-    // Serves the worker's GUI calls until done() holds; fails after 10 s.
+    // Serves the worker's GUI calls until done() holds.
     void ServeUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            gui.processPending();
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the worker did not get there";
-                return;
-            }
-            gui.WaitForPending(1ms);
-        }
+        if (!enginetest::ServeUntil(gui, done))
+            ADD_FAILURE() << "the worker did not get there";
     }
 
     // Pushes the frames and waits until all came out of the ring's end.

@@ -71,7 +71,7 @@ protected:
         backend_ = std::make_unique<ScopedPlxBackend>(bench_);
     }
 
-    bool ServeUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+    bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kSafetyNet)
     {
         return enginetest::ServeUntil(gui_, done, limit);
     }

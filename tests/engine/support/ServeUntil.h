@@ -3,13 +3,16 @@
 #include <functional>
 
 #include "engine/testing/ManualGuiDispatcher.h"
+#include "tests/support/SafetyNet.h"
 
 namespace enginetest {
 
-// Serves the test's GUI thread until done() holds; false after a generous
-// real-time limit, so a broken worker fails the test instead of hanging it.
+// Serves the test's GUI thread until done() holds: woken by each closure a
+// worker queues, and every 2 ms for what a worker changes without one (its
+// queues and counters). False only after the limit, the safety net unless
+// told, so a broken worker fails the test instead of hanging it.
 inline bool ServeUntil(trv::ManualGuiDispatcher& gui, const std::function<bool()>& done,
-                       std::chrono::seconds limit = std::chrono::seconds(60))
+                       std::chrono::milliseconds limit = testsupport::kSafetyNet)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
