@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "engine/core/ScopedPause.h"
-#include "engine/records/FrameDescriptor.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"

@@ -6,6 +6,7 @@
 #include "engine/core/GenericThread.h"
 #include "engine/core/ThreadResourceQueue.h"
 #include "engine/records/AudioBlockDescriptor.h"
+#include "engine/records/GrabState.h"
 
 namespace trv {
 

@@ -10,6 +10,7 @@
 #include "engine/core/GenericThread.h"
 #include "engine/core/ThreadResourceQueue.h"
 #include "engine/records/FrameDescriptor.h"
+#include "engine/records/GrabState.h"
 
 namespace trv {
 
