@@ -7,8 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/records/GrabState.h"
 
@@ -32,8 +31,9 @@ struct CrcCounters {
 // The worker "Grab": opens the video source of the bound input, configures and
 // starts the capture, reads one block per step into a frame and pushes it
 // round the video ring. With nothing to capture it sends black status frames,
-// so the preview always shows why. It owns every frame of the ring.
-class GrabThread {
+// so the preview always shows why. It owns every frame of the ring: the head
+// of the video ring, whose input queue is its free queue.
+class GrabThread : public RingStage<FrameDescriptor> {
 public:
     static constexpr int64_t kDefaultBudget = 0x1F400000;       // 500 MiB
     static constexpr double kLiveBytesPerSecond = 120000000.0;  // capture data a live preview may take
@@ -41,16 +41,10 @@ public:
     explicit GrabThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
     // Stops the thread, closes the source and frees every frame in the free
     // queue. The engine brings every frame home first.
-    ~GrabThread();
-    GrabThread(const GrabThread&) = delete;
-    GrabThread& operator=(const GrabThread&) = delete;
+    ~GrabThread() override;
 
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-
-    FrameQueue* FreeQueue() noexcept { return &freeQueue_; }
-    void SetOutputQueue(FrameQueue* queue);
+    // Frames come home here at the end of the ring.
+    FrameQueue* FreeQueue() noexcept { return InputQueue(); }
 
     // Setters of the GUI thread; each pauses the worker.
     void BindSource(int32_t device, int32_t input, int32_t source);
@@ -137,7 +131,7 @@ private:
     int UpdateOrFail(int group);
     void SetIdleGeometry();
 
-    std::unique_ptr<GenericThread> thread_;
+    FrameQueue& freeQueue_ = inputQueue_;
     std::atomic<void*> handle_{nullptr};
     mutable std::mutex lock_;  // texts, buffer fill and capacity, stop reason, counters
 
@@ -179,9 +173,6 @@ private:
     std::function<void()> countersCallback_;
     std::function<int64_t()> budgetCallback_;
     CrcCounters counters_;
-
-    FrameQueue freeQueue_;
-    std::atomic<FrameQueue*> output_{nullptr};
 };
 
 }  // namespace trv
