@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ class EventGrabThread;
 class SaverThread;
 class ConversionThread;
 class DisplayThread;
+template <class Item>
+class RingStage;
+struct AudioBlockDescriptor;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -149,6 +153,10 @@ private:
     bool InitStep(int32_t iteration);
     void OnInitExit();
     void CreateWorkers();
+    // The routes of the two rings, each stage once, in the order an item
+    // travels; the last stage hands back to the first.
+    std::array<RingStage<FrameDescriptor>*, 5> VideoRing() const;
+    std::array<RingStage<AudioBlockDescriptor>*, 2> AudioRing() const;
     void LinkVideoRing();
     void LinkAudioRing();
     void DestroyWorkers();
