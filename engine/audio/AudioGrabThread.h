@@ -17,8 +17,8 @@ using AudioQueue = ThreadResourceQueue<AudioBlockDescriptor>;
 // The worker "AudioGrab": keeps the selected input's audio source open and,
 // while a recording with audio runs, reads its blocks and hands them to the
 // audio saver. Outside a recording it sends an end mark every 50 ms, which
-// makes the saver close its file. The head of the audio ring: its input
-// queue is its free queue.
+// makes the saver close its file. It heads the audio ring and owns every
+// block of it: blocks come home through its input queue, the free queue.
 class AudioGrabThread : public RingStage<AudioBlockDescriptor> {
 public:
     static constexpr int kMaxBlocks = 25;
@@ -31,6 +31,8 @@ public:
 
     void BindSource(int32_t device, int32_t input, int32_t source);
     void StartRecording();
+    // Ends the record capture: later blocks carry the end mark, which closes
+    // the saver's file.
     void StopRecording();
     // From the saver's thread: the recording file cannot be written, so the
     // capture stops and both capture bits fall (the console ends the
@@ -59,7 +61,7 @@ private:
     AudioBlockDescriptor* GetFreeBlock(bool wait, int timeoutMs);
     bool Unbound() const { return device_ < 0 || input_ < 0 || source_ < 0; }
 
-    AudioQueue& freeQueue_ = inputQueue_;
+    AudioQueue& freeQueue_ = inputQueue_;  // where blocks come home
     int32_t device_ = -1, input_ = -1, source_ = -1;
     std::atomic<bool> capturing_{false};
     bool captureWanted_ = false, recordMode_ = false;

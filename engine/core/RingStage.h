@@ -1,8 +1,7 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <span>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/core/ThreadResourceQueue.h"
@@ -69,7 +68,7 @@ protected:
         }
     }
     // What a flush leaves undone on an item: the stage clears its action flags.
-    virtual void Skip(Item& item) { (void)item; }
+    virtual void Skip(Item& /*item*/) {}
 
     Queue* OutputQueue() const noexcept { return outputQueue_.load(); }
     // Hands an item to the next stage; false, the item staying with the

@@ -4,7 +4,7 @@
 
 namespace trv {
 
-Worker::Worker(std::string name, Step step, GuiDispatcher* gui, UiPrompts* prompts, std::function<void()> exit)
+Worker::Worker(std::string name, StepCallback step, GuiDispatcher* gui, UiPrompts* prompts, std::function<void()> exit)
 {
     GenericThreadParams params;
     params.oneShotAfterStep = true;

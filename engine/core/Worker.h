@@ -29,9 +29,10 @@ public:
     GenericThread* Thread() const noexcept { return thread_.get(); }
 
 protected:
-    using Step = std::function<bool(int32_t iteration, int32_t parameter)>;
+    using StepCallback = std::function<bool(int32_t iteration, int32_t parameter)>;
     // exit runs in the GUI thread when the body ends; may be empty.
-    Worker(std::string name, Step step, GuiDispatcher* gui, UiPrompts* prompts, std::function<void()> exit = {});
+    Worker(std::string name, StepCallback step, GuiDispatcher* gui, UiPrompts* prompts,
+           std::function<void()> exit = {});
     // A derived worker stops the thread in its own destructor first: its
     // step uses the derived members.
     virtual ~Worker();

@@ -29,8 +29,8 @@ int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventSt
 
 // The worker "Event Grab": opens the selected input's event-log source,
 // starts and stops its capture on request and appends every event, time
-// stamped on a continuous time base, to the engine's event list. On no ring:
-// the events stay in the engine's list.
+// stamped on a continuous time base, to the engine's event list. It is on no
+// ring: the events stay in that list.
 class EventGrabThread : public Worker {
 public:
     EventGrabThread(EventStore& store, GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
@@ -44,6 +44,7 @@ public:
         overflows_ = 0;
         requested_ = true;
     }
+    // Asks the step to stop the event capture; the source stays open.
     void StopCapture() noexcept { requested_ = false; }
     bool Capturing() const noexcept { return capturing_.load(); }
     // How often the card's event FIFO overflowed (and events were lost) since

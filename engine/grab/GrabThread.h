@@ -31,8 +31,8 @@ struct CrcCounters {
 // The worker "Grab": opens the video source of the bound input, configures and
 // starts the capture, reads one block per step into a frame and pushes it
 // round the video ring. With nothing to capture it sends black status frames,
-// so the preview always shows why. It owns every frame of the ring: the head
-// of the video ring, whose input queue is its free queue.
+// so the preview always shows why. It heads the video ring and owns every
+// frame of it: frames come home through its input queue, the free queue.
 class GrabThread : public RingStage<FrameDescriptor> {
 public:
     static constexpr int64_t kDefaultBudget = 0x1F400000;       // 500 MiB
@@ -51,6 +51,8 @@ public:
     void EnableCapture();
     void DisableCapture();
     void StartRecordMode(int32_t skip, int32_t frameLimit);
+    // Ends record mode and the on-board CRC compare (its counters read first);
+    // the capture goes on live.
     void StopRecordMode();
     void StartCrcCompare(bool pixelCompare);
     void SetCompareCrcs(int32_t mode, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t crcR, uint32_t crcG,
@@ -131,7 +133,7 @@ private:
     int UpdateOrFail(int group);
     void SetIdleGeometry();
 
-    FrameQueue& freeQueue_ = inputQueue_;
+    FrameQueue& freeQueue_ = inputQueue_;  // where frames come home
     std::atomic<void*> handle_{nullptr};
     mutable std::mutex lock_;  // texts, buffer fill and capacity, stop reason, counters
 

@@ -68,6 +68,7 @@ public:
     // init steps are over and must test EngineReady.
     void StartInit(std::function<void()> endCallback);
     void StartWorkers(std::function<void()> displayCallback);
+    // Ends every worker's thread; the workers stay until the engine goes.
     void StopWorkers();
 
     bool EngineReady() const noexcept { return engineReady_.load(); }
@@ -98,6 +99,7 @@ public:
     void StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
                         const std::string& prefix, const std::string& suffix, bool audioOn,
                         const std::string& audioFileName);
+    // Ends the recording: drains the ring to disk, then back to live capture.
     void StopRecording();
     bool IsRecording() const noexcept { return videoRecording_ || audioRecording_; }
 
@@ -107,6 +109,7 @@ public:
     // false while a compare runs.
     bool StartCompare(bool crcCompare, bool useReference, bool pixelCompare, bool highlight, bool saveErrorImages,
                       int snapshotIndex, uint16_t maskR, uint16_t maskG, uint16_t maskB);
+    // Ends both compares; the pixel compare leaves its "Error Cumulation" snapshot.
     void StopCompare();
 
     // Snapshots; safe from any thread.
