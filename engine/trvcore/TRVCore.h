@@ -50,9 +50,10 @@ struct MsgHandlerDescriptor {
 
 // The console's capture engine: one per process, created before any form.
 // It binds the device library on an init thread of its own, enumerates the
-// devices, owns the workers and their rings, keeps snapshots and link events
-// and routes application messages. Every operation runs in the GUI thread
-// unless said otherwise; the engine never touches a form.
+// devices, owns the workers and their rings (the routes are VideoRing and
+// AudioRing), keeps snapshots and link events and routes application
+// messages. Every operation runs in the GUI thread unless said otherwise; the
+// engine never touches a form.
 class TRVCore final : public SnapshotStore, public EventStore {
 public:
     // gui and prompts default to the process-wide ones.
