@@ -4,8 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/core/ScopedPause.h"
-#include "engine/records/FrameDescriptor.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
@@ -18,11 +16,9 @@ constexpr uint64_t kCaptureBits = GRAB_STATE_RECORDING | GRAB_STATE_LIVE;
 }  // namespace
 
 AudioGrabThread::AudioGrabThread(GuiDispatcher* gui, UiPrompts* prompts)
+    : RingStage(
+          "AudioGrab", [this](int32_t iteration, int32_t) { return Step(iteration); }, gui, prompts)
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t iteration, int32_t) { return Step(iteration); };
-    thread_ = std::make_unique<GenericThread>("AudioGrab", std::move(params), true, gui, prompts);
     thread_->SetPulseMask(GRAB_STATE_OPEN_FAILED);
 }
 
@@ -36,17 +32,6 @@ AudioGrabThread::~AudioGrabThread()
     }
     while (AudioBlockDescriptor* b = freeQueue_.Pop(0))
         delete b;
-}
-
-void AudioGrabThread::Start()
-{
-    thread_->Start();
-}
-
-void AudioGrabThread::StopThread()
-{
-    thread_->Terminate();
-    thread_->WaitFor();
 }
 
 void AudioGrabThread::AddStateListener(StateCallback callback, void* data, uint64_t mask)
@@ -100,7 +85,7 @@ void AudioGrabThread::StopRecording()
 bool AudioGrabThread::Step(int32_t)
 {
     try {
-        if (!output_.load()) {
+        if (!OutputQueue()) {
             SleepMs(50);
             return true;
         }
@@ -205,7 +190,7 @@ void AudioGrabThread::ReadBlock()
     if (result > 0) {
         bytesCaptured_ += result;
         b->flags = blockFlags_;
-        output_.load()->Push(b);
+        PassOn(b);
         return;
     }
     freeQueue_.Push(b);
@@ -221,7 +206,7 @@ void AudioGrabThread::SendEndMark()
     if (AudioBlockDescriptor* b = GetFreeBlock(false, 0)) {
         b->flags = AUDIO_BLOCK_END;
         std::memset(b->data.data(), 0, static_cast<std::size_t>(b->capacity));
-        output_.load()->Push(b);
+        PassOn(b);
     }
 }
 

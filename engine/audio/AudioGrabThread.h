@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/AudioBlockDescriptor.h"
+#include "engine/records/GrabState.h"
 
 namespace trv {
 
@@ -17,24 +17,22 @@ using AudioQueue = ThreadResourceQueue<AudioBlockDescriptor>;
 // The worker "AudioGrab": keeps the selected input's audio source open and,
 // while a recording with audio runs, reads its blocks and hands them to the
 // audio saver. Outside a recording it sends an end mark every 50 ms, which
-// makes the saver close its file.
-class AudioGrabThread {
+// makes the saver close its file. It heads the audio ring and owns every
+// block of it: blocks come home through its input queue, the free queue.
+class AudioGrabThread : public RingStage<AudioBlockDescriptor> {
 public:
     static constexpr int kMaxBlocks = 25;
 
     explicit AudioGrabThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
-    ~AudioGrabThread();
-    AudioGrabThread(const AudioGrabThread&) = delete;
-    AudioGrabThread& operator=(const AudioGrabThread&) = delete;
+    ~AudioGrabThread() override;
 
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-    AudioQueue* FreeQueue() noexcept { return &freeQueue_; }
-    void SetOutputQueue(AudioQueue* queue) { output_.store(queue); }
+    // Blocks come home here from the saver.
+    AudioQueue* FreeQueue() noexcept { return InputQueue(); }
 
     void BindSource(int32_t device, int32_t input, int32_t source);
     void StartRecording();
+    // Ends the record capture: later blocks carry the end mark, which closes
+    // the saver's file.
     void StopRecording();
     // From the saver's thread: the recording file cannot be written, so the
     // capture stops and both capture bits fall (the console ends the
@@ -63,7 +61,7 @@ private:
     AudioBlockDescriptor* GetFreeBlock(bool wait, int timeoutMs);
     bool Unbound() const { return device_ < 0 || input_ < 0 || source_ < 0; }
 
-    std::unique_ptr<GenericThread> thread_;
+    AudioQueue& freeQueue_ = inputQueue_;  // where blocks come home
     int32_t device_ = -1, input_ = -1, source_ = -1;
     std::atomic<bool> capturing_{false};
     bool captureWanted_ = false, recordMode_ = false;
@@ -76,8 +74,6 @@ private:
     int32_t channels_ = 8, bitsPerSample_ = 16;
     std::atomic<int32_t> sampleRate_{44100};
     std::atomic<int64_t> bytesCaptured_{0};
-    AudioQueue freeQueue_;
-    std::atomic<AudioQueue*> output_{nullptr};
 };
 
 }  // namespace trv

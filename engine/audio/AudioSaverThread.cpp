@@ -8,8 +8,6 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/core/ScopedPause.h"
-
 namespace trv {
 namespace {
 
@@ -29,29 +27,16 @@ bool IsWavName(const std::string& name)
 }  // namespace
 
 AudioSaverThread::AudioSaverThread(GuiDispatcher* gui, UiPrompts* prompts)
+    : RingStage(
+          "AudioSaver", [this](int32_t, int32_t) { return Step(); }, gui, prompts,
+          [this] { std::vector<uint8_t>().swap(buffer_); })
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t, int32_t) { return Step(); };
-    params.exit = [this] { std::vector<uint8_t>().swap(buffer_); };
-    thread_ = std::make_unique<GenericThread>("AudioSaver", std::move(params), true, gui, prompts);
 }
 
 AudioSaverThread::~AudioSaverThread()
 {
     StopThread();
     CloseFiles();
-}
-
-void AudioSaverThread::Start()
-{
-    thread_->Start();
-}
-
-void AudioSaverThread::StopThread()
-{
-    thread_->Terminate();
-    thread_->WaitFor();
 }
 
 void AudioSaverThread::SetFile(const std::string& fileName)
@@ -73,14 +58,9 @@ void AudioSaverThread::SetCountStart(uint64_t bytes)
     countStart_ = bytes;
 }
 
-void AudioSaverThread::Flush()
+void AudioSaverThread::Skip(AudioBlockDescriptor& block)
 {
-    ScopedPause pause(*thread_);
-    while (AudioBlockDescriptor* b = input_.Pop(0)) {
-        b->flags &= ~AUDIO_BLOCK_RECORD;
-        if (AudioQueue* out = output_.load())
-            out->Push(b);
-    }
+    block.flags &= ~AUDIO_BLOCK_RECORD;
 }
 
 void AudioSaverThread::CloseFiles()
@@ -96,7 +76,7 @@ void AudioSaverThread::CloseFiles()
 void AudioSaverThread::GiveBack(AudioBlockDescriptor* block)
 {
     block->flags &= ~AUDIO_BLOCK_RECORD;
-    output_.load()->Push(block);
+    PassOn(block);
 }
 
 void AudioSaverThread::Fail()
@@ -128,13 +108,13 @@ bool AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
 
 bool AudioSaverThread::Step()
 {
-    AudioBlockDescriptor* block = input_.Pop(50);
+    AudioBlockDescriptor* block = inputQueue_.Pop(50);
     if (!block)
         return true;
     if (!(block->flags & AUDIO_BLOCK_RECORD)) {
         if (block->flags & AUDIO_BLOCK_END)
             CloseFiles();
-        output_.load()->Push(block);
+        PassOn(block);
         return true;
     }
     if (newFileRequested_ && (wav_ || rawFd_ >= 0)) {

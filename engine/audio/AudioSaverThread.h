@@ -14,21 +14,14 @@ namespace trv {
 // last SetFile, a WAV file for the extension ".wav" and otherwise the card's
 // blocks unchanged; an end-marked block closes the file. Every block goes
 // back to the audio grab worker.
-class AudioSaverThread {
+class AudioSaverThread : public RingStage<AudioBlockDescriptor> {
 public:
     explicit AudioSaverThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
-    ~AudioSaverThread();
-    AudioSaverThread(const AudioSaverThread&) = delete;
-    AudioSaverThread& operator=(const AudioSaverThread&) = delete;
-
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-    AudioQueue* InputQueue() noexcept { return &input_; }
-    void SetOutputQueue(AudioQueue* queue) { output_.store(queue); }
+    ~AudioSaverThread() override;
 
     void SetFile(const std::string& fileName);
-    void Flush();
+    // Moves every queued block on, record flag cleared, with the worker paused.
+    using RingStage::Flush;
     // Called from the saver's thread when the recording file cannot be
     // created or written, or would outgrow its format.
     void SetFailureCallback(std::function<void()> callback);
@@ -51,6 +44,7 @@ public:
     bool Step();
 
 private:
+    void Skip(AudioBlockDescriptor& block) override;
     void CloseFiles();
     bool OpenFile(const AudioBlockDescriptor& block);
     void Fail();
@@ -60,13 +54,10 @@ private:
     bool newFileRequested_ = false;
     int rawFd_ = -1;
     std::unique_ptr<WavFile> wav_;
-    std::unique_ptr<GenericThread> thread_;
     std::vector<uint8_t> buffer_;
     uint64_t countStart_ = 0;
     bool failed_ = false;  // the current file failed; nothing more goes to it
     std::function<void()> failureCallback_;
-    AudioQueue input_;
-    std::atomic<AudioQueue*> output_{nullptr};
 };
 
 }  // namespace trv

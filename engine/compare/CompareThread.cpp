@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "engine/core/ScopedPause.h"
 #include "trvapi32_props.h"
 
 namespace trv {
@@ -40,28 +39,16 @@ void CopySample(const uint8_t* from, bool fromDeep, uint8_t* to, bool toDeep)
 
 }  // namespace
 
-CompareThread::CompareThread(SnapshotStore& snapshots, GuiDispatcher* gui, UiPrompts* prompts) : snapshots_(snapshots)
+CompareThread::CompareThread(SnapshotStore& snapshots, GuiDispatcher* gui, UiPrompts* prompts)
+    : RingStage(
+          "Compare", [this](int32_t iteration, int32_t) { return Step(iteration); }, gui, prompts),
+      snapshots_(snapshots)
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t iteration, int32_t) { return Step(iteration); };
-    thread_ = std::make_unique<GenericThread>("Compare", std::move(params), true, gui, prompts);
 }
 
 CompareThread::~CompareThread()
 {
     StopThread();
-}
-
-void CompareThread::Start()
-{
-    thread_->Start();
-}
-
-void CompareThread::StopThread()
-{
-    thread_->Terminate();
-    thread_->WaitFor();
 }
 
 void CompareThread::FreeBuffers()
@@ -121,13 +108,9 @@ void CompareThread::SetMode(int32_t mode)
     mode_ = mode;
 }
 
-void CompareThread::Flush()
+void CompareThread::Skip(FrameDescriptor& frame)
 {
-    ScopedPause pause(*thread_);
-    while (FrameDescriptor* f = input_.Pop(0)) {
-        f->flags &= ~FRAME_COMPARE;
-        PassOn(f);
-    }
+    frame.flags &= ~FRAME_COMPARE;
 }
 
 void CompareThread::SetResultsCallback(std::function<void()> callback)
@@ -180,15 +163,9 @@ void CompareThread::Stop()
         resultsCallback_();
 }
 
-void CompareThread::PassOn(FrameDescriptor* frame)
-{
-    if (FrameQueue* out = output_.load())
-        out->Push(frame);
-}
-
 bool CompareThread::Step(int32_t)
 {
-    FrameDescriptor* frame = input_.Pop(50);
+    FrameDescriptor* frame = inputQueue_.Pop(50);
     if (!frame)
         return true;
     if (!(frame->flags & FRAME_COMPARE)) {

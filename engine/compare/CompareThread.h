@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "engine/compare/CompareKernels.h"
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/records/SnapshotStore.h"
 
@@ -36,7 +35,7 @@ struct CompareResults {
 // it with a reference snapshot under per-component bit masks, keeps the
 // frame's error image and the accumulated one, counts differing samples and
 // frames, and can keep the first error images as snapshots.
-class CompareThread {
+class CompareThread : public RingStage<FrameDescriptor> {
 public:
     // What a compared frame shows afterwards.
     enum Mode : int32_t { CountOnly = 0, ShowErrors = 1, ShowAccumulated = 2 };
@@ -45,15 +44,7 @@ public:
     explicit CompareThread(SnapshotStore& snapshots, GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
     // Stops the worker. The queue's frames are the grab worker's: the engine
     // flushes them home first.
-    ~CompareThread();
-    CompareThread(const CompareThread&) = delete;
-    CompareThread& operator=(const CompareThread&) = delete;
-
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-    FrameQueue* InputQueue() noexcept { return &input_; }
-    void SetOutputQueue(FrameQueue* queue) { output_.store(queue); }
+    ~CompareThread() override;
 
     // The GUI thread's operations; each pauses the worker.
     // Loads the reference (width x height pixels of the capture) and resets
@@ -62,9 +53,10 @@ public:
                       bool saveErrorImages, bool deep, uint16_t maskR, uint16_t maskG, uint16_t maskB);
     void SetMode(int32_t mode);
     // Moves every queued frame on, pixel compare cleared.
-    void Flush();
-    // Ends the pixel compare: keeps the accumulated errors as an
-    // "Error Cumulation" snapshot and drops the reference.
+    using RingStage::Flush;
+    // Stops the pixel compare, not the thread (StopThread ends that): keeps
+    // the accumulated errors as an "Error Cumulation" snapshot and drops the
+    // reference.
     void Stop();
 
     // Set by the frame-compare tab and the preview window; they run in the
@@ -79,6 +71,7 @@ public:
     bool Step(int32_t iteration);
 
 private:
+    void Skip(FrameDescriptor& frame) override;
     void Compare(FrameDescriptor& frame, bool& scheduled);
     bool Compare8(std::size_t n, const uint8_t* pixels, uint8_t* out);
     bool Compare16(std::size_t n, const uint8_t* pixels);
@@ -88,10 +81,8 @@ private:
     void MakeErrorSnapshot(const uint8_t* pixels, bool& scheduled);
     bool ShouldSave() const;
     void FreeBuffers();
-    void PassOn(FrameDescriptor* frame);
 
     SnapshotStore& snapshots_;
-    std::unique_ptr<GenericThread> thread_;
     std::vector<uint8_t> reference_, error_, accumulation_;
     int32_t width_ = 0, height_ = 0;
     std::array<uint16_t, 3> masks_{0xFFFF, 0xFFFF, 0xFFFF};
@@ -101,8 +92,6 @@ private:
     mutable std::mutex resultsLock_;
     CompareResults results_;
     std::function<void()> resultsCallback_, snapshotCallback_, sizeMismatchCallback_;
-    FrameQueue input_;
-    std::atomic<FrameQueue*> output_{nullptr};
 };
 
 }  // namespace trv

@@ -18,66 +18,33 @@ size_t PixelCount(const FrameDescriptor& frame)
 
 }  // namespace
 
-ConversionThread::ConversionThread(GuiDispatcher* gui, UiPrompts* prompts) : kernels_(BestPixelKernels())
+ConversionThread::ConversionThread(GuiDispatcher* gui, UiPrompts* prompts)
+    : RingStage(
+          "Conversion", [this](int32_t, int32_t) { return Step(); }, gui, prompts),
+      kernels_(BestPixelKernels())
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t, int32_t) { return Step(); };
-    thread_ = std::make_unique<GenericThread>("Conversion", std::move(params), true, gui, prompts);
 }
 
 ConversionThread::~ConversionThread()
 {
-    Stop();
+    StopThread();
 }
 
-void ConversionThread::Start()
+void ConversionThread::Skip(FrameDescriptor& frame)
 {
-    if (thread_)
-        thread_->Start();
-}
-
-void ConversionThread::Stop()
-{
-    if (!thread_)
-        return;
-    thread_->Terminate();
-    thread_->WaitFor();
-    thread_.reset();
-}
-
-void ConversionThread::SetOutputQueue(FrameQueue* queue)
-{
-    if (thread_)
-        thread_->Pause();
-    output_ = queue;
-    if (thread_)
-        thread_->Resume();
-}
-
-void ConversionThread::Flush()
-{
-    if (thread_)
-        thread_->Pause();
-    if (output_)
-        while (FrameDescriptor* frame = input_.Pop(0)) {
-            frame->flags &= ~FRAME_COMPARE;
-            output_->Push(frame);
-        }
-    if (thread_)
-        thread_->Resume();
+    frame.flags &= ~FRAME_COMPARE;
 }
 
 bool ConversionThread::Step()
 {
-    if (!output_) {
+    if (!OutputQueue()) {
         SleepMs(kQueueWaitMs);
         return true;
     }
     if (!current_) {
-        if (input_.Count() == 0)
+        if (inputQueue_.Count() == 0)
             busy_.store(false);
-        current_ = input_.Pop(kQueueWaitMs);
+        current_ = inputQueue_.Pop(kQueueWaitMs);
         if (!current_)
             return true;
     }
@@ -89,7 +56,7 @@ bool ConversionThread::Step()
         else if (current_->pixelFormat == PIXEL_FORMAT_PACKED30)
             UnpackPacked30(kernels_, *current_);
     }
-    output_->Push(current_);
+    PassOn(current_);
     current_ = nullptr;
     return true;
 }

@@ -2,8 +2,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/FrameDescriptor.h"
 
 namespace trv {
@@ -17,28 +16,22 @@ using FrameQueue = ThreadResourceQueue<FrameDescriptor>;
 // The worker "Conversion": for deep-colour frames it fills the 8-bit buffer
 // (and for packed 10-bit frames also the 16-bit buffer) that the later workers
 // read, then passes every frame on to Compare, converted or not.
-class ConversionThread {
+class ConversionThread : public RingStage<FrameDescriptor> {
 public:
     explicit ConversionThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
     // Stops the worker if it still runs. The queue's frames are the grab
     // worker's: the engine flushes them home first.
-    ~ConversionThread();
-    ConversionThread(const ConversionThread&) = delete;
-    ConversionThread& operator=(const ConversionThread&) = delete;
+    ~ConversionThread() override;
 
-    void Start();
     // Moves every queued frame on (pixel compare cleared), with the worker paused.
-    void Flush();
-    // Ends the worker and waits for it.
-    void Stop();
+    using RingStage::Flush;
+    // Ends the worker's thread and waits for it.
+    void Stop() { StopThread(); }
 
-    FrameQueue* InputQueue() noexcept { return &input_; }
-    void SetOutputQueue(FrameQueue* queue);
     // 1 once a frame was converted, 0 when a step finds the queue empty. Only
     // a hint: a frame can arrive between that step and the next, so the
     // engine's stop-recording drain looks at the queue with the worker paused.
     bool Busy() const noexcept { return busy_.load(); }
-    GenericThread* Thread() const noexcept { return thread_.get(); }
 
     // The 8-bit components from the 16-bit raw block; nothing when a buffer
     // is missing or both are the same.
@@ -49,13 +42,11 @@ public:
 
 private:
     bool Step();
+    void Skip(FrameDescriptor& frame) override;
 
     const PixelKernelVariant& kernels_;
-    std::unique_ptr<GenericThread> thread_;
     FrameDescriptor* current_ = nullptr;
     std::atomic<bool> busy_{false};
-    FrameQueue input_;
-    FrameQueue* output_ = nullptr;
 };
 
 }  // namespace trv

@@ -37,37 +37,14 @@ bool IsYCbCr(int32_t colorSpace)
 
 }  // namespace
 
-// Holds the worker between two steps for a setter; nothing before the start
-// or after the end.
-class DisplayThread::Paused {
-public:
-    explicit Paused(GenericThread* thread) : thread_(thread)
-    {
-        if (thread_)
-            thread_->Pause();
-    }
-    ~Paused()
-    {
-        if (thread_)
-            thread_->Resume();
-    }
-    Paused(const Paused&) = delete;
-    Paused& operator=(const Paused&) = delete;
-
-private:
-    GenericThread* thread_;
-};
-
 DisplayThread::DisplayThread(GuiDispatcher* gui, UiPrompts* prompts, PreviewElements elements)
-    : graph_(std::make_unique<GraphHandler>(elements)),
+    : RingStage(
+          "Display", [this](int32_t, int32_t) { return Step(); }, gui, prompts),
+      graph_(std::make_unique<GraphHandler>(elements)),
       matrix_(kBt709PreviewMatrix),
       kernels_(BestPixelKernels()),
       scaler_(kernels_)
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t, int32_t) { return Step(); };
-    thread_ = std::make_unique<GenericThread>("Display", std::move(params), true, gui, prompts);
     thread_->SetPulseMask(DISPLAY_STATE_PULSE_MASK);
 }
 
@@ -80,22 +57,17 @@ DisplayThread::~DisplayThread()
 void DisplayThread::Start(std::function<void()> startClosure)
 {
     {
-        Paused paused(thread_.get());
+        ScopedPause pause(*thread_);
         startClosure_ = std::move(startClosure);
     }
-    if (thread_)
-        thread_->Start();
+    Worker::Start();
 }
 
 void DisplayThread::Stop()
 {
-    if (!thread_)
-        return;
-    thread_->Terminate();
-    thread_->WaitFor();
-    thread_.reset();
+    StopThread();
     // A frame held for the next step would otherwise never come home.
-    if (current_ && output_) {
+    if (current_ && OutputQueue()) {
         current_->flags &= ~uint32_t{FRAME_DISPLAY} & ~uint32_t{FRAME_KIND_MASK};
         PassOn();
     }
@@ -103,48 +75,35 @@ void DisplayThread::Stop()
 
 void DisplayThread::AddStateListener(StateCallback callback, void* data, uint64_t mask)
 {
-    if (thread_)
-        thread_->AddStateListener(callback, data, mask);
+    thread_->AddStateListener(callback, data, mask);
 }
 
-void DisplayThread::Flush()
+void DisplayThread::Skip(FrameDescriptor& frame)
 {
-    Paused paused(thread_.get());
-    if (!output_)
-        return;
-    while (FrameDescriptor* frame = input_.Pop(0)) {
-        frame->flags &= ~FRAME_DISPLAY;
-        output_->Push(frame);
-    }
-}
-
-void DisplayThread::SetOutputQueue(FrameQueue* queue)
-{
-    Paused paused(thread_.get());
-    output_ = queue;
+    frame.flags &= ~FRAME_DISPLAY;
 }
 
 void DisplayThread::SetPostMessage(PostMessageClosure post)
 {
-    Paused paused(thread_.get());
+    ScopedPause pause(*thread_);
     postMessage_ = std::move(post);
 }
 
 void DisplayThread::SetRenderWindow(PreviewSurface* window)
 {
-    Paused paused(thread_.get());
+    ScopedPause pause(*thread_);
     renderWindow_ = window;
 }
 
 void DisplayThread::SetRenderWindowClosure(RenderWindowClosure closure)
 {
-    Paused paused(thread_.get());
+    ScopedPause pause(*thread_);
     renderWindowClosure_ = std::move(closure);
 }
 
 void DisplayThread::SetSizeClosure(SizeClosure closure)
 {
-    Paused paused(thread_.get());
+    ScopedPause pause(*thread_);
     sizeClosure_ = std::move(closure);
 }
 
@@ -160,7 +119,7 @@ void DisplayThread::Schedule(std::function<void()> callback)
 
 void DisplayThread::PassOn()
 {
-    output_->Push(current_);
+    RingStage::PassOn(current_);
     current_ = nullptr;
 }
 
@@ -174,12 +133,12 @@ bool DisplayThread::Step()
             Schedule([this] { MarkStarted(); });
         return true;
     }
-    if (!output_) {
+    if (!OutputQueue()) {
         SleepMs(kQueueWaitMs);
         return true;
     }
     if (!current_) {
-        current_ = input_.Pop(kQueueWaitMs);
+        current_ = inputQueue_.Pop(kQueueWaitMs);
         if (!current_)
             return true;
     }

@@ -4,8 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/display/PixelKernels.h"
 #include "engine/display/PreviewScaler.h"
 #include "engine/preview/GraphHandler.h"
@@ -29,7 +28,7 @@ using FrameQueue = ThreadResourceQueue<FrameDescriptor>;
 // is known the worker takes no frame. It also says the size the surface shows
 // pictures at (SetPreviewSize): each frame is converted and scaled to it in
 // one pass, straight into the frame source's buffer.
-class DisplayThread {
+class DisplayThread : public RingStage<FrameDescriptor> {
 public:
     // Called in the GUI thread with the repaint closure; must call
     // SetRenderWindow before it returns.
@@ -42,9 +41,7 @@ public:
     // start.
     explicit DisplayThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr, PreviewElements elements = {});
     // Stops the worker if it still runs and drops the graph.
-    ~DisplayThread();
-    DisplayThread(const DisplayThread&) = delete;
-    DisplayThread& operator=(const DisplayThread&) = delete;
+    ~DisplayThread() override;
 
     // Stores the one-shot start closure (run in the GUI thread when the first
     // frame arrives), then starts the worker.
@@ -52,12 +49,11 @@ public:
     void AddStateListener(StateCallback callback, void* data, uint64_t mask);
     // Moves every queued frame on with FRAME_DISPLAY cleared, with the worker
     // paused; a frame held as current stays.
-    void Flush();
-    // Ends the worker and waits for it; a frame it still held travels on.
+    using RingStage::Flush;
+    // Ends the worker's thread and waits for it; a frame it still held
+    // travels on.
     void Stop();
 
-    FrameQueue* InputQueue() noexcept { return &input_; }
-    void SetOutputQueue(FrameQueue* queue);
     void SetPostMessage(PostMessageClosure post);
 
     // The preview window's side (GUI thread). nullptr: no window.
@@ -68,7 +64,6 @@ public:
     // Read once per shown frame, so it is set without pausing the worker.
     void SetPreviewSize(int32_t width, int32_t height);
 
-    GenericThread* Thread() const noexcept { return thread_.get(); }
     GraphHandler& Graph() noexcept { return *graph_; }
     const PreviewColorMatrix& ColorMatrix() const noexcept { return matrix_; }
     int32_t DisplayedWidth() const noexcept { return displayedWidth_; }
@@ -81,6 +76,7 @@ public:
 
 private:
     bool Step();
+    void Skip(FrameDescriptor& frame) override;
     bool ShowKind(FrameDescriptor& frame);
     void ShowFrame(FrameDescriptor& frame);
     void PassOn();
@@ -89,22 +85,16 @@ private:
     void MarkStarted();
     void BuildPreviewGraph();
 
-    // Setters run in the GUI thread, between two steps.
-    class Paused;
-
     std::function<void()> startClosure_;
     int32_t displayedWidth_ = 0;
     int32_t displayedHeight_ = 0;
     bool started_ = false;
     bool previewFailed_ = false;
     std::unique_ptr<GraphHandler> graph_;
-    std::unique_ptr<GenericThread> thread_;
     FrameDescriptor* current_ = nullptr;
     PreviewColorMatrix matrix_;
     const PixelKernelVariant& kernels_;
     PreviewScaler scaler_;
-    FrameQueue input_;
-    FrameQueue* output_ = nullptr;
     std::optional<PreviewSurface*> renderWindow_;  // empty until supplied
     RenderWindowClosure renderWindowClosure_;
     SizeClosure sizeClosure_;

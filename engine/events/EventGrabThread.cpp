@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/core/ScopedPause.h"
 #include "engine/records/ByteOrder.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32.h"
@@ -55,12 +54,11 @@ int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventSt
     return added;
 }
 
-EventGrabThread::EventGrabThread(EventStore& store, GuiDispatcher* gui, UiPrompts* prompts) : store_(store)
+EventGrabThread::EventGrabThread(EventStore& store, GuiDispatcher* gui, UiPrompts* prompts)
+    : Worker(
+          "Event Grab", [this](int32_t, int32_t) { return Step(); }, gui, prompts),
+      store_(store)
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t, int32_t) { return Step(); };
-    thread_ = std::make_unique<GenericThread>("Event Grab", std::move(params), true, gui, prompts);
 }
 
 EventGrabThread::~EventGrabThread()
@@ -71,17 +69,6 @@ EventGrabThread::~EventGrabThread()
             TRVAPI_Capture_Stop(h);
         TRVAPI_Device_ReleaseSourceHandle(&h);
     }
-}
-
-void EventGrabThread::Start()
-{
-    thread_->Start();
-}
-
-void EventGrabThread::StopThread()
-{
-    thread_->Terminate();
-    thread_->WaitFor();
 }
 
 void EventGrabThread::After(const std::function<void()>& callback)

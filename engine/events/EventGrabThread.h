@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/GenericThread.h"
+#include "engine/core/Worker.h"
 #include "engine/records/EventStore.h"
 
 namespace trv {
@@ -29,17 +29,12 @@ int WalkEventBlock(const uint8_t* block, int32_t n, EventTimeBase& time, EventSt
 
 // The worker "Event Grab": opens the selected input's event-log source,
 // starts and stops its capture on request and appends every event, time
-// stamped on a continuous time base, to the engine's event list.
-class EventGrabThread {
+// stamped on a continuous time base, to the engine's event list. It is on no
+// ring: the events stay in that list.
+class EventGrabThread : public Worker {
 public:
     EventGrabThread(EventStore& store, GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
-    ~EventGrabThread();
-    EventGrabThread(const EventGrabThread&) = delete;
-    EventGrabThread& operator=(const EventGrabThread&) = delete;
-
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
+    ~EventGrabThread() override;
 
     void BindSource(int32_t device, int32_t input, int32_t source);
     // A start asked for here begins a new capture: time stamps from 0 and no
@@ -49,6 +44,7 @@ public:
         overflows_ = 0;
         requested_ = true;
     }
+    // Asks the step to stop the event capture; the source stays open.
     void StopCapture() noexcept { requested_ = false; }
     bool Capturing() const noexcept { return capturing_.load(); }
     // How often the card's event FIFO overflowed (and events were lost) since
@@ -69,7 +65,6 @@ private:
     void After(const std::function<void()>& callback);
 
     EventStore& store_;
-    std::unique_ptr<GenericThread> thread_;
     std::atomic<void*> handle_{nullptr};
     std::vector<uint8_t> block_;
     int32_t device_ = -1, input_ = -1, source_ = -1;

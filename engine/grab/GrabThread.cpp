@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/core/ScopedPause.h"
 #include "engine/core/UiPrompts.h"
 #include "platform/clock/Sleeper.h"
 #include "trvapi32.h"
@@ -49,11 +48,9 @@ int SetInt(void* handle, int id, int32_t value)
 }  // namespace
 
 GrabThread::GrabThread(GuiDispatcher* gui, UiPrompts* prompts)
+    : RingStage(
+          "Grab", [this](int32_t iteration, int32_t) { return Step(iteration); }, gui, prompts)
 {
-    GenericThreadParams params;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t iteration, int32_t) { return Step(iteration); };
-    thread_ = std::make_unique<GenericThread>("Grab", std::move(params), true, gui, prompts);
     thread_->SetPulseMask(GRAB_STATE_FORMAT_CHANGED | GRAB_STATE_OPEN_FAILED);
 }
 
@@ -67,25 +64,6 @@ GrabThread::~GrabThread()
     }
     while (FrameDescriptor* f = freeQueue_.Pop(0))
         FreeFrame(f);
-}
-
-void GrabThread::Start()
-{
-    if (thread_)
-        thread_->Start();
-}
-
-void GrabThread::StopThread()
-{
-    // The thread object stays: setters and state changes after the stop find
-    // a body that no longer runs and return at once.
-    thread_->Terminate();
-    thread_->WaitFor();
-}
-
-void GrabThread::SetOutputQueue(FrameQueue* queue)
-{
-    output_.store(queue);
 }
 
 void GrabThread::SetTexts(std::string format, std::string rate)
@@ -355,7 +333,7 @@ bool GrabThread::Step(int32_t iteration)
     try {
         if (iteration % 8 == 0 && PollCrcCounters())
             return true;
-        if (!output_.load()) {
+        if (!OutputQueue()) {
             SleepMs(50);
             return true;
         }
@@ -419,7 +397,7 @@ void GrabThread::StepWithoutSource()
         SetIdleGeometry();
         if (FrameDescriptor* f = GetFreeFrame(true, 50)) {
             MakeBlack(f, FRAME_KIND_IDLE);
-            output_.load()->Push(f);
+            PassOn(f);
         }
         SleepMs(50);
         return;
@@ -619,7 +597,7 @@ void GrabThread::ConfigureAndStart()
         if (FrameDescriptor* f = GetFreeFrame(false, 0)) {
             MakeBlack(f, FRAME_KIND_PIXEL_CLOCK);
             f->blockStatus = CAPTURE_STATUS_STREAM_FLAG;
-            output_.load()->Push(f);
+            PassOn(f);
         }
     }
 }
@@ -674,7 +652,7 @@ void GrabThread::ReadFrame()
                 MakeBlack(f, FRAME_KIND_SIZE_CHANGED);
                 reason = "Capture stopped because image size has changed";
             }
-            output_.load()->Push(f);
+            PassOn(f);
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 stopReason_ = reason;
@@ -701,7 +679,7 @@ void GrabThread::ReadFrame()
     f->flags = frameMode_ | FRAME_KIND_VIDEO;
     if (f->flags & FRAME_RECORD)
         recordFramesDelivered_++;
-    output_.load()->Push(f);
+    PassOn(f);
     {
         std::lock_guard<std::mutex> guard(lock_);
         int32_t value = 0;
@@ -748,7 +726,7 @@ void GrabThread::PushStatusFrame(uint32_t kind)
     if (FrameDescriptor* f = GetFreeFrame(true, 50)) {
         thread_->SetState(GRAB_STATE_SIGNAL, 0);
         MakeBlack(f, kind);
-        output_.load()->Push(f);
+        PassOn(f);
     }
     signal_ = false;
 }

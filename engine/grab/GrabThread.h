@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/FrameDescriptor.h"
+#include "engine/records/GrabState.h"
 
 namespace trv {
 
@@ -31,8 +31,9 @@ struct CrcCounters {
 // The worker "Grab": opens the video source of the bound input, configures and
 // starts the capture, reads one block per step into a frame and pushes it
 // round the video ring. With nothing to capture it sends black status frames,
-// so the preview always shows why. It owns every frame of the ring.
-class GrabThread {
+// so the preview always shows why. It heads the video ring and owns every
+// frame of it: frames come home through its input queue, the free queue.
+class GrabThread : public RingStage<FrameDescriptor> {
 public:
     static constexpr int64_t kDefaultBudget = 0x1F400000;       // 500 MiB
     static constexpr double kLiveBytesPerSecond = 120000000.0;  // capture data a live preview may take
@@ -40,22 +41,18 @@ public:
     explicit GrabThread(GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr);
     // Stops the thread, closes the source and frees every frame in the free
     // queue. The engine brings every frame home first.
-    ~GrabThread();
-    GrabThread(const GrabThread&) = delete;
-    GrabThread& operator=(const GrabThread&) = delete;
+    ~GrabThread() override;
 
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-
-    FrameQueue* FreeQueue() noexcept { return &freeQueue_; }
-    void SetOutputQueue(FrameQueue* queue);
+    // Frames come home here at the end of the ring.
+    FrameQueue* FreeQueue() noexcept { return InputQueue(); }
 
     // Setters of the GUI thread; each pauses the worker.
     void BindSource(int32_t device, int32_t input, int32_t source);
     void EnableCapture();
     void DisableCapture();
     void StartRecordMode(int32_t skip, int32_t frameLimit);
+    // Ends record mode and the on-board CRC compare (its counters read first);
+    // the capture goes on live.
     void StopRecordMode();
     void StartCrcCompare(bool pixelCompare);
     void SetCompareCrcs(int32_t mode, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t crcR, uint32_t crcG,
@@ -140,7 +137,7 @@ private:
     int UpdateOrFail(int group);
     void SetIdleGeometry();
 
-    std::unique_ptr<GenericThread> thread_;
+    FrameQueue& freeQueue_ = inputQueue_;  // where frames come home
     std::atomic<void*> handle_{nullptr};
     mutable std::mutex lock_;  // texts, buffer fill and capacity, stop reason, counters
 
@@ -185,9 +182,6 @@ private:
     // Frames captured and the store's fill when the compare was armed.
     int32_t framesAtArm_ = 0, fillAtArm_ = 0;
     std::atomic<bool> crcUnitSilent_{false};
-
-    FrameQueue freeQueue_;
-    std::atomic<FrameQueue*> output_{nullptr};
 };
 
 }  // namespace trv

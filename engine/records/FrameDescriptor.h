@@ -30,17 +30,6 @@ enum : uint32_t {
     FRAME_KIND_PIXEL_CLOCK = 0x70000000,  // capture start refused: pixel clock out of range
 };
 
-// State bits of the grab workers (video and audio); the last two are pulses.
-enum : uint64_t {
-    GRAB_STATE_SOURCE_OPEN = 0x1,
-    GRAB_STATE_RECORDING = 0x2,
-    GRAB_STATE_LIVE = 0x4,
-    GRAB_STATE_SIGNAL = 0x8,
-    GRAB_STATE_DRAINING = 0x40,  // the card halted and its stored frames are being read out
-    GRAB_STATE_FORMAT_CHANGED = 0x40000000,
-    GRAB_STATE_OPEN_FAILED = 0x80000000,
-};
-
 // Colour spaces of frames and snapshots. Pixel buffers hold three components
 // per pixel: R, G, B for RGB and Cr, Y, Cb for both YCbCr spaces.
 enum : int32_t {

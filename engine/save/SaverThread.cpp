@@ -37,50 +37,17 @@ std::string FilePart(const std::string& name)
 }  // namespace
 
 SaverThread::SaverThread(SnapshotStore* snapshots, GuiDispatcher* gui, UiPrompts* prompts, const ImageCodecProbe& probe)
-    : ImageWriters(probe), snapshots_(snapshots), prefix_(HomePrefix())
+    : ImageWriters(probe),
+      RingStage(
+          "Saver", [this](int32_t, int32_t) { return Step(); }, gui, prompts),
+      snapshots_(snapshots),
+      prefix_(HomePrefix())
 {
-    GenericThreadParams params;
-    params.sleepMs = 0;
-    params.freeOnTerminate = false;
-    params.oneShotAfterStep = true;
-    params.step = [this](int32_t, int32_t) { return Step(); };
-    thread_ = std::make_unique<GenericThread>("Saver", std::move(params), true, gui, prompts);
 }
 
 SaverThread::~SaverThread()
 {
     StopThread();
-}
-
-void SaverThread::Start()
-{
-    if (thread_)
-        thread_->Start();
-}
-
-void SaverThread::StopThread()
-{
-    if (!thread_)
-        return;
-    thread_->Terminate();
-    thread_->WaitFor();
-    thread_.reset();
-}
-
-template <class Change>
-void SaverThread::Paused(Change change)
-{
-    // Without a thread nothing runs a step, so the change needs no pause.
-    if (!thread_) {
-        change();
-        return;
-    }
-    thread_->Pause();
-    struct Resume {
-        GenericThread& t;
-        ~Resume() { t.Resume(); }
-    } resume{*thread_};
-    change();
 }
 
 void SaverThread::SetFormat(int32_t code)
@@ -110,80 +77,74 @@ std::string SaverThread::GetStatusText() const
 
 void SaverThread::SetSnapshotAddedCallback(std::function<void()> callback)
 {
-    Paused([&] { snapshotAdded_ = std::move(callback); });
+    ScopedPause pause(*thread_);
+    snapshotAdded_ = std::move(callback);
 }
 
 void SaverThread::SetGatherCallback(std::function<bool(FrameDescriptor&)> callback)
 {
-    Paused([&] { gather_ = std::move(callback); });
+    ScopedPause pause(*thread_);
+    gather_ = std::move(callback);
 }
 
 void SaverThread::SetGatherEndCallback(std::function<void()> callback)
 {
-    Paused([&] { gatherEnd_ = std::move(callback); });
+    ScopedPause pause(*thread_);
+    gatherEnd_ = std::move(callback);
 }
 
 void SaverThread::SetJpegQualityCallback(std::function<int32_t()> callback)
 {
-    Paused([&] { jpegQualityCallback = std::move(callback); });
+    ScopedPause pause(*thread_);
+    jpegQualityCallback = std::move(callback);
 }
 
 void SaverThread::SetPngLevelCallback(std::function<int32_t()> callback)
 {
-    Paused([&] { pngLevelCallback = std::move(callback); });
+    ScopedPause pause(*thread_);
+    pngLevelCallback = std::move(callback);
 }
 
 void SaverThread::SetRecordFailedCallback(std::function<void(const std::string&)> callback)
 {
-    Paused([&] { recordFailedCallback_ = std::move(callback); });
+    ScopedPause pause(*thread_);
+    recordFailedCallback_ = std::move(callback);
 }
 
-void SaverThread::Flush()
+// A flushed frame counts as recorded: the recording's stop waits for it.
+void SaverThread::Skip(FrameDescriptor& frame)
 {
-    Paused([&] {
-        ThreadResourceQueue<FrameDescriptor>* output = output_.load();
-        if (!output)
-            return;
-        while (FrameDescriptor* frame = input_.Pop(0)) {
-            if (frame->flags & FRAME_RECORD)
-                recordFramesDone_++;
-            frame->flags &= ~(FRAME_RECORD | FRAME_SNAPSHOT);
-            output->Push(frame);
-        }
-    });
+    if (frame.flags & FRAME_RECORD)
+        recordFramesDone_++;
+    frame.flags &= ~(FRAME_RECORD | FRAME_SNAPSHOT);
 }
 
 bool SaverThread::SaveSnapshot(const SnapshotDescriptor& snapshot, int32_t code, const std::string& fileName)
 {
-    bool result = true;
-    Paused([&] {
-        const std::optional<RecordFormatInfo> format = FindRecordFormat(code);
-        if (!format)
-            return;
-        const bool deep = snapshot.deep != 0;
-        const uint64_t needed = static_cast<uint64_t>(std::max(snapshot.width, 0)) *
-                                static_cast<uint64_t>(std::max(snapshot.height, 0)) * (deep ? 6 : 3);
-        if (format->deep != deep || snapshot.pixels.size() < needed) {
-            result = false;
-            return;
-        }
-        const uint8_t* pixels = snapshot.pixels.data();
-        result = WriteFormat(code, fileName, static_cast<uint8_t>(snapshot.colorSpace), deep ? pixels : nullptr,
-                             deep ? nullptr : pixels, snapshot.width, snapshot.height);
-    });
-    return result;
+    ScopedPause pause(*thread_);
+    const std::optional<RecordFormatInfo> format = FindRecordFormat(code);
+    if (!format)
+        return true;
+    const bool deep = snapshot.deep != 0;
+    const uint64_t needed = static_cast<uint64_t>(std::max(snapshot.width, 0)) *
+                            static_cast<uint64_t>(std::max(snapshot.height, 0)) * (deep ? 6 : 3);
+    if (format->deep != deep || snapshot.pixels.size() < needed)
+        return false;
+    const uint8_t* pixels = snapshot.pixels.data();
+    return WriteFormat(code, fileName, static_cast<uint8_t>(snapshot.colorSpace), deep ? pixels : nullptr,
+                       deep ? nullptr : pixels, snapshot.width, snapshot.height);
 }
 
 bool SaverThread::Step()
 {
-    if (!output_.load()) {
+    if (!OutputQueue()) {
         SleepMs(50);
         return true;
     }
     if (!held_) {
-        if (input_.Count() == 0)
+        if (inputQueue_.Count() == 0)
             busy_.store(false);
-        held_ = input_.Pop(50);
+        held_ = inputQueue_.Pop(50);
         if (!held_)
             return true;
     }
@@ -299,8 +260,8 @@ bool SaverThread::MakeSnapshot(const FrameDescriptor& frame)
 void SaverThread::PassOn()
 {
     // Before the ring is linked the frame stays in hand rather than get lost.
-    if (ThreadResourceQueue<FrameDescriptor>* output = output_.load())
-        output->Push(std::exchange(held_, nullptr));
+    if (RingStage::PassOn(held_))
+        held_ = nullptr;
 }
 
 }  // namespace trv

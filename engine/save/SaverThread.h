@@ -6,8 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ThreadResourceQueue.h"
+#include "engine/core/RingStage.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/records/SnapshotStore.h"
 #include "engine/save/ImageWriters.h"
@@ -23,20 +22,13 @@ class UiPrompts;
 // the engine's snapshot list when it carries FRAME_SNAPSHOT, and gives it
 // back to the grab worker. It owns the imaging binding (Imaging()), which the
 // image loader also uses, and writes kept snapshots on request.
-class SaverThread final : public ImageWriters {
+class SaverThread final : public ImageWriters, public RingStage<FrameDescriptor> {
 public:
     // The binding's self-test failure leaves the constructor as std::runtime_error.
     explicit SaverThread(SnapshotStore* snapshots, GuiDispatcher* gui = nullptr, UiPrompts* prompts = nullptr,
                          const ImageCodecProbe& probe = {});
     // Stops the thread. The engine flushes the worker before.
     ~SaverThread() override;
-
-    void Start();
-    void StopThread();
-    GenericThread* Thread() const noexcept { return thread_.get(); }
-
-    ThreadResourceQueue<FrameDescriptor>* InputQueue() noexcept { return &input_; }
-    void SetOutputQueue(ThreadResourceQueue<FrameDescriptor>* queue) noexcept { output_.store(queue); }
 
     // Record set-up; a new format starts a new recording.
     void SetFormat(int32_t code);
@@ -56,7 +48,7 @@ public:
 
     // Passes every queued frame on without writing or keeping it; a frame in
     // hand is not touched.
-    void Flush();
+    using RingStage::Flush;
 
     // Writes a kept snapshot with the writer of a format code, with the
     // worker paused. Deep codes (2, 4, 7, 9) need a deep snapshot and the
@@ -81,15 +73,13 @@ public:
     bool Step();
 
 private:
+    void Skip(FrameDescriptor& frame) override;
     void StepFrame(FrameDescriptor& frame);
     void Record(FrameDescriptor& frame);
     bool MakeSnapshot(const FrameDescriptor& frame);
     void PassOn();
-    template <class Change>
-    void Paused(Change change);
 
     SnapshotStore* snapshots_;
-    std::unique_ptr<GenericThread> thread_;
     FrameDescriptor* held_ = nullptr;
 
     mutable std::mutex lock_;  // prefix, suffix, format code, status text, failure reported
@@ -103,9 +93,6 @@ private:
     std::atomic<bool> exportGathering_{false};
     std::atomic<bool> busy_{false};
     std::atomic<uint64_t> recordFramesDone_{0};
-
-    ThreadResourceQueue<FrameDescriptor> input_;
-    std::atomic<ThreadResourceQueue<FrameDescriptor>*> output_{nullptr};
 
     std::function<void()> snapshotAdded_;
     std::function<bool(FrameDescriptor&)> gather_;

@@ -68,29 +68,17 @@ void TRVCore::Serve(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Every frame comes home to the grab worker's free queue before the grab
-// worker frees them: each flush passes its queued frames on round the ring.
+// Every frame and block comes home to its grab worker's free queue before
+// that worker frees them.
 void TRVCore::DestroyWorkers()
 {
-    if (grab_)
-        grab_->SetOutputQueue(grab_->FreeQueue());
-    if (conversion_)
-        conversion_->Flush();
+    RingStage<FrameDescriptor>::BringHome(VideoRing());
     conversion_.reset();
-    if (compare_)
-        compare_->Flush();
     compare_.reset();
-    if (display_)
-        display_->Flush();
     display_.reset();
-    if (saver_)
-        saver_->Flush();
     saver_.reset();
     grab_.reset();
-    if (audioGrab_)
-        audioGrab_->SetOutputQueue(audioGrab_->FreeQueue());
-    if (audioSaver_)
-        audioSaver_->Flush();
+    RingStage<AudioBlockDescriptor>::BringHome(AudioRing());
     audioSaver_.reset();
     audioGrab_.reset();
     eventGrab_.reset();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ class EventGrabThread;
 class SaverThread;
 class ConversionThread;
 class DisplayThread;
+template <class Item>
+class RingStage;
+struct AudioBlockDescriptor;
 
 // An application message as the engine routes it to its handlers.
 struct AppMessage {
@@ -46,9 +50,10 @@ struct MsgHandlerDescriptor {
 
 // The console's capture engine: one per process, created before any form.
 // It binds the device library on an init thread of its own, enumerates the
-// devices, owns the workers and their rings, keeps snapshots and link events
-// and routes application messages. Every operation runs in the GUI thread
-// unless said otherwise; the engine never touches a form.
+// devices, owns the workers and their rings (the routes are VideoRing and
+// AudioRing), keeps snapshots and link events and routes application
+// messages. Every operation runs in the GUI thread unless said otherwise; the
+// engine never touches a form.
 class TRVCore final : public SnapshotStore, public EventStore {
 public:
     // gui and prompts default to the process-wide ones.
@@ -64,6 +69,7 @@ public:
     // init steps are over and must test EngineReady.
     void StartInit(std::function<void()> endCallback);
     void StartWorkers(std::function<void()> displayCallback);
+    // Ends every worker's thread; the workers stay until the engine goes.
     void StopWorkers();
 
     bool EngineReady() const noexcept { return engineReady_.load(); }
@@ -94,6 +100,7 @@ public:
     void StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
                         const std::string& prefix, const std::string& suffix, bool audioOn,
                         const std::string& audioFileName);
+    // Ends the recording: drains the ring to disk, then back to live capture.
     void StopRecording();
     bool IsRecording() const noexcept { return videoRecording_ || audioRecording_; }
 
@@ -103,6 +110,7 @@ public:
     // false while a compare runs.
     bool StartCompare(bool crcCompare, bool useReference, bool pixelCompare, bool highlight, bool saveErrorImages,
                       int snapshotIndex, uint16_t maskR, uint16_t maskG, uint16_t maskB);
+    // Ends both compares; the pixel compare leaves its "Error Cumulation" snapshot.
     void StopCompare();
 
     // Snapshots; safe from any thread.
@@ -149,6 +157,10 @@ private:
     bool InitStep(int32_t iteration);
     void OnInitExit();
     void CreateWorkers();
+    // The routes of the two rings, each stage once, in the order an item
+    // travels; the last stage hands back to the first.
+    std::array<RingStage<FrameDescriptor>*, 5> VideoRing() const;
+    std::array<RingStage<AudioBlockDescriptor>*, 2> AudioRing() const;
     void LinkVideoRing();
     void LinkAudioRing();
     void DestroyWorkers();

@@ -137,30 +137,35 @@ void TRVCore::CreateWorkers()
     eventGrab_ = MakeWorker<EventGrabThread>("Event Grab", *this, gui_, prompts_);
 }
 
-// The video ring: Grab -> Conversion -> Compare -> Display -> Saver -> back
-// to Grab's free queue. A worker not built into the engine yet is left out
-// and the ring closes over the others.
+// Every frame travels the whole ring and is never copied (but into a snapshot
+// or the preview buffer). The grab worker makes the frames and frees them; in
+// between a frame belongs to the stage that holds it or has it queued, and
+// each stage acts on its own flag and clears it.
+std::array<RingStage<FrameDescriptor>*, 5> TRVCore::VideoRing() const
+{
+    return {
+        grab_.get(),        // fills a free frame from the card; stamps the FRAME_MODE_* flags and the kind
+        conversion_.get(),  // FRAME_CONVERT: the 8-bit (and 16-bit) pixels of deep-colour frames
+        compare_.get(),     // FRAME_COMPARE: compares with the reference; may draw the errors into the frame
+        display_.get(),     // FRAME_DISPLAY: into the preview buffer; a status kind becomes a display pulse
+        saver_.get(),       // FRAME_RECORD, FRAME_SNAPSHOT: export, file, snapshot; then home to Grab's free queue
+    };
+}
+
+// The audio grab worker makes the blocks and frees them.
+std::array<RingStage<AudioBlockDescriptor>*, 2> TRVCore::AudioRing() const
+{
+    return {
+        audioGrab_.get(),   // fills a free block from the card; stamps AUDIO_BLOCK_RECORD or AUDIO_BLOCK_END
+        audioSaver_.get(),  // AUDIO_BLOCK_RECORD: into the file, AUDIO_BLOCK_END closes it; then home
+    };
+}
+
+// A worker not built into the engine yet is left out and the ring closes
+// over the others.
 void TRVCore::LinkVideoRing()
 {
-    struct Stage {
-        FrameQueue* input;
-        std::function<void(FrameQueue*)> setOutput;
-    };
-    std::vector<Stage> stages;
-    if (conversion_)
-        stages.push_back({conversion_->InputQueue(), [c = conversion_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
-    if (compare_)
-        stages.push_back({compare_->InputQueue(), [c = compare_.get()](FrameQueue* q) { c->SetOutputQueue(q); }});
-    if (display_)
-        stages.push_back({display_->InputQueue(), [d = display_.get()](FrameQueue* q) { d->SetOutputQueue(q); }});
-    if (saver_)
-        stages.push_back({saver_->InputQueue(), [s = saver_.get()](FrameQueue* q) { s->SetOutputQueue(q); }});
-    FrameQueue* next = grab_->FreeQueue();
-    for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
-        it->setOutput(next);
-        next = it->input;
-    }
-    grab_->SetOutputQueue(next);
+    RingStage<FrameDescriptor>::Link(VideoRing());
     if (saver_) {
         // A frame that cannot be written ends the recording as the frame limit does.
         GrabThread* grab = grab_.get();
@@ -168,11 +173,9 @@ void TRVCore::LinkVideoRing()
     }
 }
 
-// The audio ring: AudioGrab -> AudioSaver -> back to AudioGrab's free queue.
 void TRVCore::LinkAudioRing()
 {
-    audioGrab_->SetOutputQueue(audioSaver_->InputQueue());
-    audioSaver_->SetOutputQueue(audioGrab_->FreeQueue());
+    RingStage<AudioBlockDescriptor>::Link(AudioRing());
     AudioGrabThread* grab = audioGrab_.get();
     audioSaver_->SetFailureCallback([grab] { grab->RecordingFailed(); });
 }
