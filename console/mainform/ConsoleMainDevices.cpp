@@ -24,7 +24,7 @@
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/core/GenericThread.h"
+#include "engine/core/UiThread.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
 #include "engine/trvcore/TRVCore.h"
@@ -328,14 +328,10 @@ void TConsoleMainForm::StartDeviceRescan()
 {
     ShowDevicePanel("Please wait...", false, false);
     SetState(CONSOLE_STATE_RESCANNING, true);
-    GenericThreadParams params;
-    params.freeOnTerminate = true;
-    params.sleepMs = 0;
-    params.step = [this](int32_t, int32_t) { return RescanDevices(); };
-    params.end = [this] { OnRescanDone(); };
-    params.exit = [this] { rescanRunning_ = false; };
     rescanRunning_ = true;
-    new GenericThread("_RescanDevs", std::move(params), false);
+    UiThread::StartDetached(
+        "_RescanDevs", [this] { return RescanDevices(); }, [this] { OnRescanDone(); },
+        [this] { rescanRunning_ = false; });
 }
 
 bool TConsoleMainForm::RescanDevices()
