@@ -73,7 +73,8 @@ bool ConsoleApp::Start()
     }
     try {
         core_ = new TRVCore(gui_.get(), prompts_);
-        forms_.video = new TVideo(core_);
+        previewView_ = std::make_unique<EnginePreview>(core_);
+        forms_.video = new TVideo(*previewView_);
         forms_.video->SetShutdown([this] { ShutdownConsole(); });
         forms_.preferences = new TPreferences;
         new TConsoleMainForm(core_, forms_, options_.screenSaver());
@@ -146,6 +147,7 @@ void ConsoleApp::Shutdown()
         delete video;
     else
         ShutdownConsole();
+    previewView_.reset();
 
     SetEndApplication(std::move(oldEnd_));
     scopedPrompts_.reset();

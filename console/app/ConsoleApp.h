@@ -17,6 +17,7 @@ class EngineAbout;
 class EngineCompareResults;
 class EngineEventLog;
 class EngineLinkStatus;
+class EnginePreview;
 class Prompts;
 class ScopedPrompts;
 class ScreenSaver;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<EngineCompareResults> compareView_;
     std::unique_ptr<EngineEventLog> eventLogView_;
     std::unique_ptr<EngineLinkStatus> linkStatusView_;
+    std::unique_ptr<EnginePreview> previewView_;
     ConsoleForms forms_;
     bool started_ = false;
     bool shutDown_ = false;

@@ -1,14 +1,43 @@
 #include "console/app/EngineViews.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/compare/CompareThread.h"
+#include "engine/core/GenericThread.h"
+#include "engine/core/ScopedPause.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
+namespace {
+
+// The engine's workers; none before the engine has made them.
+GrabThread* GrabOf(const TRVCore* core)
+{
+    return core ? core->Grab() : nullptr;
+}
+
+SaverThread* SaverOf(const TRVCore* core)
+{
+    return core ? core->Saver() : nullptr;
+}
+
+DisplayThread* DisplayOf(const TRVCore* core)
+{
+    return core ? core->Display() : nullptr;
+}
+
+CompareThread* CompareOf(const TRVCore* core)
+{
+    return core ? core->Compare() : nullptr;
+}
+
+}  // namespace
 
 EngineEventLog::~EngineEventLog()
 {
@@ -147,7 +176,7 @@ bool EngineLinkStatus::GrabWorkersExist() const
 
 void* EngineLinkStatus::VideoSourceHandle() const
 {
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
+    GrabThread* grab = GrabOf(core_);
     return grab ? grab->SourceHandle() : nullptr;
 }
 
@@ -206,6 +235,153 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
         p.framesCheckedTotal = static_cast<uint32_t>(r.framesCompared);
     }
     return out;
+}
+
+bool EnginePreview::HasDisplay() const
+{
+    return core_ && core_->Display();
+}
+
+void EnginePreview::SetPreviewClosures(PreviewClosures closures)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (!display)
+        return;
+    display->SetRenderWindowClosure(std::move(closures.renderWindowRequest));
+    display->SetSizeClosure(std::move(closures.size));
+    if (SaverThread* saver = core_->Saver())
+        saver->SetSnapshotAddedCallback(closures.snapshotAdded);
+    if (CompareThread* compare = core_->Compare())
+        compare->SetSnapshotCallback(closures.snapshotAdded);
+}
+
+bool EnginePreview::AddDisplayListener(StateCallback callback, void* data, uint64_t mask)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (!display)
+        return false;
+    display->AddStateListener(callback, data, mask);
+    return true;
+}
+
+void EnginePreview::RemoveDisplayListener(StateCallback callback, void* data)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (GenericThread* thread = display ? display->Thread() : nullptr)
+        thread->RemoveStateListener(callback, data);
+}
+
+void EnginePreview::SetRenderWindow(PreviewSurface* surface)
+{
+    if (DisplayThread* display = DisplayOf(core_))
+        display->SetRenderWindow(surface);
+}
+
+void EnginePreview::ReleasePreview()
+{
+    if (DisplayThread* display = DisplayOf(core_)) {
+        display->Graph().ReleaseAll();
+        display->SetRenderWindow(nullptr);
+    }
+}
+
+void EnginePreview::SetPreviewSize(int32_t width, int32_t height)
+{
+    if (DisplayThread* display = DisplayOf(core_))
+        display->SetPreviewSize(width, height);
+}
+
+bool EnginePreview::SharedResourcesInUse() const
+{
+    return core_ && core_->sharedResourcesInUse.load();
+}
+
+std::string EnginePreview::GetSnapshotNames(const std::string& prefix, const std::string& suffix) const
+{
+    return core_ ? core_->GetSnapshotNames(prefix, suffix) : std::string();
+}
+
+SnapshotDescriptor* EnginePreview::GetSnapshot(int index) const
+{
+    return core_ ? core_->GetSnapshot(index) : nullptr;
+}
+
+void EnginePreview::DeleteSnapshot(int index)
+{
+    if (core_)
+        core_->DeleteSnapshot(index);
+}
+
+SnapshotStore& EnginePreview::Snapshots()
+{
+    return *core_;
+}
+
+ImagingLender* EnginePreview::Imaging()
+{
+    return core_ && core_->Saver() ? this : nullptr;
+}
+
+void EnginePreview::Borrow(const std::function<void(KV_ImgSource&)>& use)
+{
+    SaverThread* saver = core_->Saver();
+    std::optional<ScopedPause> pause;
+    if (GenericThread* thread = saver->Thread())
+        pause.emplace(*thread);
+    use(saver->Imaging());
+}
+
+void EnginePreview::RequestSnapshot()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->RequestSnapshot();
+}
+
+bool EnginePreview::SaveSnapshot(const SnapshotDescriptor& snapshot, int32_t code, const std::string& fileName)
+{
+    SaverThread* saver = SaverOf(core_);
+    return saver && saver->SaveSnapshot(snapshot, code, fileName);
+}
+
+void EnginePreview::SetCompareMode(int32_t mode)
+{
+    if (CompareThread* compare = CompareOf(core_))
+        compare->SetMode(mode);
+}
+
+bool EnginePreview::HasCaptureWorkers() const
+{
+    return core_ && core_->Grab() && core_->Saver();
+}
+
+std::string EnginePreview::FormatText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetFormatText() : std::string();
+}
+
+std::string EnginePreview::RateText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetRateText() : std::string();
+}
+
+bool EnginePreview::RecordMode() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab && grab->RecordMode();
+}
+
+bool EnginePreview::Capturing() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab && grab->Capturing();
+}
+
+std::string EnginePreview::SaverStatusText() const
+{
+    const SaverThread* saver = SaverOf(core_);
+    return saver ? saver->GetStatusText() : std::string();
 }
 
 }  // namespace trv::console

@@ -4,6 +4,8 @@
 #include "console/edid/EdidSource.h"
 #include "console/eventlog/EventLogEngine.h"
 #include "console/linkstatus/LinkStatusSources.h"
+#include "console/loader/ImagingLender.h"
+#include "console/video/PreviewEngine.h"
 
 namespace trv {
 class TRVCore;
@@ -75,6 +77,42 @@ public:
     explicit EngineCompareResults(TRVCore* core) : core_(core) {}
 
     CompareSnapshot ReadCompareResults() const override;
+
+private:
+    TRVCore* core_;
+};
+
+// The preview window's view of the engine, and the loan of the save worker's
+// imaging binding to its image loader: the worker is paused here while the
+// loader holds the binding.
+class EnginePreview final : public PreviewEngine, public ImagingLender {
+public:
+    explicit EnginePreview(TRVCore* core) : core_(core) {}
+
+    bool HasDisplay() const override;
+    void SetPreviewClosures(PreviewClosures closures) override;
+    bool AddDisplayListener(StateCallback callback, void* data, uint64_t mask) override;
+    void RemoveDisplayListener(StateCallback callback, void* data) override;
+    void SetRenderWindow(PreviewSurface* surface) override;
+    void ReleasePreview() override;
+    void SetPreviewSize(int32_t width, int32_t height) override;
+    bool SharedResourcesInUse() const override;
+    std::string GetSnapshotNames(const std::string& prefix, const std::string& suffix) const override;
+    SnapshotDescriptor* GetSnapshot(int index) const override;
+    void DeleteSnapshot(int index) override;
+    SnapshotStore& Snapshots() override;
+    ImagingLender* Imaging() override;
+    void RequestSnapshot() override;
+    bool SaveSnapshot(const SnapshotDescriptor& snapshot, int32_t code, const std::string& fileName) override;
+    void SetCompareMode(int32_t mode) override;
+    bool HasCaptureWorkers() const override;
+    std::string FormatText() const override;
+    std::string RateText() const override;
+    bool RecordMode() const override;
+    bool Capturing() const override;
+    std::string SaverStatusText() const override;
+
+    void Borrow(const std::function<void(KV_ImgSource&)>& use) override;
 
 private:
     TRVCore* core_;
