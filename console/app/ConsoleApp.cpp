@@ -76,6 +76,8 @@ bool ConsoleApp::Start()
         previewView_ = std::make_unique<EnginePreview>(core_);
         forms_.video = new TVideo(*previewView_);
         forms_.video->SetShutdown([this] { ShutdownConsole(); });
+        settingsView_ = std::make_unique<EngineSettings>(core_);
+        forms_.settingsSink = settingsView_.get();
         forms_.preferences = new TPreferences;
         new TConsoleMainForm(core_, forms_, options_.screenSaver());
         aboutView_ = std::make_unique<EngineAbout>(core_);
@@ -141,6 +143,7 @@ void ConsoleApp::Shutdown()
     aboutView_.reset();
     delete forms_.main;
     delete forms_.preferences;
+    settingsView_.reset();
     TVideo* video = forms_.video;
     forms_ = ConsoleForms{};
     if (video)

@@ -18,6 +18,7 @@ class EngineCompareResults;
 class EngineEventLog;
 class EngineLinkStatus;
 class EnginePreview;
+class EngineSettings;
 class Prompts;
 class ScopedPrompts;
 class ScreenSaver;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<EngineEventLog> eventLogView_;
     std::unique_ptr<EngineLinkStatus> linkStatusView_;
     std::unique_ptr<EnginePreview> previewView_;
+    std::unique_ptr<EngineSettings> settingsView_;
     ConsoleForms forms_;
     bool started_ = false;
     bool shutDown_ = false;

@@ -237,6 +237,17 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
     return out;
 }
 
+void EngineSettings::SetSettingSources(std::function<int()> jpegQuality, std::function<int()> pngLevel,
+                                       std::function<int64_t()> frameQueueBudget)
+{
+    if (GrabThread* grab = GrabOf(core_))
+        grab->SetBudgetCallback(std::move(frameQueueBudget));
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetJpegQualityCallback(std::move(jpegQuality));
+        saver->SetPngLevelCallback(std::move(pngLevel));
+    }
+}
+
 bool EnginePreview::HasDisplay() const
 {
     return core_ && core_->Display();

@@ -5,6 +5,7 @@
 #include "console/eventlog/EventLogEngine.h"
 #include "console/linkstatus/LinkStatusSources.h"
 #include "console/loader/ImagingLender.h"
+#include "console/preferences/SettingsSink.h"
 #include "console/video/PreviewEngine.h"
 
 namespace trv {
@@ -77,6 +78,18 @@ public:
     explicit EngineCompareResults(TRVCore* core) : core_(core) {}
 
     CompareSnapshot ReadCompareResults() const override;
+
+private:
+    TRVCore* core_;
+};
+
+// The preferences' settings, as the grab and save workers read them.
+class EngineSettings final : public SettingsSink {
+public:
+    explicit EngineSettings(TRVCore* core) : core_(core) {}
+
+    void SetSettingSources(std::function<int()> jpegQuality, std::function<int()> pngLevel,
+                           std::function<int64_t()> frameQueueBudget) override;
 
 private:
     TRVCore* core_;

@@ -66,7 +66,7 @@ void TConsoleMainForm::OnEngineReady()
     if (forms_.eventLog)
         forms_.eventLog->AttachEventGrabber(forms_.eventLogEngine);
     if (forms_.preferences)
-        forms_.preferences->AttachEngine(core_);
+        forms_.preferences->AttachEngine(forms_.settingsSink);
     if (forms_.video)
         forms_.video->AttachEngine();
     callbacksAttached_ = true;
