@@ -79,7 +79,10 @@ bool ConsoleApp::Start()
         settingsView_ = std::make_unique<EngineSettings>(core_);
         forms_.settingsSink = settingsView_.get();
         forms_.preferences = new TPreferences;
-        new TConsoleMainForm(core_, forms_, options_.screenSaver());
+        controlsView_ = std::make_unique<EngineControls>(core_);
+        EngineControls& controls = *controlsView_;
+        new TConsoleMainForm(core_, ControlWindowEngines{controls, controls, controls, controls, controls}, forms_,
+                             options_.screenSaver());
         aboutView_ = std::make_unique<EngineAbout>(core_);
         forms_.about = new TAboutBox(*aboutView_);
         forms_.firmware = new TFirmwareUpdate;
@@ -142,6 +145,7 @@ void ConsoleApp::Shutdown()
     delete forms_.about;
     aboutView_.reset();
     delete forms_.main;
+    controlsView_.reset();
     delete forms_.preferences;
     settingsView_.reset();
     TVideo* video = forms_.video;

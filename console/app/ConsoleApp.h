@@ -15,6 +15,7 @@ namespace trv::console {
 
 class EngineAbout;
 class EngineCompareResults;
+class EngineControls;
 class EngineEventLog;
 class EngineLinkStatus;
 class EnginePreview;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<EngineLinkStatus> linkStatusView_;
     std::unique_ptr<EnginePreview> previewView_;
     std::unique_ptr<EngineSettings> settingsView_;
+    std::unique_ptr<EngineControls> controlsView_;
     ConsoleForms forms_;
     bool started_ = false;
     bool shutDown_ = false;

@@ -237,6 +237,229 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
     return out;
 }
 
+bool EngineControls::EngineReady() const
+{
+    return core_->EngineReady();
+}
+
+bool EngineControls::WorkersStarted() const
+{
+    return core_->WorkersStarted();
+}
+
+void EngineControls::StartWorkers(std::function<void()> firstDisplayStep)
+{
+    core_->StartWorkers(std::move(firstDisplayStep));
+}
+
+void EngineControls::Connect(const ControlConnections& c)
+{
+    if (GrabThread* grab = GrabOf(core_)) {
+        grab->AddStateListener(c.video.callback, c.video.data, c.video.mask);
+        grab->SetCountersCallback(c.compareResults);
+    }
+    if (AudioGrabThread* audio = core_->AudioGrab())
+        audio->AddStateListener(c.audio.callback, c.audio.data, c.audio.mask);
+    if (CompareThread* compare = CompareOf(core_)) {
+        compare->SetResultsCallback(c.compareResults);
+        compare->SetSizeMismatchCallback(c.compareSizeMismatch);
+    }
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetGatherCallback(c.gather);
+        saver->SetGatherEndCallback(c.gatherEnd);
+    }
+}
+
+void EngineControls::Disconnect(const ControlConnections& c)
+{
+    if (GrabThread* grab = GrabOf(core_)) {
+        grab->RemoveStateListener(c.video.callback, c.video.data);
+        grab->SetCountersCallback(nullptr);
+    }
+    if (CompareThread* compare = CompareOf(core_)) {
+        compare->SetResultsCallback(nullptr);
+        compare->SetSizeMismatchCallback(nullptr);
+    }
+    if (AudioGrabThread* audio = core_->AudioGrab())
+        audio->RemoveStateListener(c.audio.callback, c.audio.data);
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetGatherEndCallback(nullptr);
+        saver->SetGatherCallback(nullptr);
+    }
+}
+
+void EngineControls::RegisterMessageHandler(int32_t messageId, MessageCallback callback, void* data)
+{
+    core_->RegisterMessageHandler(messageId, std::move(callback), data);
+}
+
+void EngineControls::PostAppMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    core_->PostAppMessage(message, wParam, lParam);
+}
+
+GuiDispatcher* EngineControls::Gui() const
+{
+    return core_->Gui();
+}
+
+int EngineControls::GetDeviceCount() const
+{
+    return core_->GetDeviceCount();
+}
+
+const DeviceDescriptor* EngineControls::GetDevice(int index) const
+{
+    return core_->GetDevice(index);
+}
+
+int EngineControls::SelectInput(int deviceIndex, int inputIndex)
+{
+    return core_->SelectInput(deviceIndex, inputIndex);
+}
+
+const InputDescriptor* EngineControls::SelectedInput() const
+{
+    return core_->SelectedInput();
+}
+
+void EngineControls::CloseDevice()
+{
+    core_->CloseDevice();
+}
+
+void EngineControls::EnableCapture()
+{
+    if (GrabThread* grab = GrabOf(core_))
+        grab->EnableCapture();
+}
+
+std::string EngineControls::GetFormatText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetFormatText() : std::string();
+}
+
+int32_t EngineControls::BitsPerPixel() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->BitsPerPixel() : 0;
+}
+
+int32_t EngineControls::ColorSpace() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->ColorSpace() : -1;
+}
+
+std::string EngineControls::StopReason() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->StopReason() : std::string();
+}
+
+std::optional<BufferUse> EngineControls::ReadBufferUse() const
+{
+    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    if (!grab)
+        return std::nullopt;
+    return BufferUse{grab->GetBufferFill(), grab->GetBufferCapacity()};
+}
+
+bool EngineControls::SharedResourcesInUse() const
+{
+    return core_->sharedResourcesInUse.load();
+}
+
+void EngineControls::SetSharedResourcesInUse(bool inUse)
+{
+    core_->sharedResourcesInUse = inUse;
+}
+
+void EngineControls::StartExportGather()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->StartExportGather();
+}
+
+bool EngineControls::IsRecording() const
+{
+    return core_->IsRecording();
+}
+
+bool EngineControls::Stopping() const
+{
+    return core_->Stopping();
+}
+
+bool EngineControls::InputSelected() const
+{
+    return core_->SelectedDevice() && core_->SelectedInput();
+}
+
+void EngineControls::StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
+                                    const std::string& prefix, const std::string& suffix, bool audioOn,
+                                    const std::string& audioFileName)
+{
+    core_->StartRecording(videoOn, formatCode, rateIndex, frameLimit, prefix, suffix, audioOn, audioFileName);
+}
+
+void EngineControls::StopRecording()
+{
+    core_->StopRecording();
+}
+
+void EngineControls::RequestSnapshot()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->RequestSnapshot();
+}
+
+double EngineControls::SourceFrameRate() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->SourceFrameRate() : 0.0;
+}
+
+bool EngineControls::StartCompare(bool crcCompare, bool useReference, bool pixelCompare, bool highlight,
+                                  bool saveErrorImages, int snapshotIndex, uint16_t maskR, uint16_t maskG,
+                                  uint16_t maskB)
+{
+    return core_->StartCompare(crcCompare, useReference, pixelCompare, highlight, saveErrorImages, snapshotIndex, maskR,
+                               maskG, maskB);
+}
+
+void EngineControls::StopCompare()
+{
+    core_->StopCompare();
+}
+
+std::string EngineControls::GetSnapshotNames(const std::string& prefix, const std::string& suffix) const
+{
+    return core_->GetSnapshotNames(prefix, suffix);
+}
+
+const DeviceDescriptor* EngineControls::SelectedDevice() const
+{
+    return core_->SelectedDevice();
+}
+
+void* EngineControls::GrabSourceHandle() const
+{
+    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    return grab ? grab->SourceHandle() : nullptr;
+}
+
+void EngineControls::SetCrop(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    core_->SetCrop(left, top, width, height);
+}
+
+void EngineControls::DisableCrop()
+{
+    core_->DisableCrop();
+}
+
 void EngineSettings::SetSettingSources(std::function<int()> jpegQuality, std::function<int()> pngLevel,
                                        std::function<int64_t()> frameQueueBudget)
 {

@@ -15,6 +15,7 @@
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/LvdsTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
 #include "console/edid/TEDID_Edit.h"
@@ -287,8 +288,8 @@ void TConsoleMainForm::ApplyDeviceType(int deviceType)
     EventLog1->setEnabled(edidCard);
     QuorvelExport->setEnabled(lvds || edidCard);
     if (lvds) {
-        BTN_ApplyLVDSMappingClick(nullptr);
-        CB_SyncSourceChange(nullptr);
+        lvds_->BTN_ApplyLVDSMappingClick(nullptr);
+        lvds_->CB_SyncSourceChange(nullptr);
     }
     if ((lvds || edidCard) && forms_.metaData) {
         forms_.metaData->SetDevice(core_->GetDevice(selectedDeviceIndex));

@@ -24,6 +24,8 @@
 #include "console/forms/Prompts.h"
 #include "console/forms/ScreenSaver.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/CropTab.h"
+#include "console/mainform/LvdsTab.h"
 #include "console/mainform/OwnerDrawPanel.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
@@ -40,10 +42,11 @@
 
 namespace trv::console {
 
-TConsoleMainForm::TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
-                                   QWidget* parent)
+TConsoleMainForm::TConsoleMainForm(TRVCore* core, ControlWindowEngines engines, ConsoleForms& forms,
+                                   std::unique_ptr<ScreenSaver> screenSaver, QWidget* parent)
     : QMainWindow(parent),
       core_(core),
+      engines_(engines),
       forms_(forms),
       screenSaver_(std::move(screenSaver)),
       events_(new EventTable(this))
@@ -156,14 +159,16 @@ void TConsoleMainForm::BuildControls()
     connect(TC_Tabs->Tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
     PNL_Main = MakePanel(TC_Tabs->PageArea(), "PNL_Main", PanelAlign::Client);
     PNL_FrameCompare = MakePanel(TC_Tabs->PageArea(), "PNL_FrameCompare", PanelAlign::Client);
-    PNL_LVDS_Config = MakePanel(TC_Tabs->PageArea(), "PNL_LVDS_Config", PanelAlign::Client);
-    PNL_Crop = MakePanel(TC_Tabs->PageArea(), "PNL_Crop", PanelAlign::Client);
-    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+    for (QFrame* page : {PNL_Main, PNL_FrameCompare})
         TC_Tabs->AddPage(page);
     BuildRecordPage(PNL_Main);
     BuildComparePage(PNL_FrameCompare);
-    BuildLvdsPage(PNL_LVDS_Config);
-    BuildCropPage(PNL_Crop);
+    lvds_ = new LvdsTab(TC_Tabs->PageArea(), *events_, engines_.lvds, forms_);
+    crop_ = new CropTab(TC_Tabs->PageArea(), *events_, engines_.crop);
+    PNL_LVDS_Config = lvds_;
+    PNL_Crop = crop_;
+    for (QWidget* page : {PNL_LVDS_Config, PNL_Crop})
+        TC_Tabs->AddPage(page);
     rows->addWidget(TC_Tabs, 1);
 
     events_->Add(BTN_OpenDev, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_OpenDevClick));
@@ -363,7 +368,7 @@ void TConsoleMainForm::ScrDisableTimerTimer()
 void TConsoleMainForm::TC_TabsChange(QObject*)
 {
     const QString text = TC_Tabs->SelectedText().toLower();
-    QFrame* shown = nullptr;
+    QWidget* shown = nullptr;
     if (text == "record")
         shown = PNL_Main;
     else if (text == "frame compare")
@@ -374,7 +379,7 @@ void TConsoleMainForm::TC_TabsChange(QObject*)
         shown = PNL_Crop;
     if (!shown)
         return;
-    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+    for (QWidget* page : std::initializer_list<QWidget*>{PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
         page->setVisible(page == shown);
 }
 
@@ -460,8 +465,8 @@ void TConsoleMainForm::Preferences1Click(QObject* sender)
     for (const char* mask : {"ED_RMask", "ED_GMask", "ED_BMask"})
         if (QObject* field = FindControl<QObject>(this, mask))
             ED_RMaskChange(field);
-    for (QObject* cell : PinMapCells())
-        PinMapChange(cell);
+    for (QObject* cell : lvds_->PinMapCells())
+        lvds_->PinMapChange(cell);
     UpdateCompareControls();
 }
 

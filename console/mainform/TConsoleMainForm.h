@@ -31,10 +31,26 @@ struct FrameDescriptor;
 namespace trv::console {
 
 class Autoconfig;
+class CompareEngine;
+class ControlEngine;
+class CropEngine;
+class CropTab;
 class EventTable;
+class LvdsEngine;
+class LvdsTab;
+class RecordingEngine;
 class ScreenSaver;
 class TTabControl;
 class OwnerDrawPanel;
+
+// The engine as the control window and each of its tabs see it.
+struct ControlWindowEngines {
+    ControlEngine& window;
+    RecordingEngine& record;
+    CompareEngine& compare;
+    LvdsEngine& lvds;
+    CropEngine& crop;
+};
 
 // The control window "TRV Console - Controls": the device and input list,
 // opening and closing a device, the firmware update with its device rescan,
@@ -48,8 +64,8 @@ class TConsoleMainForm final : public QMainWindow {
     Q_OBJECT
 public:
     // Created visible: its first show (FormShow) runs before the constructor returns.
-    TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
-                     QWidget* parent = nullptr);
+    TConsoleMainForm(TRVCore* core, ControlWindowEngines engines, ConsoleForms& forms,
+                     std::unique_ptr<ScreenSaver> screenSaver, QWidget* parent = nullptr);
     ~TConsoleMainForm() override;
 
     // --- Start-up and shutdown ---
@@ -156,32 +172,9 @@ public:
     std::shared_ptr<CompareControls> compareControls;
     bool frameComparing = false;
 
-    // --- LVDS mapping and crop tabs (LvdsTab.cpp, CropTab.cpp) ---
-    void BTN_ApplyLVDSMappingClick(QObject* sender);
-    void CB_SyncSourceChange(QObject* sender);
-    void PinMapChange(QObject* cell);
-    std::vector<QObject*> PinMapCells() const;
-    // The typed character, changed in place; 0 drops it.
-    void PinMapKeypress(QObject* cell, int& key);
-    void CB_BitMapModeChange(QObject* sender);
-    void CB_CustomColorDepthChange(QObject* sender);
-    void BTN_LoadLVDSMappingClick(QObject* sender);
-    void BTN_SaveLVDSMappingClick(QObject* sender);
-    void BTN_SetCropClick(QObject* sender);
-    void BTN_DisableCropClick(QObject* sender);
-    void UpdateLvdsButtons();
-    void SetPinGridEnabled(bool enabled);
-    // Fills the grid and the custom depth; an empty text on success, else the error.
-    std::string ParseLvdsMappingCsv(const char* text, size_t length);
-    // Whether the grid or the depth differs from the last applied ones; with
-    // record set, the current ones become the applied ones.
-    bool LvdsMappingState(bool record);
-    static int PinCellCode(const QString& text);
-    // The next cell in grid order (RXE0 leads to RXA6); nullptr for a control that is not a cell.
-    QWidget* NextPinCell(QObject* cell) const;
-    // LVDS mapping and crop tabs: their controls and the last applied map
-    // (LvdsTabState.h).
-    struct LvdsTabState;
+    // --- The LVDS mapping and crop tabs ---
+    LvdsTab& Lvds() const { return *lvds_; }
+    CropTab& Crop() const { return *crop_; }
 
     // --- Analyser export (AnalyserExport.cpp) ---
     void QuorvelExportClick(QObject* sender);
@@ -226,8 +219,6 @@ private:
     void BuildStatusBar();
     void BuildRecordPage(QWidget* page);
     void BuildComparePage(QWidget* page);
-    void BuildLvdsPage(QWidget* page);
-    void BuildCropPage(QWidget* page);
     void FormShow();
     void FormDestroy();
     void SetClientHeight(int height);
@@ -242,6 +233,7 @@ private:
     void SetTabs(const QStringList& tabs);
 
     TRVCore* core_;
+    ControlWindowEngines engines_;
     ConsoleForms& forms_;
     std::unique_ptr<ScreenSaver> screenSaver_;
     EventTable* events_;
@@ -265,8 +257,8 @@ public:
     TTabControl* TC_Tabs = nullptr;
     QFrame* PNL_Main = nullptr;
     QFrame* PNL_FrameCompare = nullptr;
-    QFrame* PNL_LVDS_Config = nullptr;
-    QFrame* PNL_Crop = nullptr;
+    QWidget* PNL_LVDS_Config = nullptr;
+    QWidget* PNL_Crop = nullptr;
     QStatusBar* STB_MainStatus = nullptr;
     OwnerDrawPanel* statusPanel0 = nullptr;
     QLabel* statusPanel1 = nullptr;
@@ -287,8 +279,8 @@ public:
 
 private:
     QVBoxLayout* devList_ = nullptr;
-    // A child object of the window.
-    LvdsTabState* lvdsTab_ = nullptr;
+    LvdsTab* lvds_ = nullptr;
+    CropTab* crop_ = nullptr;
 };
 
 }  // namespace trv::console

@@ -13,6 +13,7 @@
 
 #include "console/lvds/LvdsMapping.h"
 #include "sim/source/LvdsLink.h"
+#include "console/mainform/LvdsTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ protected:
     std::vector<std::string> GridTexts()
     {
         std::vector<std::string> texts;
-        for (QObject* cell : Main().PinMapCells())
+        for (QObject* cell : Main().Lvds().PinMapCells())
             texts.push_back(static_cast<QLineEdit*>(cell)->text().toStdString());
         return texts;
     }
@@ -209,7 +210,7 @@ TEST_P(LvdsDeviceTest, PresetsAndACustomMapReachEveryCard)
     EXPECT_FALSE(Enabled(Cell("RXC4")));
     EXPECT_TRUE(Enabled(Depth()));
     // Typed in small letters, read as capitals.
-    for (QObject* object : Main().PinMapCells()) {
+    for (QObject* object : Main().Lvds().PinMapCells()) {
         auto* cell = static_cast<QLineEdit*>(object);
         const QString text = cell->text();
         if (text.startsWith('R') || text.startsWith('B'))
@@ -264,8 +265,8 @@ TEST_F(LvdsTabTest, TypingStepsAlongTheRowAndDropsOtherKeys)
     // RXB0 is followed by the fixed RXC6, which takes no focus.
     Type(Cell("RXB0"), "B1");
     EXPECT_EQ(Main().focusWidget(), Cell("RXB0"));
-    EXPECT_EQ(Main().NextPinCell(Cell("RXE0")), Cell("RXA6"));
-    EXPECT_EQ(Main().NextPinCell(Mode()), nullptr);
+    EXPECT_EQ(Main().Lvds().NextPinCell(Cell("RXE0")), Cell("RXA6"));
+    EXPECT_EQ(Main().Lvds().NextPinCell(Mode()), nullptr);
     // One character stays put.
     Type(Cell("RXD3"), "R");
     EXPECT_EQ(Main().focusWidget(), Cell("RXD3"));
@@ -464,7 +465,7 @@ TEST_F(LvdsTabTest, CropSetAndDisableChangeTheBlock)
 
     // Apply serves LVDS devices only: nothing is recorded, so it stays open.
     EXPECT_TRUE(Enabled(Apply()));
-    Main().BTN_ApplyLVDSMappingClick(nullptr);
+    Main().Lvds().BTN_ApplyLVDSMappingClick(nullptr);
     EXPECT_TRUE(Enabled(Apply()));
 
     ShowTab("Crop");
