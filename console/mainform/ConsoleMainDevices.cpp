@@ -15,6 +15,7 @@
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/CompareTab.h"
 #include "console/mainform/LvdsTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
@@ -306,8 +307,8 @@ void TConsoleMainForm::BTN_CloseClick(QObject*)
     }
     if (IsRecording())
         BTN_RecStopClick(nullptr);
-    if (CompareRuns())
-        BTN_StopFrameCompareClick(nullptr);
+    if (compare_->CompareRuns())
+        compare_->BTN_StopFrameCompareClick(nullptr);
     for (QWidget* w : std::initializer_list<QWidget*>{forms_.edid, forms_.metaData, forms_.eventLog})
         if (w)
             w->hide();

@@ -6,6 +6,7 @@
 #include "console/forms/Application.h"
 #include "console/forms/Prompts.h"
 #include "console/mainform/AnalyserExport.h"
+#include "console/mainform/CompareTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
 #include "console/eventlog/TEventLog.h"
@@ -51,13 +52,13 @@ void TConsoleMainForm::OnEngineReady()
     }
     if (GrabThread* grab = core_->Grab()) {
         grab->AddStateListener(&TConsoleMainForm::OnVideoStatusChanged, this, 0xFFFFFFFFull);
-        grab->SetCountersCallback([this] { OnCompareResults(); });
+        grab->SetCountersCallback([this] { compare_->OnCompareResults(); });
     }
     if (AudioGrabThread* audio = core_->AudioGrab())
         audio->AddStateListener(&TConsoleMainForm::OnAudioStatusChanged, this, ~uint64_t{0});
     if (CompareThread* compare = core_->Compare()) {
-        compare->SetResultsCallback([this] { OnCompareResults(); });
-        compare->SetSizeMismatchCallback([this] { OnCompareStopped(); });
+        compare->SetResultsCallback([this] { compare_->OnCompareResults(); });
+        compare->SetSizeMismatchCallback([this] { compare_->OnCompareStopped(); });
     }
     if (SaverThread* saver = core_->Saver()) {
         saver->SetGatherCallback([this](FrameDescriptor& frame) { return GatherExportFrame(frame); });

@@ -24,6 +24,7 @@
 #include "console/forms/Prompts.h"
 #include "console/forms/ScreenSaver.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/CompareTab.h"
 #include "console/mainform/CropTab.h"
 #include "console/mainform/LvdsTab.h"
 #include "console/mainform/OwnerDrawPanel.h"
@@ -76,7 +77,7 @@ TConsoleMainForm::TConsoleMainForm(TRVCore* core, ControlWindowEngines engines, 
 
     forms_.main = this;
     if (forms_.video)
-        forms_.video->SetReferenceListClosure([this] { RefreshReferenceList(); });
+        forms_.video->SetReferenceListClosure([this] { compare_->RefreshReferenceList(); });
     if (ConsoleStatus* status = GetConsoleStatus())
         status->AddListener(&TConsoleMainForm::OnConsoleStatusChanged, this);
     if (core_)
@@ -158,11 +159,11 @@ void TConsoleMainForm::BuildControls()
     TC_Tabs->Tabs()->changing = [this] { return TC_TabsChanging(); };
     connect(TC_Tabs->Tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
     PNL_Main = MakePanel(TC_Tabs->PageArea(), "PNL_Main", PanelAlign::Client);
-    PNL_FrameCompare = MakePanel(TC_Tabs->PageArea(), "PNL_FrameCompare", PanelAlign::Client);
-    for (QFrame* page : {PNL_Main, PNL_FrameCompare})
-        TC_Tabs->AddPage(page);
+    TC_Tabs->AddPage(PNL_Main);
     BuildRecordPage(PNL_Main);
-    BuildComparePage(PNL_FrameCompare);
+    compare_ = new CompareTab(TC_Tabs->PageArea(), *events_, engines_.compare, forms_);
+    PNL_FrameCompare = compare_;
+    TC_Tabs->AddPage(PNL_FrameCompare);
     lvds_ = new LvdsTab(TC_Tabs->PageArea(), *events_, engines_.lvds, forms_);
     crop_ = new CropTab(TC_Tabs->PageArea(), *events_, engines_.crop);
     PNL_LVDS_Config = lvds_;
@@ -385,7 +386,7 @@ void TConsoleMainForm::TC_TabsChange(QObject*)
 
 bool TConsoleMainForm::TC_TabsChanging()
 {
-    return !IsRecording() && !CompareRuns();
+    return !IsRecording() && !compare_->CompareRuns();
 }
 
 void TConsoleMainForm::SetTabs(const QStringList& tabs)
@@ -464,10 +465,10 @@ void TConsoleMainForm::Preferences1Click(QObject* sender)
     ED_BatchSaveFileChange(sender);
     for (const char* mask : {"ED_RMask", "ED_GMask", "ED_BMask"})
         if (QObject* field = FindControl<QObject>(this, mask))
-            ED_RMaskChange(field);
+            compare_->ED_RMaskChange(field);
     for (QObject* cell : lvds_->PinMapCells())
         lvds_->PinMapChange(cell);
-    UpdateCompareControls();
+    compare_->UpdateCompareControls();
 }
 
 void TConsoleMainForm::OnConsoleStatusChanged(void* data, int, const std::string& longText,
@@ -477,7 +478,7 @@ void TConsoleMainForm::OnConsoleStatusChanged(void* data, int, const std::string
     self->statusPanel1->setText(QString::fromStdString(longText));
     self->statusPanel2->setText(QString::fromStdString(shortWord));
     self->UpdateRecordControls();
-    self->UpdateCompareControls();
+    self->compare_->UpdateCompareControls();
 }
 
 }  // namespace trv::console

@@ -32,6 +32,7 @@ namespace trv::console {
 
 class Autoconfig;
 class CompareEngine;
+class CompareTab;
 class ControlEngine;
 class CropEngine;
 class CropTab;
@@ -148,29 +149,8 @@ public:
     std::string recordFolder;
     bool recordStopRunning = false;
 
-    // --- Frame-compare tab (CompareTab.cpp) ---
-    bool CompareRuns() const;
-    void BTN_StopFrameCompareClick(QObject* sender);
-    void UpdateCompareControls();
-    void ED_RMaskChange(QObject* sender);
-    void RefreshReferenceList();
-    void OnCompareResults();
-    void OnCompareStopped();
-    static int ParseBinaryMask(const std::string& text);
-    void RB_CompareMode(QObject* sender);
-    void CB_PixelAnalysisClick(QObject* sender);
-    void CB_ReferenceSourceChange(QObject* sender);
-    void CB_ReferenceSourceDropDown(QObject* sender);
-    void CB_ReferenceSourceCloseUp(QObject* sender);
-    void BTN_BrowserReferenceClick(QObject* sender);
-    void CB_ColorMaskChange(QObject* sender);
-    // Sets key to 0 to drop the typed character.
-    void BinaryKeyFilter(QObject* sender, char16_t& key);
-    void BTN_StartFrameCompareClick(QObject* sender);
-    // Frame-compare tab: its controls (defined in CompareTab.cpp) and state.
-    struct CompareControls;
-    std::shared_ptr<CompareControls> compareControls;
-    bool frameComparing = false;
+    // --- The frame-compare tab ---
+    CompareTab& Compare() const { return *compare_; }
 
     // --- The LVDS mapping and crop tabs ---
     LvdsTab& Lvds() const { return *lvds_; }
@@ -218,7 +198,6 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void BuildRecordPage(QWidget* page);
-    void BuildComparePage(QWidget* page);
     void FormShow();
     void FormDestroy();
     void SetClientHeight(int height);
@@ -256,7 +235,7 @@ public:
     QPushButton* BTN_OpenDev = nullptr;
     TTabControl* TC_Tabs = nullptr;
     QFrame* PNL_Main = nullptr;
-    QFrame* PNL_FrameCompare = nullptr;
+    QWidget* PNL_FrameCompare = nullptr;
     QWidget* PNL_LVDS_Config = nullptr;
     QWidget* PNL_Crop = nullptr;
     QStatusBar* STB_MainStatus = nullptr;
@@ -279,6 +258,7 @@ public:
 
 private:
     QVBoxLayout* devList_ = nullptr;
+    CompareTab* compare_ = nullptr;
     LvdsTab* lvds_ = nullptr;
     CropTab* crop_ = nullptr;
 };

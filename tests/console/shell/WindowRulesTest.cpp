@@ -22,6 +22,7 @@
 #include "console/eventlog/TextGrid.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
+#include "console/mainform/CompareTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -164,10 +165,10 @@ TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
     for (int d = 0; d < Core().GetDeviceCount(); ++d)
         EXPECT_NE(info.find(Core().GetDevice(d)->serialNumber), std::string::npos) << d;
     f.compareErrors->SetCompareToPrevious(false);
-    Main().OnCompareResults();
+    Main().Compare().OnCompareResults();
     EXPECT_EQ(f.compareErrors->LB_CRC_Total->text(), "--");
     f.compareErrors->SetCompareToPrevious(true);
-    Main().OnCompareResults();
+    Main().Compare().OnCompareResults();
     EXPECT_NE(f.compareErrors->LB_CRC_Total->text(), "--");
     ui_.scriptModalClick("Preferences", "BTN_Apply");
     Main().Preferences1->trigger();
