@@ -17,6 +17,7 @@
 #include "console/forms/TTabControl.h"
 #include "console/mainform/CompareTab.h"
 #include "console/mainform/LvdsTab.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
 #include "console/edid/TEDID_Edit.h"
@@ -209,9 +210,7 @@ void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint
     GrabThread* grab = self->core_->Grab();
     auto formatText = [grab] { return QString::fromStdString(grab ? grab->GetFormatText() : std::string()); };
 
-    if ((changed & GRAB_STATE_DRAINING) && (state & GRAB_STATE_DRAINING) && self->videoRecordingConfirmed &&
-        self->LB_RecordErrs)
-        self->LB_RecordErrs->setText("Record stopped, retrieving buffered frames");
+    self->record_->OnDrainingChanged(changed, state);
     if ((changed & GRAB_STATE_OPEN_FAILED) && (state & GRAB_STATE_OPEN_FAILED))
         self->ReturnToDeviceList();
     if (changed & GRAB_STATE_SOURCE_OPEN) {
@@ -233,7 +232,7 @@ void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint
         }
     }
     if ((changed & GRAB_STATE_FORMAT_CHANGED) && (state & GRAB_STATE_FORMAT_CHANGED)) {
-        self->FillSaveFormatList(grab ? grab->BitsPerPixel() : 0);
+        self->record_->FillSaveFormatList(grab ? grab->BitsPerPixel() : 0);
         self->LB_VideoFormat->setText(formatText());
     }
     if (changed & GRAB_STATE_SIGNAL) {
@@ -241,13 +240,13 @@ void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint
         SetState(CONSOLE_STATE_NO_SIGNAL, !(state & GRAB_STATE_SIGNAL));
     }
     if (changed & GRAB_STATE_RECORDING)
-        self->OnRecordingStateChanged(changed, state);
+        self->record_->OnRecordingStateChanged(changed, state);
     if (changed & GRAB_STATE_LIVE) {
         self->LB_VideoFormat->setText(formatText());
         if (state & GRAB_STATE_LIVE)
-            self->FillRecordRateList();
+            self->record_->FillRecordRateList();
     }
-    self->CheckEndOfCapture(state);
+    self->record_->CheckEndOfCapture(state);
 }
 
 void TConsoleMainForm::OnDeviceOpened()
@@ -305,8 +304,8 @@ void TConsoleMainForm::BTN_CloseClick(QObject*)
         ShowError("Can't close device - Shared resources still in use");
         return;
     }
-    if (IsRecording())
-        BTN_RecStopClick(nullptr);
+    if (record_->IsRecording())
+        record_->BTN_RecStopClick(nullptr);
     if (compare_->CompareRuns())
         compare_->BTN_StopFrameCompareClick(nullptr);
     for (QWidget* w : std::initializer_list<QWidget*>{forms_.edid, forms_.metaData, forms_.eventLog})

@@ -7,6 +7,7 @@
 #include "console/forms/Prompts.h"
 #include "console/mainform/AnalyserExport.h"
 #include "console/mainform/CompareTab.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
 #include "console/eventlog/TEventLog.h"
@@ -55,7 +56,7 @@ void TConsoleMainForm::OnEngineReady()
         grab->SetCountersCallback([this] { compare_->OnCompareResults(); });
     }
     if (AudioGrabThread* audio = core_->AudioGrab())
-        audio->AddStateListener(&TConsoleMainForm::OnAudioStatusChanged, this, ~uint64_t{0});
+        audio->AddStateListener(&RecordTab::OnAudioStatusChanged, record_, ~uint64_t{0});
     if (CompareThread* compare = core_->Compare()) {
         compare->SetResultsCallback([this] { compare_->OnCompareResults(); });
         compare->SetSizeMismatchCallback([this] { compare_->OnCompareStopped(); });
@@ -89,7 +90,7 @@ void TConsoleMainForm::DetachEngineCallbacks()
             compare->SetSizeMismatchCallback(nullptr);
         }
         if (AudioGrabThread* audio = core_->AudioGrab())
-            audio->RemoveStateListener(&TConsoleMainForm::OnAudioStatusChanged, this);
+            audio->RemoveStateListener(&RecordTab::OnAudioStatusChanged, record_);
         if (SaverThread* saver = core_->Saver()) {
             saver->SetGatherEndCallback(nullptr);
             saver->SetGatherCallback(nullptr);

@@ -28,6 +28,7 @@
 #include "console/mainform/CropTab.h"
 #include "console/mainform/LvdsTab.h"
 #include "console/mainform/OwnerDrawPanel.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
@@ -158,9 +159,10 @@ void TConsoleMainForm::BuildControls()
     TC_Tabs->setEnabled(false);
     TC_Tabs->Tabs()->changing = [this] { return TC_TabsChanging(); };
     connect(TC_Tabs->Tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
-    PNL_Main = MakePanel(TC_Tabs->PageArea(), "PNL_Main", PanelAlign::Client);
+    record_ = new RecordTab(TC_Tabs->PageArea(), *events_, engines_.record, forms_,
+                            [this](const QString& note) { ShowStatusNote(note); });
+    PNL_Main = record_;
     TC_Tabs->AddPage(PNL_Main);
-    BuildRecordPage(PNL_Main);
     compare_ = new CompareTab(TC_Tabs->PageArea(), *events_, engines_.compare, forms_);
     PNL_FrameCompare = compare_;
     TC_Tabs->AddPage(PNL_FrameCompare);
@@ -250,8 +252,8 @@ void TConsoleMainForm::FormShow()
 {
     ShowDevicePanel("Please wait...", false, false);
     autoconfig_ = Autoconfig::ForForm(this);
-    ED_BatchSaveFolderChange(nullptr);
-    ED_BatchSaveFileChange(nullptr);
+    record_->ED_BatchSaveFolderChange(nullptr);
+    record_->ED_BatchSaveFileChange(nullptr);
     if (ConsoleStatus* status = GetConsoleStatus())
         status->Set(CONSOLE_STATE_SEARCHING);
 }
@@ -345,13 +347,7 @@ void TConsoleMainForm::RefreshBufferGauge()
     GrabThread* grab = core_ && core_->WorkersStarted() ? core_->Grab() : nullptr;
     if (!grab)
         return;
-    int fill = grab->GetBufferFill();
-    int capacity = grab->GetBufferCapacity();
-    // A bar without a maximum would run its busy animation; an empty gauge shows nothing.
-    CB_BufferState->setMaximum(std::max(capacity, 1));
-    CB_BufferState->setValue(std::clamp(fill, 0, std::max(capacity, 1)));
-    int percent = capacity > 0 ? static_cast<int>(static_cast<int64_t>(fill) * 100 / capacity) : 0;
-    LB_BufferState->setText(QString("%1%").arg(percent));
+    record_->ShowBufferUse(grab->GetBufferFill(), grab->GetBufferCapacity());
 }
 
 void TConsoleMainForm::StatusUpdateTimer()
@@ -386,7 +382,7 @@ void TConsoleMainForm::TC_TabsChange(QObject*)
 
 bool TConsoleMainForm::TC_TabsChanging()
 {
-    return !IsRecording() && !compare_->CompareRuns();
+    return !record_->IsRecording() && !compare_->CompareRuns();
 }
 
 void TConsoleMainForm::SetTabs(const QStringList& tabs)
@@ -461,8 +457,8 @@ void TConsoleMainForm::Preferences1Click(QObject* sender)
     if (!forms_.preferences || CurrentPrompts()->ShowModal(*forms_.preferences) != QDialog::Accepted)
         return;
     // The colours may have changed: every field shows its state again.
-    ED_BatchSaveFolderChange(sender);
-    ED_BatchSaveFileChange(sender);
+    record_->ED_BatchSaveFolderChange(sender);
+    record_->ED_BatchSaveFileChange(sender);
     for (const char* mask : {"ED_RMask", "ED_GMask", "ED_BMask"})
         if (QObject* field = FindControl<QObject>(this, mask))
             compare_->ED_RMaskChange(field);
@@ -477,7 +473,7 @@ void TConsoleMainForm::OnConsoleStatusChanged(void* data, int, const std::string
     auto* self = static_cast<TConsoleMainForm*>(data);
     self->statusPanel1->setText(QString::fromStdString(longText));
     self->statusPanel2->setText(QString::fromStdString(shortWord));
-    self->UpdateRecordControls();
+    self->record_->UpdateRecordControls();
     self->compare_->UpdateCompareControls();
 }
 

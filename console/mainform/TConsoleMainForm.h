@@ -8,7 +8,6 @@
 #include <QMainWindow>
 
 #include "console/mainform/ConsoleForms.h"
-#include "engine/records/RecordSession.h"
 
 class QAction;
 class QFrame;
@@ -40,6 +39,7 @@ class EventTable;
 class LvdsEngine;
 class LvdsTab;
 class RecordingEngine;
+class RecordTab;
 class ScreenSaver;
 class TTabControl;
 class OwnerDrawPanel;
@@ -113,41 +113,8 @@ public:
     void EventLog1Click(QObject* sender);
     void Preferences1Click(QObject* sender);
 
-    // --- Record tab (RecordTab.cpp) ---
-    bool IsRecording() const;
-    void UpdateRecordControls();
-    void FillSaveFormatList(int bitsPerPixel);
-    void FillRecordRateList();
-    void ED_BatchSaveFolderChange(QObject* sender);
-    void ED_BatchSaveFileChange(QObject* sender);
-    void BTN_RecStopClick(QObject* sender);
-    void OnRecordingStateChanged(uint64_t changed, uint64_t state);
-    void CheckEndOfCapture(uint64_t state);
-    static void OnAudioStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
-    static int FindFormatItem(int formatCode, int listTag);
-    static int FormatCodeOfItem(int item, int listTag);
-    static std::string VideoExtensionOfItem(int item, int listTag);
-    static std::string AudioExtensionOfItem(int item);
-    void ED_AudioFileChange(QObject* sender);
-    void BTN_BrowserBatchSaveFolderClick(QObject* sender);
-    void CB_EnableVideoClick(QObject* sender);
-    void CB_EnableAudioClick(QObject* sender);
-    void CB_SaveFormatChange(QObject* sender);
-    void CB_FrameLimitClick(QObject* sender);
-    void ED_FrameLimitChange(QObject* sender);
-    // Sets key to 0 to drop the typed character.
-    void ED_FrameLimitKeyPress(QObject* sender, char16_t& key);
-    void BTN_RecStartClick(QObject* sender);
-    void BTN_SingleClick(QObject* sender);
-    // Record tab: its controls (defined in RecordTab.cpp) and state.
-    struct RecordControls;
-    std::shared_ptr<RecordControls> recordControls;
-    bool folderValid = false;
-    bool videoNameValid = false;
-    bool audioNameValid = false;
-    RecordSession recordSession;
-    std::string recordFolder;
-    bool recordStopRunning = false;
+    // --- The record tab ---
+    RecordTab& Record() const { return *record_; }
 
     // --- The frame-compare tab ---
     CompareTab& Compare() const { return *compare_; }
@@ -177,11 +144,6 @@ public:
     std::vector<QRadioButton*> inputRadios;
     bool resizeAllowed = false;
     bool previewFailureReported = false;
-    // Record tab state the window's own rules read.
-    bool videoRecordingRequested = false;
-    bool audioRecordingRequested = false;
-    bool videoRecordingConfirmed = false;
-    bool audioRecordingConfirmed = false;
 
     static constexpr int kClientWidth = 303;
     static constexpr int kClientHeight = 558;
@@ -197,7 +159,6 @@ private:
     void BuildControls();
     void BuildMenus();
     void BuildStatusBar();
-    void BuildRecordPage(QWidget* page);
     void FormShow();
     void FormDestroy();
     void SetClientHeight(int height);
@@ -234,7 +195,7 @@ public:
     QPushButton* BTN_UpdateFW = nullptr;
     QPushButton* BTN_OpenDev = nullptr;
     TTabControl* TC_Tabs = nullptr;
-    QFrame* PNL_Main = nullptr;
+    QWidget* PNL_Main = nullptr;
     QWidget* PNL_FrameCompare = nullptr;
     QWidget* PNL_LVDS_Config = nullptr;
     QWidget* PNL_Crop = nullptr;
@@ -251,13 +212,10 @@ public:
     QAction* About1 = nullptr;
     QTimer* ScrDisableTimer = nullptr;
     QTimer* StatusUpdate = nullptr;
-    // The record tab's controls this window's rules touch.
-    QProgressBar* CB_BufferState = nullptr;
-    QLabel* LB_BufferState = nullptr;
-    QLabel* LB_RecordErrs = nullptr;
 
 private:
     QVBoxLayout* devList_ = nullptr;
+    RecordTab* record_ = nullptr;
     CompareTab* compare_ = nullptr;
     LvdsTab* lvds_ = nullptr;
     CropTab* crop_ = nullptr;

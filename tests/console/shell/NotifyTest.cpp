@@ -1,5 +1,6 @@
 // The engine's posted notifications and the console states in the status bar.
 #include "engine/core/CoreNotify.h"
+#include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -99,11 +100,11 @@ TEST_F(NotifyTest, TheStatusBarShowsTheLowestState)
         s.Clear(id);
     s.Set(trv::CONSOLE_STATE_RECORDING);
     EXPECT_FALSE(s.Get(trv::CONSOLE_STATE_RECORDING));
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
-    Main().UpdateRecordControls();
+    Main().Record().Recording() = {.videoRequested = true, .videoConfirmed = true};
+    Main().Record().UpdateRecordControls();
     EXPECT_EQ(StatusLong(), "Recording");
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
-    Main().UpdateRecordControls();
+    Main().Record().Recording() = {};
+    Main().Record().UpdateRecordControls();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "console/mainform/CompareTab.h"
+#include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -81,11 +82,11 @@ TEST_F(WindowRulesTest, TheTabsStayPutWhileRecording)
     StartToList();
     Open(DeviceOfType(CARD_TYPE_LVDS_ARRAY2), 0);
     QTabBar* tabs = Main().TC_Tabs->Tabs();
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
+    Main().Record().Recording() = {.videoRequested = true, .videoConfirmed = true};
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_EQ(Main().TC_Tabs->TabIndex(), 0);
     EXPECT_TRUE(Main().PNL_Main->isVisible());
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
+    Main().Record().Recording() = {};
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_EQ(Main().TC_Tabs->TabIndex(), 2);
     EXPECT_TRUE(Main().PNL_LVDS_Config->isVisible());
