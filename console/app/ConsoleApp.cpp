@@ -81,7 +81,7 @@ bool ConsoleApp::Start()
         forms_.preferences = new TPreferences;
         controlsView_ = std::make_unique<EngineControls>(core_);
         EngineControls& controls = *controlsView_;
-        new TConsoleMainForm(core_, ControlWindowEngines{controls, controls, controls, controls, controls}, forms_,
+        new TConsoleMainForm(ControlWindowEngines{controls, controls, controls, controls, controls}, forms_,
                              options_.screenSaver());
         aboutView_ = std::make_unique<EngineAbout>(core_);
         forms_.about = new TAboutBox(*aboutView_);

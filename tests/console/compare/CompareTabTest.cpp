@@ -65,9 +65,9 @@ protected:
     {
         StartToList();
         ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(deviceType), 0));
-        QTabBar* tabs = Main().TC_Tabs->Tabs();
+        QTabBar* tabs = MainControl<TTabControl>("TC_Tabs")->Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        ASSERT_TRUE(Main().PNL_FrameCompare->isVisible());
+        ASSERT_TRUE(MainControl<QWidget>("PNL_FrameCompare")->isVisible());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return !Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }))
             << StatusLong();
     }

@@ -53,7 +53,7 @@ protected:
         ShowTab("LVDS");
     }
     // Enabled as the tab shows it once a device is open (the tabs are disabled until then).
-    bool Enabled(QWidget* w) { return w->isEnabledTo(Main().TC_Tabs); }
+    bool Enabled(QWidget* w) { return w->isEnabledTo(MainControl<TTabControl>("TC_Tabs")); }
 
     // As the operator picks an item.
     static void Choose(QComboBox* box, int index)
@@ -69,9 +69,9 @@ protected:
     }
     void ShowTab(const QString& text)
     {
-        const int index = static_cast<int>(Main().TC_Tabs->TabTexts().indexOf(text));
+        const int index = static_cast<int>(MainControl<TTabControl>("TC_Tabs")->TabTexts().indexOf(text));
         ASSERT_GE(index, 0) << text.toStdString();
-        Main().TC_Tabs->Tabs()->setCurrentIndex(index);
+        MainControl<TTabControl>("TC_Tabs")->Tabs()->setCurrentIndex(index);
     }
     int InputOfType(int device, int inputType)
     {
@@ -469,7 +469,7 @@ TEST_F(LvdsTabTest, CropSetAndDisableChangeTheBlock)
     EXPECT_TRUE(Enabled(Apply()));
 
     ShowTab("Crop");
-    EXPECT_TRUE(Main().PNL_Crop->isVisible());
+    EXPECT_TRUE(MainControl<QWidget>("PNL_Crop")->isVisible());
     const char* fields[] = {"ED_CropLeft", "ED_CropTop", "ED_CropWidth", "ED_CropHeight"};
     const char* values[] = {"1x00", "5-0", "6a40", "480"};
     for (int i = 0; i < 4; ++i) {

@@ -494,13 +494,13 @@ TEST_F(RecordTabTest, AFolderTheDesktopCannotShowIsNamedInTheStatusBar)
     ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "F#", 4, 1));
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
     const QString note = QString::fromStdString("Cannot show the folder " + out_ + "/");
-    EXPECT_EQ(Main().STB_MainStatus->currentMessage(), note);
-    EXPECT_EQ(Main().STB_MainStatus->toolTip(), note) << "whole, however long the folder";
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->currentMessage(), note);
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->toolTip(), note) << "whole, however long the folder";
     consoletest::SaveScreenshot(Main(), "record_folder_not_shown");
     // The note gives way to the panels again.
-    Main().STB_MainStatus->clearMessage();
-    EXPECT_EQ(Main().STB_MainStatus->toolTip(), "");
-    EXPECT_TRUE(Main().statusPanel1->isVisible());
+    MainControl<QStatusBar>("STB_MainStatus")->clearMessage();
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->toolTip(), "");
+    EXPECT_TRUE(MainControl<QLabel>("STB_MainStatus_Panel1")->isVisible());
 }
 
 TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)

@@ -14,7 +14,7 @@ TEST_F(NotifyTest, EachCodeShowsItsBox)
 {
     UseBench("");
     StartToList();
-    Main().QuorvelExport->setEnabled(false);
+    MainControl<QAction>("QuorvelExport")->setEnabled(false);
     struct Case {
         uint32_t code;
         intptr_t detail;
@@ -48,8 +48,8 @@ TEST_F(NotifyTest, EachCodeShowsItsBox)
         EXPECT_EQ(shown[0].text, c.text);
         EXPECT_EQ(shown[0].icon, c.icon) << c.text;
         if (c.code == trv::CORE_NOTIFY_EXPORT_FAILED) {
-            EXPECT_TRUE(Main().QuorvelExport->isEnabled()) << "the export can be tried again";
-            Main().QuorvelExport->setEnabled(false);
+            EXPECT_TRUE(MainControl<QAction>("QuorvelExport")->isEnabled()) << "the export can be tried again";
+            MainControl<QAction>("QuorvelExport")->setEnabled(false);
         }
     }
     // The preview failure is told once per run; unknown codes show nothing.
