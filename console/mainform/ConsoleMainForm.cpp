@@ -1,6 +1,5 @@
 // The control window's frame: layout, menus, status bar, timers, the window's
 // height and focus, the tabs and the menu commands.
-#include <algorithm>
 #include <optional>
 
 #include <QAction>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
