@@ -11,6 +11,14 @@
 #    never through a register block or a field of the hardware object.
 #  - test doubles (the testing/ folders) are for tests, benchmarks and fuzz
 #    targets: no product source includes one.
+#  - the console reaches the engine through the views of console/app
+#    (EngineViews): only console/app includes what runs the engine, that is
+#    the workers (engine/grab, save, compare, display, audio, events), the
+#    thread framework and the queues between the workers (GenericThread,
+#    ScopedPause, PauseMutex, ThreadResourceQueue), the engine object and its
+#    binding of the device library (TRVCore, TRVAPI32LIB) and the preview
+#    graph (GraphHandler). A window may include the engine's records and
+#    value types (engine/records, Descriptors.h, ConsoleStatus.h, ...).
 # The build itself keeps device internals out of every other layer
 # (cmake/TrvLayers.cmake).
 set -euo pipefail
@@ -53,6 +61,12 @@ while IFS= read -r hit; do
   bad=1
 done < <(git grep -nE '^#include "([a-z_]+/)+testing/' -- include platform device sim engine filter edid updater console \
   ':!*/testing/*' || true)
+
+workers='engine/(grab|save|compare|display|audio|events)/|engine/core/(GenericThread|ScopedPause|PauseMutex|ThreadResourceQueue)\.h|engine/trvcore/(TRVCore|TRVAPI32LIB)\.h|engine/preview/GraphHandler\.h'
+while IFS= read -r hit; do
+  echo "$hit: a window reaches the engine through the views of console/app, not through the workers"
+  bad=1
+done < <(git grep -nE "^#include \"($workers)" -- console ':!console/app' || true)
 
 [[ $bad -eq 0 ]] && echo "layers: every include points down"
 exit $bad

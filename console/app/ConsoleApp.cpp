@@ -73,10 +73,16 @@ bool ConsoleApp::Start()
     }
     try {
         core_ = new TRVCore(gui_.get(), prompts_);
-        forms_.video = new TVideo(core_);
+        previewView_ = std::make_unique<EnginePreview>(core_);
+        forms_.video = new TVideo(*previewView_);
         forms_.video->SetShutdown([this] { ShutdownConsole(); });
+        settingsView_ = std::make_unique<EngineSettings>(core_);
+        forms_.settingsSink = settingsView_.get();
         forms_.preferences = new TPreferences;
-        new TConsoleMainForm(core_, forms_, options_.screenSaver());
+        controlsView_ = std::make_unique<EngineControls>(core_);
+        EngineControls& controls = *controlsView_;
+        new TConsoleMainForm(ControlWindowEngines{controls, controls, controls, controls, controls}, forms_,
+                             options_.screenSaver());
         aboutView_ = std::make_unique<EngineAbout>(core_);
         forms_.about = new TAboutBox(*aboutView_);
         forms_.firmware = new TFirmwareUpdate;
@@ -139,13 +145,16 @@ void ConsoleApp::Shutdown()
     delete forms_.about;
     aboutView_.reset();
     delete forms_.main;
+    controlsView_.reset();
     delete forms_.preferences;
+    settingsView_.reset();
     TVideo* video = forms_.video;
     forms_ = ConsoleForms{};
     if (video)
         delete video;
     else
         ShutdownConsole();
+    previewView_.reset();
 
     SetEndApplication(std::move(oldEnd_));
     scopedPrompts_.reset();

@@ -15,8 +15,11 @@ namespace trv::console {
 
 class EngineAbout;
 class EngineCompareResults;
+class EngineControls;
 class EngineEventLog;
 class EngineLinkStatus;
+class EnginePreview;
+class EngineSettings;
 class Prompts;
 class ScopedPrompts;
 class ScreenSaver;
@@ -75,6 +78,9 @@ private:
     std::unique_ptr<EngineCompareResults> compareView_;
     std::unique_ptr<EngineEventLog> eventLogView_;
     std::unique_ptr<EngineLinkStatus> linkStatusView_;
+    std::unique_ptr<EnginePreview> previewView_;
+    std::unique_ptr<EngineSettings> settingsView_;
+    std::unique_ptr<EngineControls> controlsView_;
     ConsoleForms forms_;
     bool started_ = false;
     bool shutDown_ = false;

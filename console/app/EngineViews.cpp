@@ -1,14 +1,43 @@
 #include "console/app/EngineViews.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/compare/CompareThread.h"
+#include "engine/core/GenericThread.h"
+#include "engine/core/ScopedPause.h"
+#include "engine/display/DisplayThread.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/grab/GrabThread.h"
+#include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
+namespace {
+
+// The engine's workers; none before the engine has made them.
+GrabThread* GrabOf(const TRVCore* core)
+{
+    return core ? core->Grab() : nullptr;
+}
+
+SaverThread* SaverOf(const TRVCore* core)
+{
+    return core ? core->Saver() : nullptr;
+}
+
+DisplayThread* DisplayOf(const TRVCore* core)
+{
+    return core ? core->Display() : nullptr;
+}
+
+CompareThread* CompareOf(const TRVCore* core)
+{
+    return core ? core->Compare() : nullptr;
+}
+
+}  // namespace
 
 EngineEventLog::~EngineEventLog()
 {
@@ -147,7 +176,7 @@ bool EngineLinkStatus::GrabWorkersExist() const
 
 void* EngineLinkStatus::VideoSourceHandle() const
 {
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
+    GrabThread* grab = GrabOf(core_);
     return grab ? grab->SourceHandle() : nullptr;
 }
 
@@ -206,6 +235,387 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
         p.framesCheckedTotal = static_cast<uint32_t>(r.framesCompared);
     }
     return out;
+}
+
+bool EngineControls::EngineReady() const
+{
+    return core_->EngineReady();
+}
+
+bool EngineControls::WorkersStarted() const
+{
+    return core_->WorkersStarted();
+}
+
+void EngineControls::StartWorkers(std::function<void()> firstDisplayStep)
+{
+    core_->StartWorkers(std::move(firstDisplayStep));
+}
+
+void EngineControls::Connect(const ControlConnections& c)
+{
+    if (GrabThread* grab = GrabOf(core_)) {
+        grab->AddStateListener(c.video.callback, c.video.data, c.video.mask);
+        grab->SetCountersCallback(c.compareResults);
+    }
+    if (AudioGrabThread* audio = core_->AudioGrab())
+        audio->AddStateListener(c.audio.callback, c.audio.data, c.audio.mask);
+    if (CompareThread* compare = CompareOf(core_)) {
+        compare->SetResultsCallback(c.compareResults);
+        compare->SetSizeMismatchCallback(c.compareSizeMismatch);
+    }
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetGatherCallback(c.gather);
+        saver->SetGatherEndCallback(c.gatherEnd);
+    }
+}
+
+void EngineControls::Disconnect(const ControlConnections& c)
+{
+    if (GrabThread* grab = GrabOf(core_)) {
+        grab->RemoveStateListener(c.video.callback, c.video.data);
+        grab->SetCountersCallback(nullptr);
+    }
+    if (CompareThread* compare = CompareOf(core_)) {
+        compare->SetResultsCallback(nullptr);
+        compare->SetSizeMismatchCallback(nullptr);
+    }
+    if (AudioGrabThread* audio = core_->AudioGrab())
+        audio->RemoveStateListener(c.audio.callback, c.audio.data);
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetGatherEndCallback(nullptr);
+        saver->SetGatherCallback(nullptr);
+    }
+}
+
+void EngineControls::RegisterMessageHandler(int32_t messageId, MessageCallback callback, void* data)
+{
+    core_->RegisterMessageHandler(messageId, std::move(callback), data);
+}
+
+void EngineControls::PostAppMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    core_->PostAppMessage(message, wParam, lParam);
+}
+
+GuiDispatcher* EngineControls::Gui() const
+{
+    return core_->Gui();
+}
+
+int EngineControls::GetDeviceCount() const
+{
+    return core_->GetDeviceCount();
+}
+
+const DeviceDescriptor* EngineControls::GetDevice(int index) const
+{
+    return core_->GetDevice(index);
+}
+
+int EngineControls::SelectInput(int deviceIndex, int inputIndex)
+{
+    return core_->SelectInput(deviceIndex, inputIndex);
+}
+
+const InputDescriptor* EngineControls::SelectedInput() const
+{
+    return core_->SelectedInput();
+}
+
+void EngineControls::CloseDevice()
+{
+    core_->CloseDevice();
+}
+
+void EngineControls::EnableCapture()
+{
+    if (GrabThread* grab = GrabOf(core_))
+        grab->EnableCapture();
+}
+
+std::string EngineControls::GetFormatText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetFormatText() : std::string();
+}
+
+int32_t EngineControls::BitsPerPixel() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->BitsPerPixel() : 0;
+}
+
+int32_t EngineControls::ColorSpace() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->ColorSpace() : -1;
+}
+
+std::string EngineControls::StopReason() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->StopReason() : std::string();
+}
+
+std::optional<BufferUse> EngineControls::ReadBufferUse() const
+{
+    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    if (!grab)
+        return std::nullopt;
+    return BufferUse{grab->GetBufferFill(), grab->GetBufferCapacity()};
+}
+
+bool EngineControls::SharedResourcesInUse() const
+{
+    return core_->sharedResourcesInUse.load();
+}
+
+void EngineControls::SetSharedResourcesInUse(bool inUse)
+{
+    core_->sharedResourcesInUse = inUse;
+}
+
+void EngineControls::StartExportGather()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->StartExportGather();
+}
+
+bool EngineControls::IsRecording() const
+{
+    return core_->IsRecording();
+}
+
+bool EngineControls::Stopping() const
+{
+    return core_->Stopping();
+}
+
+bool EngineControls::InputSelected() const
+{
+    return core_->SelectedDevice() && core_->SelectedInput();
+}
+
+void EngineControls::StartRecording(bool videoOn, int32_t formatCode, int32_t rateIndex, int32_t frameLimit,
+                                    const std::string& prefix, const std::string& suffix, bool audioOn,
+                                    const std::string& audioFileName)
+{
+    core_->StartRecording(videoOn, formatCode, rateIndex, frameLimit, prefix, suffix, audioOn, audioFileName);
+}
+
+void EngineControls::StopRecording()
+{
+    core_->StopRecording();
+}
+
+void EngineControls::RequestSnapshot()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->RequestSnapshot();
+}
+
+double EngineControls::SourceFrameRate() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->SourceFrameRate() : 0.0;
+}
+
+bool EngineControls::StartCompare(bool crcCompare, bool useReference, bool pixelCompare, bool highlight,
+                                  bool saveErrorImages, int snapshotIndex, uint16_t maskR, uint16_t maskG,
+                                  uint16_t maskB)
+{
+    return core_->StartCompare(crcCompare, useReference, pixelCompare, highlight, saveErrorImages, snapshotIndex, maskR,
+                               maskG, maskB);
+}
+
+void EngineControls::StopCompare()
+{
+    core_->StopCompare();
+}
+
+std::string EngineControls::GetSnapshotNames(const std::string& prefix, const std::string& suffix) const
+{
+    return core_->GetSnapshotNames(prefix, suffix);
+}
+
+const DeviceDescriptor* EngineControls::SelectedDevice() const
+{
+    return core_->SelectedDevice();
+}
+
+void* EngineControls::GrabSourceHandle() const
+{
+    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    return grab ? grab->SourceHandle() : nullptr;
+}
+
+void EngineControls::SetCrop(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    core_->SetCrop(left, top, width, height);
+}
+
+void EngineControls::DisableCrop()
+{
+    core_->DisableCrop();
+}
+
+void EngineSettings::SetSettingSources(std::function<int()> jpegQuality, std::function<int()> pngLevel,
+                                       std::function<int64_t()> frameQueueBudget)
+{
+    if (GrabThread* grab = GrabOf(core_))
+        grab->SetBudgetCallback(std::move(frameQueueBudget));
+    if (SaverThread* saver = SaverOf(core_)) {
+        saver->SetJpegQualityCallback(std::move(jpegQuality));
+        saver->SetPngLevelCallback(std::move(pngLevel));
+    }
+}
+
+bool EnginePreview::HasDisplay() const
+{
+    return core_ && core_->Display();
+}
+
+void EnginePreview::SetPreviewClosures(PreviewClosures closures)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (!display)
+        return;
+    display->SetRenderWindowClosure(std::move(closures.renderWindowRequest));
+    display->SetSizeClosure(std::move(closures.size));
+    if (SaverThread* saver = core_->Saver())
+        saver->SetSnapshotAddedCallback(closures.snapshotAdded);
+    if (CompareThread* compare = core_->Compare())
+        compare->SetSnapshotCallback(closures.snapshotAdded);
+}
+
+bool EnginePreview::AddDisplayListener(StateCallback callback, void* data, uint64_t mask)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (!display)
+        return false;
+    display->AddStateListener(callback, data, mask);
+    return true;
+}
+
+void EnginePreview::RemoveDisplayListener(StateCallback callback, void* data)
+{
+    DisplayThread* display = DisplayOf(core_);
+    if (GenericThread* thread = display ? display->Thread() : nullptr)
+        thread->RemoveStateListener(callback, data);
+}
+
+void EnginePreview::SetRenderWindow(PreviewSurface* surface)
+{
+    if (DisplayThread* display = DisplayOf(core_))
+        display->SetRenderWindow(surface);
+}
+
+void EnginePreview::ReleasePreview()
+{
+    if (DisplayThread* display = DisplayOf(core_)) {
+        display->Graph().ReleaseAll();
+        display->SetRenderWindow(nullptr);
+    }
+}
+
+void EnginePreview::SetPreviewSize(int32_t width, int32_t height)
+{
+    if (DisplayThread* display = DisplayOf(core_))
+        display->SetPreviewSize(width, height);
+}
+
+bool EnginePreview::SharedResourcesInUse() const
+{
+    return core_ && core_->sharedResourcesInUse.load();
+}
+
+std::string EnginePreview::GetSnapshotNames(const std::string& prefix, const std::string& suffix) const
+{
+    return core_ ? core_->GetSnapshotNames(prefix, suffix) : std::string();
+}
+
+SnapshotDescriptor* EnginePreview::GetSnapshot(int index) const
+{
+    return core_ ? core_->GetSnapshot(index) : nullptr;
+}
+
+void EnginePreview::DeleteSnapshot(int index)
+{
+    if (core_)
+        core_->DeleteSnapshot(index);
+}
+
+SnapshotStore& EnginePreview::Snapshots()
+{
+    return *core_;
+}
+
+ImagingLender* EnginePreview::Imaging()
+{
+    return core_ && core_->Saver() ? this : nullptr;
+}
+
+void EnginePreview::Borrow(const std::function<void(KV_ImgSource&)>& use)
+{
+    SaverThread* saver = core_->Saver();
+    std::optional<ScopedPause> pause;
+    if (GenericThread* thread = saver->Thread())
+        pause.emplace(*thread);
+    use(saver->Imaging());
+}
+
+void EnginePreview::RequestSnapshot()
+{
+    if (SaverThread* saver = SaverOf(core_))
+        saver->RequestSnapshot();
+}
+
+bool EnginePreview::SaveSnapshot(const SnapshotDescriptor& snapshot, int32_t code, const std::string& fileName)
+{
+    SaverThread* saver = SaverOf(core_);
+    return saver && saver->SaveSnapshot(snapshot, code, fileName);
+}
+
+void EnginePreview::SetCompareMode(int32_t mode)
+{
+    if (CompareThread* compare = CompareOf(core_))
+        compare->SetMode(mode);
+}
+
+bool EnginePreview::HasCaptureWorkers() const
+{
+    return core_ && core_->Grab() && core_->Saver();
+}
+
+std::string EnginePreview::FormatText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetFormatText() : std::string();
+}
+
+std::string EnginePreview::RateText() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab ? grab->GetRateText() : std::string();
+}
+
+bool EnginePreview::RecordMode() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab && grab->RecordMode();
+}
+
+bool EnginePreview::Capturing() const
+{
+    const GrabThread* grab = GrabOf(core_);
+    return grab && grab->Capturing();
+}
+
+std::string EnginePreview::SaverStatusText() const
+{
+    const SaverThread* saver = SaverOf(core_);
+    return saver ? saver->GetStatusText() : std::string();
 }
 
 }  // namespace trv::console

@@ -22,7 +22,7 @@
 #include "console/forms/Prompts.h"
 #include "console/settings/Autoconfig.h"
 #include "engine/core/ConsoleStatus.h"
-#include "engine/core/GenericThread.h"
+#include "engine/core/UiThread.h"
 #include "engine/trvcore/Descriptors.h"
 #include "trvapi32.h"
 #include "trvapi32_errors.h"
@@ -315,11 +315,8 @@ void TFirmwareUpdate::BTN_UpgradeClick(QObject*)
     updatePath_ = ED_UpdateFromFile->text().toStdString();
     SetUpdating(false);
     ShowProgress(true);
-    GenericThreadParams params;
-    params.sleepMs = 0;
-    params.step = [this](int32_t, int32_t) { return UpdateStep(); };
-    params.end = [this] { OnUpdateFinished(); };
-    updateThread_ = std::make_unique<GenericThread>("_FW_Update", std::move(params), false);
+    updateThread_ = std::make_unique<UiThread>(
+        "_FW_Update", [this] { return UpdateStep(); }, [this] { OnUpdateFinished(); });
 }
 
 bool TFirmwareUpdate::UpdateStep()

@@ -16,7 +16,7 @@ class QPushButton;
 class QTimer;
 
 namespace trv {
-class GenericThread;
+class UiThread;
 struct DeviceDescriptor;
 }  // namespace trv
 
@@ -91,7 +91,7 @@ private:
     // What the worker reads: fixed when the update starts.
     int updateCard_ = 0;
     std::string updatePath_;
-    std::unique_ptr<GenericThread> updateThread_;
+    std::unique_ptr<UiThread> updateThread_;
     std::atomic<int> resultCode_{0};
     QTimer* marquee_ = nullptr;
 

@@ -45,6 +45,12 @@ QFrame* MakePanel(QWidget* parent, const char* name, PanelAlign align, int tag)
     return panel;
 }
 
+void MakePage(QWidget* page, const char* name)
+{
+    page->setObjectName(QString::fromLatin1(name));
+    page->setProperty(kAlignProperty, QString::fromLatin1(kAlignNames[static_cast<int>(PanelAlign::Client)]));
+}
+
 void SetTextColor(QWidget* control, uint32_t color)
 {
     QPalette palette = control->palette();

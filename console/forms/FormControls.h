@@ -34,6 +34,9 @@ T* MakeControl(Parent* parent, const char* name, int tag = 0)
 
 // A panel (a plain frame without a bevel) with its alignment.
 QFrame* MakePanel(QWidget* parent, const char* name, PanelAlign align, int tag = 0);
+// A page of a tab control that is a class of its own: named, and filling the
+// page area as a panel aligned to the client area does.
+void MakePage(QWidget* page, const char* name);
 
 // The colour of a control's text, as $00BBGGRR or a system colour.
 void SetTextColor(QWidget* control, uint32_t color);

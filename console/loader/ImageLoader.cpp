@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 
 #include <sys/stat.h>
 
-#include "engine/core/GenericThread.h"
-#include "engine/core/ScopedPause.h"
+#include "console/loader/ImagingLender.h"
 #include "engine/core/UiPrompts.h"
 #include "engine/imaging/Codecs.h"
-#include "engine/save/SaverThread.h"
 #include "platform/file/RegularFile.h"
 
 namespace trv::console {
@@ -254,19 +253,29 @@ std::optional<ImageFileKind> ImageFileKindOf(const std::string& fileName)
     return std::nullopt;
 }
 
-std::optional<ImageLoadFailure> DecodeImage(KV_ImgSource& imaging, ImgSrc& src, ImageFileKind kind,
-                                            SnapshotDescriptor& snapshot)
+namespace {
+
+// Pixels that cannot be held fail as a full snapshot list does.
+std::optional<ImageLoadFailure> HeldInMemory(const std::function<std::optional<ImageLoadFailure>()>& decode)
 {
     try {
-        if (kind == ImageFileKind::Raw)
-            return DecodeRaw(src, snapshot);
-        return DecodeLibraryImage(imaging, src, kind, snapshot);
+        return decode();
     } catch (const std::bad_alloc&) {
         return ImageLoadFailure{kTooManySnapshotsText, {}, true};
     }
 }
 
-std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store, SaverThread& saver,
+}  // namespace
+
+std::optional<ImageLoadFailure> DecodeImage(KV_ImgSource& imaging, ImgSrc& src, ImageFileKind kind,
+                                            SnapshotDescriptor& snapshot)
+{
+    return HeldInMemory([&] {
+        return kind == ImageFileKind::Raw ? DecodeRaw(src, snapshot) : DecodeLibraryImage(imaging, src, kind, snapshot);
+    });
+}
+
+std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store, ImagingLender& imaging,
                               int32_t& loadCounter, UiPrompts& prompts)
 {
     std::unique_ptr<SnapshotDescriptor> snapshot = store.NewSnapshot();
@@ -287,17 +296,15 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
     std::optional<ImageLoadFailure> failure;
     if (*kind == ImageFileKind::Raw) {
         std::unique_ptr<ImgSrc> src = ImgSrc::Open(fileName);
-        failure = src ? DecodeImage(saver.Imaging(), *src, *kind, *snapshot) : OpenFailure(fileName);
+        failure = src ? HeldInMemory([&] { return DecodeRaw(*src, *snapshot); }) : OpenFailure(fileName);
     } else {
         // The binding belongs to the save worker, which may be writing with it.
-        std::optional<ScopedPause> pause;
-        if (GenericThread* thread = saver.Thread())
-            pause.emplace(*thread);
-        KV_ImgSource& imaging = saver.Imaging();
-        std::unique_ptr<ImgSrc> src = imaging.OpenFileSource(fileName);
-        failure = src ? DecodeImage(imaging, *src, *kind, *snapshot) : OpenFailure(fileName);
-        if (src)
-            imaging.CloseSource(std::move(src));
+        imaging.Borrow([&](KV_ImgSource& library) {
+            std::unique_ptr<ImgSrc> src = library.OpenFileSource(fileName);
+            failure = src ? DecodeImage(library, *src, *kind, *snapshot) : OpenFailure(fileName);
+            if (src)
+                library.CloseSource(std::move(src));
+        });
     }
     if (failure) {
         snapshot.reset();

@@ -8,11 +8,12 @@
 #include "engine/records/SnapshotStore.h"
 
 namespace trv {
-class SaverThread;
 class UiPrompts;
 }  // namespace trv
 
 namespace trv::console {
+
+class ImagingLender;
 
 enum class ImageFileKind { Png, Ppm, Bmp, Jpg, Raw };
 
@@ -40,9 +41,9 @@ extern const char* const kTooManySnapshotsText;
 // Turns an image file into a new snapshot of store, named "LoadImg_<n>" by
 // loadCounter (counted up for every attempt that got a record). Failures are
 // shown through prompts and give an empty name; nothing is added then. The
-// library formats are read with the save worker paused; a pause that times
-// out leaves as its exception.
-std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store, SaverThread& saver,
+// library formats are read with the binding imaging lends, the save worker
+// paused meanwhile; a pause that times out leaves as its exception.
+std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store, ImagingLender& imaging,
                               int32_t& loadCounter, UiPrompts& prompts);
 
 }  // namespace trv::console

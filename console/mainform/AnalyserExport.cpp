@@ -11,13 +11,11 @@
 
 #include "console/export/AnalyserChildren.h"
 #include "console/forms/Prompts.h"
+#include "console/mainform/ControlEngine.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
-#include "engine/save/SaverThread.h"
-#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 
@@ -96,9 +94,10 @@ std::optional<std::string> LocateAnalyser()
 
 void TConsoleMainForm::QuorvelExportClick(QObject*)
 {
-    if (!core_ || !core_->WorkersStarted() || !core_->Grab() || !core_->Saver())
+    // The grab and save workers exist once the workers have started.
+    if (!engine_.WorkersStarted())
         return;
-    const int colorSpace = core_->Grab()->ColorSpace();
+    const int colorSpace = engine_.ColorSpace();
     if (BytesPerPixelOf(colorSpace) == 0) {
         ShowError("This feature is available only with RGB 4:4:4, YCbCr 4:4:4 or YCbCr 4:2:2 video formats");
         return;
@@ -113,23 +112,23 @@ void TConsoleMainForm::QuorvelExportClick(QObject*)
         path = *located;
         Autoconfig::WriteProgramString(kAnalyserKey, path);
     }
-    if (!exportState)
-        exportState = std::make_shared<AnalyserExportState>();
-    AnalyserExportState& s = *exportState;
+    if (!exportState_)
+        exportState_ = std::make_shared<AnalyserExportState>();
+    AnalyserExportState& s = *exportState_;
     s.analyserPath = path;
     s.colorSpace = colorSpace;
     s.block.reset();
     s.error = EXPORT_ERR_MAPPING;
-    core_->sharedResourcesInUse = true;
-    core_->Saver()->StartExportGather();
+    engine_.SetSharedResourcesInUse(true);
+    engine_.StartExportGather();
     QuorvelExport->setEnabled(false);
 }
 
 bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
 {
-    if (!exportState)
+    if (!exportState_)
         return false;
-    AnalyserExportState& s = *exportState;
+    AnalyserExportState& s = *exportState_;
     if (!s.block) {
         const int bytesPerPixel = BytesPerPixelOf(frame.colorSpace);
         if (!frame.pixels24 || bytesPerPixel == 0) {
@@ -158,9 +157,9 @@ bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
 
 void TConsoleMainForm::LaunchAnalyser()
 {
-    if (!exportState)
+    if (!exportState_)
         return;
-    AnalyserExportState& s = *exportState;
+    AnalyserExportState& s = *exportState_;
     if (s.block && s.block->Mapped()) {
         pid_t pid = 0;
         if (s.children.Start(s.analyserPath, s.block->Size(), &pid) == 0) {
@@ -171,15 +170,15 @@ void TConsoleMainForm::LaunchAnalyser()
         s.error = EXPORT_ERR_LAUNCH;
         s.block.reset();
     }
-    core_->sharedResourcesInUse = false;
-    core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_EXPORT_FAILED, s.error);
+    engine_.SetSharedResourcesInUse(false);
+    engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_EXPORT_FAILED, s.error);
 }
 
 void TConsoleMainForm::CheckAnalyserExportEnd()
 {
-    if (!exportState)
+    if (!exportState_)
         return;
-    AnalyserExportState& s = *exportState;
+    AnalyserExportState& s = *exportState_;
     s.children.ReapEnded();
     if (!s.running || !s.block)
         return;
@@ -187,8 +186,7 @@ void TConsoleMainForm::CheckAnalyserExportEnd()
         s.block.reset();
     if (s.block)
         return;
-    if (core_)
-        core_->sharedResourcesInUse = false;
+    engine_.SetSharedResourcesInUse(false);
     s.running = false;
     s.analyser = 0;
     QuorvelExport->setEnabled(true);

@@ -1,6 +1,5 @@
-// The frame-compare tab (page PNL_FrameCompare): the compare mode, the
-// reference list, the bit masks, and starting and stopping the engine's
-// compare with the results window beside it.
+#include "console/mainform/CompareTab.h"
+
 #include <functional>
 
 #include <QCheckBox>
@@ -24,13 +23,14 @@
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
+#include "console/mainform/CompareEngine.h"
 #include "console/mainform/CompareRules.h"
-#include "console/mainform/TConsoleMainForm.h"
+#include "console/mainform/ConsoleForms.h"
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
-#include "engine/trvcore/TRVCore.h"
+#include "engine/trvcore/Descriptors.h"
 
 namespace trv::console {
 
@@ -64,10 +64,10 @@ public:
     }
 };
 
-// Hands every typed character of the mask fields to the form's key filter.
+// Hands every typed character of the mask fields to the tab's key filter.
 class MaskKeys final : public QObject {
 public:
-    explicit MaskKeys(TConsoleMainForm* form) : QObject(form), form_(form) {}
+    explicit MaskKeys(CompareTab* tab) : QObject(tab), tab_(tab) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -81,7 +81,7 @@ protected:
             return false;
         for (QChar c : press->text()) {
             char16_t key = c.unicode();
-            form_->BinaryKeyFilter(watched, key);
+            tab_->BinaryKeyFilter(watched, key);
             if (key == 0)
                 return true;
         }
@@ -89,7 +89,7 @@ protected:
     }
 
 private:
-    TConsoleMainForm* form_;
+    CompareTab* tab_;
 };
 
 // The colour of an input field's background.
@@ -116,192 +116,167 @@ void ShowMaskValidity(QLineEdit* field, const TPreferences* prefs)
 
 }  // namespace
 
-struct TConsoleMainForm::CompareControls {
-    QGroupBox* GBOX_CompareMode = nullptr;
-    QRadioButton* RB_ComparePrevious = nullptr;
-    QRadioButton* RB_CompareReference = nullptr;
-    DropDownList* CB_ReferenceSource = nullptr;
-    QPushButton* BTN_BrowserReference = nullptr;
-    QCheckBox* CB_PixelAnalysis = nullptr;
-    QCheckBox* CB_SnapErrors = nullptr;
-    QCheckBox* CB_HighlightErrors = nullptr;
-    QGroupBox* GBOX_CompareMask = nullptr;
-    QLabel* LB_ColorMask = nullptr;
-    QComboBox* CB_ColorMask = nullptr;
-    QLabel* maskLabels[3] = {};     // LB_RMask, LB_GMask, LB_BMask
-    QLineEdit* maskFields[3] = {};  // ED_RMask, ED_GMask, ED_BMask
-    QLabel* LB_CmpErrs = nullptr;
-    QPushButton* BTN_StartFrameCompare = nullptr;
-    QPushButton* BTN_StopFrameCompare = nullptr;
-};
-
-void TConsoleMainForm::BuildComparePage(QWidget* page)
+CompareTab::CompareTab(QWidget* parent, EventTable& events, CompareEngine& engine, const ConsoleForms& forms)
+    : QWidget(parent), engine_(engine), forms_(forms)
 {
-    compareControls = std::make_shared<CompareControls>();
-    CompareControls& c = *compareControls;
+    MakePage(this, "PNL_FrameCompare");
     // The tab's longest texts fit the window's fixed width only in a
     // slightly smaller font.
-    QFont small = page->font();
+    QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
-    page->setFont(small);
-    auto* rows = new QVBoxLayout(page);
+    setFont(small);
+    auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
 
-    c.GBOX_CompareMode = MakeControl<QGroupBox>(page, "GBOX_CompareMode");
-    c.GBOX_CompareMode->setTitle(" Compare Mode ");
-    auto* mode = new QVBoxLayout(c.GBOX_CompareMode);
+    GBOX_CompareMode = MakeControl<QGroupBox>(this, "GBOX_CompareMode");
+    GBOX_CompareMode->setTitle(" Compare Mode ");
+    auto* mode = new QVBoxLayout(GBOX_CompareMode);
     mode->setContentsMargins(4, 6, 2, 6);
-    c.RB_ComparePrevious = MakeControl<QRadioButton>(c.GBOX_CompareMode, "RB_ComparePrevious", kTagComparePrevious);
-    c.RB_ComparePrevious->setText("Compare to Previous Frame (On-board CRC Only)");
-    c.RB_CompareReference = MakeControl<QRadioButton>(c.GBOX_CompareMode, "RB_CompareReference", kTagCompareReference);
-    c.RB_CompareReference->setText("Compare to Reference");
-    c.RB_CompareReference->setChecked(true);
-    mode->addWidget(c.RB_ComparePrevious);
-    mode->addWidget(c.RB_CompareReference);
+    RB_ComparePrevious = MakeControl<QRadioButton>(GBOX_CompareMode, "RB_ComparePrevious", kTagComparePrevious);
+    RB_ComparePrevious->setText("Compare to Previous Frame (On-board CRC Only)");
+    RB_CompareReference = MakeControl<QRadioButton>(GBOX_CompareMode, "RB_CompareReference", kTagCompareReference);
+    RB_CompareReference->setText("Compare to Reference");
+    RB_CompareReference->setChecked(true);
+    mode->addWidget(RB_ComparePrevious);
+    mode->addWidget(RB_CompareReference);
     auto* reference = new QHBoxLayout;
     reference->setContentsMargins(18, 0, 0, 0);
-    c.CB_ReferenceSource = MakeControl<DropDownList>(c.GBOX_CompareMode, "CB_ReferenceSource");
-    c.BTN_BrowserReference = MakeControl<QPushButton>(c.GBOX_CompareMode, "BTN_BrowserReference");
-    c.BTN_BrowserReference->setText("...");
-    c.BTN_BrowserReference->setFixedWidth(25);
-    reference->addWidget(c.CB_ReferenceSource, 1);
-    reference->addWidget(c.BTN_BrowserReference);
+    auto* referenceList = MakeControl<DropDownList>(GBOX_CompareMode, "CB_ReferenceSource");
+    referenceList->dropDown = [this, referenceList] { CB_ReferenceSourceDropDown(referenceList); };
+    referenceList->closeUp = [this, referenceList] { CB_ReferenceSourceCloseUp(referenceList); };
+    CB_ReferenceSource = referenceList;
+    BTN_BrowserReference = MakeControl<QPushButton>(GBOX_CompareMode, "BTN_BrowserReference");
+    BTN_BrowserReference->setText("...");
+    BTN_BrowserReference->setFixedWidth(25);
+    reference->addWidget(CB_ReferenceSource, 1);
+    reference->addWidget(BTN_BrowserReference);
     mode->addLayout(reference);
     const std::pair<QCheckBox**, std::pair<const char*, const char*>> checks[] = {
-        {&c.CB_PixelAnalysis, {"CB_PixelAnalysis", "Perform software pixel compare"}},
-        {&c.CB_SnapErrors, {"CB_SnapErrors", "Snapshot failed frames"}},
-        {&c.CB_HighlightErrors, {"CB_HighlightErrors", "Highlight failed pixels"}}};
+        {&CB_PixelAnalysis, {"CB_PixelAnalysis", "Perform software pixel compare"}},
+        {&CB_SnapErrors, {"CB_SnapErrors", "Snapshot failed frames"}},
+        {&CB_HighlightErrors, {"CB_HighlightErrors", "Highlight failed pixels"}}};
     for (const auto& [box, text] : checks) {
-        *box = MakeControl<QCheckBox>(c.GBOX_CompareMode, text.first);
+        *box = MakeControl<QCheckBox>(GBOX_CompareMode, text.first);
         (*box)->setText(text.second);
         mode->addWidget(*box);
     }
-    rows->addWidget(c.GBOX_CompareMode);
+    rows->addWidget(GBOX_CompareMode);
 
-    c.GBOX_CompareMask = MakeControl<QGroupBox>(page, "GBOX_CompareMask");
-    c.GBOX_CompareMask->setTitle(" Compare Mask ");
-    auto* mask = new QGridLayout(c.GBOX_CompareMask);
+    GBOX_CompareMask = MakeControl<QGroupBox>(this, "GBOX_CompareMask");
+    GBOX_CompareMask->setTitle(" Compare Mask ");
+    auto* mask = new QGridLayout(GBOX_CompareMask);
     mask->setContentsMargins(6, 6, 6, 6);
     mask->setColumnStretch(0, 1);
-    c.LB_ColorMask = MakeControl<QLabel>(c.GBOX_CompareMask, "LB_ColorMask");
-    c.LB_ColorMask->setText("Mask preset:");
-    c.CB_ColorMask = MakeControl<QComboBox>(c.GBOX_CompareMask, "CB_ColorMask", kTagColorMask);
+    LB_ColorMask = MakeControl<QLabel>(GBOX_CompareMask, "LB_ColorMask");
+    LB_ColorMask->setText("Mask preset:");
+    CB_ColorMask = MakeControl<QComboBox>(GBOX_CompareMask, "CB_ColorMask", kTagColorMask);
     for (const char* item : kMaskPresetItems)
-        c.CB_ColorMask->addItem(item);
-    c.CB_ColorMask->setCurrentIndex(1);
-    mask->addWidget(c.LB_ColorMask, 0, 0);
-    mask->addWidget(c.CB_ColorMask, 0, 1);
+        CB_ColorMask->addItem(item);
+    CB_ColorMask->setCurrentIndex(1);
+    mask->addWidget(LB_ColorMask, 0, 0);
+    mask->addWidget(CB_ColorMask, 0, 1);
     const char* const labelNames[] = {"LB_RMask", "LB_GMask", "LB_BMask"};
     const char* const labelTexts[] = {
         "Red mask (12 bits, Binary):", "Green mask (12 bits, Binary):", "Blue mask (12 bits, Binary):"};
     const char* const fieldNames[] = {"ED_RMask", "ED_GMask", "ED_BMask"};
     auto* keys = new MaskKeys(this);
     for (int i = 0; i < 3; ++i) {
-        c.maskLabels[i] = MakeControl<QLabel>(c.GBOX_CompareMask, labelNames[i]);
-        c.maskLabels[i]->setText(labelTexts[i]);
-        c.maskLabels[i]->setEnabled(false);
-        c.maskFields[i] = MakeControl<QLineEdit>(c.GBOX_CompareMask, fieldNames[i]);
-        c.maskFields[i]->setText(MaskPresetText(1));
-        c.maskFields[i]->setEnabled(false);
-        c.maskFields[i]->setFixedWidth(c.maskFields[i]->fontMetrics().horizontalAdvance("000000000000") + 12);
-        c.maskFields[i]->installEventFilter(keys);
-        mask->addWidget(c.maskLabels[i], i + 1, 0);
-        mask->addWidget(c.maskFields[i], i + 1, 1);
+        maskLabels_[i] = MakeControl<QLabel>(GBOX_CompareMask, labelNames[i]);
+        maskLabels_[i]->setText(labelTexts[i]);
+        maskLabels_[i]->setEnabled(false);
+        maskFields_[i] = MakeControl<QLineEdit>(GBOX_CompareMask, fieldNames[i]);
+        maskFields_[i]->setText(MaskPresetText(1));
+        maskFields_[i]->setEnabled(false);
+        maskFields_[i]->setFixedWidth(maskFields_[i]->fontMetrics().horizontalAdvance("000000000000") + 12);
+        maskFields_[i]->installEventFilter(keys);
+        mask->addWidget(maskLabels_[i], i + 1, 0);
+        mask->addWidget(maskFields_[i], i + 1, 1);
     }
-    rows->addWidget(c.GBOX_CompareMask);
+    rows->addWidget(GBOX_CompareMask);
     rows->addStretch(1);
 
-    c.LB_CmpErrs = MakeControl<QLabel>(page, "LB_CmpErrs");
-    c.LB_CmpErrs->setAlignment(Qt::AlignCenter);
-    c.LB_CmpErrs->setWordWrap(true);
-    SetTextColor(c.LB_CmpErrs, clRed);
-    rows->addWidget(c.LB_CmpErrs);
+    LB_CmpErrs = MakeControl<QLabel>(this, "LB_CmpErrs");
+    LB_CmpErrs->setAlignment(Qt::AlignCenter);
+    LB_CmpErrs->setWordWrap(true);
+    SetTextColor(LB_CmpErrs, clRed);
+    rows->addWidget(LB_CmpErrs);
     auto* buttons = new QHBoxLayout;
-    c.BTN_StartFrameCompare = MakeControl<QPushButton>(page, "BTN_StartFrameCompare");
-    c.BTN_StartFrameCompare->setText("Start");
-    c.BTN_StopFrameCompare = MakeControl<QPushButton>(page, "BTN_StopFrameCompare");
-    c.BTN_StopFrameCompare->setText("Stop");
-    c.BTN_StopFrameCompare->setEnabled(false);
+    BTN_StartFrameCompare = MakeControl<QPushButton>(this, "BTN_StartFrameCompare");
+    BTN_StartFrameCompare->setText("Start");
+    BTN_StopFrameCompare = MakeControl<QPushButton>(this, "BTN_StopFrameCompare");
+    BTN_StopFrameCompare->setText("Stop");
+    BTN_StopFrameCompare->setEnabled(false);
     buttons->addStretch(1);
-    buttons->addWidget(c.BTN_StartFrameCompare);
-    buttons->addWidget(c.BTN_StopFrameCompare);
+    buttons->addWidget(BTN_StartFrameCompare);
+    buttons->addWidget(BTN_StopFrameCompare);
     rows->addLayout(buttons);
 
-    c.CB_ReferenceSource->dropDown = [this, list = c.CB_ReferenceSource] { CB_ReferenceSourceDropDown(list); };
-    c.CB_ReferenceSource->closeUp = [this, list = c.CB_ReferenceSource] { CB_ReferenceSourceCloseUp(list); };
-    events_->Add(c.RB_ComparePrevious, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
-    events_->Add(c.RB_CompareReference, FormEvent::Click, Handler(this, &TConsoleMainForm::RB_CompareMode));
-    events_->Add(c.CB_PixelAnalysis, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_PixelAnalysisClick));
-    events_->Add(c.CB_ReferenceSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ReferenceSourceChange));
-    events_->Add(c.BTN_BrowserReference, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_BrowserReferenceClick));
-    events_->Add(c.CB_ColorMask, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_ColorMaskChange));
-    for (QLineEdit* field : c.maskFields)
-        events_->Add(field, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_RMaskChange));
-    events_->Add(c.BTN_StartFrameCompare, FormEvent::Click,
-                 Handler(this, &TConsoleMainForm::BTN_StartFrameCompareClick));
-    events_->Add(c.BTN_StopFrameCompare, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_StopFrameCompareClick));
+    events.Add(RB_ComparePrevious, FormEvent::Click, Handler(this, &CompareTab::RB_CompareMode));
+    events.Add(RB_CompareReference, FormEvent::Click, Handler(this, &CompareTab::RB_CompareMode));
+    events.Add(CB_PixelAnalysis, FormEvent::Click, Handler(this, &CompareTab::CB_PixelAnalysisClick));
+    events.Add(CB_ReferenceSource, FormEvent::Change, Handler(this, &CompareTab::CB_ReferenceSourceChange));
+    events.Add(BTN_BrowserReference, FormEvent::Click, Handler(this, &CompareTab::BTN_BrowserReferenceClick));
+    events.Add(CB_ColorMask, FormEvent::Change, Handler(this, &CompareTab::CB_ColorMaskChange));
+    for (QLineEdit* field : maskFields_)
+        events.Add(field, FormEvent::Change, Handler(this, &CompareTab::ED_RMaskChange));
+    events.Add(BTN_StartFrameCompare, FormEvent::Click, Handler(this, &CompareTab::BTN_StartFrameCompareClick));
+    events.Add(BTN_StopFrameCompare, FormEvent::Click, Handler(this, &CompareTab::BTN_StopFrameCompareClick));
 }
 
-bool TConsoleMainForm::CompareRuns() const
-{
-    return frameComparing;
-}
-
-int TConsoleMainForm::ParseBinaryMask(const std::string& text)
+int CompareTab::ParseBinaryMask(const std::string& text)
 {
     return console::ParseBinaryMask(text);
 }
 
-void TConsoleMainForm::RB_CompareMode(QObject*)
+void CompareTab::RB_CompareMode(QObject*)
 {
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::CB_PixelAnalysisClick(QObject*)
+void CompareTab::CB_PixelAnalysisClick(QObject*)
 {
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::CB_ReferenceSourceChange(QObject*)
+void CompareTab::CB_ReferenceSourceChange(QObject*)
 {
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::CB_ReferenceSourceCloseUp(QObject*)
+void CompareTab::CB_ReferenceSourceCloseUp(QObject*)
 {
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::CB_ReferenceSourceDropDown(QObject*)
+void CompareTab::CB_ReferenceSourceDropDown(QObject*)
 {
-    SetFieldColor(compareControls->CB_ReferenceSource, clWindow);
+    SetFieldColor(CB_ReferenceSource, clWindow);
 }
 
-void TConsoleMainForm::BinaryKeyFilter(QObject*, char16_t& key)
+void CompareTab::BinaryKeyFilter(QObject*, char16_t& key)
 {
     if (!KeepBinaryKey(key))
         key = 0;
 }
 
-void TConsoleMainForm::ED_RMaskChange(QObject* sender)
+void CompareTab::ED_RMaskChange(QObject* sender)
 {
     if (auto* field = qobject_cast<QLineEdit*>(sender))
         ShowMaskValidity(field, forms_.preferences);
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::CB_ColorMaskChange(QObject*)
+void CompareTab::CB_ColorMaskChange(QObject*)
 {
-    CompareControls& c = *compareControls;
-    int item = c.CB_ColorMask->currentIndex();
+    int item = CB_ColorMask->currentIndex();
     if (item < 0 || item > kCustomMaskItem) {
         item = 0;
-        c.CB_ColorMask->setCurrentIndex(item);
+        CB_ColorMask->setCurrentIndex(item);
     }
     const bool custom = item == kCustomMaskItem;
     for (int i = 0; i < 3; ++i) {
-        c.maskLabels[i]->setEnabled(custom);
-        c.maskFields[i]->setEnabled(custom);
+        maskLabels_[i]->setEnabled(custom);
+        maskFields_[i]->setEnabled(custom);
     }
     const char* preset = MaskPresetText(item);
     if (!preset)
@@ -309,7 +284,7 @@ void TConsoleMainForm::CB_ColorMaskChange(QObject*)
     // Fields the preset changes show their state again, as if typed; the
     // controls' second pass through here then changes nothing.
     bool changed = false;
-    for (QLineEdit* field : c.maskFields) {
+    for (QLineEdit* field : maskFields_) {
         if (field->text() != QLatin1String(preset)) {
             field->setText(preset);
             ShowMaskValidity(field, forms_.preferences);
@@ -320,15 +295,12 @@ void TConsoleMainForm::CB_ColorMaskChange(QObject*)
         UpdateCompareControls();
 }
 
-void TConsoleMainForm::RefreshReferenceList()
+void CompareTab::RefreshReferenceList()
 {
-    if (!compareControls)
-        return;
-    QComboBox* list = compareControls->CB_ReferenceSource;
+    QComboBox* list = CB_ReferenceSource;
     const QString kept = list->currentIndex() >= 0 ? list->currentText() : QString();
     QStringList items;
-    if (core_)
-        items = QString::fromStdString(core_->GetSnapshotNames("<", ">")).split("\r\n", Qt::SkipEmptyParts);
+    items = QString::fromStdString(engine_.GetSnapshotNames("<", ">")).split("\r\n", Qt::SkipEmptyParts);
     {
         const QSignalBlocker quiet(list);
         list->clear();
@@ -338,7 +310,7 @@ void TConsoleMainForm::RefreshReferenceList()
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::BTN_BrowserReferenceClick(QObject*)
+void CompareTab::BTN_BrowserReferenceClick(QObject*)
 {
     Prompts* prompts = CurrentPrompts();
     if (!prompts || !forms_.video)
@@ -358,82 +330,76 @@ void TConsoleMainForm::BTN_BrowserReferenceClick(QObject*)
     const std::string name = forms_.video->LoadImageFile(choice->path);
     if (name.empty())
         return;
-    QComboBox* list = compareControls->CB_ReferenceSource;
+    QComboBox* list = CB_ReferenceSource;
     list->setCurrentIndex(
         list->findText(QString::fromStdString("<" + name + ">"), Qt::MatchExactly | Qt::MatchCaseSensitive));
     UpdateCompareControls();
 }
 
-void TConsoleMainForm::UpdateCompareControls()
+void CompareTab::UpdateCompareControls()
 {
-    if (!compareControls)
-        return;
-    CompareControls& c = *compareControls;
     TPreferences* prefs = forms_.preferences;
-    const bool referenceChosen = c.CB_ReferenceSource->currentIndex() >= 0;
-    SetFieldColor(c.CB_ReferenceSource, !prefs            ? clWindow
-                                        : referenceChosen ? prefs->GetValidColor()
-                                                          : prefs->GetInvalidColor());
-    const bool reference = c.RB_CompareReference->isChecked();
-    if (frameComparing) {
-        for (QWidget* w : std::initializer_list<QWidget*>{c.CB_ReferenceSource, c.BTN_BrowserReference,
-                                                          c.CB_PixelAnalysis, c.CB_HighlightErrors, c.CB_SnapErrors})
+    const bool referenceChosen = CB_ReferenceSource->currentIndex() >= 0;
+    SetFieldColor(CB_ReferenceSource, !prefs            ? clWindow
+                                      : referenceChosen ? prefs->GetValidColor()
+                                                        : prefs->GetInvalidColor());
+    const bool reference = RB_CompareReference->isChecked();
+    if (frameComparing_) {
+        for (QWidget* w : std::initializer_list<QWidget*>{CB_ReferenceSource, BTN_BrowserReference, CB_PixelAnalysis,
+                                                          CB_HighlightErrors, CB_SnapErrors})
             w->setEnabled(false);
         for (int i = 0; i < 3; ++i) {
-            c.maskLabels[i]->setEnabled(false);
-            c.maskFields[i]->setEnabled(false);
+            maskLabels_[i]->setEnabled(false);
+            maskFields_[i]->setEnabled(false);
         }
     } else {
-        c.BTN_BrowserReference->setEnabled(reference);
-        c.CB_ReferenceSource->setEnabled(reference);
-        c.CB_PixelAnalysis->setEnabled(reference);
-        const bool pixel = reference && c.CB_PixelAnalysis->isChecked();
-        c.CB_HighlightErrors->setEnabled(pixel);
-        c.CB_SnapErrors->setEnabled(pixel);
+        BTN_BrowserReference->setEnabled(reference);
+        CB_ReferenceSource->setEnabled(reference);
+        CB_PixelAnalysis->setEnabled(reference);
+        const bool pixel = reference && CB_PixelAnalysis->isChecked();
+        CB_HighlightErrors->setEnabled(pixel);
+        CB_SnapErrors->setEnabled(pixel);
         CB_ColorMaskChange(nullptr);
     }
 
     CompareStartInputs in;
-    in.comparing = frameComparing;
+    in.comparing = frameComparing_;
     in.referenceMode = reference;
-    in.referenceSelected = c.CB_ReferenceSource->currentIndex() >= 0;
-    in.pixelCompare = c.CB_PixelAnalysis->isEnabled() && c.CB_PixelAnalysis->isChecked();
-    const DeviceDescriptor* device = core_ ? core_->SelectedDevice() : nullptr;
+    in.referenceSelected = CB_ReferenceSource->currentIndex() >= 0;
+    in.pixelCompare = CB_PixelAnalysis->isEnabled() && CB_PixelAnalysis->isChecked();
+    const DeviceDescriptor* device = engine_.SelectedDevice();
     in.deviceSelected = device != nullptr;
     in.deviceType = device ? device->deviceType : 0;
     for (int i = 0; i < 3; ++i)
-        in.masksValid[i] = IsValidMask(TextOf(c.maskFields[i]));
+        in.masksValid[i] = IsValidMask(TextOf(maskFields_[i]));
     const ConsoleStatus* status = GetConsoleStatus();
     in.noSignal = status && status->Get(CONSOLE_STATE_NO_SIGNAL);
     const CompareStartVerdict verdict = JudgeCompareStart(in);
-    c.BTN_StartFrameCompare->setEnabled(verdict.startEnabled);
+    BTN_StartFrameCompare->setEnabled(verdict.startEnabled);
     if (verdict.message)
-        c.LB_CmpErrs->setText(QString::fromStdString(*verdict.message));
+        LB_CmpErrs->setText(QString::fromStdString(*verdict.message));
 
-    c.BTN_StopFrameCompare->setEnabled(frameComparing);
+    BTN_StopFrameCompare->setEnabled(frameComparing_);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{c.RB_CompareReference, c.RB_ComparePrevious, c.LB_ColorMask, c.CB_ColorMask})
-        w->setEnabled(!frameComparing);
+         std::initializer_list<QWidget*>{RB_CompareReference, RB_ComparePrevious, LB_ColorMask, CB_ColorMask})
+        w->setEnabled(!frameComparing_);
 }
 
-void TConsoleMainForm::BTN_StartFrameCompareClick(QObject*)
+void CompareTab::BTN_StartFrameCompareClick(QObject*)
 {
-    if (!core_)
-        return;
-    CompareControls& c = *compareControls;
-    const bool reference = c.RB_CompareReference->isChecked();
-    const bool pixel = c.CB_PixelAnalysis->isEnabled() && c.CB_PixelAnalysis->isChecked();
+    const bool reference = RB_CompareReference->isChecked();
+    const bool pixel = CB_PixelAnalysis->isEnabled() && CB_PixelAnalysis->isChecked();
     if (TCompareErrors* results = forms_.compareErrors) {
         results->SetCompareToReference(reference);
-        results->SetCompareToPrevious(c.RB_ComparePrevious->isChecked());
+        results->SetCompareToPrevious(RB_ComparePrevious->isChecked());
         results->SetPixelCompare(pixel);
     }
-    frameComparing =
-        core_->StartCompare(true, reference, pixel, c.CB_HighlightErrors->isChecked(), c.CB_SnapErrors->isChecked(),
-                            c.CB_ReferenceSource->currentIndex(), EngineComponentMask(TextOf(c.maskFields[0])),
-                            EngineComponentMask(TextOf(c.maskFields[1])), EngineComponentMask(TextOf(c.maskFields[2])));
+    frameComparing_ =
+        engine_.StartCompare(true, reference, pixel, CB_HighlightErrors->isChecked(), CB_SnapErrors->isChecked(),
+                             CB_ReferenceSource->currentIndex(), EngineComponentMask(TextOf(maskFields_[0])),
+                             EngineComponentMask(TextOf(maskFields_[1])), EngineComponentMask(TextOf(maskFields_[2])));
     // A refusal has been explained by the engine.
-    if (!frameComparing)
+    if (!frameComparing_)
         return;
     if (forms_.video)
         forms_.video->SetModeButtonsEnabled(pixel);
@@ -450,11 +416,10 @@ void TConsoleMainForm::BTN_StartFrameCompareClick(QObject*)
     }
 }
 
-void TConsoleMainForm::BTN_StopFrameCompareClick(QObject*)
+void CompareTab::BTN_StopFrameCompareClick(QObject*)
 {
-    if (core_)
-        core_->StopCompare();
-    frameComparing = false;
+    engine_.StopCompare();
+    frameComparing_ = false;
     if (forms_.video)
         forms_.video->SetModeButtonsEnabled(false);
     UpdateCompareControls();
@@ -466,13 +431,13 @@ void TConsoleMainForm::BTN_StopFrameCompareClick(QObject*)
         results->BTN_SaveCounters->setEnabled(true);
 }
 
-void TConsoleMainForm::OnCompareResults()
+void CompareTab::OnCompareResults()
 {
     if (forms_.compareErrors)
         forms_.compareErrors->Refresh();
 }
 
-void TConsoleMainForm::OnCompareStopped()
+void CompareTab::OnCompareStopped()
 {
     // The engine's report can arrive after the compare was ended here.
     if (CompareRuns())

@@ -12,6 +12,7 @@ class TMetaData;
 class TEventLog;
 class TCompareErrors;
 class EventLogEngine;
+class SettingsSink;
 
 // The console's nine forms in their order of creation; the start-up fills it
 // as it creates them, so a form made early sees the later ones once they exist.
@@ -25,8 +26,10 @@ struct ConsoleForms {
     TMetaData* metaData = nullptr;
     TEventLog* eventLog = nullptr;
     TCompareErrors* compareErrors = nullptr;
-    // The engine as the event-log window reads it, handed over when the engine is ready.
+    // The engine as the event-log window reads it and as the preferences
+    // give it their settings, handed over when the engine is ready.
     EventLogEngine* eventLogEngine = nullptr;
+    SettingsSink* settingsSink = nullptr;
 };
 
 }  // namespace trv::console

@@ -15,6 +15,9 @@
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/CompareTab.h"
+#include "console/mainform/LvdsTab.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/settings/Autoconfig.h"
 #include "console/edid/TEDID_Edit.h"
@@ -22,12 +25,13 @@
 #include "console/firmware/TFirmwareUpdate.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
+#include "console/mainform/ControlEngine.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/core/GenericThread.h"
-#include "engine/grab/GrabThread.h"
+#include "engine/core/UiThread.h"
 #include "engine/records/FrameDescriptor.h"
-#include "engine/trvcore/TRVCore.h"
+#include "engine/records/GrabState.h"
+#include "engine/trvcore/Descriptors.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
 
@@ -53,7 +57,7 @@ QString DeviceCaption(const DeviceDescriptor& d)
 
 void TConsoleMainForm::BuildDeviceList()
 {
-    int count = core_ ? core_->GetDeviceCount() : 0;
+    int count = engine_.GetDeviceCount();
     if (count == 0) {
         ShowDevicePanel("No devices found ...", false, true);
         BTN_OpenDev->setVisible(false);
@@ -69,7 +73,7 @@ void TConsoleMainForm::BuildDeviceList()
     // devices, and the inputs of one device.
     auto* devices = new QButtonGroup(GBOX_DevList);
     for (int d = 0; d < count; ++d) {
-        const DeviceDescriptor* device = core_->GetDevice(d);
+        const DeviceDescriptor* device = engine_.GetDevice(d);
         auto* radio = new QRadioButton(DeviceCaption(*device), GBOX_DevList);
         radio->setObjectName(QString("RB_Device%1").arg(d));
         SetTag(radio, -d);
@@ -77,13 +81,13 @@ void TConsoleMainForm::BuildDeviceList()
         devices->addButton(radio);
         devList_->insertWidget(at++, radio);
         radio->show();
-        deviceRadios.push_back(radio);
+        deviceRadios_.push_back(radio);
         if (radio->text().toStdString() == lastDevice) {
             radio->setChecked(true);
             BTN_UpdateFW->setEnabled(true);
-            selectedDeviceIndex = d;
-            selectedDeviceCaption = lastDevice;
-            rememberedDeviceRadio = radio;
+            selection_.deviceIndex = d;
+            selection_.deviceCaption = lastDevice;
+            selection_.rememberedDeviceRadio = radio;
         }
         events_->Add(radio, FormEvent::Click, [this](QObject* sender) { OnDeviceRadioClick(sender); });
 
@@ -104,13 +108,13 @@ void TConsoleMainForm::BuildDeviceList()
             inputGroup->addButton(input);
             inputs->addWidget(input);
             input->show();
-            inputRadios.push_back(input);
+            inputRadios_.push_back(input);
             if (radio->isChecked() && input->text().toStdString() == lastInput) {
                 input->setChecked(true);
                 if (!ShowFirmwareState(device))
                     BTN_OpenDev->setEnabled(true);
-                selectedInputIndex = i;
-                selectedInputCaption = lastInput;
+                selection_.inputIndex = i;
+                selection_.inputCaption = lastInput;
             }
             events_->Add(input, FormEvent::Click, [this](QObject* sender) { OnInputRadioClick(sender); });
         }
@@ -124,9 +128,9 @@ void TConsoleMainForm::BuildDeviceList()
 void TConsoleMainForm::OnDeviceRadioClick(QObject* button)
 {
     auto* radio = static_cast<QRadioButton*>(button);
-    selectedDeviceIndex = -TagOf(radio);
-    selectedDeviceCaption = radio->text().toStdString();
-    for (QRadioButton* input : inputRadios)
+    selection_.deviceIndex = -TagOf(radio);
+    selection_.deviceCaption = radio->text().toStdString();
+    for (QRadioButton* input : inputRadios_)
         if (TagOf(input->parent()) != TagOf(radio))
             SetRadioChecked(input, false);
     UpdateOpenButtons();
@@ -135,13 +139,13 @@ void TConsoleMainForm::OnDeviceRadioClick(QObject* button)
 void TConsoleMainForm::OnInputRadioClick(QObject* button)
 {
     auto* radio = static_cast<QRadioButton*>(button);
-    selectedInputIndex = -TagOf(radio);
-    selectedInputCaption = radio->text().toStdString();
+    selection_.inputIndex = -TagOf(radio);
+    selection_.inputCaption = radio->text().toStdString();
     SetRadioChecked(radio, true);
-    for (QRadioButton* input : inputRadios)
+    for (QRadioButton* input : inputRadios_)
         if (input != radio)
             SetRadioChecked(input, false);
-    for (QRadioButton* device : deviceRadios)
+    for (QRadioButton* device : deviceRadios_)
         if (TagOf(device) == TagOf(radio->parent()) && !device->isChecked()) {
             // Checking a device's button selects it as its click does.
             SetRadioChecked(device, true);
@@ -153,12 +157,12 @@ void TConsoleMainForm::OnInputRadioClick(QObject* button)
 void TConsoleMainForm::UpdateOpenButtons()
 {
     bool inputChosen = false;
-    for (QRadioButton* input : inputRadios)
+    for (QRadioButton* input : inputRadios_)
         inputChosen = inputChosen || input->isChecked();
     bool deviceChosen = false;
-    for (QRadioButton* device : deviceRadios)
+    for (QRadioButton* device : deviceRadios_)
         deviceChosen = deviceChosen || device->isChecked();
-    const DeviceDescriptor* device = core_ ? core_->GetDevice(selectedDeviceIndex) : nullptr;
+    const DeviceDescriptor* device = engine_.GetDevice(selection_.deviceIndex);
     bool updateNeeded = ShowFirmwareState(device);
     BTN_OpenDev->setEnabled(inputChosen && !updateNeeded);
     BTN_UpdateFW->setEnabled(BTN_OpenDev->isEnabled() || deviceChosen);
@@ -175,7 +179,7 @@ void TConsoleMainForm::BTN_OpenDevClick(QObject*)
 {
     if (forms_.video)
         forms_.video->PrepareForOpen();
-    int result = core_->SelectInput(selectedDeviceIndex, selectedInputIndex);
+    int result = engine_.SelectInput(selection_.deviceIndex, selection_.inputIndex);
     BTN_OpenDev->setEnabled(false);
     BTN_UpdateFW->setEnabled(false);
     SetState(CONSOLE_STATE_OPENING, true);
@@ -197,19 +201,17 @@ void TConsoleMainForm::ReturnToDeviceList()
     ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
     BTN_Close->setEnabled(false);
-    core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_OPEN_FAILED, 0);
+    engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_OPEN_FAILED, 0);
     UpdateOpenButtons();
 }
 
 void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint64_t changed, uint64_t state)
 {
     auto* self = static_cast<TConsoleMainForm*>(data);
-    GrabThread* grab = self->core_->Grab();
-    auto formatText = [grab] { return QString::fromStdString(grab ? grab->GetFormatText() : std::string()); };
+    ControlEngine& engine = self->engine_;
+    auto formatText = [&engine] { return QString::fromStdString(engine.GetFormatText()); };
 
-    if ((changed & GRAB_STATE_DRAINING) && (state & GRAB_STATE_DRAINING) && self->videoRecordingConfirmed &&
-        self->LB_RecordErrs)
-        self->LB_RecordErrs->setText("Record stopped, retrieving buffered frames");
+    self->record_->OnDrainingChanged(changed, state);
     if ((changed & GRAB_STATE_OPEN_FAILED) && (state & GRAB_STATE_OPEN_FAILED))
         self->ReturnToDeviceList();
     if (changed & GRAB_STATE_SOURCE_OPEN) {
@@ -231,7 +233,7 @@ void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint
         }
     }
     if ((changed & GRAB_STATE_FORMAT_CHANGED) && (state & GRAB_STATE_FORMAT_CHANGED)) {
-        self->FillSaveFormatList(grab ? grab->BitsPerPixel() : 0);
+        self->record_->FillSaveFormatList(engine.BitsPerPixel());
         self->LB_VideoFormat->setText(formatText());
     }
     if (changed & GRAB_STATE_SIGNAL) {
@@ -239,21 +241,21 @@ void TConsoleMainForm::OnVideoStatusChanged(void* data, const std::string&, uint
         SetState(CONSOLE_STATE_NO_SIGNAL, !(state & GRAB_STATE_SIGNAL));
     }
     if (changed & GRAB_STATE_RECORDING)
-        self->OnRecordingStateChanged(changed, state);
+        self->record_->OnRecordingStateChanged(changed, state);
     if (changed & GRAB_STATE_LIVE) {
         self->LB_VideoFormat->setText(formatText());
         if (state & GRAB_STATE_LIVE)
-            self->FillRecordRateList();
+            self->record_->FillRecordRateList();
     }
-    self->CheckEndOfCapture(state);
+    self->record_->CheckEndOfCapture(state);
 }
 
 void TConsoleMainForm::OnDeviceOpened()
 {
-    Autoconfig::WriteProgramString("LastDevice", selectedDeviceCaption);
-    Autoconfig::WriteProgramString("LastInput", selectedInputCaption);
+    Autoconfig::WriteProgramString("LastDevice", selection_.deviceCaption);
+    Autoconfig::WriteProgramString("LastInput", selection_.inputCaption);
     PNL_DevNotOpen->setVisible(false);
-    ShowOpenDeviceName(QString::fromStdString(selectedDeviceCaption + " / " + selectedInputCaption));
+    ShowOpenDeviceName(QString::fromStdString(selection_.deviceCaption + " / " + selection_.inputCaption));
     LB_DevOpenName->setEnabled(true);
     BTN_Close->setEnabled(true);
     TC_Tabs->setVisible(true);
@@ -263,11 +265,10 @@ void TConsoleMainForm::OnDeviceOpened()
     SetState(CONSOLE_STATE_OPENING, false);
     SetState(CONSOLE_STATE_READY, true);
     SetState(CONSOLE_STATE_NO_SIGNAL, true);
-    if (GrabThread* grab = core_->Grab())
-        grab->EnableCapture();
+    engine_.EnableCapture();
     if (forms_.metaData)
         forms_.metaData->SetDevice(nullptr);
-    const DeviceDescriptor* device = core_->GetDevice(selectedDeviceIndex);
+    const DeviceDescriptor* device = engine_.GetDevice(selection_.deviceIndex);
     ApplyDeviceType(device ? device->deviceType : 0);
     if (Autoconfig::ReadProgramInteger("enable_crop", 0) != 0) {
         QStringList tabs = TC_Tabs->TabTexts();
@@ -287,30 +288,30 @@ void TConsoleMainForm::ApplyDeviceType(int deviceType)
     EventLog1->setEnabled(edidCard);
     QuorvelExport->setEnabled(lvds || edidCard);
     if (lvds) {
-        BTN_ApplyLVDSMappingClick(nullptr);
-        CB_SyncSourceChange(nullptr);
+        lvds_->BTN_ApplyLVDSMappingClick(nullptr);
+        lvds_->CB_SyncSourceChange(nullptr);
     }
     if ((lvds || edidCard) && forms_.metaData) {
-        forms_.metaData->SetDevice(core_->GetDevice(selectedDeviceIndex));
-        const InputDescriptor* input = core_->SelectedInput();
+        forms_.metaData->SetDevice(engine_.GetDevice(selection_.deviceIndex));
+        const InputDescriptor* input = engine_.SelectedInput();
         forms_.metaData->SetStatusText(input ? input->name : "");
     }
 }
 
 void TConsoleMainForm::BTN_CloseClick(QObject*)
 {
-    if (core_->sharedResourcesInUse.load()) {
+    if (engine_.SharedResourcesInUse()) {
         ShowError("Can't close device - Shared resources still in use");
         return;
     }
-    if (IsRecording())
-        BTN_RecStopClick(nullptr);
-    if (CompareRuns())
-        BTN_StopFrameCompareClick(nullptr);
+    if (record_->IsRecording())
+        record_->BTN_RecStopClick(nullptr);
+    if (compare_->CompareRuns())
+        compare_->BTN_StopFrameCompareClick(nullptr);
     for (QWidget* w : std::initializer_list<QWidget*>{forms_.edid, forms_.metaData, forms_.eventLog})
         if (w)
             w->hide();
-    core_->CloseDevice();
+    engine_.CloseDevice();
     ShowOpenDeviceName("No Device Open");
     LB_DevOpenName->setEnabled(false);
 }
@@ -319,7 +320,7 @@ void TConsoleMainForm::BTN_UpdateFWClick(QObject*)
 {
     if (!forms_.firmware)
         return;
-    forms_.firmware->SetDevice(core_->GetDevice(selectedDeviceIndex));
+    forms_.firmware->SetDevice(engine_.GetDevice(selection_.deviceIndex));
     if (CurrentPrompts()->ShowModal(*forms_.firmware) == QDialog::Accepted)
         StartDeviceRescan();
 }
@@ -328,21 +329,17 @@ void TConsoleMainForm::StartDeviceRescan()
 {
     ShowDevicePanel("Please wait...", false, false);
     SetState(CONSOLE_STATE_RESCANNING, true);
-    GenericThreadParams params;
-    params.freeOnTerminate = true;
-    params.sleepMs = 0;
-    params.step = [this](int32_t, int32_t) { return RescanDevices(); };
-    params.end = [this] { OnRescanDone(); };
-    params.exit = [this] { rescanRunning_ = false; };
     rescanRunning_ = true;
-    new GenericThread("_RescanDevs", std::move(params), false);
+    UiThread::StartDetached(
+        "_RescanDevs", [this] { return RescanDevices(); }, [this] { OnRescanDone(); },
+        [this] { rescanRunning_ = false; });
 }
 
 bool TConsoleMainForm::RescanDevices()
 {
-    for (int d = 0; d < core_->GetDeviceCount(); ++d) {
+    for (int d = 0; d < engine_.GetDeviceCount(); ++d) {
         // The engine's records: the list is hidden while the rescan writes them.
-        auto* device = const_cast<DeviceDescriptor*>(core_->GetDevice(d));
+        auto* device = const_cast<DeviceDescriptor*>(engine_.GetDevice(d));
         TRVAPI_Device_GetCardInfo(device->index, 0, CARD_INFO_REPROBE, 0, nullptr);
         for (int c = 1; c < device->cardCount; ++c)
             TRVAPI_Device_GetCardInfo(device->index, c, CARD_INFO_REPROBE, 0, nullptr);

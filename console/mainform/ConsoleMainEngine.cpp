@@ -6,18 +6,17 @@
 #include "console/forms/Application.h"
 #include "console/forms/Prompts.h"
 #include "console/mainform/AnalyserExport.h"
+#include "console/mainform/CompareTab.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
 #include "console/eventlog/TEventLog.h"
 #include "console/video/TVideo.h"
+#include "console/mainform/ControlEngine.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
 #include "engine/core/GuiDispatcher.h"
-#include "engine/audio/AudioGrabThread.h"
-#include "engine/compare/CompareThread.h"
-#include "engine/grab/GrabThread.h"
-#include "engine/save/SaverThread.h"
-#include "engine/trvcore/TRVCore.h"
+#include "engine/records/FrameDescriptor.h"
 
 namespace trv::console {
 namespace {
@@ -39,38 +38,37 @@ std::string ExportFailureText(intptr_t code)
 
 }  // namespace
 
+ControlConnections TConsoleMainForm::Connections()
+{
+    ControlConnections c;
+    c.video = {0xFFFFFFFFull, &TConsoleMainForm::OnVideoStatusChanged, this};
+    c.audio = {~uint64_t{0}, &RecordTab::OnAudioStatusChanged, record_};
+    c.compareResults = [this] { compare_->OnCompareResults(); };
+    c.compareSizeMismatch = [this] { compare_->OnCompareStopped(); };
+    c.gather = [this](FrameDescriptor& frame) { return GatherExportFrame(frame); };
+    c.gatherEnd = [this] { LaunchAnalyser(); };
+    return c;
+}
+
 void TConsoleMainForm::OnEngineReady()
 {
     // The window may be on its way out; the shutdown handles the engine then.
     if (shuttingDown_)
         return;
-    if (!core_->EngineReady()) {
+    if (!engine_.EngineReady()) {
         ShowError("TRV Console capture engine initialization error.\r\n\r\nThe program will now terminate");
         EndApplication();
         return;
     }
-    if (GrabThread* grab = core_->Grab()) {
-        grab->AddStateListener(&TConsoleMainForm::OnVideoStatusChanged, this, 0xFFFFFFFFull);
-        grab->SetCountersCallback([this] { OnCompareResults(); });
-    }
-    if (AudioGrabThread* audio = core_->AudioGrab())
-        audio->AddStateListener(&TConsoleMainForm::OnAudioStatusChanged, this, ~uint64_t{0});
-    if (CompareThread* compare = core_->Compare()) {
-        compare->SetResultsCallback([this] { OnCompareResults(); });
-        compare->SetSizeMismatchCallback([this] { OnCompareStopped(); });
-    }
-    if (SaverThread* saver = core_->Saver()) {
-        saver->SetGatherCallback([this](FrameDescriptor& frame) { return GatherExportFrame(frame); });
-        saver->SetGatherEndCallback([this] { LaunchAnalyser(); });
-    }
+    engine_.Connect(Connections());
     if (forms_.eventLog)
         forms_.eventLog->AttachEventGrabber(forms_.eventLogEngine);
     if (forms_.preferences)
-        forms_.preferences->AttachEngine(core_);
+        forms_.preferences->AttachEngine(forms_.settingsSink);
     if (forms_.video)
         forms_.video->AttachEngine();
     callbacksAttached_ = true;
-    core_->StartWorkers([this] { BuildDeviceList(); });
+    engine_.StartWorkers([this] { BuildDeviceList(); });
 }
 
 void TConsoleMainForm::DetachEngineCallbacks()
@@ -78,22 +76,8 @@ void TConsoleMainForm::DetachEngineCallbacks()
     StatusUpdate->stop();
     if (forms_.video)
         forms_.video->SetReferenceListClosure(nullptr);
-    if (core_ && callbacksAttached_) {
-        if (GrabThread* grab = core_->Grab()) {
-            grab->RemoveStateListener(&TConsoleMainForm::OnVideoStatusChanged, this);
-            grab->SetCountersCallback(nullptr);
-        }
-        if (CompareThread* compare = core_->Compare()) {
-            compare->SetResultsCallback(nullptr);
-            compare->SetSizeMismatchCallback(nullptr);
-        }
-        if (AudioGrabThread* audio = core_->AudioGrab())
-            audio->RemoveStateListener(&TConsoleMainForm::OnAudioStatusChanged, this);
-        if (SaverThread* saver = core_->Saver()) {
-            saver->SetGatherEndCallback(nullptr);
-            saver->SetGatherCallback(nullptr);
-        }
-    }
+    if (callbacksAttached_)
+        engine_.Disconnect(Connections());
     callbacksAttached_ = false;
     if (ConsoleStatus* status = GetConsoleStatus())
         status->RemoveListener(&TConsoleMainForm::OnConsoleStatusChanged, this);
@@ -103,7 +87,7 @@ void TConsoleMainForm::WaitForRescan()
 {
     if (!rescanRunning_)
         return;
-    if (GuiDispatcher* gui = core_ ? core_->Gui() : CurrentGuiDispatcher())
+    if (GuiDispatcher* gui = engine_.Gui())
         gui->ServeUntil([this] { return !rescanRunning_.load(); });
 }
 
@@ -116,11 +100,9 @@ void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool&
                 "Failed to open requested device\r\nPlease, Make sure the device is not already open in another "
                 "application");
             break;
-        case CORE_NOTIFY_GRAB_INFO: {
-            GrabThread* grab = self->core_->Grab();
-            ShowInformation(grab ? grab->StopReason() : std::string());
+        case CORE_NOTIFY_GRAB_INFO:
+            ShowInformation(self->engine_.StopReason());
             break;
-        }
         case CORE_NOTIFY_AUDIO_FAILED:
             ShowInformation("Capture stopped because audio capture has failed");
             break;
@@ -129,11 +111,11 @@ void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool&
             self->QuorvelExport->setEnabled(true);
             break;
         case CORE_NOTIFY_PREVIEW_FAILED:
-            if (!self->previewFailureReported) {
+            if (!self->previewFailureReported_) {
                 ShowError(
                     "Failed to set-up DirectShow video graph - Video preview will not be available\r\nPlease, try "
                     "re-installing the software to fix this issue.\r\nIf the problem persists, contact Marovek");
-                self->previewFailureReported = true;
+                self->previewFailureReported_ = true;
             }
             break;
         default:

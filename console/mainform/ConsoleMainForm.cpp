@@ -1,6 +1,6 @@
 // The control window's frame: layout, menus, status bar, timers, the window's
 // height and focus, the tabs and the menu commands.
-#include <algorithm>
+#include <optional>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -24,7 +23,11 @@
 #include "console/forms/Prompts.h"
 #include "console/forms/ScreenSaver.h"
 #include "console/forms/TTabControl.h"
+#include "console/mainform/CompareTab.h"
+#include "console/mainform/CropTab.h"
+#include "console/mainform/LvdsTab.h"
 #include "console/mainform/OwnerDrawPanel.h"
+#include "console/mainform/RecordTab.h"
 #include "console/mainform/TConsoleMainForm.h"
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
@@ -33,17 +36,17 @@
 #include "console/eventlog/TEventLog.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
+#include "console/mainform/ControlEngine.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/grab/GrabThread.h"
-#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 
-TConsoleMainForm::TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
-                                   QWidget* parent)
+TConsoleMainForm::TConsoleMainForm(ControlWindowEngines engines, ConsoleForms& forms,
+                                   std::unique_ptr<ScreenSaver> screenSaver, QWidget* parent)
     : QMainWindow(parent),
-      core_(core),
+      engines_(engines),
+      engine_(engines.window),
       forms_(forms),
       screenSaver_(std::move(screenSaver)),
       events_(new EventTable(this))
@@ -73,11 +76,10 @@ TConsoleMainForm::TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::uniq
 
     forms_.main = this;
     if (forms_.video)
-        forms_.video->SetReferenceListClosure([this] { RefreshReferenceList(); });
+        forms_.video->SetReferenceListClosure([this] { compare_->RefreshReferenceList(); });
     if (ConsoleStatus* status = GetConsoleStatus())
         status->AddListener(&TConsoleMainForm::OnConsoleStatusChanged, this);
-    if (core_)
-        core_->RegisterMessageHandler(static_cast<int32_t>(WM_CORE_NOTIFY), &TConsoleMainForm::OnCoreNotify, this);
+    engine_.RegisterMessageHandler(static_cast<int32_t>(WM_CORE_NOTIFY), &TConsoleMainForm::OnCoreNotify, this);
     show();
 }
 
@@ -154,16 +156,13 @@ void TConsoleMainForm::BuildControls()
     TC_Tabs->setEnabled(false);
     TC_Tabs->Tabs()->changing = [this] { return TC_TabsChanging(); };
     connect(TC_Tabs->Tabs(), &QTabBar::currentChanged, this, [this](int) { TC_TabsChange(TC_Tabs); });
-    PNL_Main = MakePanel(TC_Tabs->PageArea(), "PNL_Main", PanelAlign::Client);
-    PNL_FrameCompare = MakePanel(TC_Tabs->PageArea(), "PNL_FrameCompare", PanelAlign::Client);
-    PNL_LVDS_Config = MakePanel(TC_Tabs->PageArea(), "PNL_LVDS_Config", PanelAlign::Client);
-    PNL_Crop = MakePanel(TC_Tabs->PageArea(), "PNL_Crop", PanelAlign::Client);
-    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+    record_ = new RecordTab(TC_Tabs->PageArea(), *events_, engines_.record, forms_,
+                            [this](const QString& note) { ShowStatusNote(note); });
+    compare_ = new CompareTab(TC_Tabs->PageArea(), *events_, engines_.compare, forms_);
+    lvds_ = new LvdsTab(TC_Tabs->PageArea(), *events_, engines_.lvds, forms_);
+    crop_ = new CropTab(TC_Tabs->PageArea(), *events_, engines_.crop);
+    for (QWidget* page : std::initializer_list<QWidget*>{record_, compare_, lvds_, crop_})
         TC_Tabs->AddPage(page);
-    BuildRecordPage(PNL_Main);
-    BuildComparePage(PNL_FrameCompare);
-    BuildLvdsPage(PNL_LVDS_Config);
-    BuildCropPage(PNL_Crop);
     rows->addWidget(TC_Tabs, 1);
 
     events_->Add(BTN_OpenDev, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_OpenDevClick));
@@ -211,19 +210,19 @@ void TConsoleMainForm::BuildStatusBar()
 {
     STB_MainStatus = MakeControl<QStatusBar>(this, "STB_MainStatus");
     STB_MainStatus->setSizeGripEnabled(false);
-    statusPanel0 = new OwnerDrawPanel(STB_MainStatus);
-    statusPanel0->setObjectName("STB_MainStatus_Panel0");
-    statusPanel0->setFixedWidth(47);
-    statusPanel0->draw = [this](QPainter& p, const QRect& r) { STB_MainStatusDrawPanel(p, r); };
-    statusPanel1 = new QLabel(STB_MainStatus);
-    statusPanel1->setObjectName("STB_MainStatus_Panel1");
-    statusPanel1->setFixedWidth(175);
-    statusPanel2 = new QLabel(STB_MainStatus);
-    statusPanel2->setObjectName("STB_MainStatus_Panel2");
-    statusPanel2->setMinimumWidth(50);
-    STB_MainStatus->addWidget(statusPanel0);
-    STB_MainStatus->addWidget(statusPanel1);
-    STB_MainStatus->addWidget(statusPanel2, 1);
+    statusPanel0_ = new OwnerDrawPanel(STB_MainStatus);
+    statusPanel0_->setObjectName("STB_MainStatus_Panel0");
+    statusPanel0_->setFixedWidth(47);
+    statusPanel0_->draw = [this](QPainter& p, const QRect& r) { STB_MainStatusDrawPanel(p, r); };
+    statusPanel1_ = new QLabel(STB_MainStatus);
+    statusPanel1_->setObjectName("STB_MainStatus_Panel1");
+    statusPanel1_->setFixedWidth(175);
+    statusPanel2_ = new QLabel(STB_MainStatus);
+    statusPanel2_->setObjectName("STB_MainStatus_Panel2");
+    statusPanel2_->setMinimumWidth(50);
+    STB_MainStatus->addWidget(statusPanel0_);
+    STB_MainStatus->addWidget(statusPanel1_);
+    STB_MainStatus->addWidget(statusPanel2_, 1);
     setStatusBar(STB_MainStatus);
     connect(STB_MainStatus, &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty())
@@ -244,8 +243,8 @@ void TConsoleMainForm::FormShow()
 {
     ShowDevicePanel("Please wait...", false, false);
     autoconfig_ = Autoconfig::ForForm(this);
-    ED_BatchSaveFolderChange(nullptr);
-    ED_BatchSaveFileChange(nullptr);
+    record_->ED_BatchSaveFolderChange(nullptr);
+    record_->ED_BatchSaveFileChange(nullptr);
     if (ConsoleStatus* status = GetConsoleStatus())
         status->Set(CONSOLE_STATE_SEARCHING);
 }
@@ -254,12 +253,12 @@ void TConsoleMainForm::FormDestroy()
 {
     // The store saves the tagged controls and the window's place.
     autoconfig_.reset();
-    for (QRadioButton* r : inputRadios)
+    for (QRadioButton* r : inputRadios_)
         delete r;
-    for (QRadioButton* r : deviceRadios)
+    for (QRadioButton* r : deviceRadios_)
         delete r;
-    inputRadios.clear();
-    deviceRadios.clear();
+    inputRadios_.clear();
+    deviceRadios_.clear();
 }
 
 void TConsoleMainForm::ShowStatusNote(const QString& text)
@@ -286,7 +285,7 @@ void TConsoleMainForm::ShowDevicePanel(const QString& caption, bool list, bool b
 
 void TConsoleMainForm::SetClientHeight(int height)
 {
-    resizeAllowed = true;
+    resizeAllowed_ = true;
     if (FormCanResize()) {
         // Only the status bar stays when the client area is no taller than it.
         bool collapsed = height <= STB_MainStatus->sizeHint().height();
@@ -295,7 +294,7 @@ void TConsoleMainForm::SetClientHeight(int height)
         int client = collapsed ? STB_MainStatus->sizeHint().height() : height;
         setFixedSize(kClientWidth, menu + client);
     }
-    resizeAllowed = false;
+    resizeAllowed_ = false;
 }
 
 void TConsoleMainForm::changeEvent(QEvent* event)
@@ -317,16 +316,16 @@ void TConsoleMainForm::FormDeactivate()
 
 void TConsoleMainForm::FormActivate()
 {
-    if (PNL_DevNotOpen->isVisible() && rememberedDeviceRadio)
-        rememberedDeviceRadio->setFocus();
+    if (PNL_DevNotOpen->isVisible() && selection_.rememberedDeviceRadio)
+        selection_.rememberedDeviceRadio->setFocus();
     SetClientHeight(kClientHeight);
 }
 
 void TConsoleMainForm::STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect)
 {
     painter.fillRect(rect, ToQColor(clBtnFace));
-    statusPanel1->update();
-    statusPanel2->update();
+    statusPanel1_->update();
+    statusPanel2_->update();
     // The gauge follows right after this paint: a progress bar repaints at
     // once when its value changes, and a paint inside this one would find
     // this painter still active on the window.
@@ -336,21 +335,13 @@ void TConsoleMainForm::STB_MainStatusDrawPanel(QPainter& painter, const QRect& r
 
 void TConsoleMainForm::RefreshBufferGauge()
 {
-    GrabThread* grab = core_ && core_->WorkersStarted() ? core_->Grab() : nullptr;
-    if (!grab)
-        return;
-    int fill = grab->GetBufferFill();
-    int capacity = grab->GetBufferCapacity();
-    // A bar without a maximum would run its busy animation; an empty gauge shows nothing.
-    CB_BufferState->setMaximum(std::max(capacity, 1));
-    CB_BufferState->setValue(std::clamp(fill, 0, std::max(capacity, 1)));
-    int percent = capacity > 0 ? static_cast<int>(static_cast<int64_t>(fill) * 100 / capacity) : 0;
-    LB_BufferState->setText(QString("%1%").arg(percent));
+    if (const std::optional<BufferUse> use = engine_.ReadBufferUse())
+        record_->ShowBufferUse(use->fill, use->capacity);
 }
 
 void TConsoleMainForm::StatusUpdateTimer()
 {
-    statusPanel0->update();
+    statusPanel0_->update();
     CheckAnalyserExportEnd();
 }
 
@@ -363,24 +354,24 @@ void TConsoleMainForm::ScrDisableTimerTimer()
 void TConsoleMainForm::TC_TabsChange(QObject*)
 {
     const QString text = TC_Tabs->SelectedText().toLower();
-    QFrame* shown = nullptr;
+    QWidget* shown = nullptr;
     if (text == "record")
-        shown = PNL_Main;
+        shown = record_;
     else if (text == "frame compare")
-        shown = PNL_FrameCompare;
+        shown = compare_;
     else if (text == "lvds")
-        shown = PNL_LVDS_Config;
+        shown = lvds_;
     else if (text == "crop")
-        shown = PNL_Crop;
+        shown = crop_;
     if (!shown)
         return;
-    for (QFrame* page : {PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop})
+    for (QWidget* page : std::initializer_list<QWidget*>{record_, compare_, lvds_, crop_})
         page->setVisible(page == shown);
 }
 
 bool TConsoleMainForm::TC_TabsChanging()
 {
-    return !IsRecording() && !CompareRuns();
+    return !record_->IsRecording() && !compare_->CompareRuns();
 }
 
 void TConsoleMainForm::SetTabs(const QStringList& tabs)
@@ -394,12 +385,11 @@ void TConsoleMainForm::SetTabs(const QStringList& tabs)
 
 bool TConsoleMainForm::FormCloseQuery()
 {
-    if (core_ && core_->sharedResourcesInUse.load()) {
+    if (engine_.SharedResourcesInUse()) {
         ShowError("Can't close - Shared resources still in use");
         return false;
     }
-    if (core_)
-        core_->CloseDevice();
+    engine_.CloseDevice();
     EndApplication();
     return true;
 }
@@ -455,24 +445,24 @@ void TConsoleMainForm::Preferences1Click(QObject* sender)
     if (!forms_.preferences || CurrentPrompts()->ShowModal(*forms_.preferences) != QDialog::Accepted)
         return;
     // The colours may have changed: every field shows its state again.
-    ED_BatchSaveFolderChange(sender);
-    ED_BatchSaveFileChange(sender);
+    record_->ED_BatchSaveFolderChange(sender);
+    record_->ED_BatchSaveFileChange(sender);
     for (const char* mask : {"ED_RMask", "ED_GMask", "ED_BMask"})
-        if (QObject* field = FindControl<QObject>(this, mask))
-            ED_RMaskChange(field);
-    for (QObject* cell : PinMapCells())
-        PinMapChange(cell);
-    UpdateCompareControls();
+        if (QObject* field = FindControl<QObject>(compare_, mask))
+            compare_->ED_RMaskChange(field);
+    for (QObject* cell : lvds_->PinMapCells())
+        lvds_->PinMapChange(cell);
+    compare_->UpdateCompareControls();
 }
 
 void TConsoleMainForm::OnConsoleStatusChanged(void* data, int, const std::string& longText,
                                               const std::string& shortWord)
 {
     auto* self = static_cast<TConsoleMainForm*>(data);
-    self->statusPanel1->setText(QString::fromStdString(longText));
-    self->statusPanel2->setText(QString::fromStdString(shortWord));
-    self->UpdateRecordControls();
-    self->UpdateCompareControls();
+    self->statusPanel1_->setText(QString::fromStdString(longText));
+    self->statusPanel2_->setText(QString::fromStdString(shortWord));
+    self->record_->UpdateRecordControls();
+    self->compare_->UpdateCompareControls();
 }
 
 }  // namespace trv::console

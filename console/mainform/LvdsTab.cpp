@@ -1,5 +1,5 @@
-// The LVDS mapping tab (page PNL_LVDS_Config): the pin grid with its presets,
-// the map file, Apply and the sync source.
+#include "console/mainform/LvdsTab.h"
+
 #include <algorithm>
 #include <new>
 
@@ -22,12 +22,11 @@
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
-#include "console/mainform/LvdsTabState.h"
+#include "console/mainform/ConsoleForms.h"
+#include "console/mainform/LvdsEngine.h"
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
-#include "engine/grab/GrabThread.h"
 #include "engine/trvcore/Descriptors.h"
-#include "engine/trvcore/TRVCore.h"
 #include "platform/file/RegularFile.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
@@ -52,16 +51,15 @@ void SetFieldColor(QWidget* field, TColor color)
 
 // The grab worker's source while an LVDS device (one card, or an array of
 // two or four) is selected; nullptr otherwise.
-void* LvdsSource(TRVCore* core)
+void* LvdsSource(const LvdsEngine& engine)
 {
-    const DeviceDescriptor* device = core ? core->SelectedDevice() : nullptr;
-    GrabThread* grab = core && core->WorkersStarted() ? core->Grab() : nullptr;
-    if (!device || !grab)
+    const DeviceDescriptor* device = engine.SelectedDevice();
+    if (!device)
         return nullptr;
     const int type = device->deviceType;
     if (type != DEVICE_TYPE_LVDS && type != CARD_TYPE_LVDS_ARRAY2 && type != CARD_TYPE_LVDS_ARRAY4)
         return nullptr;
-    return grab->SourceHandle();
+    return engine.GrabSourceHandle();
 }
 
 FileRequest MappingFileRequest(const char* title)
@@ -76,16 +74,16 @@ FileRequest MappingFileRequest(const char* title)
 
 }  // namespace
 
-int TConsoleMainForm::LvdsTabState::PinOf(const QObject* control) const
+int LvdsTab::PinOf(const QObject* control) const
 {
-    const auto it = std::find(cells.begin(), cells.end(), control);
-    return it == cells.end() ? -1 : static_cast<int>(it - cells.begin());
+    const auto it = std::find(cells_.begin(), cells_.end(), control);
+    return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
 }
 
-bool TConsoleMainForm::LvdsTabState::eventFilter(QObject* watched, QEvent* event)
+bool LvdsTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || PinOf(watched) < 0)
-        return false;
+        return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     // Keys without a character (arrows, Delete) edit as usual.
@@ -93,7 +91,7 @@ bool TConsoleMainForm::LvdsTabState::eventFilter(QObject* watched, QEvent* event
         return false;
     const int typed = text.at(0).unicode();
     int ch = typed;
-    form_->PinMapKeypress(watched, ch);
+    PinMapKeypress(watched, ch);
     if (ch == typed)
         return false;
     if (ch != 0)
@@ -101,42 +99,42 @@ bool TConsoleMainForm::LvdsTabState::eventFilter(QObject* watched, QEvent* event
     return true;
 }
 
-void TConsoleMainForm::BuildLvdsPage(QWidget* page)
+LvdsTab::LvdsTab(QWidget* parent, EventTable& events, LvdsEngine& engine, const ConsoleForms& forms)
+    : QWidget(parent), engine_(engine), forms_(forms)
 {
-    lvdsTab_ = new LvdsTabState(this);
-    LvdsTabState& t = *lvdsTab_;
-    auto* rows = new QVBoxLayout(page);
+    MakePage(this, "PNL_LVDS_Config");
+    auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(4, 4, 4, 4);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(2);
     for (int bit = kLvdsLaneBits - 1; bit >= 0; --bit) {
-        auto* label = new QLabel(QString::number(bit), page);
+        auto* label = new QLabel(QString::number(bit), this);
         label->setAlignment(Qt::AlignCenter);
         grid->addWidget(label, 0, kLvdsLaneBits - bit);
     }
     for (int lane = 0; lane < kLvdsLanes; ++lane)
-        grid->addWidget(new QLabel(QString("RX%1").arg(QChar('A' + lane)), page), lane + 1, 0);
+        grid->addWidget(new QLabel(QString("RX%1").arg(QChar('A' + lane)), this), lane + 1, 0);
     for (int pin = 0; pin < kLvdsPinCount; ++pin) {
         const std::string name = "ED_" + LvdsPinName(pin);
-        QLineEdit* cell = MakeControl<QLineEdit>(page, name.c_str(), LvdsPinTag(pin));
+        QLineEdit* cell = MakeControl<QLineEdit>(this, name.c_str(), LvdsPinTag(pin));
         cell->setFixedWidth(30);
         cell->setAlignment(Qt::AlignCenter);
         cell->setProperty("PropertyId", LvdsPinProperty(pin));
-        cell->installEventFilter(&t);
+        cell->installEventFilter(this);
         grid->addWidget(cell, LvdsPinLane(pin) + 1, pin % kLvdsLaneBits + 1);
-        t.cells[static_cast<size_t>(pin)] = cell;
-        events_->Add(cell, FormEvent::Change, Handler(this, &TConsoleMainForm::PinMapChange));
+        cells_[static_cast<size_t>(pin)] = cell;
+        events.Add(cell, FormEvent::Change, Handler(this, &LvdsTab::PinMapChange));
     }
     rows->addLayout(grid);
 
     auto* form = new QGridLayout;
     auto combo = [&](const char* name, int tag, const char* caption, const QStringList& items, int index) {
-        auto* box = MakeControl<QComboBox>(page, name, tag);
+        auto* box = MakeControl<QComboBox>(this, name, tag);
         box->addItems(items);
         box->setCurrentIndex(index);
-        auto* label = new QLabel(caption, page);
+        auto* label = new QLabel(caption, this);
         const int row = form->rowCount();
         form->addWidget(label, row, 0);
         form->addWidget(box, row, 1);
@@ -145,71 +143,69 @@ void TConsoleMainForm::BuildLvdsPage(QWidget* page)
     QStringList modes;
     for (const LvdsMode& m : kLvdsModes)
         modes << m.name;
-    t.CB_BitMapMode = combo("CB_BitMapMode", kModeTag, "Bit mapping", modes, 3).first;
+    CB_BitMapMode = combo("CB_BitMapMode", kModeTag, "Bit mapping", modes, 3).first;
     auto [depth, depthLabel] = combo("CB_CustomColorDepth", 1, "Color depth",
                                      {"6 Bits per color", "8 Bits per color", "10 Bits per color"}, kLvdsDepth8);
-    t.CB_CustomColorDepth = depth;
-    t.LB_CustomColorDepth = depthLabel;
-    t.LB_CustomColorDepth->setObjectName("LB_CustomColorDepth");
-    t.CB_SyncSource = combo("CB_SyncSource", 1, "Sync source", {"HSync/VSync (HS/VS)", "Data Enable (DE)"}, 1).first;
+    CB_CustomColorDepth = depth;
+    LB_CustomColorDepth = depthLabel;
+    LB_CustomColorDepth->setObjectName("LB_CustomColorDepth");
+    CB_SyncSource = combo("CB_SyncSource", 1, "Sync source", {"HSync/VSync (HS/VS)", "Data Enable (DE)"}, 1).first;
     rows->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const char* caption) {
-        auto* b = MakeControl<QPushButton>(page, name);
+        auto* b = MakeControl<QPushButton>(this, name);
         b->setText(caption);
         buttons->addWidget(b);
         return b;
     };
-    t.BTN_LoadLVDSMapping = button("BTN_LoadLVDSMapping", "Load ...");
-    t.BTN_SaveLVDSMapping = button("BTN_SaveLVDSMapping", "Save ...");
+    BTN_LoadLVDSMapping = button("BTN_LoadLVDSMapping", "Load ...");
+    BTN_SaveLVDSMapping = button("BTN_SaveLVDSMapping", "Save ...");
     buttons->addStretch(1);
-    t.BTN_ApplyLVDSMapping = button("BTN_ApplyLVDSMapping", "Apply");
+    BTN_ApplyLVDSMapping = button("BTN_ApplyLVDSMapping", "Apply");
     rows->addLayout(buttons);
     rows->addStretch(1);
 
-    events_->Add(t.CB_BitMapMode, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_BitMapModeChange));
-    events_->Add(t.CB_CustomColorDepth, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_CustomColorDepthChange));
-    events_->Add(t.CB_SyncSource, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SyncSourceChange));
-    events_->Add(t.BTN_LoadLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_LoadLVDSMappingClick));
-    events_->Add(t.BTN_SaveLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SaveLVDSMappingClick));
-    events_->Add(t.BTN_ApplyLVDSMapping, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_ApplyLVDSMappingClick));
+    events.Add(CB_BitMapMode, FormEvent::Change, Handler(this, &LvdsTab::CB_BitMapModeChange));
+    events.Add(CB_CustomColorDepth, FormEvent::Change, Handler(this, &LvdsTab::CB_CustomColorDepthChange));
+    events.Add(CB_SyncSource, FormEvent::Change, Handler(this, &LvdsTab::CB_SyncSourceChange));
+    events.Add(BTN_LoadLVDSMapping, FormEvent::Click, Handler(this, &LvdsTab::BTN_LoadLVDSMappingClick));
+    events.Add(BTN_SaveLVDSMapping, FormEvent::Click, Handler(this, &LvdsTab::BTN_SaveLVDSMappingClick));
+    events.Add(BTN_ApplyLVDSMapping, FormEvent::Click, Handler(this, &LvdsTab::BTN_ApplyLVDSMappingClick));
 
     // The grid starts with the selected preset.
     CB_BitMapModeChange(nullptr);
 }
 
-std::vector<QObject*> TConsoleMainForm::PinMapCells() const
+std::vector<QObject*> LvdsTab::PinMapCells() const
 {
-    if (!lvdsTab_)
-        return {};
-    return {lvdsTab_->cells.begin(), lvdsTab_->cells.end()};
+    return {cells_.begin(), cells_.end()};
 }
 
-int TConsoleMainForm::PinCellCode(const QString& text)
+int LvdsTab::PinCellCode(const QString& text)
 {
     return LvdsPinCode(text.toStdString());
 }
 
-QWidget* TConsoleMainForm::NextPinCell(QObject* cell) const
+QWidget* LvdsTab::NextPinCell(QObject* cell) const
 {
-    const int pin = lvdsTab_ ? lvdsTab_->PinOf(cell) : -1;
+    const int pin = PinOf(cell);
     if (pin < 0)
         return nullptr;
-    return lvdsTab_->cells[static_cast<size_t>((pin + 1) % kLvdsPinCount)];
+    return cells_[static_cast<size_t>((pin + 1) % kLvdsPinCount)];
 }
 
-void TConsoleMainForm::PinMapKeypress(QObject*, int& key)
+void LvdsTab::PinMapKeypress(QObject*, int& key)
 {
     key = LvdsPinKey(key);
 }
 
-void TConsoleMainForm::PinMapChange(QObject* cell)
+void LvdsTab::PinMapChange(QObject* cell)
 {
-    const int pin = lvdsTab_ ? lvdsTab_->PinOf(cell) : -1;
+    const int pin = PinOf(cell);
     if (pin < 0)
         return;
-    QLineEdit* edit = lvdsTab_->cells[static_cast<size_t>(pin)];
+    QLineEdit* edit = cells_[static_cast<size_t>(pin)];
     const QString text = edit->text();
     const bool valid = LvdsPinTextValid(text.toStdString());
     TColor color = clWindow;
@@ -217,7 +213,7 @@ void TConsoleMainForm::PinMapChange(QObject* cell)
         color = valid ? forms_.preferences->GetValidColor() : forms_.preferences->GetInvalidColor();
     SetFieldColor(edit, color);
     // A two-character code steps along the row.
-    if (text.size() >= 2 && edit->isEnabled() && PNL_LVDS_Config->isVisible()) {
+    if (text.size() >= 2 && edit->isEnabled() && isVisible()) {
         QWidget* next = NextPinCell(edit);
         if (next->isEnabled() && next->isVisible())
             next->setFocus();
@@ -225,81 +221,78 @@ void TConsoleMainForm::PinMapChange(QObject* cell)
     UpdateLvdsButtons();
 }
 
-void TConsoleMainForm::SetPinGridEnabled(bool enabled)
+void LvdsTab::SetPinGridEnabled(bool enabled)
 {
     for (int pin = 0; pin < kLvdsPinCount; ++pin)
-        lvdsTab_->cells[static_cast<size_t>(pin)]->setEnabled(enabled && !LvdsPinFixed(pin));
+        cells_[static_cast<size_t>(pin)]->setEnabled(enabled && !LvdsPinFixed(pin));
 }
 
-bool TConsoleMainForm::LvdsMappingState(bool record)
+bool LvdsTab::LvdsMappingState(bool record)
 {
     std::string joined;
-    for (QLineEdit* cell : lvdsTab_->cells)
+    for (QLineEdit* cell : cells_)
         joined += cell->text().toStdString();
-    const int depth = lvdsTab_->CB_CustomColorDepth->currentIndex();
-    const bool differs = joined != lvdsTab_->appliedCells || depth != lvdsTab_->appliedDepth;
+    const int depth = CB_CustomColorDepth->currentIndex();
+    const bool differs = joined != appliedCells_ || depth != appliedDepth_;
     if (record) {
-        lvdsTab_->appliedCells = std::move(joined);
-        lvdsTab_->appliedDepth = depth;
+        appliedCells_ = std::move(joined);
+        appliedDepth_ = depth;
     }
     return differs;
 }
 
-void TConsoleMainForm::UpdateLvdsButtons()
+void LvdsTab::UpdateLvdsButtons()
 {
-    LvdsTabState& t = *lvdsTab_;
-    t.BTN_ApplyLVDSMapping->setEnabled(LvdsMappingState(false));
-    const bool custom = t.CB_BitMapMode->currentIndex() == kLvdsCustomMode;
-    t.BTN_LoadLVDSMapping->setEnabled(custom);
-    t.BTN_SaveLVDSMapping->setEnabled(custom);
+    BTN_ApplyLVDSMapping->setEnabled(LvdsMappingState(false));
+    const bool custom = CB_BitMapMode->currentIndex() == kLvdsCustomMode;
+    BTN_LoadLVDSMapping->setEnabled(custom);
+    BTN_SaveLVDSMapping->setEnabled(custom);
 }
 
-std::string TConsoleMainForm::ParseLvdsMappingCsv(const char* text, size_t length)
+std::string LvdsTab::ParseLvdsMappingCsv(const char* text, size_t length)
 {
-    LvdsTabState& t = *lvdsTab_;
     LvdsMapping mapping;
     std::vector<int> written;
     std::string error;
     try {
         for (int pin = 0; pin < kLvdsPinCount; ++pin)
-            mapping.cells[static_cast<size_t>(pin)] = t.cells[static_cast<size_t>(pin)]->text().toStdString();
-        mapping.depthIndex = t.CB_CustomColorDepth->currentIndex();
+            mapping.cells[static_cast<size_t>(pin)] = cells_[static_cast<size_t>(pin)]->text().toStdString();
+        mapping.depthIndex = CB_CustomColorDepth->currentIndex();
         error = ParseLvdsMapping(std::string_view(text, length), mapping, &written);
     } catch (const std::bad_alloc&) {
         return "Failed to allocate work memory for CSV file parser";
     }
-    if (mapping.depthIndex != t.CB_CustomColorDepth->currentIndex())
-        t.CB_CustomColorDepth->setCurrentIndex(mapping.depthIndex);
+    if (mapping.depthIndex != CB_CustomColorDepth->currentIndex())
+        CB_CustomColorDepth->setCurrentIndex(mapping.depthIndex);
     for (int pin : written) {
-        QLineEdit* cell = t.cells[static_cast<size_t>(pin)];
+        QLineEdit* cell = cells_[static_cast<size_t>(pin)];
         cell->setText(QString::fromStdString(mapping.cells[static_cast<size_t>(pin)]));
         PinMapChange(cell);
     }
     return error;
 }
 
-void TConsoleMainForm::CB_BitMapModeChange(QObject*)
+void LvdsTab::CB_BitMapModeChange(QObject*)
 {
-    LvdsTabState& t = *lvdsTab_;
-    const int index = t.CB_BitMapMode->currentIndex();
+    const int index = CB_BitMapMode->currentIndex();
     const bool preset = index >= 0 && index < kLvdsPresetCount;
     SetPinGridEnabled(!preset);
-    t.LB_CustomColorDepth->setEnabled(!preset);
-    t.CB_CustomColorDepth->setEnabled(!preset);
+    LB_CustomColorDepth->setEnabled(!preset);
+    CB_CustomColorDepth->setEnabled(!preset);
     if (preset) {
         const std::string text = LvdsPresetText(index);
         ParseLvdsMappingCsv(text.data(), text.size());
-        t.CB_CustomColorDepth->setCurrentIndex(kLvdsModes[static_cast<size_t>(index)].depthIndex);
+        CB_CustomColorDepth->setCurrentIndex(kLvdsModes[static_cast<size_t>(index)].depthIndex);
     }
     UpdateLvdsButtons();
 }
 
-void TConsoleMainForm::CB_CustomColorDepthChange(QObject*)
+void LvdsTab::CB_CustomColorDepthChange(QObject*)
 {
     UpdateLvdsButtons();
 }
 
-void TConsoleMainForm::BTN_LoadLVDSMappingClick(QObject*)
+void LvdsTab::BTN_LoadLVDSMappingClick(QObject*)
 {
     Prompts* prompts = CurrentPrompts();
     if (!prompts)
@@ -342,7 +335,7 @@ void TConsoleMainForm::BTN_LoadLVDSMappingClick(QObject*)
     UpdateLvdsButtons();
 }
 
-void TConsoleMainForm::BTN_SaveLVDSMappingClick(QObject*)
+void LvdsTab::BTN_SaveLVDSMappingClick(QObject*)
 {
     Prompts* prompts = CurrentPrompts();
     if (!prompts)
@@ -355,8 +348,8 @@ void TConsoleMainForm::BTN_SaveLVDSMappingClick(QObject*)
     Autoconfig::WriteProgramString(kMapDirKey, info.absolutePath().toStdString());
     LvdsMapping mapping;
     for (int pin = 0; pin < kLvdsPinCount; ++pin)
-        mapping.cells[static_cast<size_t>(pin)] = lvdsTab_->cells[static_cast<size_t>(pin)]->text().toStdString();
-    mapping.depthIndex = lvdsTab_->CB_CustomColorDepth->currentIndex();
+        mapping.cells[static_cast<size_t>(pin)] = cells_[static_cast<size_t>(pin)]->text().toStdString();
+    mapping.depthIndex = CB_CustomColorDepth->currentIndex();
     const std::string csv = WriteLvdsMapping(mapping);
     // Written beside the old file and renamed over it, so a failed save keeps
     // it. Unbuffered, so that a failing write is seen before the rename.
@@ -368,37 +361,36 @@ void TConsoleMainForm::BTN_SaveLVDSMappingClick(QObject*)
         ShowError("Cannot save: Save file creation failed.");
 }
 
-void TConsoleMainForm::BTN_ApplyLVDSMappingClick(QObject*)
+void LvdsTab::BTN_ApplyLVDSMappingClick(QObject*)
 {
-    void* handle = LvdsSource(core_);
+    void* handle = LvdsSource(engine_);
     if (!handle)
         return;
-    LvdsTabState& t = *lvdsTab_;
-    if (t.CB_BitMapMode->currentIndex() < 0) {
-        t.CB_BitMapMode->setCurrentIndex(3);
-        CB_BitMapModeChange(t.CB_BitMapMode);
+    if (CB_BitMapMode->currentIndex() < 0) {
+        CB_BitMapMode->setCurrentIndex(3);
+        CB_BitMapModeChange(CB_BitMapMode);
     }
-    const int index = t.CB_BitMapMode->currentIndex();
+    const int index = CB_BitMapMode->currentIndex();
     SetInt(handle, PROP_LVDS_MAP_MODE, kLvdsModes[static_cast<size_t>(index)].mapMode);
     if (index == kLvdsCustomMode) {
         for (int pin = 0; pin < kLvdsPinCount; ++pin)
-            SetInt(handle, LvdsPinProperty(pin), PinCellCode(t.cells[static_cast<size_t>(pin)]->text()));
-        if (t.CB_CustomColorDepth->currentIndex() < 0)
-            t.CB_CustomColorDepth->setCurrentIndex(kLvdsDepth8);
-        SetInt(handle, PROP_LVDS_COLOR_DEPTH, LvdsDepthBits(t.CB_CustomColorDepth->currentIndex()));
+            SetInt(handle, LvdsPinProperty(pin), PinCellCode(cells_[static_cast<size_t>(pin)]->text()));
+        if (CB_CustomColorDepth->currentIndex() < 0)
+            CB_CustomColorDepth->setCurrentIndex(kLvdsDepth8);
+        SetInt(handle, PROP_LVDS_COLOR_DEPTH, LvdsDepthBits(CB_CustomColorDepth->currentIndex()));
     }
     TRVAPI_Property_Commit(handle, PROP_GROUP_LVDS_MAP);
     LvdsMappingState(true);
     UpdateLvdsButtons();
 }
 
-void TConsoleMainForm::CB_SyncSourceChange(QObject*)
+void LvdsTab::CB_SyncSourceChange(QObject*)
 {
-    void* handle = LvdsSource(core_);
+    void* handle = LvdsSource(engine_);
     if (!handle)
         return;
     // Item 1 is "Data Enable (DE)".
-    SetInt(handle, PROP_LVDS_SYNC_SOURCE, lvdsTab_->CB_SyncSource->currentIndex() == 0 ? 0 : 1);
+    SetInt(handle, PROP_LVDS_SYNC_SOURCE, CB_SyncSource->currentIndex() == 0 ? 0 : 1);
 }
 
 }  // namespace trv::console

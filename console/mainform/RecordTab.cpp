@@ -1,8 +1,6 @@
-// The record tab (page PNL_Main): recording frames to numbered image files and
-// audio to one file, single snapshots, and the on-board frame buffer gauge.
-// The engine records, and its record session names the files and folders;
-// this tab checks what the operator typed, asks before files may be
-// overwritten, and follows the grab and audio workers' reports.
+#include "console/mainform/RecordTab.h"
+
+#include <algorithm>
 #include <functional>
 
 #include <QCheckBox>
@@ -24,17 +22,16 @@
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
+#include "console/mainform/ConsoleForms.h"
 #include "console/mainform/RecordRules.h"
-#include "console/mainform/TConsoleMainForm.h"
+#include "console/mainform/RecordingEngine.h"
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
-#include "engine/save/SaverThread.h"
-#include "engine/trvcore/TRVCore.h"
+#include "engine/records/GrabState.h"
 
 namespace trv::console {
 namespace {
@@ -106,127 +103,103 @@ bool StateSet(int id)
 
 }  // namespace
 
-struct TConsoleMainForm::RecordControls {
-    QCheckBox* CB_EnableVideo = nullptr;
-    QComboBox* CB_RecordRateSelect = nullptr;
-    QCheckBox* CB_EnableAudio = nullptr;
-    QLabel* LBL_SaveToFolder = nullptr;
-    QLineEdit* ED_BatchSaveFolder = nullptr;
-    QPushButton* BTN_BrowserBatchSaveFolder = nullptr;
-    QGroupBox* GBOX_Video = nullptr;
-    QLabel* LB_SaveFormat = nullptr;
-    QComboBox* CB_SaveFormat = nullptr;
-    QLabel* LB_BatchFileName = nullptr;
-    QLineEdit* ED_BatchSaveFile = nullptr;
-    QCheckBox* CB_FrameLimit = nullptr;
-    QLineEdit* ED_FrameLimit = nullptr;
-    QSpinBox* UD_FrameLimit = nullptr;
-    QGroupBox* GBOX_Audio = nullptr;
-    QLabel* LB_SaveAudioAs = nullptr;
-    QComboBox* CB_SaveAudioAs = nullptr;
-    QLabel* LB_AudioFile = nullptr;
-    QLineEdit* ED_AudioFile = nullptr;
-    QPushButton* BTN_RecStart = nullptr;
-    QPushButton* BTN_RecStop = nullptr;
-    QPushButton* BTN_Single = nullptr;
-};
-
-void TConsoleMainForm::BuildRecordPage(QWidget* page)
+RecordTab::RecordTab(QWidget* parent, EventTable& events, RecordingEngine& engine, const ConsoleForms& forms,
+                     std::function<void(const QString&)> statusNote)
+    : QWidget(parent), engine_(engine), forms_(forms), statusNote_(std::move(statusNote))
 {
-    recordControls = std::make_shared<RecordControls>();
-    RecordControls& c = *recordControls;
-    auto label = [](QWidget* parent, const char* name, const char* text) {
-        auto* l = MakeControl<QLabel>(parent, name);
+    MakePage(this, "PNL_Main");
+    auto label = [](QWidget* box, const char* name, const char* text) {
+        auto* l = MakeControl<QLabel>(box, name);
         l->setText(text);
         return l;
     };
-    auto* rows = new QVBoxLayout(page);
+    auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
 
     // Tags 10-17 keep the fields between runs, restored in this order.
-    auto* av = MakeControl<QGroupBox>(page, "GBOX_AudioVideo");
+    auto* av = MakeControl<QGroupBox>(this, "GBOX_AudioVideo");
     av->setTitle(" Audio / Video ");
     auto* avGrid = new QGridLayout(av);
     avGrid->setContentsMargins(6, 4, 6, 4);
-    c.CB_EnableVideo = MakeControl<QCheckBox>(av, "CB_EnableVideo", 10);
-    c.CB_EnableVideo->setText("Enable Video Capture");
-    c.CB_EnableVideo->setChecked(true);
-    c.CB_RecordRateSelect = MakeControl<QComboBox>(av, "CB_RecordRateSelect");
-    c.CB_RecordRateSelect->addItems({"1/1 = 60.0 Hz", "1/2 = 30.0 Hz", "1/3 = 20.0 Hz", "1/4 = 15.0 Hz"});
-    c.CB_RecordRateSelect->setCurrentIndex(0);
-    c.CB_EnableAudio = MakeControl<QCheckBox>(av, "CB_EnableAudio", 11);
-    c.CB_EnableAudio->setText("Enable Audio Capture");
-    c.CB_EnableAudio->setEnabled(false);
-    c.LBL_SaveToFolder = label(av, "LBL_SaveToFolder", "Save files to folder:");
-    c.ED_BatchSaveFolder = MakeControl<QLineEdit>(av, "ED_BatchSaveFolder", 12);
-    c.ED_BatchSaveFolder->setText("~/MySaves/");
-    c.BTN_BrowserBatchSaveFolder = MakeControl<QPushButton>(av, "BTN_BrowserBatchSaveFolder");
-    c.BTN_BrowserBatchSaveFolder->setText("...");
-    c.BTN_BrowserBatchSaveFolder->setFixedWidth(24);
-    avGrid->addWidget(c.CB_EnableVideo, 0, 0);
-    avGrid->addWidget(c.CB_RecordRateSelect, 0, 1, 1, 2);
-    avGrid->addWidget(c.CB_EnableAudio, 1, 0, 1, 3);
-    avGrid->addWidget(c.LBL_SaveToFolder, 2, 0, 1, 3);
-    avGrid->addWidget(c.ED_BatchSaveFolder, 3, 0, 1, 2);
-    avGrid->addWidget(c.BTN_BrowserBatchSaveFolder, 3, 2);
+    CB_EnableVideo = MakeControl<QCheckBox>(av, "CB_EnableVideo", 10);
+    CB_EnableVideo->setText("Enable Video Capture");
+    CB_EnableVideo->setChecked(true);
+    CB_RecordRateSelect = MakeControl<QComboBox>(av, "CB_RecordRateSelect");
+    CB_RecordRateSelect->addItems({"1/1 = 60.0 Hz", "1/2 = 30.0 Hz", "1/3 = 20.0 Hz", "1/4 = 15.0 Hz"});
+    CB_RecordRateSelect->setCurrentIndex(0);
+    CB_EnableAudio = MakeControl<QCheckBox>(av, "CB_EnableAudio", 11);
+    CB_EnableAudio->setText("Enable Audio Capture");
+    CB_EnableAudio->setEnabled(false);
+    LBL_SaveToFolder = label(av, "LBL_SaveToFolder", "Save files to folder:");
+    ED_BatchSaveFolder = MakeControl<QLineEdit>(av, "ED_BatchSaveFolder", 12);
+    ED_BatchSaveFolder->setText("~/MySaves/");
+    BTN_BrowserBatchSaveFolder = MakeControl<QPushButton>(av, "BTN_BrowserBatchSaveFolder");
+    BTN_BrowserBatchSaveFolder->setText("...");
+    BTN_BrowserBatchSaveFolder->setFixedWidth(24);
+    avGrid->addWidget(CB_EnableVideo, 0, 0);
+    avGrid->addWidget(CB_RecordRateSelect, 0, 1, 1, 2);
+    avGrid->addWidget(CB_EnableAudio, 1, 0, 1, 3);
+    avGrid->addWidget(LBL_SaveToFolder, 2, 0, 1, 3);
+    avGrid->addWidget(ED_BatchSaveFolder, 3, 0, 1, 2);
+    avGrid->addWidget(BTN_BrowserBatchSaveFolder, 3, 2);
     rows->addWidget(av);
 
-    c.GBOX_Video = MakeControl<QGroupBox>(page, "GBOX_Video");
-    c.GBOX_Video->setTitle(" Video Recording ");
-    auto* vGrid = new QGridLayout(c.GBOX_Video);
+    GBOX_Video = MakeControl<QGroupBox>(this, "GBOX_Video");
+    GBOX_Video->setTitle(" Video Recording ");
+    auto* vGrid = new QGridLayout(GBOX_Video);
     vGrid->setContentsMargins(6, 4, 6, 4);
-    c.LB_SaveFormat = label(c.GBOX_Video, "LB_SaveFormat", "Frame format");
-    c.CB_SaveFormat = MakeControl<QComboBox>(c.GBOX_Video, "CB_SaveFormat");
+    LB_SaveFormat = label(GBOX_Video, "LB_SaveFormat", "Frame format");
+    CB_SaveFormat = MakeControl<QComboBox>(GBOX_Video, "CB_SaveFormat");
     for (const SaveFormatItem& item : SaveFormatList(1))
-        c.CB_SaveFormat->addItem(QString::fromStdString(item.text));
-    c.CB_SaveFormat->setCurrentIndex(0);
-    c.LB_BatchFileName = label(c.GBOX_Video, "LB_BatchFileName", "File name");
-    c.ED_BatchSaveFile = MakeControl<QLineEdit>(c.GBOX_Video, "ED_BatchSaveFile", 13);
-    c.ED_BatchSaveFile->setText("Frame_#");
-    c.ED_BatchSaveFile->setToolTip("# - will be replaced by frame number");
-    c.CB_FrameLimit = MakeControl<QCheckBox>(c.GBOX_Video, "CB_FrameLimit", 14);
-    c.CB_FrameLimit->setText("Limit # of recorded frames");
-    c.ED_FrameLimit = MakeControl<QLineEdit>(c.GBOX_Video, "ED_FrameLimit", 15);
-    c.ED_FrameLimit->setText("60");
-    c.ED_FrameLimit->setFixedWidth(56);
-    c.ED_FrameLimit->setEnabled(false);
-    c.UD_FrameLimit = MakeControl<UpDown>(c.GBOX_Video, "UD_FrameLimit");
-    c.UD_FrameLimit->setRange(1, 32000);
-    c.UD_FrameLimit->setValue(60);
-    c.UD_FrameLimit->setEnabled(false);
-    vGrid->addWidget(c.LB_SaveFormat, 0, 0);
-    vGrid->addWidget(c.CB_SaveFormat, 0, 1, 1, 3);
-    vGrid->addWidget(c.LB_BatchFileName, 1, 0);
-    vGrid->addWidget(c.ED_BatchSaveFile, 1, 1, 1, 3);
-    vGrid->addWidget(c.CB_FrameLimit, 2, 0, 1, 2);
-    vGrid->addWidget(c.ED_FrameLimit, 2, 2);
-    vGrid->addWidget(c.UD_FrameLimit, 2, 3);
+        CB_SaveFormat->addItem(QString::fromStdString(item.text));
+    CB_SaveFormat->setCurrentIndex(0);
+    LB_BatchFileName = label(GBOX_Video, "LB_BatchFileName", "File name");
+    ED_BatchSaveFile = MakeControl<QLineEdit>(GBOX_Video, "ED_BatchSaveFile", 13);
+    ED_BatchSaveFile->setText("Frame_#");
+    ED_BatchSaveFile->setToolTip("# - will be replaced by frame number");
+    CB_FrameLimit = MakeControl<QCheckBox>(GBOX_Video, "CB_FrameLimit", 14);
+    CB_FrameLimit->setText("Limit # of recorded frames");
+    ED_FrameLimit = MakeControl<QLineEdit>(GBOX_Video, "ED_FrameLimit", 15);
+    ED_FrameLimit->setText("60");
+    ED_FrameLimit->setFixedWidth(56);
+    ED_FrameLimit->setEnabled(false);
+    UD_FrameLimit = MakeControl<UpDown>(GBOX_Video, "UD_FrameLimit");
+    UD_FrameLimit->setRange(1, 32000);
+    UD_FrameLimit->setValue(60);
+    UD_FrameLimit->setEnabled(false);
+    vGrid->addWidget(LB_SaveFormat, 0, 0);
+    vGrid->addWidget(CB_SaveFormat, 0, 1, 1, 3);
+    vGrid->addWidget(LB_BatchFileName, 1, 0);
+    vGrid->addWidget(ED_BatchSaveFile, 1, 1, 1, 3);
+    vGrid->addWidget(CB_FrameLimit, 2, 0, 1, 2);
+    vGrid->addWidget(ED_FrameLimit, 2, 2);
+    vGrid->addWidget(UD_FrameLimit, 2, 3);
     vGrid->setColumnStretch(1, 1);
-    rows->addWidget(c.GBOX_Video);
+    rows->addWidget(GBOX_Video);
 
-    c.GBOX_Audio = MakeControl<QGroupBox>(page, "GBOX_Audio");
-    c.GBOX_Audio->setTitle(" Audio Recording ");
-    auto* aGrid = new QGridLayout(c.GBOX_Audio);
+    GBOX_Audio = MakeControl<QGroupBox>(this, "GBOX_Audio");
+    GBOX_Audio->setTitle(" Audio Recording ");
+    auto* aGrid = new QGridLayout(GBOX_Audio);
     aGrid->setContentsMargins(6, 4, 6, 4);
-    c.LB_SaveAudioAs = label(c.GBOX_Audio, "LB_SaveAudioAs", "Audio format");
-    c.CB_SaveAudioAs = MakeControl<QComboBox>(c.GBOX_Audio, "CB_SaveAudioAs", 16);
-    c.CB_SaveAudioAs->addItems({"Multichannel Wav, 16bits.", "RAW Data"});
-    c.CB_SaveAudioAs->setCurrentIndex(0);
-    c.LB_AudioFile = label(c.GBOX_Audio, "LB_AudioFile", "File name");
-    c.ED_AudioFile = MakeControl<QLineEdit>(c.GBOX_Audio, "ED_AudioFile", 17);
-    c.ED_AudioFile->setText("Audio");
-    c.ED_AudioFile->setToolTip("Audio file name");
-    aGrid->addWidget(c.LB_SaveAudioAs, 0, 0);
-    aGrid->addWidget(c.CB_SaveAudioAs, 0, 1);
-    aGrid->addWidget(c.LB_AudioFile, 1, 0);
-    aGrid->addWidget(c.ED_AudioFile, 1, 1);
+    LB_SaveAudioAs = label(GBOX_Audio, "LB_SaveAudioAs", "Audio format");
+    CB_SaveAudioAs = MakeControl<QComboBox>(GBOX_Audio, "CB_SaveAudioAs", 16);
+    CB_SaveAudioAs->addItems({"Multichannel Wav, 16bits.", "RAW Data"});
+    CB_SaveAudioAs->setCurrentIndex(0);
+    LB_AudioFile = label(GBOX_Audio, "LB_AudioFile", "File name");
+    ED_AudioFile = MakeControl<QLineEdit>(GBOX_Audio, "ED_AudioFile", 17);
+    ED_AudioFile->setText("Audio");
+    ED_AudioFile->setToolTip("Audio file name");
+    aGrid->addWidget(LB_SaveAudioAs, 0, 0);
+    aGrid->addWidget(CB_SaveAudioAs, 0, 1);
+    aGrid->addWidget(LB_AudioFile, 1, 0);
+    aGrid->addWidget(ED_AudioFile, 1, 1);
     aGrid->setColumnStretch(1, 1);
-    c.GBOX_Audio->setVisible(false);
-    rows->addWidget(c.GBOX_Audio);
+    GBOX_Audio->setVisible(false);
+    rows->addWidget(GBOX_Audio);
     rows->addStretch(1);
 
-    auto* buffer = MakeControl<QGroupBox>(page, "GBOX_BufferState");
+    auto* buffer = MakeControl<QGroupBox>(this, "GBOX_BufferState");
     buffer->setTitle(" On-board frame buffer use ");
     auto* gauge = new QHBoxLayout(buffer);
     CB_BufferState = MakeControl<QProgressBar>(buffer, "CB_BufferState");
@@ -239,63 +212,63 @@ void TConsoleMainForm::BuildRecordPage(QWidget* page)
     gauge->addWidget(CB_BufferState, 1);
     gauge->addWidget(LB_BufferState);
     rows->addWidget(buffer);
-    LB_RecordErrs = MakeControl<QLabel>(page, "LB_RecordErrs");
+    LB_RecordErrs = MakeControl<QLabel>(this, "LB_RecordErrs");
     LB_RecordErrs->setAlignment(Qt::AlignCenter);
     LB_RecordErrs->setWordWrap(true);
     SetTextColor(LB_RecordErrs, clRed);
     rows->addWidget(LB_RecordErrs);
 
     auto* buttons = new QHBoxLayout;
-    c.BTN_RecStart = MakeControl<QPushButton>(page, "BTN_RecStart");
-    c.BTN_RecStart->setText("Record");
-    c.BTN_RecStop = MakeControl<QPushButton>(page, "BTN_RecStop");
-    c.BTN_RecStop->setText("Stop");
-    c.BTN_RecStop->setEnabled(false);
-    c.BTN_Single = MakeControl<QPushButton>(page, "BTN_Single");
-    c.BTN_Single->setText("Snapshot");
-    buttons->addWidget(c.BTN_RecStart);
-    buttons->addWidget(c.BTN_RecStop);
+    BTN_RecStart = MakeControl<QPushButton>(this, "BTN_RecStart");
+    BTN_RecStart->setText("Record");
+    BTN_RecStop = MakeControl<QPushButton>(this, "BTN_RecStop");
+    BTN_RecStop->setText("Stop");
+    BTN_RecStop->setEnabled(false);
+    BTN_Single = MakeControl<QPushButton>(this, "BTN_Single");
+    BTN_Single->setText("Snapshot");
+    buttons->addWidget(BTN_RecStart);
+    buttons->addWidget(BTN_RecStop);
     buttons->addStretch(1);
-    buttons->addWidget(c.BTN_Single);
+    buttons->addWidget(BTN_Single);
     rows->addLayout(buttons);
 
     // The up-down shows its position in the edit it belongs to.
-    connect(c.UD_FrameLimit, &QSpinBox::valueChanged, this,
-            [this](int value) { recordControls->ED_FrameLimit->setText(QString::number(value)); });
-    c.ED_FrameLimit->installEventFilter(new KeyPressFilter(
-        c.ED_FrameLimit, [this](char16_t& key) { ED_FrameLimitKeyPress(recordControls->ED_FrameLimit, key); }));
+    connect(UD_FrameLimit, &QSpinBox::valueChanged, this,
+            [this](int value) { ED_FrameLimit->setText(QString::number(value)); });
+    ED_FrameLimit->installEventFilter(
+        new KeyPressFilter(ED_FrameLimit, [this](char16_t& key) { ED_FrameLimitKeyPress(ED_FrameLimit, key); }));
 
-    events_->Add(c.ED_BatchSaveFolder, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFolderChange));
-    events_->Add(c.ED_BatchSaveFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_BatchSaveFileChange));
-    events_->Add(c.ED_AudioFile, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_AudioFileChange));
-    events_->Add(c.BTN_BrowserBatchSaveFolder, FormEvent::Click,
-                 Handler(this, &TConsoleMainForm::BTN_BrowserBatchSaveFolderClick));
-    events_->Add(c.CB_EnableVideo, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableVideoClick));
-    events_->Add(c.CB_EnableAudio, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_EnableAudioClick));
-    events_->Add(c.CB_SaveFormat, FormEvent::Change, Handler(this, &TConsoleMainForm::CB_SaveFormatChange));
-    events_->Add(c.CB_FrameLimit, FormEvent::Click, Handler(this, &TConsoleMainForm::CB_FrameLimitClick));
-    events_->Add(c.ED_FrameLimit, FormEvent::Change, Handler(this, &TConsoleMainForm::ED_FrameLimitChange));
-    events_->Add(c.BTN_RecStart, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStartClick));
-    events_->Add(c.BTN_RecStop, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_RecStopClick));
-    events_->Add(c.BTN_Single, FormEvent::Click, Handler(this, &TConsoleMainForm::BTN_SingleClick));
+    events.Add(ED_BatchSaveFolder, FormEvent::Change, Handler(this, &RecordTab::ED_BatchSaveFolderChange));
+    events.Add(ED_BatchSaveFile, FormEvent::Change, Handler(this, &RecordTab::ED_BatchSaveFileChange));
+    events.Add(ED_AudioFile, FormEvent::Change, Handler(this, &RecordTab::ED_AudioFileChange));
+    events.Add(BTN_BrowserBatchSaveFolder, FormEvent::Click,
+               Handler(this, &RecordTab::BTN_BrowserBatchSaveFolderClick));
+    events.Add(CB_EnableVideo, FormEvent::Click, Handler(this, &RecordTab::CB_EnableVideoClick));
+    events.Add(CB_EnableAudio, FormEvent::Click, Handler(this, &RecordTab::CB_EnableAudioClick));
+    events.Add(CB_SaveFormat, FormEvent::Change, Handler(this, &RecordTab::CB_SaveFormatChange));
+    events.Add(CB_FrameLimit, FormEvent::Click, Handler(this, &RecordTab::CB_FrameLimitClick));
+    events.Add(ED_FrameLimit, FormEvent::Change, Handler(this, &RecordTab::ED_FrameLimitChange));
+    events.Add(BTN_RecStart, FormEvent::Click, Handler(this, &RecordTab::BTN_RecStartClick));
+    events.Add(BTN_RecStop, FormEvent::Click, Handler(this, &RecordTab::BTN_RecStopClick));
+    events.Add(BTN_Single, FormEvent::Click, Handler(this, &RecordTab::BTN_SingleClick));
 }
 
-int TConsoleMainForm::FindFormatItem(int formatCode, int listTag)
+int RecordTab::FindFormatItem(int formatCode, int listTag)
 {
     return console::FindFormatItem(formatCode, listTag);
 }
 
-int TConsoleMainForm::FormatCodeOfItem(int item, int listTag)
+int RecordTab::FormatCodeOfItem(int item, int listTag)
 {
     return console::FormatCodeOfItem(item, listTag);
 }
 
-std::string TConsoleMainForm::VideoExtensionOfItem(int item, int listTag)
+std::string RecordTab::VideoExtensionOfItem(int item, int listTag)
 {
     return console::VideoExtensionOfItem(item, listTag);
 }
 
-std::string TConsoleMainForm::AudioExtensionOfItem(int item)
+std::string RecordTab::AudioExtensionOfItem(int item)
 {
     return console::AudioExtensionOfItem(item);
 }
@@ -313,16 +286,15 @@ void ShowValidity(QWidget* field, const TPreferences* preferences, bool valid, c
 
 }  // namespace
 
-void TConsoleMainForm::ED_BatchSaveFolderChange(QObject* sender)
+void RecordTab::ED_BatchSaveFolderChange(QObject* sender)
 {
-    RecordControls& c = *recordControls;
-    const RecordFolderCheck check = RecordSession::CheckFolder(c.ED_BatchSaveFolder->text().toStdString());
+    const RecordFolderCheck check = RecordSession::CheckFolder(ED_BatchSaveFolder->text().toStdString());
     const std::string hint = check.multiple ? "Please, see documentation about 'Using multiple record folders'."
                                             : "The folder does not exist";
-    c.LBL_SaveToFolder->setText(check.multiple && check.valid ? "Save files to folder: (Multiple record folders mode)"
-                                                              : "Save files to folder:");
-    folderValid = check.valid;
-    ShowValidity(c.ED_BatchSaveFolder, forms_.preferences, check.valid, hint);
+    LBL_SaveToFolder->setText(check.multiple && check.valid ? "Save files to folder: (Multiple record folders mode)"
+                                                            : "Save files to folder:");
+    folderValid_ = check.valid;
+    ShowValidity(ED_BatchSaveFolder, forms_.preferences, check.valid, hint);
     if (sender)
         UpdateRecordControls();
 }
@@ -339,107 +311,100 @@ bool CheckNameField(QLineEdit* field, const TPreferences* preferences, bool need
 
 }  // namespace
 
-void TConsoleMainForm::ED_BatchSaveFileChange(QObject* sender)
+void RecordTab::ED_BatchSaveFileChange(QObject* sender)
 {
-    videoNameValid = CheckNameField(recordControls->ED_BatchSaveFile, forms_.preferences, true);
+    videoNameValid_ = CheckNameField(ED_BatchSaveFile, forms_.preferences, true);
     if (sender)
         UpdateRecordControls();
 }
 
-void TConsoleMainForm::ED_AudioFileChange(QObject* sender)
+void RecordTab::ED_AudioFileChange(QObject* sender)
 {
-    audioNameValid = CheckNameField(recordControls->ED_AudioFile, forms_.preferences, false);
+    audioNameValid_ = CheckNameField(ED_AudioFile, forms_.preferences, false);
     if (sender)
         UpdateRecordControls();
 }
 
-void TConsoleMainForm::CB_EnableVideoClick(QObject* sender)
+void RecordTab::CB_EnableVideoClick(QObject* sender)
 {
-    RecordControls& c = *recordControls;
-    const bool on = c.CB_EnableVideo->isChecked();
+    const bool on = CB_EnableVideo->isChecked();
     if (on) {
         ED_BatchSaveFileChange(nullptr);
     } else {
-        SetFieldColor(c.ED_BatchSaveFile, clWindow);
-        c.ED_BatchSaveFile->setToolTip(QString());
+        SetFieldColor(ED_BatchSaveFile, clWindow);
+        ED_BatchSaveFile->setToolTip(QString());
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{c.LB_BatchFileName, c.ED_BatchSaveFile, c.CB_SaveFormat,
-                                                      c.LB_SaveFormat, c.CB_RecordRateSelect})
+    for (QWidget* w : std::initializer_list<QWidget*>{LB_BatchFileName, ED_BatchSaveFile, CB_SaveFormat, LB_SaveFormat,
+                                                      CB_RecordRateSelect})
         w->setEnabled(on);
     // The operator's click changes what Record may do.
     if (sender)
         UpdateRecordControls();
 }
 
-void TConsoleMainForm::CB_EnableAudioClick(QObject* sender)
+void RecordTab::CB_EnableAudioClick(QObject* sender)
 {
-    RecordControls& c = *recordControls;
-    const bool on = c.CB_EnableAudio->isChecked() && OwnEnabled(c.CB_EnableAudio) && OwnVisible(c.GBOX_Audio);
+    const bool on = CB_EnableAudio->isChecked() && OwnEnabled(CB_EnableAudio) && OwnVisible(GBOX_Audio);
     if (on) {
         ED_AudioFileChange(nullptr);
     } else {
-        SetFieldColor(c.ED_AudioFile, clWindow);
-        c.ED_AudioFile->setToolTip(QString());
+        SetFieldColor(ED_AudioFile, clWindow);
+        ED_AudioFile->setToolTip(QString());
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{c.LB_SaveAudioAs, c.CB_SaveAudioAs, c.LB_AudioFile, c.ED_AudioFile})
+    for (QWidget* w : std::initializer_list<QWidget*>{LB_SaveAudioAs, CB_SaveAudioAs, LB_AudioFile, ED_AudioFile})
         w->setEnabled(on);
     if (sender)
         UpdateRecordControls();
 }
 
-void TConsoleMainForm::CB_FrameLimitClick(QObject*)
+void RecordTab::CB_FrameLimitClick(QObject*)
 {
-    RecordControls& c = *recordControls;
-    c.ED_FrameLimit->setEnabled(c.CB_FrameLimit->isChecked());
-    c.UD_FrameLimit->setEnabled(c.CB_FrameLimit->isChecked());
+    ED_FrameLimit->setEnabled(CB_FrameLimit->isChecked());
+    UD_FrameLimit->setEnabled(CB_FrameLimit->isChecked());
 }
 
-void TConsoleMainForm::ED_FrameLimitKeyPress(QObject*, char16_t& key)
+void RecordTab::ED_FrameLimitKeyPress(QObject*, char16_t& key)
 {
     if (key >= 27 && (key < u'0' || key > u'9'))
         key = 0;
 }
 
-void TConsoleMainForm::ED_FrameLimitChange(QObject*)
+void RecordTab::ED_FrameLimitChange(QObject*)
 {
-    RecordControls& c = *recordControls;
-    const QString text = c.ED_FrameLimit->text();
+    const QString text = ED_FrameLimit->text();
     bool ok = false;
     const int value = text.toInt(&ok);
     if (ok) {
         // The up-down keeps its range; the typed text stays as it is.
-        const QSignalBlocker quiet(c.UD_FrameLimit);
-        c.UD_FrameLimit->setValue(value);
+        const QSignalBlocker quiet(UD_FrameLimit);
+        UD_FrameLimit->setValue(value);
         return;
     }
     if (text.isEmpty())
         return;
-    c.ED_FrameLimit->setText(QString());
+    ED_FrameLimit->setText(QString());
     ShowError("'" + text.toStdString() + "' is not a valid integer value");
 }
 
-void TConsoleMainForm::BTN_BrowserBatchSaveFolderClick(QObject*)
+void RecordTab::BTN_BrowserBatchSaveFolderClick(QObject*)
 {
     std::optional<std::string> folder = CurrentPrompts()->ChooseFolder("Choose directory", "");
     if (!folder)
         return;
-    RecordControls& c = *recordControls;
-    c.ED_BatchSaveFolder->setText(QString::fromStdString(*folder));
-    ED_BatchSaveFolderChange(c.ED_BatchSaveFolder);
+    ED_BatchSaveFolder->setText(QString::fromStdString(*folder));
+    ED_BatchSaveFolderChange(ED_BatchSaveFolder);
 }
 
-void TConsoleMainForm::CB_SaveFormatChange(QObject*)
+void RecordTab::CB_SaveFormatChange(QObject*)
 {
     UpdateRecordControls();
 }
 
-void TConsoleMainForm::FillSaveFormatList(int bitsPerPixel)
+void RecordTab::FillSaveFormatList(int bitsPerPixel)
 {
-    QComboBox* list = recordControls->CB_SaveFormat;
+    QComboBox* list = CB_SaveFormat;
     const int previous = FormatCodeOfItem(list->currentIndex(), TagOf(list));
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
-    const int kind = SaveFormatKind(grab ? grab->ColorSpace() : -1, bitsPerPixel);
+    const int kind = SaveFormatKind(engine_.ColorSpace(), bitsPerPixel);
     if (kind != 0) {
         list->clear();
         for (const SaveFormatItem& item : SaveFormatList(kind))
@@ -450,11 +415,10 @@ void TConsoleMainForm::FillSaveFormatList(int bitsPerPixel)
     UpdateRecordControls();
 }
 
-void TConsoleMainForm::FillRecordRateList()
+void RecordTab::FillRecordRateList()
 {
-    QComboBox* list = recordControls->CB_RecordRateSelect;
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
-    const double rate = grab ? grab->SourceFrameRate() : 0.0;
+    QComboBox* list = CB_RecordRateSelect;
+    const double rate = engine_.SourceFrameRate();
     const int previous = list->currentIndex();
     list->clear();
     for (int d = 1; d <= 15; ++d)
@@ -462,31 +426,39 @@ void TConsoleMainForm::FillRecordRateList()
     list->setCurrentIndex(previous);
 }
 
-bool TConsoleMainForm::IsRecording() const
+void RecordTab::ShowBufferUse(int32_t fill, int32_t capacity)
 {
-    return (videoRecordingRequested || audioRecordingRequested) && videoRecordingRequested == videoRecordingConfirmed &&
-           audioRecordingRequested == audioRecordingConfirmed;
+    // A bar without a maximum would run its busy animation; an empty gauge shows nothing.
+    CB_BufferState->setMaximum(std::max(capacity, 1));
+    CB_BufferState->setValue(std::clamp(fill, 0, std::max(capacity, 1)));
+    int percent = capacity > 0 ? static_cast<int>(static_cast<int64_t>(fill) * 100 / capacity) : 0;
+    LB_BufferState->setText(QString("%1%").arg(percent));
 }
 
-void TConsoleMainForm::UpdateRecordControls()
+bool RecordTab::IsRecording() const
 {
-    RecordControls& c = *recordControls;
+    return (recording_.videoRequested || recording_.audioRequested) &&
+           recording_.videoRequested == recording_.videoConfirmed &&
+           recording_.audioRequested == recording_.audioConfirmed;
+}
+
+void RecordTab::UpdateRecordControls()
+{
     const bool notRecording = !IsRecording();
-    const bool audioVisible = OwnVisible(c.GBOX_Audio);
-    const bool audioChecked = c.CB_EnableAudio->isChecked() && audioVisible;
-    const bool videoChecked = c.CB_EnableVideo->isChecked();
-    const bool audioReady = !c.CB_EnableAudio->isChecked() || !audioVisible ||
-                            (folderValid && audioNameValid && c.CB_SaveAudioAs->currentIndex() >= 0);
-    const bool videoReady = !videoChecked || (folderValid && videoNameValid && c.CB_SaveFormat->currentIndex() >= 0);
+    const bool audioVisible = OwnVisible(GBOX_Audio);
+    const bool audioChecked = CB_EnableAudio->isChecked() && audioVisible;
+    const bool videoChecked = CB_EnableVideo->isChecked();
+    const bool audioReady = !CB_EnableAudio->isChecked() || !audioVisible ||
+                            (folderValid_ && audioNameValid_ && CB_SaveAudioAs->currentIndex() >= 0);
+    const bool videoReady = !videoChecked || (folderValid_ && videoNameValid_ && CB_SaveFormat->currentIndex() >= 0);
     const bool noSignal = StateSet(CONSOLE_STATE_NO_SIGNAL);
-    const bool engineRecording = core_ && core_->IsRecording();
+    const bool engineRecording = engine_.IsRecording();
 
     const bool start =
         audioReady && videoReady && notRecording && !noSignal && (audioChecked || videoChecked) && !engineRecording;
-    c.BTN_RecStart->setEnabled(start);
-    const bool single =
-        notRecording && !noSignal && !engineRecording && core_ && core_->SelectedDevice() && core_->SelectedInput();
-    c.BTN_Single->setEnabled(single);
+    BTN_RecStart->setEnabled(start);
+    const bool single = notRecording && !noSignal && !engineRecording && engine_.InputSelected();
+    BTN_Single->setEnabled(single);
     if (forms_.video)
         forms_.video->SetSnapshotEnabled(single);
 
@@ -494,30 +466,30 @@ void TConsoleMainForm::UpdateRecordControls()
     if (!start) {
         if (!audioChecked && !videoChecked)
             reason = "Nothing to record.";
-        else if (core_ && core_->Stopping())
+        else if (engine_.Stopping())
             reason = "Saving buffered data ...";
         else if (noSignal)
             reason = "No Signal: Cannot record.";
-        else if (!folderValid)
+        else if (!folderValid_)
             reason = "Invalid save folder: Cannot record.";
-        else if (!videoNameValid)
+        else if (!videoNameValid_)
             reason = "Invalid video file-name: Cannot record.";
-        else if (c.CB_SaveAudioAs->currentIndex() < 0)
+        else if (CB_SaveAudioAs->currentIndex() < 0)
             reason = "No audio save format selected: Cannot record.";
-        else if (c.CB_SaveFormat->currentIndex() < 0)
+        else if (CB_SaveFormat->currentIndex() < 0)
             reason = "No video save format selected: Cannot record.";
-        else if (audioChecked && !audioNameValid)
+        else if (audioChecked && !audioNameValid_)
             reason = "Invalid audio file-name: Cannot record.";
     }
     LB_RecordErrs->setText(reason);
 
     // A recording this window started can be stopped as long as the engine
     // records it, also while one worker has not (yet) confirmed its part.
-    c.BTN_RecStop->setEnabled((videoRecordingRequested || audioRecordingRequested) && engineRecording);
+    BTN_RecStop->setEnabled((recording_.videoRequested || recording_.audioRequested) && engineRecording);
 
-    c.CB_EnableVideo->setEnabled(notRecording);
+    CB_EnableVideo->setEnabled(notRecording);
     CB_EnableVideoClick(nullptr);
-    c.CB_EnableAudio->setEnabled(notRecording && audioVisible);
+    CB_EnableAudio->setEnabled(notRecording && audioVisible);
     CB_EnableAudioClick(nullptr);
 
     if (ConsoleStatus* status = GetConsoleStatus()) {
@@ -528,27 +500,24 @@ void TConsoleMainForm::UpdateRecordControls()
     }
 }
 
-void TConsoleMainForm::BTN_RecStartClick(QObject*)
+void RecordTab::BTN_RecStartClick(QObject*)
 {
-    if (!core_)
-        return;
-    if (core_->IsRecording()) {
+    if (engine_.IsRecording()) {
         ShowError("Already recording");
         return;
     }
-    RecordControls& c = *recordControls;
-    const int listTag = TagOf(c.CB_SaveFormat);
-    const int formatItem = c.CB_SaveFormat->currentIndex();
+    const int listTag = TagOf(CB_SaveFormat);
+    const int formatItem = CB_SaveFormat->currentIndex();
     RecordRequest request;
-    request.video = c.CB_EnableVideo->isChecked();
-    request.audio = c.CB_EnableAudio->isChecked() && OwnVisible(c.GBOX_Audio);
-    request.folder = c.ED_BatchSaveFolder->text().toStdString();
-    request.videoName = c.ED_BatchSaveFile->text().toStdString();
+    request.video = CB_EnableVideo->isChecked();
+    request.audio = CB_EnableAudio->isChecked() && OwnVisible(GBOX_Audio);
+    request.folder = ED_BatchSaveFolder->text().toStdString();
+    request.videoName = ED_BatchSaveFile->text().toStdString();
     request.videoExtension = VideoExtensionOfItem(formatItem, listTag);
-    request.audioName = c.ED_AudioFile->text().toStdString();
-    request.audioExtension = AudioExtensionOfItem(c.CB_SaveAudioAs->currentIndex());
+    request.audioName = ED_AudioFile->text().toStdString();
+    request.audioExtension = AudioExtensionOfItem(CB_SaveAudioAs->currentIndex());
 
-    const RecordPlan plan = recordSession.Prepare(request);
+    const RecordPlan plan = recordSession_.Prepare(request);
     if (plan.error != RecordError::None) {
         ShowError(std::string(RecordErrorText(plan.error)));
         return;
@@ -562,21 +531,21 @@ void TConsoleMainForm::BTN_RecStartClick(QObject*)
         if (answer == YesNoIgnore::Ignore)
             Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     }
-    const int frameLimit = request.video && c.CB_FrameLimit->isChecked() ? c.UD_FrameLimit->value() : -1;
+    const int frameLimit = request.video && CB_FrameLimit->isChecked() ? UD_FrameLimit->value() : -1;
 
-    videoRecordingRequested = request.video;
-    audioRecordingRequested = request.audio;
-    recordFolder = plan.folder;
-    core_->StartRecording(request.video, FormatCodeOfItem(formatItem, listTag), c.CB_RecordRateSelect->currentIndex(),
-                          frameLimit, plan.prefix, plan.suffix, request.audio, plan.audioFile);
+    recording_.videoRequested = request.video;
+    recording_.audioRequested = request.audio;
+    recordFolder_ = plan.folder;
+    engine_.StartRecording(request.video, FormatCodeOfItem(formatItem, listTag), CB_RecordRateSelect->currentIndex(),
+                           frameLimit, plan.prefix, plan.suffix, request.audio, plan.audioFile);
     UpdateRecordControls();
 }
 
-void TConsoleMainForm::BTN_RecStopClick(QObject*)
+void RecordTab::BTN_RecStopClick(QObject*)
 {
     // The engine's stop serves the GUI while it drains; a worker report that
     // arrives then calls this again, and the running stop finishes the job.
-    if (recordStopRunning || !core_ || !core_->IsRecording())
+    if (recordStopRunning_ || !engine_.IsRecording())
         return;
     struct Running {
         bool& flag;
@@ -584,74 +553,75 @@ void TConsoleMainForm::BTN_RecStopClick(QObject*)
         ~Running() { flag = false; }
     };
     {
-        Running running(recordStopRunning);
-        videoRecordingRequested = false;
-        audioRecordingRequested = false;
+        Running running(recordStopRunning_);
+        recording_.videoRequested = false;
+        recording_.audioRequested = false;
         UpdateRecordControls();
         LB_RecordErrs->setText("Saving buffered data ...");
-        core_->StopRecording();
+        engine_.StopRecording();
     }
     UpdateRecordControls();
-    if (forms_.preferences && forms_.preferences->GetAutoBrowse() && !CurrentPrompts()->OpenFolder(recordFolder))
-        ShowStatusNote("Cannot show the folder " + QString::fromStdString(recordFolder));
+    if (forms_.preferences && forms_.preferences->GetAutoBrowse() && !CurrentPrompts()->OpenFolder(recordFolder_))
+        statusNote_("Cannot show the folder " + QString::fromStdString(recordFolder_));
 }
 
-void TConsoleMainForm::BTN_SingleClick(QObject*)
+void RecordTab::BTN_SingleClick(QObject*)
 {
-    if (SaverThread* saver = core_ ? core_->Saver() : nullptr)
-        saver->RequestSnapshot();
+    engine_.RequestSnapshot();
 }
 
-void TConsoleMainForm::OnRecordingStateChanged(uint64_t changed, uint64_t state)
+void RecordTab::OnDrainingChanged(uint64_t changed, uint64_t state)
+{
+    if ((changed & GRAB_STATE_DRAINING) && (state & GRAB_STATE_DRAINING) && recording_.videoConfirmed)
+        LB_RecordErrs->setText("Record stopped, retrieving buffered frames");
+}
+
+void RecordTab::OnRecordingStateChanged(uint64_t changed, uint64_t state)
 {
     if (!(changed & GRAB_STATE_RECORDING))
         return;
     if (state & GRAB_STATE_RECORDING) {
-        videoRecordingConfirmed = true;
+        recording_.videoConfirmed = true;
         UpdateRecordControls();
         return;
     }
     BTN_RecStopClick(nullptr);
-    videoRecordingConfirmed = false;
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
-    if (grab && !grab->StopReason().empty())
-        core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_GRAB_INFO, 0);
+    recording_.videoConfirmed = false;
+    if (!engine_.StopReason().empty())
+        engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_GRAB_INFO, 0);
 }
 
-void TConsoleMainForm::CheckEndOfCapture(uint64_t state)
+void RecordTab::CheckEndOfCapture(uint64_t state)
 {
     if (state & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE))
         return;
     if (IsRecording()) {
         BTN_RecStopClick(nullptr);
-        GrabThread* grab = core_ ? core_->Grab() : nullptr;
-        if (grab && !grab->StopReason().empty())
-            core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_GRAB_INFO, 0);
+        if (!engine_.StopReason().empty())
+            engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_GRAB_INFO, 0);
     }
-    videoRecordingConfirmed = false;
+    recording_.videoConfirmed = false;
 }
 
-void TConsoleMainForm::OnAudioStatusChanged(void* data, const std::string&, uint64_t changed, uint64_t state)
+void RecordTab::OnAudioStatusChanged(void* data, const std::string&, uint64_t changed, uint64_t state)
 {
-    auto* self = static_cast<TConsoleMainForm*>(data);
-    RecordControls& c = *self->recordControls;
+    auto* self = static_cast<RecordTab*>(data);
     if ((changed & GRAB_STATE_OPEN_FAILED) && (state & GRAB_STATE_OPEN_FAILED)) {
-        c.GBOX_Audio->setVisible(false);
-        c.CB_EnableAudio->setEnabled(false);
+        self->GBOX_Audio->setVisible(false);
+        self->CB_EnableAudio->setEnabled(false);
     }
     if (changed & GRAB_STATE_SOURCE_OPEN) {
         const bool open = (state & GRAB_STATE_SOURCE_OPEN) != 0;
-        c.GBOX_Audio->setVisible(open);
-        c.CB_EnableAudio->setEnabled(open);
+        self->GBOX_Audio->setVisible(open);
+        self->CB_EnableAudio->setEnabled(open);
     }
     if (changed & GRAB_STATE_RECORDING)
-        self->audioRecordingConfirmed = (state & GRAB_STATE_RECORDING) != 0;
+        self->recording_.audioConfirmed = (state & GRAB_STATE_RECORDING) != 0;
     if (changed & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE))
         self->UpdateRecordControls();
     if (!(state & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE)) && self->IsRecording()) {
         self->BTN_RecStopClick(nullptr);
-        if (self->core_)
-            self->core_->PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_AUDIO_FAILED, 0);
+        self->engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_AUDIO_FAILED, 0);
     }
 }
 

@@ -8,13 +8,11 @@
 #include <QMainWindow>
 
 #include "console/mainform/ConsoleForms.h"
-#include "engine/records/RecordSession.h"
 
 class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -22,7 +20,6 @@ class QTimer;
 class QVBoxLayout;
 
 namespace trv {
-class TRVCore;
 struct AppMessage;
 struct DeviceDescriptor;
 struct FrameDescriptor;
@@ -31,184 +28,84 @@ struct FrameDescriptor;
 namespace trv::console {
 
 class Autoconfig;
+class CompareEngine;
+class CompareTab;
+class ControlEngine;
+class CropEngine;
+class CropTab;
 class EventTable;
+class LvdsEngine;
+class LvdsTab;
+class OwnerDrawPanel;
+class RecordingEngine;
+class RecordTab;
 class ScreenSaver;
 class TTabControl;
-class OwnerDrawPanel;
+struct AnalyserExportState;
+struct ControlConnections;
+
+// The engine as the control window and each of its tabs see it.
+struct ControlWindowEngines {
+    ControlEngine& window;
+    RecordingEngine& record;
+    CompareEngine& compare;
+    LvdsEngine& lvds;
+    CropEngine& crop;
+};
+
+// The device and input the operator chose in the list, and the device button
+// checked when the list was built (it takes the focus when the window does).
+struct DeviceSelection {
+    int deviceIndex = 0;
+    int inputIndex = 0;
+    std::string deviceCaption;
+    std::string inputCaption;
+    QRadioButton* rememberedDeviceRadio = nullptr;
+};
 
 // The control window "TRV Console - Controls": the device and input list,
 // opening and closing a device, the firmware update with its device rescan,
 // the grab worker's reports, the status bar with the on-board buffer gauge,
-// the collapse when it loses focus, the tabs and the menus.
-//
-// The tabs' own controls and handlers live in files of their own (RecordTab,
-// CompareTab, LvdsTab, CropTab, AnalyserExport); this class gives them their
-// pages and calls them at the points the window's rules name.
+// the collapse when it loses focus, the tabs, the menus and the analyser
+// export. Each tab is a class of its own (RecordTab, CompareTab, LvdsTab,
+// CropTab); this window gives them their pages and calls them at the points
+// the window's rules name. It reaches the engine only through its views.
 class TConsoleMainForm final : public QMainWindow {
     Q_OBJECT
 public:
     // Created visible: its first show (FormShow) runs before the constructor returns.
-    TConsoleMainForm(TRVCore* core, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
+    TConsoleMainForm(ControlWindowEngines engines, ConsoleForms& forms, std::unique_ptr<ScreenSaver> screenSaver,
                      QWidget* parent = nullptr);
     ~TConsoleMainForm() override;
 
     // --- Start-up and shutdown ---
+    // The engine's end callback: connects the windows to the workers and starts them.
     void OnEngineReady();
     void DetachEngineCallbacks();
+    // The handler of the engine's posted WM_CORE_NOTIFY; data is the window.
     static void OnCoreNotify(void* data, const AppMessage& message, bool& handled);
     // From now on the engine's end callback does nothing.
     void BeginShutdown() { shuttingDown_ = true; }
     // Waits (serving the GUI) for a device rescan that still runs.
     void WaitForRescan();
-
-    // --- Devices ---
-    void BuildDeviceList();
-    void OnDeviceRadioClick(QObject* button);
-    void OnInputRadioClick(QObject* button);
-    void UpdateOpenButtons();
-    bool ShowFirmwareState(const DeviceDescriptor* device);
-    static void OnVideoStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
-    void OnDeviceOpened();
-    void StartDeviceRescan();
-    bool RescanDevices();
-    void OnRescanDone();
-    static void OnConsoleStatusChanged(void* data, int id, const std::string& longText, const std::string& shortWord);
-
-    // --- Handlers of the window ---
-    void BTN_OpenDevClick(QObject* sender);
+    // Closes the open device (the shutdown calls it with no sender).
     void BTN_CloseClick(QObject* sender);
-    void BTN_UpdateFWClick(QObject* sender);
-    void TC_TabsChange(QObject* sender);
-    bool TC_TabsChanging();
-    void STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect);
-    // The on-board buffer gauge from the grab worker; after each paint of the status panel.
-    void RefreshBufferGauge();
+
+    // --- Timers, tabs and the analyser export ---
+    // Repaints the status bar (and so the buffer gauge) and checks the end of an export.
     void StatusUpdateTimer();
     void ScrDisableTimerTimer();
-    void FormActivate();
-    void FormDeactivate();
-    bool FormCanResize() const { return resizeAllowed; }
-    bool FormCloseQuery();
-    void Exit1Click(QObject* sender);
-    void About1Click(QObject* sender);
-    void EDIDEditor1Click(QObject* sender);
-    void MetaData1Click(QObject* sender);
-    void EventLog1Click(QObject* sender);
-    void Preferences1Click(QObject* sender);
-
-    // --- Record tab (RecordTab.cpp) ---
-    bool IsRecording() const;
-    void UpdateRecordControls();
-    void FillSaveFormatList(int bitsPerPixel);
-    void FillRecordRateList();
-    void ED_BatchSaveFolderChange(QObject* sender);
-    void ED_BatchSaveFileChange(QObject* sender);
-    void BTN_RecStopClick(QObject* sender);
-    void OnRecordingStateChanged(uint64_t changed, uint64_t state);
-    void CheckEndOfCapture(uint64_t state);
-    static void OnAudioStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
-    static int FindFormatItem(int formatCode, int listTag);
-    static int FormatCodeOfItem(int item, int listTag);
-    static std::string VideoExtensionOfItem(int item, int listTag);
-    static std::string AudioExtensionOfItem(int item);
-    void ED_AudioFileChange(QObject* sender);
-    void BTN_BrowserBatchSaveFolderClick(QObject* sender);
-    void CB_EnableVideoClick(QObject* sender);
-    void CB_EnableAudioClick(QObject* sender);
-    void CB_SaveFormatChange(QObject* sender);
-    void CB_FrameLimitClick(QObject* sender);
-    void ED_FrameLimitChange(QObject* sender);
-    // Sets key to 0 to drop the typed character.
-    void ED_FrameLimitKeyPress(QObject* sender, char16_t& key);
-    void BTN_RecStartClick(QObject* sender);
-    void BTN_SingleClick(QObject* sender);
-    // Record tab: its controls (defined in RecordTab.cpp) and state.
-    struct RecordControls;
-    std::shared_ptr<RecordControls> recordControls;
-    bool folderValid = false;
-    bool videoNameValid = false;
-    bool audioNameValid = false;
-    RecordSession recordSession;
-    std::string recordFolder;
-    bool recordStopRunning = false;
-
-    // --- Frame-compare tab (CompareTab.cpp) ---
-    bool CompareRuns() const;
-    void BTN_StopFrameCompareClick(QObject* sender);
-    void UpdateCompareControls();
-    void ED_RMaskChange(QObject* sender);
-    void RefreshReferenceList();
-    void OnCompareResults();
-    void OnCompareStopped();
-    static int ParseBinaryMask(const std::string& text);
-    void RB_CompareMode(QObject* sender);
-    void CB_PixelAnalysisClick(QObject* sender);
-    void CB_ReferenceSourceChange(QObject* sender);
-    void CB_ReferenceSourceDropDown(QObject* sender);
-    void CB_ReferenceSourceCloseUp(QObject* sender);
-    void BTN_BrowserReferenceClick(QObject* sender);
-    void CB_ColorMaskChange(QObject* sender);
-    // Sets key to 0 to drop the typed character.
-    void BinaryKeyFilter(QObject* sender, char16_t& key);
-    void BTN_StartFrameCompareClick(QObject* sender);
-    // Frame-compare tab: its controls (defined in CompareTab.cpp) and state.
-    struct CompareControls;
-    std::shared_ptr<CompareControls> compareControls;
-    bool frameComparing = false;
-
-    // --- LVDS mapping and crop tabs (LvdsTab.cpp, CropTab.cpp) ---
-    void BTN_ApplyLVDSMappingClick(QObject* sender);
-    void CB_SyncSourceChange(QObject* sender);
-    void PinMapChange(QObject* cell);
-    std::vector<QObject*> PinMapCells() const;
-    // The typed character, changed in place; 0 drops it.
-    void PinMapKeypress(QObject* cell, int& key);
-    void CB_BitMapModeChange(QObject* sender);
-    void CB_CustomColorDepthChange(QObject* sender);
-    void BTN_LoadLVDSMappingClick(QObject* sender);
-    void BTN_SaveLVDSMappingClick(QObject* sender);
-    void BTN_SetCropClick(QObject* sender);
-    void BTN_DisableCropClick(QObject* sender);
-    void UpdateLvdsButtons();
-    void SetPinGridEnabled(bool enabled);
-    // Fills the grid and the custom depth; an empty text on success, else the error.
-    std::string ParseLvdsMappingCsv(const char* text, size_t length);
-    // Whether the grid or the depth differs from the last applied ones; with
-    // record set, the current ones become the applied ones.
-    bool LvdsMappingState(bool record);
-    static int PinCellCode(const QString& text);
-    // The next cell in grid order (RXE0 leads to RXA6); nullptr for a control that is not a cell.
-    QWidget* NextPinCell(QObject* cell) const;
-    // LVDS mapping and crop tabs: their controls and the last applied map
-    // (LvdsTabState.h).
-    struct LvdsTabState;
-
-    // --- Analyser export (AnalyserExport.cpp) ---
-    void QuorvelExportClick(QObject* sender);
-    void CheckAnalyserExportEnd();
-    // The save worker's gather callback (its thread) and gather-end callback (GUI thread).
+    // False refuses a change of tab.
+    bool TC_TabsChanging();
+    // The save worker's gather callback (its thread); true while it wants more frames.
     bool GatherExportFrame(FrameDescriptor& frame);
-    void LaunchAnalyser();
-    // Analyser export state: the block, the analyser and why an export
-    // failed. Made at the first export; the save worker writes it only while
-    // gathering, the GUI thread reads it only after that.
-    std::shared_ptr<struct AnalyserExportState> exportState;
 
-    // Window state.
-    int selectedDeviceIndex = 0;
-    int selectedInputIndex = 0;
-    std::string selectedDeviceCaption;
-    std::string selectedInputCaption;
-    QRadioButton* rememberedDeviceRadio = nullptr;
-    std::vector<QRadioButton*> deviceRadios;
-    std::vector<QRadioButton*> inputRadios;
-    bool resizeAllowed = false;
-    bool previewFailureReported = false;
-    // Record tab state the window's own rules read.
-    bool videoRecordingRequested = false;
-    bool audioRecordingRequested = false;
-    bool videoRecordingConfirmed = false;
-    bool audioRecordingConfirmed = false;
+    // --- The tabs and the device list ---
+    RecordTab& Record() const { return *record_; }
+    CompareTab& Compare() const { return *compare_; }
+    LvdsTab& Lvds() const { return *lvds_; }
+    CropTab& Crop() const { return *crop_; }
+    const DeviceSelection& Selection() const { return selection_; }
 
     static constexpr int kClientWidth = 303;
     static constexpr int kClientHeight = 558;
@@ -224,12 +121,12 @@ private:
     void BuildControls();
     void BuildMenus();
     void BuildStatusBar();
-    void BuildRecordPage(QWidget* page);
-    void BuildComparePage(QWidget* page);
-    void BuildLvdsPage(QWidget* page);
-    void BuildCropPage(QWidget* page);
     void FormShow();
     void FormDestroy();
+    bool FormCloseQuery();
+    void FormActivate();
+    void FormDeactivate();
+    bool FormCanResize() const { return resizeAllowed_; }
     void SetClientHeight(int height);
     void ShowToolWindow(QWidget* window);
     void ShowDevicePanel(const QString& caption, bool list, bool buttons);
@@ -237,11 +134,48 @@ private:
     void ShowOpenDeviceName(const QString& text);
     // A note in the status bar for kStatusNoteMs, over the panels.
     void ShowStatusNote(const QString& text);
+    // The status panels and the tabs' controls follow the console status.
+    static void OnConsoleStatusChanged(void* data, int id, const std::string& longText, const std::string& shortWord);
+    // What OnEngineReady connects to the workers and DetachEngineCallbacks disconnects.
+    ControlConnections Connections();
+
+    // Devices (ConsoleMainDevices.cpp).
+    void BuildDeviceList();
+    void OnDeviceRadioClick(QObject* button);
+    void OnInputRadioClick(QObject* button);
+    void UpdateOpenButtons();
+    bool ShowFirmwareState(const DeviceDescriptor* device);
+    static void OnVideoStatusChanged(void* data, const std::string& threadName, uint64_t changed, uint64_t state);
+    void OnDeviceOpened();
     void ReturnToDeviceList();
     void ApplyDeviceType(int deviceType);
     void SetTabs(const QStringList& tabs);
+    void StartDeviceRescan();
+    bool RescanDevices();
+    void OnRescanDone();
 
-    TRVCore* core_;
+    // Handlers, named as the window's design names them.
+    void BTN_OpenDevClick(QObject* sender);
+    void BTN_UpdateFWClick(QObject* sender);
+    void TC_TabsChange(QObject* sender);
+    void STB_MainStatusDrawPanel(QPainter& painter, const QRect& rect);
+    // The on-board buffer gauge from the grab worker; after each paint of the status panel.
+    void RefreshBufferGauge();
+    void Exit1Click(QObject* sender);
+    void About1Click(QObject* sender);
+    void EDIDEditor1Click(QObject* sender);
+    void MetaData1Click(QObject* sender);
+    void EventLog1Click(QObject* sender);
+    void Preferences1Click(QObject* sender);
+
+    // Analyser export (AnalyserExport.cpp).
+    void QuorvelExportClick(QObject* sender);
+    void CheckAnalyserExportEnd();
+    // The save worker's gather-end callback (GUI thread).
+    void LaunchAnalyser();
+
+    ControlWindowEngines engines_;
+    ControlEngine& engine_;
     ConsoleForms& forms_;
     std::unique_ptr<ScreenSaver> screenSaver_;
     EventTable* events_;
@@ -250,8 +184,16 @@ private:
     bool shuttingDown_ = false;
     bool callbacksAttached_ = false;
     std::atomic<bool> rescanRunning_{false};
+    bool resizeAllowed_ = false;
+    bool previewFailureReported_ = false;
+    DeviceSelection selection_;
+    std::vector<QRadioButton*> deviceRadios_;
+    std::vector<QRadioButton*> inputRadios_;
+    // Analyser export state: the block, the analyser and why an export
+    // failed. Made at the first export; the save worker writes it only while
+    // gathering, the GUI thread reads it only after that.
+    std::shared_ptr<AnalyserExportState> exportState_;
 
-public:
     // Controls, named as the window's design names them.
     QLabel* LB_DevOpenName = nullptr;
     QPushButton* BTN_Close = nullptr;
@@ -263,14 +205,10 @@ public:
     QPushButton* BTN_UpdateFW = nullptr;
     QPushButton* BTN_OpenDev = nullptr;
     TTabControl* TC_Tabs = nullptr;
-    QFrame* PNL_Main = nullptr;
-    QFrame* PNL_FrameCompare = nullptr;
-    QFrame* PNL_LVDS_Config = nullptr;
-    QFrame* PNL_Crop = nullptr;
     QStatusBar* STB_MainStatus = nullptr;
-    OwnerDrawPanel* statusPanel0 = nullptr;
-    QLabel* statusPanel1 = nullptr;
-    QLabel* statusPanel2 = nullptr;
+    OwnerDrawPanel* statusPanel0_ = nullptr;
+    QLabel* statusPanel1_ = nullptr;
+    QLabel* statusPanel2_ = nullptr;
     QAction* Exit1 = nullptr;
     QAction* EDIDEditor1 = nullptr;
     QAction* MetaData1 = nullptr;
@@ -280,15 +218,12 @@ public:
     QAction* About1 = nullptr;
     QTimer* ScrDisableTimer = nullptr;
     QTimer* StatusUpdate = nullptr;
-    // The record tab's controls this window's rules touch.
-    QProgressBar* CB_BufferState = nullptr;
-    QLabel* LB_BufferState = nullptr;
-    QLabel* LB_RecordErrs = nullptr;
-
-private:
     QVBoxLayout* devList_ = nullptr;
-    // A child object of the window.
-    LvdsTabState* lvdsTab_ = nullptr;
+    // The tabs' pages: PNL_Main, PNL_FrameCompare, PNL_LVDS_Config, PNL_Crop.
+    RecordTab* record_ = nullptr;
+    CompareTab* compare_ = nullptr;
+    LvdsTab* lvds_ = nullptr;
+    CropTab* crop_ = nullptr;
 };
 
 }  // namespace trv::console

@@ -15,10 +15,8 @@
 #include "console/forms/EventTable.h"
 #include "console/forms/FormControls.h"
 #include "console/forms/Prompts.h"
+#include "console/preferences/SettingsSink.h"
 #include "console/settings/Autoconfig.h"
-#include "engine/grab/GrabThread.h"
-#include "engine/save/SaverThread.h"
-#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 namespace {
@@ -65,26 +63,19 @@ TPreferences::~TPreferences()
     autoconfig_.reset();
 }
 
-void TPreferences::AttachEngine(TRVCore* core)
+void TPreferences::AttachEngine(SettingsSink* engine)
 {
-    core_ = core;
-    if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
-        grab->SetBudgetCallback([this] { return static_cast<int64_t>(GetFrameQueueBudget()); });
-    if (SaverThread* saver = core_ ? core_->Saver() : nullptr) {
-        saver->SetJpegQualityCallback([this] { return GetJpgQuality(); });
-        saver->SetPngLevelCallback([this] { return GetPngLevel(); });
-    }
+    engine_ = engine;
+    if (engine_)
+        engine_->SetSettingSources([this] { return GetJpgQuality(); }, [this] { return GetPngLevel(); },
+                                   [this] { return static_cast<int64_t>(GetFrameQueueBudget()); });
 }
 
 void TPreferences::DetachEngine()
 {
-    if (GrabThread* grab = core_ ? core_->Grab() : nullptr)
-        grab->SetBudgetCallback(nullptr);
-    if (SaverThread* saver = core_ ? core_->Saver() : nullptr) {
-        saver->SetJpegQualityCallback(nullptr);
-        saver->SetPngLevelCallback(nullptr);
-    }
-    core_ = nullptr;
+    if (engine_)
+        engine_->SetSettingSources(nullptr, nullptr, nullptr);
+    engine_ = nullptr;
 }
 
 void TPreferences::BuildControls()

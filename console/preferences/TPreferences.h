@@ -12,14 +12,11 @@ class QPushButton;
 class QScrollBar;
 class QSpinBox;
 
-namespace trv {
-class TRVCore;
-}
-
 namespace trv::console {
 
 class Autoconfig;
 class EventTable;
+class SettingsSink;
 
 // The preferences dialog: colours of valid and invalid input fields, the
 // control window's behaviour, PNG and JPG options of the image writers and
@@ -42,7 +39,7 @@ public:
 
     void UpdateColourSamples();
     // Hands the engine's workers the three getters above; once the engine is ready.
-    void AttachEngine(TRVCore* core);
+    void AttachEngine(SettingsSink* engine);
 
     // Handlers, named as the form's events; sender nullptr when code calls them.
     void CB_UseVisualCluesClick(QObject* sender);
@@ -70,7 +67,7 @@ private:
 
     void DetachEngine();
 
-    TRVCore* core_ = nullptr;
+    SettingsSink* engine_ = nullptr;
     EventTable* events_;
     std::unique_ptr<Autoconfig> autoconfig_;
 

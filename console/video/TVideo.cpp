@@ -24,15 +24,10 @@
 #include "console/forms/Prompts.h"
 #include "console/loader/ImageLoader.h"
 #include "console/settings/Autoconfig.h"
+#include "console/video/PreviewEngine.h"
 #include "console/video/RenderControl.h"
-#include "engine/compare/CompareThread.h"
-#include "engine/core/GenericThread.h"
-#include "engine/display/DisplayThread.h"
-#include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
 #include "engine/records/RecordFormat.h"
-#include "engine/save/SaverThread.h"
-#include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
 namespace {
@@ -102,7 +97,7 @@ int Clamp255(int v)
 
 }  // namespace
 
-TVideo::TVideo(TRVCore* core, QWidget* parent) : QWidget(parent), core_(core), events_(new EventTable(this))
+TVideo::TVideo(PreviewEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine), events_(new EventTable(this))
 {
     setObjectName("Video");
     SetTag(this, 1);
@@ -333,7 +328,7 @@ void TVideo::FormShow()
 
 bool TVideo::FormCloseQuery()
 {
-    if (core_ && core_->sharedResourcesInUse.load()) {
+    if (engine_.SharedResourcesInUse()) {
         ShowError("Can't close - Shared resources still in use");
         return false;
     }
@@ -360,35 +355,25 @@ bool TVideo::eventFilter(QObject* watched, QEvent* event)
 
 void TVideo::AttachEngine()
 {
-    DisplayThread* display = core_ ? core_->Display() : nullptr;
-    if (!display)
+    if (!engine_.HasDisplay())
         return;
-    display->SetRenderWindowClosure([this](std::function<void()> repaint) { OnRenderWindowRequest(repaint); });
-    display->SetSizeClosure([this](int32_t w, int32_t h) { OnDisplaySize(w, h); });
-    if (SaverThread* saver = core_->Saver())
-        saver->SetSnapshotAddedCallback([this] { RefreshSnapshotTabs(); });
-    if (CompareThread* compare = core_->Compare())
-        compare->SetSnapshotCallback([this] { RefreshSnapshotTabs(); });
+    PreviewClosures closures;
+    closures.renderWindowRequest = [this](std::function<void()> repaint) { OnRenderWindowRequest(repaint); };
+    closures.size = [this](int32_t w, int32_t h) { OnDisplaySize(w, h); };
+    closures.snapshotAdded = [this] { RefreshSnapshotTabs(); };
+    engine_.SetPreviewClosures(std::move(closures));
 }
 
 void TVideo::DetachEngine()
 {
-    DisplayThread* display = core_ ? core_->Display() : nullptr;
-    if (!display)
+    if (!engine_.HasDisplay())
         return;
-    display->SetRenderWindowClosure(nullptr);
-    display->SetSizeClosure(nullptr);
-    if (SaverThread* saver = core_->Saver())
-        saver->SetSnapshotAddedCallback(nullptr);
-    if (CompareThread* compare = core_->Compare())
-        compare->SetSnapshotCallback(nullptr);
+    engine_.SetPreviewClosures({});
     if (listenerRegistered_)
-        if (GenericThread* thread = display->Thread())
-            thread->RemoveStateListener(&TVideo::OnDisplayStatus, this);
+        engine_.RemoveDisplayListener(&TVideo::OnDisplayStatus, this);
     listenerRegistered_ = false;
     // No late picture may reach the control once it is gone.
-    display->Graph().ReleaseAll();
-    display->SetRenderWindow(nullptr);
+    engine_.ReleasePreview();
     if (render_)
         render_->SetPaint(nullptr);
 }
@@ -397,10 +382,8 @@ void TVideo::PrepareForOpen()
 {
     if (listenerRegistered_)
         return;
-    if (DisplayThread* display = core_ ? core_->Display() : nullptr) {
-        display->AddStateListener(&TVideo::OnDisplayStatus, this, ~uint64_t{0});
+    if (engine_.AddDisplayListener(&TVideo::OnDisplayStatus, this, ~uint64_t{0}))
         listenerRegistered_ = true;
-    }
 }
 
 void TVideo::SetReferenceListClosure(std::function<void()> closure)
@@ -412,11 +395,9 @@ void TVideo::RefreshSnapshotTabs()
 {
     const int previous = TS_Tabs->currentIndex();
     QStringList names{"Live Preview"};
-    if (core_) {
-        const QString all = QString::fromStdString(core_->GetSnapshotNames("", ""));
-        for (const QString& line : all.split("\r\n", Qt::SkipEmptyParts))
-            names << line;
-    }
+    const QString all = QString::fromStdString(engine_.GetSnapshotNames("", ""));
+    for (const QString& line : all.split("\r\n", Qt::SkipEmptyParts))
+        names << line;
     const QSignalBlocker quiet(TS_Tabs);
     while (TS_Tabs->count() > names.size())
         TS_Tabs->removeTab(TS_Tabs->count() - 1);
@@ -435,11 +416,11 @@ void TVideo::RefreshSnapshotTabs()
 
 std::string TVideo::LoadImageFile(const std::string& fileName)
 {
-    SaverThread* saver = core_ ? core_->Saver() : nullptr;
+    ImagingLender* imaging = engine_.Imaging();
     Prompts* prompts = CurrentPrompts();
-    if (!saver || !prompts)
+    if (!imaging || !prompts)
         return {};
-    const std::string name = LoadImageSnapshot(fileName, *core_, *saver, loadCounter_, *prompts);
+    const std::string name = LoadImageSnapshot(fileName, engine_.Snapshots(), *imaging, loadCounter_, *prompts);
     if (name.empty())
         return {};
     RefreshSnapshotTabs();
@@ -449,8 +430,7 @@ std::string TVideo::LoadImageFile(const std::string& fileName)
 void TVideo::OnRenderWindowRequest(std::function<void()> repaint)
 {
     render_->SetPaint(std::move(repaint));
-    if (DisplayThread* display = core_ ? core_->Display() : nullptr)
-        display->SetRenderWindow(render_);
+    engine_.SetRenderWindow(render_);
 }
 
 void TVideo::OnDisplaySize(int32_t width, int32_t height)
@@ -519,8 +499,7 @@ void TVideo::RescaleVideo()
     }
     render_->setGeometry(0, 0, width, height);
     // The stream brings pictures of the control's size: drawn as they come.
-    if (DisplayThread* display = core_ ? core_->Display() : nullptr)
-        display->SetPreviewSize(width, height);
+    engine_.SetPreviewSize(width, height);
     liveArea_->resize(std::max(width, client.width()), std::max(height, client.height()));
     PNL_MessagePanel->setGeometry(8, 8, std::max(client.width() - 16, 0), std::max(client.height() - 16, 0));
 }
@@ -624,7 +603,7 @@ void TVideo::TS_TabsClick(QObject*)
     PNL_Scale->setVisible(false);
     SC_SnapShots->setVisible(true);
     BTN_Close->setVisible(true);
-    const SnapshotDescriptor* snapshot = core_ ? core_->GetSnapshot(tab - 1) : nullptr;
+    const SnapshotDescriptor* snapshot = engine_.GetSnapshot(tab - 1);
     if (!snapshot)
         return;
     BTN_SaveSnap->setEnabled(true);
@@ -642,17 +621,15 @@ void TVideo::TS_TabsClick(QObject*)
 
 void TVideo::BTN_SingleClick(QObject*)
 {
-    if (SaverThread* saver = core_ ? core_->Saver() : nullptr)
-        saver->RequestSnapshot();
+    engine_.RequestSnapshot();
 }
 
 void TVideo::BTN_SaveSnapClick(QObject*)
 {
     const int index = TS_Tabs->currentIndex() - 1;
-    SaverThread* saver = core_ ? core_->Saver() : nullptr;
-    SnapshotDescriptor* snapshot = (index >= 0 && core_) ? core_->GetSnapshot(index) : nullptr;
+    SnapshotDescriptor* snapshot = index >= 0 ? engine_.GetSnapshot(index) : nullptr;
     Prompts* prompts = CurrentPrompts();
-    if (!snapshot || !saver || !prompts)
+    if (!snapshot || !engine_.HasCaptureWorkers() || !prompts)
         return;
     FileRequest request;
     request.title = "Save Image as";
@@ -664,11 +641,11 @@ void TVideo::BTN_SaveSnapClick(QObject*)
     if (!choice)
         return;
     // The list may have changed while the dialog was open.
-    if (core_->GetSnapshot(index) != snapshot)
+    if (engine_.GetSnapshot(index) != snapshot)
         return;
     const int entry = choice->filterIndex;
     const int32_t code = entry >= 1 && entry <= static_cast<int>(codes.size()) ? codes[entry - 1] : codes.front();
-    if (!saver->SaveSnapshot(*snapshot, code, choice->path)) {
+    if (!engine_.SaveSnapshot(*snapshot, code, choice->path)) {
         // The record still names the file it really is in.
         ShowError("Failed to save image");
         return;
@@ -685,9 +662,9 @@ void TVideo::BTN_SaveSnapClick(QObject*)
 void TVideo::BTN_CloseClick(QObject*)
 {
     const int tab = TS_Tabs->currentIndex();
-    if (tab <= 0 || !core_)
+    if (tab <= 0)
         return;
-    core_->DeleteSnapshot(tab - 1);
+    engine_.DeleteSnapshot(tab - 1);
     RefreshSnapshotTabs();
     // A tab that kept its index now stands for the next snapshot.
     if (TS_Tabs->currentIndex() == tab)
@@ -696,19 +673,16 @@ void TVideo::BTN_CloseClick(QObject*)
 
 void TVideo::ChangeMode(QObject* sender)
 {
-    if (CompareThread* compare = core_ ? core_->Compare() : nullptr)
-        compare->SetMode(-TagOf(sender));
+    engine_.SetCompareMode(-TagOf(sender));
 }
 
 void TVideo::UpdateStatusTexts()
 {
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
-    SaverThread* saver = core_ ? core_->Saver() : nullptr;
-    if (!grab || !saver)
+    if (!engine_.HasCaptureWorkers())
         return;
     const int tab = TS_Tabs->currentIndex();
     if (tab > 0) {
-        const SnapshotDescriptor* snapshot = core_->GetSnapshot(tab - 1);
+        const SnapshotDescriptor* snapshot = engine_.GetSnapshot(tab - 1);
         if (!snapshot)
             return;
         const int space = snapshot->colorSpace >= 0 && snapshot->colorSpace <= 2 ? snapshot->colorSpace : 0;
@@ -720,10 +694,10 @@ void TVideo::UpdateStatusTexts()
         statusPanels_[2]->setText(snapshot->saved ? QString::fromStdString(snapshot->path) : QString("<Not saved>"));
         SetTag(SB_Status, -2);
     } else {
-        statusPanels_[1]->setText(QString::fromStdString(grab->GetFormatText()));
-        std::string rate = grab->GetRateText();
-        if (grab->RecordMode())
-            rate += " > " + saver->GetStatusText();
+        statusPanels_[1]->setText(QString::fromStdString(engine_.FormatText()));
+        std::string rate = engine_.RateText();
+        if (engine_.RecordMode())
+            rate += " > " + engine_.SaverStatusText();
         statusPanels_[2]->setText(QString::fromStdString(rate));
         SetTag(SB_Status, 0);
     }
@@ -732,12 +706,11 @@ void TVideo::UpdateStatusTexts()
 
 void TVideo::StatusTimerTimer()
 {
-    GrabThread* grab = core_ ? core_->Grab() : nullptr;
-    if (!grab || !core_->Saver())
+    if (!engine_.HasCaptureWorkers())
         return;
     int tag = -2;
     if (TS_Tabs->currentIndex() <= 0)
-        tag = grab->Capturing() ? (TagOf(SB_Status) == 0 ? -1 : 0) : -3;
+        tag = engine_.Capturing() ? (TagOf(SB_Status) == 0 ? -1 : 0) : -3;
     UpdateStatusTexts();
     SetTag(SB_Status, tag);
     SB_StatusDrawPanel();

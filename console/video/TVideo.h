@@ -21,14 +21,11 @@ class QImage;
 #include "engine/core/UiPrompts.h"
 #include "engine/records/SnapshotDescriptor.h"
 
-namespace trv {
-class TRVCore;
-}
-
 namespace trv::console {
 
 class Autoconfig;
 class EventTable;
+class PreviewEngine;
 class RenderControl;
 
 // The console's large window: the live preview (and, on further tabs, the
@@ -37,7 +34,7 @@ class RenderControl;
 class TVideo final : public QWidget {
     Q_OBJECT
 public:
-    explicit TVideo(TRVCore* core, QWidget* parent = nullptr);
+    explicit TVideo(PreviewEngine& engine, QWidget* parent = nullptr);
     ~TVideo() override;
 
     // Gives the display worker this window's render and size closures.
@@ -112,7 +109,7 @@ private:
     void FormShow();
     bool FormCloseQuery();
 
-    TRVCore* core_;
+    PreviewEngine& engine_;
     EventTable* events_;
     std::unique_ptr<Autoconfig> autoconfig_;
     std::function<void()> referenceListClosure_;

@@ -1,7 +1,18 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace trv {
+
+// An application message as the engine routes it to its handlers.
+struct AppMessage {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// (handler data, message, handled); the handler decides handled.
+using MessageCallback = std::function<void(void* data, const AppMessage& message, bool& handled)>;
 
 // The application message the engine's callbacks post to the console (an
 // application-range message id); wParam carries one of the codes below.

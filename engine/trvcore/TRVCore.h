@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CoreNotify.h"
 #include "engine/core/MemoryPool.h"
 #include "engine/records/EventStore.h"
 #include "engine/records/SnapshotStore.h"
@@ -30,16 +31,6 @@ class DisplayThread;
 template <class Item>
 class RingStage;
 struct AudioBlockDescriptor;
-
-// An application message as the engine routes it to its handlers.
-struct AppMessage {
-    uint32_t message = 0;
-    uintptr_t wParam = 0;
-    intptr_t lParam = 0;
-};
-
-// (handler data, message, handled); the handler decides handled.
-using MessageCallback = std::function<void(void* data, const AppMessage& message, bool& handled)>;
 
 struct MsgHandlerDescriptor {
     std::string name;  // "WM_USER_" and the decimal id

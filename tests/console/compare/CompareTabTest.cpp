@@ -18,6 +18,7 @@
 #include "console/preferences/TPreferences.h"
 #include "sim/core/CrcBlock.h"
 #include "sim/core/SimCard.h"
+#include "console/mainform/CompareTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -64,9 +65,9 @@ protected:
     {
         StartToList();
         ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(deviceType), 0));
-        QTabBar* tabs = Main().TC_Tabs->Tabs();
+        QTabBar* tabs = MainControl<TTabControl>("TC_Tabs")->Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        ASSERT_TRUE(Main().PNL_FrameCompare->isVisible());
+        ASSERT_TRUE(MainControl<QWidget>("PNL_FrameCompare")->isVisible());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return !Status().Get(trv::CONSOLE_STATE_NO_SIGNAL); }))
             << StatusLong();
     }
@@ -242,7 +243,7 @@ TEST_F(CompareTabTest, ACompareOnABrowsedReferenceRunsWithTheResultsWindowUntilS
 
     Click(StartButton());
     ASSERT_TRUE(Core().Comparing());
-    EXPECT_TRUE(Main().CompareRuns());
+    EXPECT_TRUE(Main().Compare().CompareRuns());
     EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_COMPARING));
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_WAITING));
     EXPECT_TRUE(forms.compareErrors->isVisible());
@@ -266,7 +267,7 @@ TEST_F(CompareTabTest, ACompareOnABrowsedReferenceRunsWithTheResultsWindowUntilS
 
     Click(StopButton());
     EXPECT_FALSE(Core().Comparing());
-    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_FALSE(Main().Compare().CompareRuns());
     EXPECT_TRUE(forms.compareErrors->BTN_SaveCounters->isEnabled());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
     EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_WAITING));
@@ -315,7 +316,7 @@ TEST_F(CompareTabTest, AnUnreadableReferenceKeepsTheChoiceAndARefusedStartLeaves
     EXPECT_EQ(ui_.takeMessages(),
               (std::vector<std::string>{"Reference image size (320 x 240) is not same as video size (640 x 480)"}));
     EXPECT_FALSE(Core().Comparing());
-    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_FALSE(Main().Compare().CompareRuns());
     EXPECT_TRUE(StartButton()->isEnabled());
     EXPECT_FALSE(StopButton()->isEnabled());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
@@ -350,7 +351,7 @@ TEST_F(CompareTabTest, TheMasksReachTheCardShiftedAndTheEnginesStopEndsTheCompar
     EXPECT_EQ(cardMasks(), (std::vector<uint32_t>{0xFFF0, 0x0010, 0x8000}));
 
     // A frame of another size ends the compare from the engine's side.
-    Main().OnCompareStopped();
+    Main().Compare().OnCompareStopped();
     EXPECT_FALSE(Core().Comparing());
     EXPECT_FALSE(StopButton()->isEnabled());
     EXPECT_TRUE(StartButton()->isEnabled());
@@ -359,10 +360,10 @@ TEST_F(CompareTabTest, TheMasksReachTheCardShiftedAndTheEnginesStopEndsTheCompar
 
     // Closing the device ends a running compare.
     Click(StartButton());
-    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_TRUE(Main().Compare().CompareRuns());
     ASSERT_NO_FATAL_FAILURE(CloseDevice());
     EXPECT_FALSE(Core().Comparing());
-    EXPECT_FALSE(Main().CompareRuns());
+    EXPECT_FALSE(Main().Compare().CompareRuns());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_COMPARING));
     EXPECT_TRUE(app_->Forms().compareErrors->BTN_SaveCounters->isEnabled());
 }
@@ -433,7 +434,7 @@ TEST_F(CompareTabTest, TheResultsWindowCountsWhileTheCompareRunsAndANewRunStarts
     Click(Control<QCheckBox>("CB_PixelAnalysis"));
 
     Click(StartButton());
-    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_TRUE(Main().Compare().CompareRuns());
     for (QGroupBox* section : {results.GB_CRC, results.GB_PixelCompare})
         for (QLabel* label : section->findChildren<QLabel*>())
             EXPECT_TRUE(label->isEnabled()) << label->objectName().toStdString();
@@ -452,7 +453,7 @@ TEST_F(CompareTabTest, TheResultsWindowCountsWhileTheCompareRunsAndANewRunStarts
 
     // A second run shows its own counts from its start, not the first run's.
     Click(StartButton());
-    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_TRUE(Main().Compare().CompareRuns());
     const std::vector<long> second = Counts(totals);
     for (size_t i = 0; i < totals.size(); ++i)
         EXPECT_LT(second[i], first[i]) << totals[i]->objectName().toStdString();
@@ -466,7 +467,7 @@ TEST_F(CompareTabTest, ACardWithoutTheCrcUnitKeepsTheCrcSectionOffAndSaysWhy)
     TCompareErrors& results = *app_->Forms().compareErrors;
     Click(Control<QRadioButton>("RB_ComparePrevious"));
     Click(StartButton());
-    ASSERT_TRUE(Main().CompareRuns());
+    ASSERT_TRUE(Main().Compare().CompareRuns());
     ASSERT_TRUE(consoletest::WaitUntil([&] { return !results.GB_CRC->toolTip().isEmpty(); }))
         << "the card's silence is never noticed";
     EXPECT_EQ(results.GB_CRC->toolTip(), "The card counted no frame: it has no on-board CRC compare unit");

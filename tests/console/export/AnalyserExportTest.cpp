@@ -59,7 +59,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartToList());
         Autoconfig::WriteProgramString("QRVL_Executable", analyser);
         ASSERT_NO_FATAL_FAILURE(Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0));
-        ASSERT_TRUE(Main().QuorvelExport->isEnabled());
+        ASSERT_TRUE(MainControl<QAction>("QuorvelExport")->isEnabled());
         ASSERT_TRUE(LiveFramesReachTheSaver()) << "no live picture";
     }
     // The export gathers whatever frames pass the save worker next, and the
@@ -85,9 +85,9 @@ protected:
                    return saver.InputQueue()->Count() == 0;
                });
     }
-    bool MenuEnabled() { return Main().QuorvelExport->isEnabled(); }
+    bool MenuEnabled() { return MainControl<QAction>("QuorvelExport")->isEnabled(); }
     bool Held() { return Core().sharedResourcesInUse.load(); }
-    void Export() { Main().QuorvelExport->trigger(); }
+    void Export() { MainControl<QAction>("QuorvelExport")->trigger(); }
     // The analyser has checked the block (or found it wrong).
     bool Checked()
     {
@@ -193,11 +193,11 @@ TEST_F(AnalyserExportTest, ClosingIsRefusedWhileTheAnalyserHoldsTheBlock)
     EXPECT_FALSE(MenuEnabled());
 
     EXPECT_FALSE(Main().close());
-    Click(Main().BTN_Close);
+    Click(MainControl<QPushButton>("BTN_Close"));
     EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Can't close - Shared resources still in use",
                                                             "Can't close device - Shared resources still in use"}));
     EXPECT_TRUE(Main().isVisible());
-    EXPECT_TRUE(Main().TC_Tabs->isVisible()) << "the device stays open";
+    EXPECT_TRUE(MainControl<TTabControl>("TC_Tabs")->isVisible()) << "the device stays open";
 
     run_->Release();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));

@@ -69,8 +69,8 @@ protected:
         const trv::DeviceDescriptor* card = Core().GetDevice(0);
         ASSERT_TRUE(card->firmwareUpdateNeeded);
         Click(DeviceRadio(0));
-        EXPECT_EQ(Main().LB_OpenMessage->text(), "Incompatible firmware version. Update required");
-        ASSERT_TRUE(Main().BTN_UpdateFW->isEnabled());
+        EXPECT_EQ(MainControl<QLabel>("LB_OpenMessage")->text(), "Incompatible firmware version. Update required");
+        ASSERT_TRUE(MainControl<QPushButton>("BTN_UpdateFW")->isEnabled());
         ui_.scriptModal("FirmwareUpdate", [this](QDialog& form) {
             auto& dialog = static_cast<TFirmwareUpdate&>(form);
             EXPECT_EQ(dialog.ED_UpdateFromFile->text().toStdString(), firmware_ + "/card.vxf");
@@ -80,8 +80,9 @@ protected:
             EXPECT_TRUE(consoletest::WaitUntil([&] { return !form.isVisible(); }, std::chrono::minutes(3)))
                 << "the update never ended";
         });
-        Click(Main().BTN_UpdateFW);
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().GBOX_DevList->isVisible(); })) << "no rescan";
+        Click(MainControl<QPushButton>("BTN_UpdateFW"));
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return MainControl<QGroupBox>("GBOX_DevList")->isVisible(); }))
+            << "no rescan";
         EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RESCANNING));
         EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_FW_UPDATE));
     }
@@ -111,7 +112,7 @@ TEST_F(FirmwareUpdateTest, TheUpdaterProgramsTheCardAndTheRescanReadsItsVersions
     EXPECT_EQ(static_cast<uint32_t>(card->fpgaVersion), kRequired);
     EXPECT_EQ(static_cast<uint32_t>(card->firmwareVersion), kNewFirmware);
     EXPECT_FALSE(card->firmwareUpdateNeeded);
-    EXPECT_EQ(Main().LB_OpenMessage->text(), "");
+    EXPECT_EQ(MainControl<QLabel>("LB_OpenMessage")->text(), "");
 }
 
 TEST_F(FirmwareUpdateTest, AFailedUpdateIsNeverReportedAsSuccess)
@@ -125,7 +126,7 @@ TEST_F(FirmwareUpdateTest, AFailedUpdateIsNeverReportedAsSuccess)
     EXPECT_EQ(ResultBoxes(), std::vector<std::string>{"Update failed"});
     EXPECT_EQ(static_cast<uint32_t>(Core().GetDevice(0)->fpgaVersion), kOldFpga);
     EXPECT_TRUE(Core().GetDevice(0)->firmwareUpdateNeeded);
-    EXPECT_EQ(Main().LB_OpenMessage->text(), "Incompatible firmware version. Update required");
+    EXPECT_EQ(MainControl<QLabel>("LB_OpenMessage")->text(), "Incompatible firmware version. Update required");
 }
 
 TEST_F(FirmwareUpdateTest, AnUpdaterThatExitsWithAFailureIsAFailure)

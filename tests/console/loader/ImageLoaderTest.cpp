@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 
 #include "console/loader/ImageLoader.h"
+#include "console/loader/ImagingLender.h"
+#include "engine/core/GenericThread.h"
+#include "engine/core/ScopedPause.h"
 #include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/testing/RecordingUiPrompts.h"
 #include "engine/records/RecordFormat.h"
@@ -36,6 +39,21 @@ public:
         return static_cast<int>(list.size()) - 1;
     }
     std::vector<std::unique_ptr<SnapshotDescriptor>> list;
+};
+
+// Lends the save worker's binding as the console does: the running worker
+// held while the loader uses it.
+class PausingLender final : public ImagingLender {
+public:
+    explicit PausingLender(SaverThread& saver) : saver_(saver) {}
+    void Borrow(const std::function<void(KV_ImgSource&)>& use) override
+    {
+        ScopedPause pause(*saver_.Thread());
+        use(saver_.Imaging());
+    }
+
+private:
+    SaverThread& saver_;
 };
 
 std::vector<uint8_t> ReadAll(const fs::path& path)
@@ -81,7 +99,7 @@ protected:
     // Loads a file; the snapshot when it was added.
     const SnapshotDescriptor* Load(const std::string& path)
     {
-        name_ = LoadImageSnapshot(path, store_, saver_, counter_, prompts_);
+        name_ = LoadImageSnapshot(path, store_, lender_, counter_, prompts_);
         return name_.empty() ? nullptr : store_.list.back().get();
     }
     std::vector<std::string> Messages()
@@ -98,6 +116,7 @@ protected:
     ManualGuiDispatcher gui_;
     RecordingUiPrompts prompts_;
     SaverThread saver_{&store_, &gui_, &prompts_};
+    PausingLender lender_{saver_};
     int32_t counter_ = 1;
     std::string name_;
 };

@@ -13,6 +13,7 @@
 
 #include "console/lvds/LvdsMapping.h"
 #include "sim/source/LvdsLink.h"
+#include "console/mainform/LvdsTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -52,7 +53,7 @@ protected:
         ShowTab("LVDS");
     }
     // Enabled as the tab shows it once a device is open (the tabs are disabled until then).
-    bool Enabled(QWidget* w) { return w->isEnabledTo(Main().TC_Tabs); }
+    bool Enabled(QWidget* w) { return w->isEnabledTo(MainControl<TTabControl>("TC_Tabs")); }
 
     // As the operator picks an item.
     static void Choose(QComboBox* box, int index)
@@ -68,9 +69,9 @@ protected:
     }
     void ShowTab(const QString& text)
     {
-        const int index = static_cast<int>(Main().TC_Tabs->TabTexts().indexOf(text));
+        const int index = static_cast<int>(MainControl<TTabControl>("TC_Tabs")->TabTexts().indexOf(text));
         ASSERT_GE(index, 0) << text.toStdString();
-        Main().TC_Tabs->Tabs()->setCurrentIndex(index);
+        MainControl<TTabControl>("TC_Tabs")->Tabs()->setCurrentIndex(index);
     }
     int InputOfType(int device, int inputType)
     {
@@ -93,7 +94,7 @@ protected:
     std::vector<std::string> GridTexts()
     {
         std::vector<std::string> texts;
-        for (QObject* cell : Main().PinMapCells())
+        for (QObject* cell : Main().Lvds().PinMapCells())
             texts.push_back(static_cast<QLineEdit*>(cell)->text().toStdString());
         return texts;
     }
@@ -209,7 +210,7 @@ TEST_P(LvdsDeviceTest, PresetsAndACustomMapReachEveryCard)
     EXPECT_FALSE(Enabled(Cell("RXC4")));
     EXPECT_TRUE(Enabled(Depth()));
     // Typed in small letters, read as capitals.
-    for (QObject* object : Main().PinMapCells()) {
+    for (QObject* object : Main().Lvds().PinMapCells()) {
         auto* cell = static_cast<QLineEdit*>(object);
         const QString text = cell->text();
         if (text.startsWith('R') || text.startsWith('B'))
@@ -264,8 +265,8 @@ TEST_F(LvdsTabTest, TypingStepsAlongTheRowAndDropsOtherKeys)
     // RXB0 is followed by the fixed RXC6, which takes no focus.
     Type(Cell("RXB0"), "B1");
     EXPECT_EQ(Main().focusWidget(), Cell("RXB0"));
-    EXPECT_EQ(Main().NextPinCell(Cell("RXE0")), Cell("RXA6"));
-    EXPECT_EQ(Main().NextPinCell(Mode()), nullptr);
+    EXPECT_EQ(Main().Lvds().NextPinCell(Cell("RXE0")), Cell("RXA6"));
+    EXPECT_EQ(Main().Lvds().NextPinCell(Mode()), nullptr);
     // One character stays put.
     Type(Cell("RXD3"), "R");
     EXPECT_EQ(Main().focusWidget(), Cell("RXD3"));
@@ -464,11 +465,11 @@ TEST_F(LvdsTabTest, CropSetAndDisableChangeTheBlock)
 
     // Apply serves LVDS devices only: nothing is recorded, so it stays open.
     EXPECT_TRUE(Enabled(Apply()));
-    Main().BTN_ApplyLVDSMappingClick(nullptr);
+    Main().Lvds().BTN_ApplyLVDSMappingClick(nullptr);
     EXPECT_TRUE(Enabled(Apply()));
 
     ShowTab("Crop");
-    EXPECT_TRUE(Main().PNL_Crop->isVisible());
+    EXPECT_TRUE(MainControl<QWidget>("PNL_Crop")->isVisible());
     const char* fields[] = {"ED_CropLeft", "ED_CropTop", "ED_CropWidth", "ED_CropHeight"};
     const char* values[] = {"1x00", "5-0", "6a40", "480"};
     for (int i = 0; i < 4; ++i) {

@@ -30,6 +30,7 @@
 #include "engine/records/FrameDescriptor.h"
 #include "engine/save/SaverThread.h"
 #include "sim/source/AudioTones.h"
+#include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -74,7 +75,7 @@ protected:
         return w;
     }
     QPushButton* Button(const char* name) { return W<QPushButton>(name); }
-    std::string Errs() { return Main().LB_RecordErrs->text().toStdString(); }
+    std::string Errs() { return W<QLabel>("LB_RecordErrs")->text().toStdString(); }
 
     // Replaces a field's text as typed keys do.
     void Type(const char* name, const std::string& text)
@@ -116,8 +117,8 @@ protected:
     bool WaitRecordEnd()
     {
         return consoletest::WaitUntil([&] {
-            return !Core().IsRecording() && !Main().IsRecording() && !Main().videoRecordingRequested &&
-                   !Main().audioRecordingRequested;
+            return !Core().IsRecording() && !Main().Record().IsRecording() &&
+                   !Main().Record().Recording().videoRequested && !Main().Record().Recording().audioRequested;
         });
     }
     int Count(const std::string& text)
@@ -299,7 +300,7 @@ TEST_F(RecordTabTest, ValidationShowsTextsHintsAndColours)
     EXPECT_EQ(W<QSpinBox>("UD_FrameLimit")->value(), 32000) << "an empty text is accepted silently";
     auto* limit = W<QLineEdit>("ED_FrameLimit");
     limit->setText("12 34");
-    Main().ED_FrameLimitChange(limit);
+    Main().Record().ED_FrameLimitChange(limit);
     EXPECT_EQ(limit->text().toStdString(), "");
     EXPECT_EQ(Take().messages, std::vector<std::string>{"'12 34' is not a valid integer value"});
     EXPECT_TRUE(Take().messages.empty());
@@ -423,7 +424,7 @@ TEST_F(RecordTabTest, TheGaugeShowsTheFrameStoreAndAFullStoreEndsTheRecording)
     Type("ED_BatchSaveFolder", out_);
     Choose("CB_SaveFormat", 0);
     Click(Button("BTN_RecStart"));
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
     ASSERT_EQ(grab.GetBufferCapacity(), 197);
 
     // Two seconds of frames wait; the grab worker reads the first of them
@@ -436,10 +437,12 @@ TEST_F(RecordTabTest, TheGaugeShowsTheFrameStoreAndAFullStoreEndsTheRecording)
         trv::ScopedPause hold(*grab.Thread());
         // A full store holds one frame more than the last slot's index.
         const int fill = grab.GetBufferFill();
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().CB_BufferState->value() == std::min(fill, 197); }))
-            << Main().CB_BufferState->value() << " shown of " << fill;
-        EXPECT_EQ(Main().CB_BufferState->maximum(), 197);
-        EXPECT_EQ(Main().LB_BufferState->text().toStdString(), std::to_string(fill * 100 / 197) + "%");
+        ASSERT_TRUE(consoletest::WaitUntil([&] {
+            return W<QProgressBar>("CB_BufferState")->value() == std::min(fill, 197);
+        })) << W<QProgressBar>("CB_BufferState")->value()
+            << " shown of " << fill;
+        EXPECT_EQ(W<QProgressBar>("CB_BufferState")->maximum(), 197);
+        EXPECT_EQ(W<QLabel>("LB_BufferState")->text().toStdString(), std::to_string(fill * 100 / 197) + "%");
         consoletest::SaveScreenshot(Main(), "record_buffer_fill");
     }
 
@@ -491,13 +494,13 @@ TEST_F(RecordTabTest, AFolderTheDesktopCannotShowIsNamedInTheStatusBar)
     ASSERT_NO_FATAL_FAILURE(Record(out_.c_str(), "F#", 4, 1));
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
     const QString note = QString::fromStdString("Cannot show the folder " + out_ + "/");
-    EXPECT_EQ(Main().STB_MainStatus->currentMessage(), note);
-    EXPECT_EQ(Main().STB_MainStatus->toolTip(), note) << "whole, however long the folder";
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->currentMessage(), note);
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->toolTip(), note) << "whole, however long the folder";
     consoletest::SaveScreenshot(Main(), "record_folder_not_shown");
     // The note gives way to the panels again.
-    Main().STB_MainStatus->clearMessage();
-    EXPECT_EQ(Main().STB_MainStatus->toolTip(), "");
-    EXPECT_TRUE(Main().statusPanel1->isVisible());
+    MainControl<QStatusBar>("STB_MainStatus")->clearMessage();
+    EXPECT_EQ(MainControl<QStatusBar>("STB_MainStatus")->toolTip(), "");
+    EXPECT_TRUE(MainControl<QLabel>("STB_MainStatus_Panel1")->isVisible());
 }
 
 TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)
@@ -513,7 +516,7 @@ TEST_F(RecordTabTest, FoldersGoneSinceValidationAreRefusedAtRecord)
         EXPECT_EQ(Take().messages, std::vector<std::string>{"Cannot start record: Target folder does not exist"})
             << text;
         EXPECT_FALSE(Core().IsRecording());
-        EXPECT_FALSE(Main().videoRecordingRequested);
+        EXPECT_FALSE(Main().Record().Recording().videoRequested);
         EXPECT_FALSE(fs::exists(out_ + "/gone"));
     }
 }
@@ -578,7 +581,7 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     Type("ED_AudioFile", "Tone");
 
     Click(Button("BTN_RecStart"));
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
     EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_RECORDING));
     EXPECT_FALSE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
     EXPECT_FALSE(Button("BTN_Single")->isEnabled());
@@ -621,7 +624,7 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     Type("ED_BatchSaveFolder", out_);
     Click(W<QCheckBox>("CB_EnableAudio"));
     Click(Button("BTN_RecStart"));
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
     EXPECT_FALSE(Button("BTN_Single")->isEnabled());
     EXPECT_FALSE(app_->Forms().video->findChild<QPushButton*>("BTN_Single")->isEnabled());
     EXPECT_FALSE(Main().TC_TabsChanging()) << "tabs locked";
@@ -631,7 +634,7 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     // bits; the window no longer counts itself as recording, shows nothing
     // and keeps the video going, and Stop still ends it.
     Core().AudioGrab()->RecordingFailed();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Main().audioRecordingConfirmed; }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Main().Record().Recording().audioConfirmed; }));
     EXPECT_TRUE(Take().messages.empty());
     EXPECT_TRUE(Core().IsRecording());
     EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
@@ -651,9 +654,10 @@ TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     Type("ED_BatchSaveFolder", out_);
     Click(Button("BTN_RecStart"));
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().IsRecording(); }));
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
     // What the audio worker reports when its source fails to open.
-    TConsoleMainForm::OnAudioStatusChanged(&Main(), "AudioGrab", trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN, 0);
+    RecordTab::OnAudioStatusChanged(&Main().Record(), "AudioGrab", trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN,
+                                    0);
     ASSERT_TRUE(WaitRecordEnd());
     ASSERT_TRUE(consoletest::WaitUntil([&] {
         for (const auto& p : ui_.boxes.Prompts())

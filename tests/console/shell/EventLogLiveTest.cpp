@@ -29,7 +29,7 @@ protected:
         UseBench(bench);
         StartToList();
         Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
-        Main().EventLog1->trigger();
+        MainControl<QAction>("EventLog1")->trigger();
         ASSERT_TRUE(Log().isVisible());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return LogButton("BTN_StartCapture")->isEnabled(); }));
         Click(LogButton("BTN_StartCapture"));
@@ -106,7 +106,7 @@ TEST_F(EventLogLive, AFloodFillsTheListWhileCapturingAndLostEventsAreShown)
 TEST_F(EventLogLive, AHotPlugPulseShowsInTheEventLogAndThePreview)
 {
     ASSERT_NO_FATAL_FAILURE(OpenAndCapture(""));
-    Main().EDIDEditor1->trigger();
+    MainControl<QAction>("EDIDEditor1")->trigger();
     TEDID_Edit& edid = *app_->Forms().edid;
     ASSERT_TRUE(edid.isVisible());
     QPushButton* read = edid.findChild<QPushButton*>("BTN_ReadEDID");

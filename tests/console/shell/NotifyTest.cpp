@@ -1,5 +1,6 @@
 // The engine's posted notifications and the console states in the status bar.
 #include "engine/core/CoreNotify.h"
+#include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ TEST_F(NotifyTest, EachCodeShowsItsBox)
 {
     UseBench("");
     StartToList();
-    Main().QuorvelExport->setEnabled(false);
+    MainControl<QAction>("QuorvelExport")->setEnabled(false);
     struct Case {
         uint32_t code;
         intptr_t detail;
@@ -47,8 +48,8 @@ TEST_F(NotifyTest, EachCodeShowsItsBox)
         EXPECT_EQ(shown[0].text, c.text);
         EXPECT_EQ(shown[0].icon, c.icon) << c.text;
         if (c.code == trv::CORE_NOTIFY_EXPORT_FAILED) {
-            EXPECT_TRUE(Main().QuorvelExport->isEnabled()) << "the export can be tried again";
-            Main().QuorvelExport->setEnabled(false);
+            EXPECT_TRUE(MainControl<QAction>("QuorvelExport")->isEnabled()) << "the export can be tried again";
+            MainControl<QAction>("QuorvelExport")->setEnabled(false);
         }
     }
     // The preview failure is told once per run; unknown codes show nothing.
@@ -99,11 +100,11 @@ TEST_F(NotifyTest, TheStatusBarShowsTheLowestState)
         s.Clear(id);
     s.Set(trv::CONSOLE_STATE_RECORDING);
     EXPECT_FALSE(s.Get(trv::CONSOLE_STATE_RECORDING));
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
-    Main().UpdateRecordControls();
+    Main().Record().Recording() = {.videoRequested = true, .videoConfirmed = true};
+    Main().Record().UpdateRecordControls();
     EXPECT_EQ(StatusLong(), "Recording");
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
-    Main().UpdateRecordControls();
+    Main().Record().Recording() = {};
+    Main().Record().UpdateRecordControls();
 }
 
 }  // namespace

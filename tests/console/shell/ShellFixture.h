@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "console/app/ConsoleApp.h"
@@ -63,8 +65,9 @@ protected:
     {
         StartConsole(std::move(options));
         ASSERT_TRUE(started_);
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().GBOX_DevList->isVisible() && Core().InitFinished(); }))
-            << "the device list never showed";
+        ASSERT_TRUE(consoletest::WaitUntil([&] {
+            return MainControl<QGroupBox>("GBOX_DevList")->isVisible() && Core().InitFinished();
+        })) << "the device list never showed";
     }
     void StopConsole()
     {
@@ -74,10 +77,18 @@ protected:
     }
 
     TConsoleMainForm& Main() { return *app_->Forms().main; }
+    // A control, menu item or timer of the control window by its objectName.
+    template <class T>
+    T* MainControl(const char* name)
+    {
+        T* control = FindControl<T>(&Main(), name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
     trv::TRVCore& Core() { return *app_->Core(); }
     trv::ConsoleStatus& Status() { return *trv::GetConsoleStatus(); }
-    std::string StatusLong() { return Main().statusPanel1->text().toStdString(); }
-    std::string StatusShort() { return Main().statusPanel2->text().toStdString(); }
+    std::string StatusLong() { return MainControl<QLabel>("STB_MainStatus_Panel1")->text().toStdString(); }
+    std::string StatusShort() { return MainControl<QLabel>("STB_MainStatus_Panel2")->text().toStdString(); }
 
     // The radio button of a device by its list index, or of one of its inputs.
     QRadioButton* DeviceRadio(int d) { return Main().findChild<QRadioButton*>(QString("RB_Device%1").arg(d)); }
@@ -104,14 +115,16 @@ protected:
     void Open(int d, int i)
     {
         Click(InputRadio(d, i));
-        ASSERT_TRUE(Main().BTN_OpenDev->isEnabled());
-        Click(Main().BTN_OpenDev);
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().TC_Tabs->isVisible(); })) << "never opened";
+        ASSERT_TRUE(MainControl<QPushButton>("BTN_OpenDev")->isEnabled());
+        Click(MainControl<QPushButton>("BTN_OpenDev"));
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return MainControl<TTabControl>("TC_Tabs")->isVisible(); }))
+            << "never opened";
     }
     void CloseDevice()
     {
-        Click(Main().BTN_Close);
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().PNL_DevNotOpen->isVisible(); })) << "never closed";
+        Click(MainControl<QPushButton>("BTN_Close"));
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return MainControl<QFrame>("PNL_DevNotOpen")->isVisible(); }))
+            << "never closed";
     }
 
     void WriteIni(const std::string& text)

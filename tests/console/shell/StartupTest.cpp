@@ -27,16 +27,16 @@ TEST_F(StartupTest, WaitsForTheEngineThenListsTheDevices)
     // The engine's end callback needs this thread, so nothing has moved yet.
     EXPECT_TRUE(Main().isVisible());
     EXPECT_EQ(Main().windowTitle(), "TRV Console - Controls");
-    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "Please wait...");
-    EXPECT_FALSE(Main().GBOX_DevList->isVisible());
-    EXPECT_FALSE(Main().PNL_OpenDev->isVisible());
+    EXPECT_EQ(PanelCaption(MainControl<QFrame>("PNL_DevNotOpen")), "Please wait...");
+    EXPECT_FALSE(MainControl<QGroupBox>("GBOX_DevList")->isVisible());
+    EXPECT_FALSE(MainControl<QFrame>("PNL_OpenDev")->isVisible());
     EXPECT_EQ(StatusLong(), "Searching devices");
     EXPECT_EQ(StatusShort(), "Init");
     EXPECT_FALSE(app_->Forms().video->isVisible());
     consoletest::SaveScreenshot(Main(), "main_waiting");
 
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().GBOX_DevList->isVisible(); }));
-    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "");
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MainControl<QGroupBox>("GBOX_DevList")->isVisible(); }));
+    EXPECT_EQ(PanelCaption(MainControl<QFrame>("PNL_DevNotOpen")), "");
     EXPECT_TRUE(consoletest::WaitUntil([&] { return StatusShort() == "Waiting"; }));
     EXPECT_EQ(StatusLong(), " ");
     EXPECT_TRUE(app_->Forms().video->isVisible());
@@ -50,8 +50,8 @@ TEST_F(StartupTest, WaitsForTheEngineThenListsTheDevices)
             EXPECT_EQ(InputRadio(d, i)->text().toStdString(), device->inputs[i].name);
         EXPECT_FALSE(DeviceRadio(d)->isChecked());
     }
-    EXPECT_FALSE(Main().BTN_OpenDev->isEnabled());
-    EXPECT_FALSE(Main().BTN_UpdateFW->isEnabled());
+    EXPECT_FALSE(MainControl<QPushButton>("BTN_OpenDev")->isEnabled());
+    EXPECT_FALSE(MainControl<QPushButton>("BTN_UpdateFW")->isEnabled());
     consoletest::SaveScreenshot(Main(), "main_list");
 }
 
@@ -59,12 +59,12 @@ TEST_F(StartupTest, ABenchWithoutCardsSaysSo)
 {
     UseBench(R"({ "cards": [] })");
     StartConsole();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().PNL_OpenDev->isVisible(); }));
-    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "No devices found ...");
-    EXPECT_FALSE(Main().GBOX_DevList->isVisible());
-    EXPECT_FALSE(Main().BTN_OpenDev->isVisible());
-    EXPECT_FALSE(Main().BTN_UpdateFW->isVisible());
-    EXPECT_EQ(Main().LB_OpenMessage->text(), "You might need to restart the system");
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MainControl<QFrame>("PNL_OpenDev")->isVisible(); }));
+    EXPECT_EQ(PanelCaption(MainControl<QFrame>("PNL_DevNotOpen")), "No devices found ...");
+    EXPECT_FALSE(MainControl<QGroupBox>("GBOX_DevList")->isVisible());
+    EXPECT_FALSE(MainControl<QPushButton>("BTN_OpenDev")->isVisible());
+    EXPECT_FALSE(MainControl<QPushButton>("BTN_UpdateFW")->isVisible());
+    EXPECT_EQ(MainControl<QLabel>("LB_OpenMessage")->text(), "You might need to restart the system");
     EXPECT_FALSE(app_->Forms().video->isVisible());
 }
 
@@ -120,7 +120,7 @@ TEST_F(StartupTest, EngineInitFailureIsShownAfterPleaseWaitAndEndsTheProgram)
     failing.failCode = ERR_SERVICE_DRIVER_MISSING;
     trv::dev::ScopedDeviceModelFactory scoped(&failing);
     StartConsole();
-    EXPECT_EQ(PanelCaption(Main().PNL_DevNotOpen), "Please wait...");
+    EXPECT_EQ(PanelCaption(MainControl<QFrame>("PNL_DevNotOpen")), "Please wait...");
     ASSERT_TRUE(consoletest::WaitUntil([&] { return app_->Ended(); }));
     EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"TRV Console capture engine initialization error.\r\n\r\n"
                                                             "The program will now terminate"}));
@@ -171,7 +171,7 @@ TEST_F(StartupTest, ExitEndsTheLoopAndTheShutdownClosesTheDevice)
     StartToList();
     Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
     ASSERT_NE(Core().SelectedDevice(), nullptr);
-    Main().Exit1->trigger();
+    MainControl<QAction>("Exit1")->trigger();
     EXPECT_TRUE(app_->Ended());
     app_->Shutdown();
     EXPECT_EQ(app_->Core(), nullptr) << "the engine goes with the preview window";

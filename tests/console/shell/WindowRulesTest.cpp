@@ -22,6 +22,8 @@
 #include "console/eventlog/TextGrid.h"
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
+#include "console/mainform/CompareTab.h"
+#include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
 
 namespace {
@@ -79,16 +81,16 @@ TEST_F(WindowRulesTest, TheTabsStayPutWhileRecording)
     UseBench("");
     StartToList();
     Open(DeviceOfType(CARD_TYPE_LVDS_ARRAY2), 0);
-    QTabBar* tabs = Main().TC_Tabs->Tabs();
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = true;
+    QTabBar* tabs = MainControl<TTabControl>("TC_Tabs")->Tabs();
+    Main().Record().Recording() = {.videoRequested = true, .videoConfirmed = true};
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    EXPECT_EQ(Main().TC_Tabs->TabIndex(), 0);
-    EXPECT_TRUE(Main().PNL_Main->isVisible());
-    Main().videoRecordingRequested = Main().videoRecordingConfirmed = false;
+    EXPECT_EQ(MainControl<TTabControl>("TC_Tabs")->TabIndex(), 0);
+    EXPECT_TRUE(MainControl<QWidget>("PNL_Main")->isVisible());
+    Main().Record().Recording() = {};
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    EXPECT_EQ(Main().TC_Tabs->TabIndex(), 2);
-    EXPECT_TRUE(Main().PNL_LVDS_Config->isVisible());
-    EXPECT_FALSE(Main().PNL_Main->isVisible());
+    EXPECT_EQ(MainControl<TTabControl>("TC_Tabs")->TabIndex(), 2);
+    EXPECT_TRUE(MainControl<QWidget>("PNL_LVDS_Config")->isVisible());
+    EXPECT_FALSE(MainControl<QWidget>("PNL_Main")->isVisible());
 }
 
 TEST_F(WindowRulesTest, TheScreenSaverIsPokedAtHalfItsTimeOut)
@@ -98,8 +100,8 @@ TEST_F(WindowRulesTest, TheScreenSaverIsPokedAtHalfItsTimeOut)
     ConsoleAppOptions options;
     options.screenSaver = [&pokes] { return std::make_unique<FakeSaver>(600, &pokes); };
     StartToList(std::move(options));
-    EXPECT_EQ(Main().ScrDisableTimer->interval(), 65000);
-    EXPECT_TRUE(Main().ScrDisableTimer->isActive());
+    EXPECT_EQ(MainControl<QTimer>("ScrDisableTimer")->interval(), 65000);
+    EXPECT_TRUE(MainControl<QTimer>("ScrDisableTimer")->isActive());
     Main().ScrDisableTimerTimer();
     EXPECT_EQ(pokes, 1);
 }
@@ -112,7 +114,7 @@ TEST_F(WindowRulesTest, ClosingIsRefusedWhileSharedResourcesAreInUse)
     Core().sharedResourcesInUse = true;
     EXPECT_FALSE(Main().close());
     EXPECT_FALSE(app_->Forms().video->close());
-    Click(Main().BTN_Close);
+    Click(MainControl<QPushButton>("BTN_Close"));
     EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"Can't close - Shared resources still in use",
                                                             "Can't close - Shared resources still in use",
                                                             "Can't close device - Shared resources still in use"}));
@@ -129,9 +131,9 @@ TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
     UseBench("");
     StartToList();
     Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
-    Main().EDIDEditor1->trigger();
-    Main().MetaData1->trigger();
-    Main().EventLog1->trigger();
+    MainControl<QAction>("EDIDEditor1")->trigger();
+    MainControl<QAction>("MetaData1")->trigger();
+    MainControl<QAction>("EventLog1")->trigger();
     ConsoleForms& f = app_->Forms();
     EXPECT_TRUE(f.edid->isVisible());
     EXPECT_TRUE(f.metaData->isVisible());
@@ -160,17 +162,17 @@ TEST_F(WindowRulesTest, ToolWindowsShowTheOpenDeviceAndHideWithIt)
         info = box.findChild<QTextEdit*>("M_Info")->toPlainText().toStdString();
         box.accept();
     });
-    Main().About1->trigger();
+    MainControl<QAction>("About1")->trigger();
     for (int d = 0; d < Core().GetDeviceCount(); ++d)
         EXPECT_NE(info.find(Core().GetDevice(d)->serialNumber), std::string::npos) << d;
     f.compareErrors->SetCompareToPrevious(false);
-    Main().OnCompareResults();
+    Main().Compare().OnCompareResults();
     EXPECT_EQ(f.compareErrors->LB_CRC_Total->text(), "--");
     f.compareErrors->SetCompareToPrevious(true);
-    Main().OnCompareResults();
+    Main().Compare().OnCompareResults();
     EXPECT_NE(f.compareErrors->LB_CRC_Total->text(), "--");
     ui_.scriptModalClick("Preferences", "BTN_Apply");
-    Main().Preferences1->trigger();
+    MainControl<QAction>("Preferences1")->trigger();
     EXPECT_EQ(ui_.modalForms(), (std::vector<std::string>{"AboutBox", "Preferences"}));
     CloseDevice();
     EXPECT_FALSE(f.edid->isVisible());
@@ -200,7 +202,7 @@ TEST_F(WindowRulesTest, TheBufferGaugeFollowsAPaintOfTheStatusPanelWithoutPainti
     gauge->setValue(capacity + 1000);
     percent->clear();
     QCoreApplication::processEvents();
-    Main().statusPanel0->repaint();
+    MainControl<QWidget>("STB_MainStatus_Panel0")->repaint();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return !percent->text().isEmpty(); }));
     EXPECT_EQ(gauge->maximum(), std::max(Core().Grab()->GetBufferCapacity(), 1));
     EXPECT_LE(gauge->value(), gauge->maximum());
@@ -216,7 +218,7 @@ TEST_F(WindowRulesTest, EventCaptureRunsInTheWholeConsoleWithTheRowsPainted)
     UseBench("");
     StartToList();
     Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
-    Main().EventLog1->trigger();
+    MainControl<QAction>("EventLog1")->trigger();
     TEventLog& log = *app_->Forms().eventLog;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
     auto* start = log.findChild<QPushButton*>("BTN_StartCapture");
