@@ -29,7 +29,6 @@
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
 #include "engine/core/UiThread.h"
-#include "engine/records/FrameDescriptor.h"
 #include "engine/records/GrabState.h"
 #include "engine/trvcore/Descriptors.h"
 #include "trvapi32.h"

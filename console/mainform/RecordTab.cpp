@@ -30,7 +30,6 @@
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
 #include "engine/core/CoreNotify.h"
-#include "engine/records/FrameDescriptor.h"
 #include "engine/records/GrabState.h"
 
 namespace trv::console {
