@@ -154,10 +154,9 @@ static void StampBuffer(GstMrvRamSrc* self, GstBuffer* buffer, int64_t start, in
 // The producer's hand-over, on its thread: ends a wait for it.
 static void OnDelivery(GstMrvRamSrc* self)
 {
-    GST_OBJECT_LOCK(self);
+    std::lock_guard<std::mutex> guard(*self->waitLock);
     if (self->waitId && self->wakeOnDelivery)
         gst_clock_id_unschedule(self->waitId);
-    GST_OBJECT_UNLOCK(self);
 }
 
 static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
@@ -174,6 +173,7 @@ static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
     self->nextPts = 0;
     self->copyTime = 0;
     self->seenDeliveries = 0;
+    self->waitLock = new std::mutex();
     self->waitId = nullptr;
     self->wakeOnDelivery = FALSE;
     self->flushing = FALSE;
@@ -198,6 +198,8 @@ static void gst_mrv_ram_src_finalize(GObject* object)
     g_ptr_array_free(self->retired, TRUE);
     delete self->stream;
     self->stream = nullptr;
+    delete self->waitLock;
+    self->waitLock = nullptr;
     G_OBJECT_CLASS(gst_mrv_ram_src_parent_class)->finalize(object);
 }
 
@@ -303,9 +305,10 @@ static gboolean gst_mrv_ram_src_start(GstBaseSrc* src)
     self->frames = 0;
     self->nextPts = 0;
     self->seenDeliveries = self->stream->Deliveries();
-    GST_OBJECT_LOCK(self);
-    self->flushing = FALSE;
-    GST_OBJECT_UNLOCK(self);
+    {
+        std::lock_guard<std::mutex> guard(*self->waitLock);
+        self->flushing = FALSE;
+    }
     self->stream->OnThreadCreate();
     return TRUE;
 }
@@ -314,20 +317,18 @@ static gboolean gst_mrv_ram_src_start(GstBaseSrc* src)
 static gboolean gst_mrv_ram_src_unlock(GstBaseSrc* src)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
-    GST_OBJECT_LOCK(self);
+    std::lock_guard<std::mutex> guard(*self->waitLock);
     self->flushing = TRUE;
     if (self->waitId)
         gst_clock_id_unschedule(self->waitId);
-    GST_OBJECT_UNLOCK(self);
     return TRUE;
 }
 
 static gboolean gst_mrv_ram_src_unlock_stop(GstBaseSrc* src)
 {
     GstMrvRamSrc* self = GST_MRV_RAM_SRC(src);
-    GST_OBJECT_LOCK(self);
+    std::lock_guard<std::mutex> guard(*self->waitLock);
     self->flushing = FALSE;
-    GST_OBJECT_UNLOCK(self);
     return TRUE;
 }
 
@@ -344,23 +345,20 @@ static gboolean gst_mrv_ram_src_stop(GstBaseSrc* src)
 // by a flush or a stop.
 static bool WaitUntil(GstMrvRamSrc* self, GstClock* clock, GstClockTime at, bool orDelivery)
 {
-    GST_OBJECT_LOCK(self);
+    std::unique_lock<std::mutex> lock(*self->waitLock);
     // Checked under the lock the hand-over takes: none slips in between.
-    if (self->flushing || (orDelivery && self->stream->Deliveries() != self->seenDeliveries)) {
-        const bool go = !self->flushing;
-        GST_OBJECT_UNLOCK(self);
-        return go;
-    }
+    if (self->flushing || (orDelivery && self->stream->Deliveries() != self->seenDeliveries))
+        return !self->flushing;
     GstClockID id = gst_clock_new_single_shot_id(clock, at);
     self->waitId = id;
     self->wakeOnDelivery = orDelivery;
-    GST_OBJECT_UNLOCK(self);
+    lock.unlock();
     gst_clock_id_wait(id, nullptr);
-    GST_OBJECT_LOCK(self);
+    lock.lock();
     self->waitId = nullptr;
     self->wakeOnDelivery = FALSE;
     const bool go = !self->flushing;
-    GST_OBJECT_UNLOCK(self);
+    lock.unlock();
     gst_clock_id_unref(id);
     return go;
 }

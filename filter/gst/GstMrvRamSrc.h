@@ -5,6 +5,8 @@
 #include <gst/base/gstpushsrc.h>
 #include <gst/gst.h>
 
+#include <mutex>
+
 G_BEGIN_DECLS
 
 #define GST_TYPE_MRV_RAM_SRC (gst_mrv_ram_src_get_type())
@@ -21,14 +23,18 @@ struct _GstMrvRamSrc {
     guint64 frames;
 
     // Late copy (see GstMrvRamSrc.cpp); the fields below belong to the
-    // streaming thread, except those under the object lock.
+    // streaming thread, except those under waitLock. The wait's fields have a
+    // lock of their own rather than the object lock: the producer's hand-over
+    // takes it on every frame, and a standard mutex is one that the thread
+    // checker sees.
     gboolean lateCopy;
-    GstClockTime nextPts;     // of the next sample
-    GstClockTime copyTime;    // the last copy's duration
-    guint64 seenDeliveries;   // the producer's count at the last copy
-    GstClockID waitId;        // object lock: the wait in progress
-    gboolean wakeOnDelivery;  // object lock: a hand-over ends that wait
-    gboolean flushing;        // object lock: unlock called, no new wait
+    GstClockTime nextPts;    // of the next sample
+    GstClockTime copyTime;   // the last copy's duration
+    guint64 seenDeliveries;  // the producer's count at the last copy
+    std::mutex* waitLock;
+    GstClockID waitId;        // waitLock: the wait in progress
+    gboolean wakeOnDelivery;  // waitLock: a hand-over ends that wait
+    gboolean flushing;        // waitLock: unlock called, no new wait
 
     // Repeats (streaming thread): the pool's buffer of the last copy, whose
     // bytes later samples share while the picture stays the same, and older

@@ -233,11 +233,11 @@ TEST_F(GrabTest, ALiveStoreThatFillsUpRestartsSkippingOneFrameMore)
     const auto trailerFrame = [](const FrameDescriptor& f) {
         return sim::TrailerFrame(f.rawBlock + f.blockSize - sim::kTrailerBytes);
     };
-    ASSERT_TRUE(Frames([&](FrameDescriptor&) { return grab->RestartCount() == 0; }));
-    // Frame numbers start at 1 with the new capture.
+    // Frame numbers start at 1 with the new capture, which starts only after
+    // the restart was counted; frames of the old capture may come first.
     std::vector<uint32_t> frames;
     ASSERT_TRUE(Frames([&](FrameDescriptor& f) {
-        if (f.Kind() == trv::FRAME_KIND_VIDEO && (f.frameNumber == 1 || !frames.empty()))
+        if (grab->RestartCount() > 0 && f.Kind() == trv::FRAME_KIND_VIDEO && (f.frameNumber == 1 || !frames.empty()))
             frames.push_back(trailerFrame(f));
         return frames.size() < 4;
     }));
