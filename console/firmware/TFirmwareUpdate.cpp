@@ -224,9 +224,7 @@ void TFirmwareUpdate::SearchPackage()
 
 void TFirmwareUpdate::SetEditColor(TColor color)
 {
-    QPalette palette = ED_UpdateFromFile->palette();
-    palette.setColor(QPalette::Base, ToQColor(color));
-    ED_UpdateFromFile->setPalette(palette);
+    SetFieldColor(ED_UpdateFromFile, color);
 }
 
 void TFirmwareUpdate::ED_UpdateFromFileChange(QObject*)

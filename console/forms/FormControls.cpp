@@ -58,6 +58,15 @@ void SetTextColor(QWidget* control, uint32_t color)
     control->setPalette(palette);
 }
 
+void SetFieldColor(QWidget* field, uint32_t color)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, ToQColor(color));
+    // A combo box that cannot be edited paints its face with the button colour.
+    palette.setColor(QPalette::Button, ToQColor(color));
+    field->setPalette(palette);
+}
+
 void SetPanelCaption(QFrame* panel, const QString& caption)
 {
     auto* label = panel->findChild<QLabel*>("_Caption", Qt::FindDirectChildrenOnly);

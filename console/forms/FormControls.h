@@ -41,6 +41,10 @@ void MakePage(QWidget* page, const char* name);
 // The colour of a control's text, as $00BBGGRR or a system colour.
 void SetTextColor(QWidget* control, uint32_t color);
 
+// The background of an input field (an edit's, a combo box's), as
+// $00BBGGRR or a system colour: the valid and invalid colours of its input.
+void SetFieldColor(QWidget* field, uint32_t color);
+
 // A panel's caption: centred text over its middle, empty for none.
 void SetPanelCaption(QFrame* panel, const QString& caption);
 QString PanelCaption(const QFrame* panel);

@@ -92,15 +92,6 @@ private:
     CompareTab* tab_;
 };
 
-// The colour of an input field's background.
-void SetFieldColor(QWidget* field, TColor color)
-{
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, ToQColor(color));
-    palette.setColor(QPalette::Button, ToQColor(color));
-    field->setPalette(palette);
-}
-
 std::string TextOf(const QLineEdit* field)
 {
     return field->text().toStdString();

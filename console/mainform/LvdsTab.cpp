@@ -42,13 +42,6 @@ void SetInt(void* handle, int id, int value)
     TRVAPI_Property_Set(handle, id, 4, &value);
 }
 
-void SetFieldColor(QWidget* field, TColor color)
-{
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, ToQColor(color));
-    field->setPalette(palette);
-}
-
 // The grab worker's source while an LVDS device (one card, or an array of
 // two or four) is selected; nullptr otherwise.
 void* LvdsSource(const LvdsEngine& engine)

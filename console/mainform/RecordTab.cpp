@@ -76,13 +76,6 @@ private:
 
 constexpr const char* kNameCharsHint = "The filename may not include \\, /, :, *, ?, \", <, >, |";
 
-void SetFieldColor(QWidget* field, TColor color)
-{
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, ToQColor(color));
-    field->setPalette(palette);
-}
-
 // Enabled and Visible as a control's own properties, whatever its parents show.
 bool OwnEnabled(const QWidget* w)
 {
