@@ -63,6 +63,14 @@ void DeliverRamp(CVCamStream& pin)
     pin.SwapVideoPtr();
 }
 
+// Connects the pin at width x height and hands over a ramp.
+void ConnectWithRamp(CVCamStream& pin, FakeAllocator& allocator, int32_t width, int32_t height)
+{
+    ASSERT_EQ(pin.SetFormat(TypeOfSize(width, height)), S_OK);
+    ASSERT_EQ(Connect(pin, allocator), S_OK);
+    DeliverRamp(pin);
+}
+
 // A sample of width x height pixels, followed by a guard zone it must not touch.
 std::vector<uint32_t> Sample(CVCamStream& pin, int32_t width, int32_t height)
 {
@@ -271,10 +279,8 @@ TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
     const CopyCase& c = GetParam();
     const int32_t w = c.width, h = 6;
     CVCamStream pin;
-    ASSERT_EQ(pin.SetFormat(TypeOfSize(w, h)), S_OK);
     FakeAllocator allocator;
-    ASSERT_EQ(Connect(pin, allocator), S_OK);
-    DeliverRamp(pin);
+    ConnectWithRamp(pin, allocator, w, h);
     pin.SetVideoFlip(c.flip);
     // A guard zone after the sample catches any write past its end.
     constexpr uint32_t kGuard = 0xCCCCCCCC;
@@ -349,10 +355,8 @@ TEST(CVCamStream, ANewSizeShowsTheLastPictureUntilTheProducerDeliversAtIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CVCamStream pin;
-        ASSERT_EQ(pin.SetFormat(TypeOfSize(16, 8)), S_OK);
         FakeAllocator allocator;
-        ASSERT_EQ(Connect(pin, allocator), S_OK);
-        DeliverRamp(pin);
+        ConnectWithRamp(pin, allocator, 16, 8);
         pin.SetVideoFlip(c.flip);
         ASSERT_EQ(pin.SetFormat(TypeOfSize(c.width, c.height)), S_OK);
         EXPECT_EQ(pin.GetVideoWidth(), c.width);
@@ -412,10 +416,8 @@ TEST(CVCamStream, RepeatStandsOnlyWhileACopyWouldGiveTheSameBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CVCamStream pin;
-        ASSERT_EQ(pin.SetFormat(TypeOfSize(16, 8)), S_OK);
         FakeAllocator allocator;
-        ASSERT_EQ(Connect(pin, allocator), S_OK);
-        DeliverRamp(pin);
+        ConnectWithRamp(pin, allocator, 16, 8);
         std::vector<uint8_t> first(16 * 8 * 4, 0x5A), now(first.size(), 0x5A);
         int64_t start = -1, end = -1, repeatStart = -1, repeatEnd = -1;
         uint64_t picture = 0;
