@@ -381,11 +381,11 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
 {
     Stamp(start, end);
     const std::size_t n = sample ? sampleBytes / 4 : 0;
-    std::size_t columns = 0, rows = 0;  // of a negotiated frame
+    std::size_t sampleWidth = 0, sampleHeight = 0;  // of a negotiated frame
     {
         std::lock_guard<std::mutex> guard(stateLock_);
-        columns = static_cast<std::size_t>(negotiatedWidth_);
-        rows = static_cast<std::size_t>(negotiatedHeight_);
+        sampleWidth = static_cast<std::size_t>(negotiatedWidth_);
+        sampleHeight = static_cast<std::size_t>(negotiatedHeight_);
     }
     while (producersWaiting_.load() > 0)
         std::this_thread::yield();
@@ -404,8 +404,8 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
         std::memset(sample, 0, n * 4);
         return S_OK;
     }
-    if ((width != columns || height != rows) && n >= columns * rows) {
-        FitRows(sample, front, width, height, columns, rows, flip_.load() != 0);
+    if ((width != sampleWidth || height != sampleHeight) && n >= sampleWidth * sampleHeight) {
+        FitRows(sample, front, width, height, sampleWidth, sampleHeight, flip_.load() != 0);
     } else if (flip_.load()) {
         const std::size_t rows = width ? std::min(height, n / width) : 0;
         CopyRowsFlipped(sample, reinterpret_cast<const uint8_t*>(front), width * 4, rows, height);
