@@ -20,8 +20,11 @@ void RenderControl::SetPaint(std::function<void()> paint)
 
 void RenderControl::SampleReady(bool newPicture)
 {
+    if (!newPicture)
+        return;
+    newPictures_.fetch_add(1);
     // At most one repaint waits; a picture that comes meanwhile is the one it draws.
-    if (!newPicture || repaintQueued_.exchange(true))
+    if (repaintQueued_.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this, [this] { update(); }, Qt::QueuedConnection);
@@ -39,12 +42,16 @@ void RenderControl::Present(const PreviewImage& image)
         painter_->drawImage(rect(), frame);
     covered_ = true;
     presentedSize_ = frame.size();
+    presentedPicture_ = painting_;
     ++presented_;
 }
 
 void RenderControl::paintEvent(QPaintEvent*)
 {
     repaintQueued_.store(false);
+    // The graph announces a picture after it became the newest, so the one
+    // drawn is this one or a later one.
+    painting_ = newPictures_.load();
     QPainter painter(this);
     painter_ = &painter;
     covered_ = false;

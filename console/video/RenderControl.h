@@ -26,9 +26,15 @@ public:
     void SampleReady(bool newPicture) override;
     void Present(const PreviewImage& image) override;
 
-    // Pictures drawn so far, and the size of the last as it came.
+    // Pictures drawn so far (paints, a picture drawn again counts again),
+    // and the size of the last as it came.
     int PresentedCount() const { return presented_; }
     QSize PresentedSize() const { return presentedSize_; }
+    // New pictures the stream has announced so far, numbered from 1 as they
+    // come (any thread), and the number of the newest one drawn: at least
+    // that of the last announced before its paint began.
+    int NewPictures() const { return newPictures_.load(); }
+    int PresentedPicture() const { return presentedPicture_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +42,9 @@ protected:
 private:
     std::function<void()> paint_;
     std::atomic<bool> repaintQueued_{false};
+    std::atomic<int> newPictures_{0};
+    int painting_ = 0;  // newPictures_ as the paint began
+    int presentedPicture_ = 0;
     QPainter* painter_ = nullptr;  // set while paintEvent runs
     bool covered_ = false;         // a picture filled the control in this paint
     int presented_ = 0;

@@ -33,6 +33,28 @@ void CopyRowsFlipped(uint8_t* dest, const uint8_t* src, std::size_t rowBytes, st
         std::memcpy(dest + r * rowBytes, src + (sourceRows - 1 - r) * rowBytes, rowBytes);
 }
 
+// rows rows of columns pixels, each the pixel of the width x height frame
+// nearest its centre: (2i + 1) * size / (2 * count) along each axis. With
+// flip the frame's last row comes first.
+void FitRows(uint8_t* dest, const uint32_t* src, std::size_t width, std::size_t height, std::size_t columns,
+             std::size_t rows, bool flip)
+{
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t y = (2 * r + 1) * height / (2 * rows);
+        const uint32_t* from = src + (flip ? height - 1 - y : y) * width;
+        uint8_t* to = dest + r * columns * 4;
+        // x and rest are the quotient and remainder of (2c + 1) * width by
+        // 2 * columns, stepped along the row without a division a pixel.
+        std::size_t x = width / (2 * columns);
+        std::size_t rest = width % (2 * columns);
+        for (std::size_t c = 0; c < columns; ++c) {
+            std::memcpy(to + 4 * c, from + x, 4);
+            for (rest += 2 * width; rest >= 2 * columns; rest -= 2 * columns)
+                ++x;
+        }
+    }
+}
+
 }  // namespace
 
 CVCamStream::CVCamStream() : currentType_(DefaultMediaType()), connectionType_(currentType_)
@@ -85,8 +107,17 @@ uint32_t* CVCamStream::GetVideoPtr()
 
 void CVCamStream::SwapVideoPtr()
 {
+    std::unique_ptr<uint32_t[]> older;  // freed outside the lock
     LockVideo();
     std::swap(front_, back_);
+    frontWidth_ = currentWidth_.load();
+    frontHeight_ = currentHeight_.load();
+    // The picture just replaced had the size before a change: the spare of
+    // the new size is the producer's next buffer.
+    if (spare_) {
+        older = std::move(back_);
+        back_ = std::move(spare_);
+    }
     deliveries_.fetch_add(1);
     picture_.fetch_add(1);
     UnlockVideo();
@@ -114,20 +145,13 @@ HRESULT CVCamStream::SetFormat(const MediaType& type)
         return E_INVALIDARG;
     const int32_t width = type.format.bmiHeader.biWidth;
     const int32_t height = type.format.bmiHeader.biHeight;
-    // The buffers follow the size at once: negotiation runs later on the
-    // streaming thread, and the producer must not wait for it.
+    // The producer's buffer follows the size at once: negotiation runs later
+    // on the streaming thread, and the producer must not wait for it.
     try {
         LockVideo();
         std::lock_guard<std::recursive_mutex> video(videoLock_, std::adopt_lock);
-        if (!front_ || !back_ || width != currentWidth_.load() || height != currentHeight_.load()) {
-            auto front = NewFrame(width, height);
-            auto back = NewFrame(width, height);
-            front_ = std::move(front);
-            back_ = std::move(back);
-            currentWidth_.store(width);
-            currentHeight_.store(height);
-            picture_.fetch_add(1);
-        }
+        if (!front_ || !back_ || width != currentWidth_.load() || height != currentHeight_.load())
+            ResizeBuffers(width, height);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -249,32 +273,26 @@ HRESULT CVCamStream::DecideBufferSize(SampleAllocator& allocator, AllocatorPrope
             if (!front_) {
                 MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame1");
                 front_ = NewFrame(width, height);
-                picture_.fetch_add(1);
+                frontWidth_ = width;
+                frontHeight_ = height;
             }
             if (!back_) {
                 MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame2");
                 back_ = NewFrame(width, height);
             }
         } else {
+            // The producer's buffer follows the connection; the picture it
+            // handed over last stays until its next one.
             MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Updating input frame format");
-            if (front_) {
-                MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Release frame1");
-                front_.reset();
-            }
-            if (back_) {
+            if (back_)
                 MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Release frame2");
-                back_.reset();
-            }
-            MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame1");
-            auto front = NewFrame(width, height);
+            if (!front_)
+                MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame1");
             MRV_TRACE(this, "CVCamStream::DecideBufferSize", kFiltersFile, "Allocate frame2");
-            auto back = NewFrame(width, height);
-            front_ = std::move(front);
-            back_ = std::move(back);
-            currentWidth_.store(width);
-            currentHeight_.store(height);
-            picture_.fetch_add(1);
+            ResizeBuffers(width, height);
         }
+        // Copies now take the connection's size.
+        picture_.fetch_add(1);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -293,6 +311,31 @@ HRESULT CVCamStream::OnThreadCreate()
     std::lock_guard<std::mutex> guard(stateLock_);
     lastEndTime_ = 0;
     return S_OK;
+}
+
+// The producer's buffer at width x height (videoLock_ held). The front keeps
+// the last picture handed over until the next swap, so a stream that takes
+// the new size first shows that picture fitted, never a frame nobody wrote;
+// only a pin that has none yet starts black.
+void CVCamStream::ResizeBuffers(int32_t width, int32_t height)
+{
+    auto back = NewFrame(width, height);
+    std::unique_ptr<uint32_t[]> front;
+    std::unique_ptr<uint32_t[]> spare;
+    if (!front_)
+        front = NewFrame(width, height);
+    else if (frontWidth_ != width || frontHeight_ != height)
+        spare = NewFrame(width, height);
+    back_ = std::move(back);
+    spare_ = std::move(spare);
+    if (front) {
+        front_ = std::move(front);
+        frontWidth_ = width;
+        frontHeight_ = height;
+        picture_.fetch_add(1);
+    }
+    currentWidth_.store(width);
+    currentHeight_.store(height);
 }
 
 void CVCamStream::Stamp(int64_t* start, int64_t* end)
@@ -338,6 +381,12 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
 {
     Stamp(start, end);
     const std::size_t n = sample ? sampleBytes / 4 : 0;
+    std::size_t sampleWidth = 0, sampleHeight = 0;  // of a negotiated frame
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        sampleWidth = static_cast<std::size_t>(negotiatedWidth_);
+        sampleHeight = static_cast<std::size_t>(negotiatedHeight_);
+    }
     while (producersWaiting_.load() > 0)
         std::this_thread::yield();
     std::lock_guard<std::recursive_mutex> video(videoLock_);
@@ -345,8 +394,8 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
     // and the version before the flag it covers.
     if (picture)
         *picture = picture_.load();
-    const std::size_t width = static_cast<std::size_t>(currentWidth_.load());
-    const std::size_t height = static_cast<std::size_t>(currentHeight_.load());
+    const std::size_t width = static_cast<std::size_t>(frontWidth_);
+    const std::size_t height = static_cast<std::size_t>(frontHeight_);
     TraceSample(n);
     if (n == 0)
         return S_OK;
@@ -355,7 +404,9 @@ HRESULT CVCamStream::FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_
         std::memset(sample, 0, n * 4);
         return S_OK;
     }
-    if (flip_.load()) {
+    if ((width != sampleWidth || height != sampleHeight) && n >= sampleWidth * sampleHeight) {
+        FitRows(sample, front, width, height, sampleWidth, sampleHeight, flip_.load() != 0);
+    } else if (flip_.load()) {
         const std::size_t rows = width ? std::min(height, n / width) : 0;
         CopyRowsFlipped(sample, reinterpret_cast<const uint8_t*>(front), width * 4, rows, height);
     } else {

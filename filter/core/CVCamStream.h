@@ -35,9 +35,10 @@ public:
 
     // StreamConfig. SetFormat refuses (E_INVALIDARG) a type the pin cannot
     // stream: anything but RGB32 video of a positive size whose samples hold
-    // a whole frame. A new size takes effect for the producer at once (new
-    // black buffers, GetVideoWidth/Height); the stream follows when it has
-    // renegotiated.
+    // a whole frame. A new size takes effect for the producer at once (a new
+    // back buffer, GetVideoWidth/Height); the stream follows when it has
+    // renegotiated. The front buffer keeps the last picture handed over, at
+    // its own size, until the producer swaps in one of the new size.
     HRESULT SetFormat(const MediaType& type) override;
     HRESULT GetFormat(MediaType* type) override;
     HRESULT GetNumberOfCapabilities(int* count, int* size) override;
@@ -58,8 +59,11 @@ public:
     HRESULT DecideBufferSize(SampleAllocator& allocator, AllocatorProperties* request);
     HRESULT OnThreadCreate();
     // Stamps the sample (100 ns units) and copies the front buffer into it,
-    // never past the end of the sample or of the frame. `picture` receives
-    // the Picture() the copy shows.
+    // never past the end of the sample or of the frame. A front buffer of
+    // another size than the negotiated one (the last picture while the
+    // producer and the stream change size) is fitted to a sample that holds
+    // a negotiated frame: each pixel is the front pixel nearest its centre.
+    // `picture` receives the Picture() the copy shows.
     HRESULT FillBuffer(uint8_t* sample, std::size_t sampleBytes, int64_t* start, int64_t* end,
                        uint64_t* picture = nullptr);
     // For a sample that shares the bytes of an earlier one filled with
@@ -85,7 +89,7 @@ public:
     // Frames the producer has handed over so far (SwapVideoPtr calls).
     uint64_t Deliveries() const { return deliveries_.load(); }
     // Changes whenever what a copy of the front buffer gives may change: a
-    // swap, new buffers, another flip.
+    // swap, a new front buffer, a connection, another flip.
     uint64_t Picture() const { return picture_.load(); }
 
 private:
@@ -99,8 +103,14 @@ private:
     std::atomic<int32_t> currentHeight_{kDefaultHeight};
     int32_t negotiatedWidth_ = kDefaultWidth;
     int32_t negotiatedHeight_ = kDefaultHeight;
+    // videoLock_: the front buffer has a size of its own, the back buffer
+    // the current size; the spare, the current size too, is the back buffer
+    // after the next swap while the front's size differs.
     std::unique_ptr<uint32_t[]> front_;
     std::unique_ptr<uint32_t[]> back_;
+    std::unique_ptr<uint32_t[]> spare_;
+    int32_t frontWidth_ = 0;
+    int32_t frontHeight_ = 0;
     std::atomic<uint8_t> flip_{0};
     std::atomic<uint64_t> deliveries_{0};
     std::atomic<uint64_t> picture_{0};
@@ -110,6 +120,7 @@ private:
     std::function<void()> reconnect_;
     std::function<void()> delivered_;
 
+    void ResizeBuffers(int32_t width, int32_t height);
     void Stamp(int64_t* start, int64_t* end);
     void TraceSample(std::size_t pixels);
 };

@@ -147,7 +147,7 @@ TEST_F(StartupTest, OpeningHdmiShowsTheLivePicture)
     Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
     TVideo& video = *app_->Forms().video;
     RenderControl* render = video.Render();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedCount() >= 3; }))
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedPicture() >= 3; }))
         << "no picture reached the preview window";
     EXPECT_EQ(video.VideoWidth(), 1920);
     EXPECT_EQ(video.VideoHeight(), 1080);

@@ -83,11 +83,14 @@ TEST(RenderControl, RepaintsForNewPicturesOnly)
         render.SampleReady(false);
     Drain();
     EXPECT_EQ(paints, 0);
+    EXPECT_EQ(render.NewPictures(), 0);
     render.SampleReady(true);
     render.SampleReady(true);
     ASSERT_TRUE(consoletest::WaitUntil([&] { return paints > 0; }));
     Drain();
     EXPECT_EQ(paints, 1);
+    EXPECT_EQ(render.NewPictures(), 2);
+    EXPECT_EQ(render.PresentedPicture(), 2) << "the paint drew the newest";
     render.SetPaint(nullptr);
 }
 

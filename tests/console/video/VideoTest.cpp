@@ -42,7 +42,7 @@ protected:
         StartToList();
         Open(0, 0);
         RenderControl* render = Video().Render();
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedCount() >= 3; }))
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return render->isVisible() && render->PresentedPicture() >= 3; }))
             << "no picture reached the preview window";
     }
     void ClickTab(int i)
@@ -100,15 +100,17 @@ TEST_F(VideoTest, LiveBarsShowTheYCbCrSourceConverted)
 }
 
 // The pictures come at the render control's size, also after the window
-// changed it, and show the same bars.
+// changed it, and show the same bars: a picture that follows a resize is
+// never one nobody wrote.
 TEST_F(VideoTest, PicturesFollowTheRenderControlsSize)
 {
     OpenLive(R"({ "mode": "1920x1080p60", "motion": 0, "pattern": "bars", "color": "rgb" })");
     RenderControl* render = Video().Render();
+    // A picture that came after the call, drawn at the control's size.
     const auto atControlSize = [&] {
-        const int seen = render->PresentedCount();
+        const int seen = render->NewPictures();
         return consoletest::WaitUntil(
-            [&] { return render->PresentedCount() > seen + 2 && render->PresentedSize() == render->size(); });
+            [&] { return render->PresentedPicture() > seen && render->PresentedSize() == render->size(); });
     };
     EXPECT_TRUE(atControlSize());
     Video().resize(Video().width() + 200, Video().height() + 100);

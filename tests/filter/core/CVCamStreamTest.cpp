@@ -63,6 +63,40 @@ void DeliverRamp(CVCamStream& pin)
     pin.SwapVideoPtr();
 }
 
+// Connects the pin at width x height and hands over a ramp.
+void ConnectWithRamp(CVCamStream& pin, FakeAllocator& allocator, int32_t width, int32_t height)
+{
+    ASSERT_EQ(pin.SetFormat(TypeOfSize(width, height)), S_OK);
+    ASSERT_EQ(Connect(pin, allocator), S_OK);
+    DeliverRamp(pin);
+}
+
+// A sample of width x height pixels, followed by a guard zone it must not touch.
+std::vector<uint32_t> Sample(CVCamStream& pin, int32_t width, int32_t height)
+{
+    constexpr uint32_t kGuard = 0xCCCCCCCC;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<uint32_t> sample(pixels + 16, kGuard);
+    EXPECT_EQ(pin.FillBuffer(reinterpret_cast<uint8_t*>(sample.data()), pixels * 4, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::vector<uint32_t>(sample.begin() + static_cast<std::ptrdiff_t>(pixels), sample.end()),
+              std::vector<uint32_t>(16, kGuard));
+    sample.resize(pixels);
+    return sample;
+}
+
+// The ramp of DeliverRamp as a sample shows it: pixel (x, y) shows ramp pixel at(x, y).
+std::vector<uint32_t> RampSample(int32_t width, int32_t height,
+                                 const std::function<std::pair<uint32_t, uint32_t>(uint32_t, uint32_t)>& at)
+{
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const auto [rx, ry] = at(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            v.push_back(ry << 16 | rx);
+        }
+    return v;
+}
+
 TEST(CVCamStream, ConnectsAt800x600WithThreeFrameSizedSamples)
 {
     CVCamStream pin;
@@ -101,12 +135,14 @@ TEST(CVCamStream, SetFormatGivesTheProducerBuffersOfTheNewSizeAtOnce)
     EXPECT_EQ(got.format.bmiHeader.biWidth, 1920);
 }
 
-// Buffers follow the connection's size when it differs (a connection made
-// before the producer's SetFormat reached it).
-TEST(CVCamStream, ConnectionOfAnotherSizeReplacesTheBuffers)
+// The producer's buffer follows the connection's size when it differs (a
+// connection made before the producer's SetFormat reached it); the picture
+// handed over last stays.
+TEST(CVCamStream, ConnectionOfAnotherSizeReplacesTheProducersBuffer)
 {
     CVCamStream pin;
     ASSERT_EQ(pin.SetFormat(TypeOfSize(64, 32)), S_OK);
+    DeliverRamp(pin);
     MediaType connection;
     ASSERT_EQ(pin.GetMediaType(0, &connection), S_OK);
     ASSERT_EQ(pin.SetMediaType(connection), S_OK);
@@ -118,10 +154,11 @@ TEST(CVCamStream, ConnectionOfAnotherSizeReplacesTheBuffers)
     EXPECT_EQ(pin.GetVideoWidth(), 64);
     EXPECT_EQ(pin.GetVideoHeight(), 32);
     EXPECT_EQ(allocator.last.cbBuffer, 64 * 32 * 4);
-    std::vector<uint8_t> sample(64 * 32 * 4, 0x77);
-    pin.FillBuffer(sample.data(), sample.size(), nullptr, nullptr);
-    for (uint8_t b : sample)
-        ASSERT_EQ(b, 0);
+    const std::vector<uint32_t> ramp = RampSample(64, 32, [](uint32_t x, uint32_t y) { return std::pair{x, y}; });
+    EXPECT_EQ(Sample(pin, 64, 32), ramp);
+    DeliverRamp(pin);
+    DeliverRamp(pin);
+    EXPECT_EQ(Sample(pin, 64, 32), ramp);
 }
 
 TEST(CVCamStream, SetFormatWhileConnectedAsksForReconnection)
@@ -242,10 +279,8 @@ TEST_P(CVCamStreamCopy, CopiesRowsInOrderAndNeverPastTheSample)
     const CopyCase& c = GetParam();
     const int32_t w = c.width, h = 6;
     CVCamStream pin;
-    ASSERT_EQ(pin.SetFormat(TypeOfSize(w, h)), S_OK);
     FakeAllocator allocator;
-    ASSERT_EQ(Connect(pin, allocator), S_OK);
-    DeliverRamp(pin);
+    ConnectWithRamp(pin, allocator, w, h);
     pin.SetVideoFlip(c.flip);
     // A guard zone after the sample catches any write past its end.
     constexpr uint32_t kGuard = 0xCCCCCCCC;
@@ -280,22 +315,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, CVCamStreamCopy,
                              return n;
                          });
 
-TEST(CVCamStream, SizeChangeReallocatesBothBuffersBlack)
+// After a new size the front keeps the last picture handed over until the
+// producer hands over one of that size: a sample of the old size shows it as
+// it was, one of the new size shows it fitted (each pixel the one nearest its
+// centre), never a frame nobody wrote. The producer writes whole frames of
+// the new size meanwhile (a buffer too small shows under AddressSanitizer).
+TEST(CVCamStream, ANewSizeShowsTheLastPictureUntilTheProducerDeliversAtIt)
 {
-    CVCamStream pin;
-    FakeAllocator allocator;
-    ASSERT_EQ(Connect(pin, allocator), S_OK);
-    DeliverRamp(pin);
-    ASSERT_EQ(pin.SetFormat(TypeOfSize(64, 32)), S_OK);
-    EXPECT_EQ(pin.GetVideoWidth(), 64);
-    EXPECT_EQ(pin.GetVideoHeight(), 32);
-    // Samples of the old size until the stream reconnects: bounded by the frame.
-    std::vector<uint8_t> sample(800 * 600 * 4, 0x77);
-    pin.FillBuffer(sample.data(), sample.size(), nullptr, nullptr);
-    for (std::size_t i = 0; i < sample.size(); ++i)
-        ASSERT_EQ(sample[i], i < 64 * 32 * 4 ? 0 : 0x77) << i;
-    ASSERT_EQ(Connect(pin, allocator), S_OK);
-    EXPECT_EQ(allocator.last.cbBuffer, 64 * 32 * 4);
+    using Pixel = std::pair<uint32_t, uint32_t>;
+    struct Case {
+        const char* what;
+        int32_t width, height;  // the new size
+        bool connect;           // the stream renegotiated before the next frame
+        uint8_t flip;
+        std::function<Pixel(uint32_t, uint32_t)> shown;  // of the 16 x 8 ramp
+    };
+    const Case cases[] = {
+        {"the stream still at the old size", 8, 4, false, 0,
+         [](uint32_t x, uint32_t y) {
+             return Pixel{x, y};
+         }},
+        {"smaller", 8, 4, true, 0,
+         [](uint32_t x, uint32_t y) {
+             return Pixel{2 * x + 1, 2 * y + 1};
+         }},
+        {"larger", 32, 16, true, 0,
+         [](uint32_t x, uint32_t y) {
+             return Pixel{x / 2, y / 2};
+         }},
+        {"smaller, flipped", 8, 4, true, 1,
+         [](uint32_t x, uint32_t y) {
+             return Pixel{2 * x + 1, 6 - 2 * y};
+         }},
+        {"wider only", 24, 8, true, 0,
+         [](uint32_t x, uint32_t y) {
+             return Pixel{(2 * x + 1) * 16 / 48, y};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVCamStream pin;
+        FakeAllocator allocator;
+        ConnectWithRamp(pin, allocator, 16, 8);
+        pin.SetVideoFlip(c.flip);
+        ASSERT_EQ(pin.SetFormat(TypeOfSize(c.width, c.height)), S_OK);
+        EXPECT_EQ(pin.GetVideoWidth(), c.width);
+        EXPECT_EQ(pin.GetVideoHeight(), c.height);
+        if (c.connect)
+            ASSERT_EQ(Connect(pin, allocator), S_OK);
+        const int32_t w = c.connect ? c.width : 16, h = c.connect ? c.height : 8;
+        EXPECT_EQ(Sample(pin, w, h), RampSample(w, h, c.shown));
+
+        pin.SetVideoFlip(0);
+        DeliverRamp(pin);
+        DeliverRamp(pin);  // into the buffer the first one's swap gave back
+        if (!c.connect) {
+            EXPECT_EQ(Sample(pin, 16, 8), RampSample(16, 8,
+                                                     [&](uint32_t x, uint32_t y) {
+                                                         return Pixel{(2 * x + 1) * 8 / 32, (2 * y + 1) * 4 / 16};
+                                                     }))
+                << "the new frame, fitted to the old samples";
+            ASSERT_EQ(Connect(pin, allocator), S_OK);
+        }
+        EXPECT_EQ(Sample(pin, c.width, c.height), RampSample(c.width, c.height, [](uint32_t x, uint32_t y) {
+                      return Pixel{x, y};
+                  }));
+    }
 }
 
 // A sample may repeat the bytes of an earlier copy only while a copy now
@@ -319,7 +404,8 @@ TEST(CVCamStream, RepeatStandsOnlyWhileACopyWouldGiveTheSameBytes)
          },
          false},
         {"flip set", [](CVCamStream& pin, FakeAllocator&) { pin.SetVideoFlip(1); }, false},
-        {"a new size", [](CVCamStream& pin, FakeAllocator&) { pin.SetFormat(TypeOfSize(8, 4)); }, false},
+        // The front keeps the picture until the producer hands over one of the new size.
+        {"a new size", [](CVCamStream& pin, FakeAllocator&) { pin.SetFormat(TypeOfSize(8, 4)); }, true},
         {"a new size, then its connection",
          [](CVCamStream& pin, FakeAllocator& allocator) {
              pin.SetFormat(TypeOfSize(8, 8));
@@ -330,10 +416,8 @@ TEST(CVCamStream, RepeatStandsOnlyWhileACopyWouldGiveTheSameBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CVCamStream pin;
-        ASSERT_EQ(pin.SetFormat(TypeOfSize(16, 8)), S_OK);
         FakeAllocator allocator;
-        ASSERT_EQ(Connect(pin, allocator), S_OK);
-        DeliverRamp(pin);
+        ConnectWithRamp(pin, allocator, 16, 8);
         std::vector<uint8_t> first(16 * 8 * 4, 0x5A), now(first.size(), 0x5A);
         int64_t start = -1, end = -1, repeatStart = -1, repeatEnd = -1;
         uint64_t picture = 0;
