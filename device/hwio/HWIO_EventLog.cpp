@@ -35,6 +35,12 @@ int HWIO_EventLog::ReadRecord(bool& overflowOut, int maxWords, uint32_t* dst)
         }
         heldWord = Read(kData);
         --available;
+        if (heldWord == 0 && overflow) {
+            // An overflowed FIFO reads 0x80 whatever it still holds: a word
+            // of 0 is no record but the FIFO run dry.
+            halted = true;
+            return ERR_CAPTURE_HALTED;
+        }
     }
     uint32_t n = (((heldWord >> 18) & 0x3F) + 3) / 4;
     if (n > available + 1) {

@@ -260,12 +260,16 @@ void CardCapture::feedEvents(EventFifoBlock& fifo)
     const int64_t t = now();
     if (t <= eventsFedNs_)
         return;
-    const VideoSource& src = activeSource();
-    const SourceSettings& s = src.settings();
-    const size_t room = EventFifoBlock::kCapacity - std::min(fifo.held(), EventFifoBlock::kCapacity);
-    // One word more than fits, so a full FIFO notices its overflow.
-    for (uint32_t w : LinkEventWords(s.events, s.tickNs, eventsFedNs_, t, room + 1, src.linkChanges(eventsFedNs_, t)))
-        fifo.push(w);
+    // An overflowed FIFO takes nothing until it is cleared: what happens
+    // meanwhile is lost.
+    if (!fifo.overflowed()) {
+        const VideoSource& src = activeSource();
+        const SourceSettings& s = src.settings();
+        const size_t room = EventFifoBlock::kCapacity - std::min(fifo.held(), EventFifoBlock::kCapacity);
+        // One word more than fits, so a full FIFO notices its overflow.
+        fifo.pushEvents(
+            LinkEventWords(s.events, s.tickNs, eventsFedNs_, t, room + 1, src.linkChanges(eventsFedNs_, t)));
+    }
     eventsFedNs_ = t;
 }
 

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "device/hwio/HWIO.h"
@@ -17,6 +21,8 @@
 #include "device/hwio/HWIO_VidIn.h"
 #include "device/hwio/HWIO_AWD.h"
 #include "device/hwio/HWIO_OWD.h"
+#include "sim/core/EventFifoBlock.h"
+#include "sim/core/RegisterBlock.h"
 #include "tests/device/hwio/HwioFixture.h"
 #include "trvapi32_errors.h"
 
@@ -384,6 +390,78 @@ protected:
             card->eventFifo().push(tag * 100 + i);
     }
 };
+
+// The event FIFO as the library reads it, with the card writing events into
+// it just before the library's first pop.
+class WritingFifo final : public sim::RegisterBlock {
+public:
+    WritingFifo(sim::EventFifoBlock& fifo, std::function<void()> write) : fifo_(fifo), write_(std::move(write)) {}
+    uint32_t read32(uint32_t offset) override
+    {
+        if (offset == sim::EventFifoBlock::kData && write_)
+            std::exchange(write_, nullptr)();
+        return fifo_.read32(offset);
+    }
+    void write32(uint32_t offset, uint32_t value) override { fifo_.write32(offset, value); }
+
+private:
+    sim::EventFifoBlock& fifo_;
+    std::function<void()> write_;
+};
+
+// Records tagged first, first + 1, ... of `words` words each.
+std::vector<uint32_t> Records(uint32_t first, uint32_t count, uint32_t words)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t tag = first; tag < first + count; ++tag) {
+        out.push_back((words * 4) << 18 | tag);
+        for (uint32_t i = 1; i < words; ++i)
+            out.push_back(tag * 100 + i);
+    }
+    return out;
+}
+
+// The FIFO runs full while the library pops a record, after its look at the
+// level: an event of 8 words finds no room, or room for half of it. The
+// library still learns of the loss, is served every whole event held before
+// it, and nothing the card writes after it.
+TEST_F(EventLogTest, ALossWhileARecordIsPoppedShowsAndNothingPastItIsRead)
+{
+    const struct {
+        uint32_t room;  // words left for the event that is lost
+        bool later;     // the card writes one more event after the loss
+    } cases[] = {{0, false}, {0, true}, {4, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room << (c.later ? ", a later event" : ""));
+        sim::EventFifoBlock& fifo = card->eventFifo();
+        fifo.reset();
+        fifo.pushEvents(Records(1, 1, 4));
+        const uint32_t whole = (sim::EventFifoBlock::kCapacity - 4 - c.room) / 4;
+        card->registers().map(0x0F200, 0x10, std::make_shared<WritingFifo>(fifo, [&] {
+                                  fifo.pushEvents(Records(2, whole, 4));
+                                  fifo.pushEvents(Records(2 + whole, 1, 8));
+                              }));
+        HWIO_EventLog log(bar2);
+        uint32_t dst[16];
+        bool overflow = false;
+        ASSERT_EQ(log.ReadRecord(overflow, 16, dst), 4);
+        ASSERT_EQ(dst[0] & 0xFF, 1u);
+        if (c.later)
+            fifo.pushEvents(Records(3 + whole, 1, 4));
+        std::vector<uint32_t> tags, expected;
+        bool lossShown = false;
+        int rc;
+        while ((rc = log.ReadRecord(overflow, 16, dst)) > 0) {
+            lossShown |= overflow;
+            tags.push_back(dst[0] & 0xFF);
+        }
+        for (uint32_t tag = 2; tag < 2 + whole; ++tag)
+            expected.push_back(tag);
+        EXPECT_TRUE(lossShown || overflow);
+        EXPECT_EQ(tags, expected);
+        EXPECT_EQ(rc, ERR_CAPTURE_HALTED);
+    }
+}
 
 TEST_F(EventLogTest, WholeRecordsOnly)
 {
