@@ -380,17 +380,6 @@ TEST_F(BlocksTest, DumpCoversAllSixtyThreeRegisters)
     EXPECT_NE(s.find("(0x0000210C) IMF_CRC_FRAME_CNT=0x"), std::string::npos);
 }
 
-class EventLogTest : public BlocksTest {
-protected:
-    // A record of n words whose first word carries its byte length.
-    void pushRecord(uint32_t words, uint32_t tag)
-    {
-        card->eventFifo().push((words * 4) << 18 | tag);
-        for (uint32_t i = 1; i < words; ++i)
-            card->eventFifo().push(tag * 100 + i);
-    }
-};
-
 // The event FIFO as the library reads it, with the card writing events into
 // it just before the library's first pop.
 class WritingFifo final : public sim::RegisterBlock {
@@ -420,6 +409,16 @@ std::vector<uint32_t> Records(uint32_t first, uint32_t count, uint32_t words)
     }
     return out;
 }
+
+class EventLogTest : public BlocksTest {
+protected:
+    // A record of n words whose first word carries its byte length, word by word.
+    void pushRecord(uint32_t words, uint32_t tag)
+    {
+        for (uint32_t w : Records(tag, 1, words))
+            card->eventFifo().push(w);
+    }
+};
 
 // The FIFO runs full while the library pops a record, after its look at the
 // level: an event of 8 words finds no room, or room for half of it. The
