@@ -17,6 +17,7 @@
 #include "trvapi32_props.h"
 #include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
 #include "sim/core/Bench.h"
 #include "trvapi32.h"
@@ -55,25 +56,11 @@ void* OpenVideo(int inputType)
 void BM_CaptureThroughApi(benchmark::State& state)
 {
     const int cards = static_cast<int>(state.range(0));
-    char dir[] = "/tmp/trv-capture-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    benchsupport::ModelBenchRun model(BenchJson(cards), "capture", {"/tmp"});
+    if (!model.Ready()) {
         state.SkipWithError("no state folder");
         return;
     }
-    // The state folder goes with the run, also when the run is skipped.
-    struct RemoveDir {
-        const char* path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
-    sim::BenchOptions options;
-    options.stateDir = dir;
-    auto bench = sim::Bench::fromJson(BenchJson(cards), options);
-    ScopedPlxBackend backend(bench);
-    // Each run is a new set of cards: named objects of an earlier run's
-    // cards must not be found again.
-    static int run = 0;
-    const std::string ipc = "trvbenchcapture" + std::to_string(getpid()) + "_" + std::to_string(++run) + "_";
-    setenv("TRV_IPC_NAMESPACE", ipc.c_str(), 1);
     if (TRVAPI_Initialize() != 0) {
         state.SkipWithError("no API");
         return;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "bench/support/EngineBenchSupport.h"
+#include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
 #include "engine/events/EventGrabThread.h"
@@ -76,23 +77,12 @@ int64_t EventsSent(const sim::LinkEventList& events, int64_t fromNs, int64_t toN
 
 void BM_EventFlood(benchmark::State& state)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "trv-event-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) {
+    const sim::LinkEventList events = Flood();
+    benchsupport::ModelBenchRun cards(BenchJson(events), "event");
+    if (!cards.Ready()) {
         state.SkipWithError("no state folder");
         return;
     }
-    struct RemoveDir {
-        std::string path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
-    const sim::LinkEventList events = Flood();
-    sim::BenchOptions options;
-    options.stateDir = dir;
-    auto bench = sim::Bench::fromJson(BenchJson(events), options);
-    ScopedPlxBackend backend(bench);
-    static int run = 0;
-    const std::string ipc = "trvbenchevents" + std::to_string(getpid()) + "_" + std::to_string(++run) + "_";
-    setenv("TRV_IPC_NAMESPACE", ipc.c_str(), 1);
 
     benchsupport::BenchEngine e;
     bool opened = false, started = false;
@@ -121,10 +111,10 @@ void BM_EventFlood(benchmark::State& state)
     int64_t sent = 0, listed = 0;
     double seconds = 0;
     const auto round = [&](bool count) {
-        const int64_t t0 = bench->clock().nowNs();
+        const int64_t t0 = cards.Cards().clock().nowNs();
         const int n0 = e.core->GetEventCount();
         std::this_thread::sleep_for(kWindow);
-        const int64_t t1 = bench->clock().nowNs();
+        const int64_t t1 = cards.Cards().clock().nowNs();
         const int n1 = e.core->GetEventCount();
         const int64_t s = EventsSent(events, t0, t1);
         if (!count || s == 0)

@@ -32,6 +32,7 @@
 
 #include "bench/support/CaptureBenchSupport.h"
 #include "bench/support/EngineBenchSupport.h"
+#include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
 #include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
@@ -140,26 +141,13 @@ void BM_RecordRing(benchmark::State& state)
 {
     // tmpfs where the machine lets us, else the temporary folder (the
     // "tmpfs" counter says which).
-    std::string pattern = "/dev/shm/trv-ring-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        pattern = "/tmp/trv-ring-bench-XXXXXX";
-    char* dir = pattern.data();
-    if (!pattern.starts_with("/dev/shm") && !mkdtemp(dir)) {
+    benchsupport::ModelBenchRun model(benchsupport::CaptureBenchJson(1), "ring", {"/dev/shm", "/tmp"});
+    if (!model.Ready()) {
         state.SkipWithError("no state folder");
         return;
     }
-    struct RemoveDir {
-        const char* path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
-    sim::BenchOptions options;
-    options.stateDir = dir;
-    auto bench = sim::Bench::fromJson(benchsupport::CaptureBenchJson(1), options);
-    ScopedPlxBackend backend(bench);
-    static int run = 0;
-    const std::string ipc = "trvbenchring" + std::to_string(getpid()) + "_" + std::to_string(++run) + "_";
-    setenv("TRV_IPC_NAMESPACE", ipc.c_str(), 1);
-    const std::string frames = std::string(dir) + "/frames";
+    const std::string& dir = model.Folder();
+    const std::string frames = dir + "/frames";
     std::filesystem::create_directories(frames);
 
     benchsupport::BenchEngine e;
@@ -237,7 +225,7 @@ void BM_RecordRing(benchmark::State& state)
     state.counters["x_write_goal_min"] = 0.9;
     state.counters["faults_per_frame"] = recorded > 0 ? static_cast<double>(faults) / static_cast<double>(recorded) : 0;
     state.counters["frames"] = heldFrames;
-    state.counters["tmpfs"] = pattern.starts_with("/dev/shm") ? 1 : 0;
+    state.counters["tmpfs"] = dir.starts_with("/dev/shm") ? 1 : 0;
     overApi.Report(state, 0.9);
 }
 
