@@ -146,7 +146,7 @@ std::string FileExtension(const std::string& name)
 
 std::string WithExtension(const std::string& name, const std::string& extension)
 {
-    return Lower(FileExtension(name)) == extension ? name : name + extension;
+    return Lower(FileExtension(name)) == Lower(extension) ? name : name + extension;
 }
 
 FrameNames RecordFrameNames(const std::string& folder, const std::string& name, const std::string& extension)

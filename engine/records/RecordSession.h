@@ -76,7 +76,8 @@ bool RecordFolderPattern(const FolderParts& parts);
 
 // The extension of a file name with its dot, as typed; empty without one.
 std::string FileExtension(const std::string& name);
-// name with extension appended unless it already ends so (any case).
+// name with extension appended unless it already ends so (compared without
+// case: a.jpeg -> a.jpeg.JPG, b.jpg stays for .JPG).
 std::string WithExtension(const std::string& name, const std::string& extension);
 
 // What the save worker writes frame n to: prefix + n + suffix. folder ends in "/".

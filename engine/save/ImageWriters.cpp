@@ -1,9 +1,7 @@
 #include "engine/save/ImageWriters.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "engine/records/RecordFormat.h"
+#include "engine/records/RecordSession.h"
 
 namespace trv {
 
@@ -21,20 +19,7 @@ int32_t ImageWriters::GetPngLevel() const
 
 std::string ImageWriters::WithExtension(const std::string& fileName, std::string_view extension)
 {
-    const std::size_t slash = fileName.rfind('/');
-    const std::size_t dot = fileName.rfind('.');
-    std::string own;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        own = fileName.substr(dot);
-    const auto lower = [](std::string_view text) {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    };
-    if (lower(own) == lower(extension))
-        return fileName;
-    return fileName + std::string(extension);
+    return trv::WithExtension(fileName, std::string(extension));
 }
 
 bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_t colorSpace, const uint8_t* pixels16,
