@@ -53,7 +53,13 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
 // overflows it. The worker counts the overflows, restarts the capture, and
 // its time stamps go on from where they were: each is a whole number of
 // bursts after the first event, also across the wrap of the card's 18-bit
-// time at 67.1 s of model time, which the capture is started just before.
+// time at 67.1 s of model time, which the capture is started before.
+//
+// Every sleeping worker moves the paced time on, so a busy machine can let
+// a second of model time pass before the event worker starts or reads. The
+// capture is therefore asked for 5 s before the wrap, and the flood runs
+// until the events' own time stamps are 6 s past the first: whenever the
+// capture really started, its last events came after the wrap.
 TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
 {
     // The first entry's comma gives way to the list's bracket.
@@ -66,19 +72,29 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
     trv::EventGrabThread* grab = core.EventGrab();
     bool opened = false;
     int started = 0;
+    int64_t firstStartNs = -1;
     grab->onSourceOpened = [&] { opened = true; };
-    grab->onCaptureStarted = [&] { ++started; };
+    grab->onCaptureStarted = [&] {
+        if (started++ == 0)
+            firstStartNs = bench_->clock().nowNs();
+    };
     core.StartWorkers(nullptr);
     ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
     ASSERT_TRUE(ServeUntil([&] { return opened; }));
     constexpr int64_t kWrapMs = 0x40000 * 256 / 1000;
-    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(kWrapMs - 1000));
+    ASSERT_NO_FATAL_FAILURE(AdvanceModelTo(kWrapMs - 5000));
     grab->StartCapture();
-    ASSERT_TRUE(
-        ServeUntil([&] { return grab->Overflows() >= 3 && bench_->clock().nowNs() > (kWrapMs + 1000) * 1'000'000; }));
+    constexpr uint64_t kSixSeconds = 6000u * 1000 / 256;
+    const auto lastTime = [&] {
+        const int count = core.GetEventCount();
+        return count > 0 ? core.GetEvent(count - 1).timestamp : 0;
+    };
+    ASSERT_TRUE(ServeUntil([&] { return grab->Overflows() >= 3 && lastTime() > kSixSeconds; }));
     grab->StopCapture();
     ASSERT_TRUE(ServeUntil([&] { return !grab->Capturing(); }));
     EXPECT_GE(started, 2) << "each overflow restarts the capture";
+    // Its start is told after the step that made it, so it came before this.
+    EXPECT_LT(firstStartNs, kWrapMs * 1'000'000) << "the capture started after the wrap of the card's time";
 
     uint64_t last = 0;
     for (int i = 0; i < core.GetEventCount(); ++i) {
@@ -88,7 +104,6 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
         ASSERT_EQ(e.timestamp % 78, 0u) << "event " << i;
         last = e.timestamp;
     }
-    EXPECT_GT(last, 1000u * 1000 / 256) << "the flood ran past the wrap of the card's time";
     // A new start counts anew.
     grab->StartCapture();
     EXPECT_EQ(grab->Overflows(), 0);
