@@ -12,7 +12,14 @@
 
 namespace {
 
-class EventCapture : public enginetest::EngineBench {};
+// Only the event worker runs. Each sleep of a worker moves the paced time on,
+// so on a busy machine the idle video and audio workers would carry the
+// model's time past a FIFO's worth of events before the event worker got
+// to read them; the event path shares nothing with theirs.
+class EventCapture : public enginetest::EngineBench {
+protected:
+    static void StartEventWorker(trv::TRVCore& core) { core.EventGrab()->Start(); }
+};
 
 TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
 {
@@ -28,7 +35,7 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
     bool opened = false, started = false;
     events->onSourceOpened = [&] { opened = true; };
     events->onCaptureStarted = [&] { started = true; };
-    core.StartWorkers(nullptr);
+    StartEventWorker(core);
     ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
     ASSERT_TRUE(ServeUntil([&] { return opened; }));
     events->StartCapture();
@@ -45,7 +52,7 @@ TEST_F(EventCapture, RecordsCarryTheTimelineOnOneTimeBase)
         EXPECT_EQ(e.timestamp, 500000u * static_cast<uint64_t>(i)) << "event " << i;
     }
     core.CloseDevice();
-    core.StopWorkers();
+    core.EventGrab()->StopThread();
 }
 
 // Every 20 ms (78 ticks of 0.256 ms) a burst of nine events of 16 words
@@ -78,7 +85,7 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
         if (started++ == 0)
             firstStartNs = bench_->clock().nowNs();
     };
-    core.StartWorkers(nullptr);
+    StartEventWorker(core);
     ASSERT_NO_FATAL_FAILURE(SelectInputOfType(core, INPUT_TYPE_HDMI));
     ASSERT_TRUE(ServeUntil([&] { return opened; }));
     constexpr int64_t kWrapMs = 0x40000 * 256 / 1000;
@@ -109,7 +116,7 @@ TEST_F(EventCapture, AnOverflowingFloodIsCountedAndItsTimeStampsGoForward)
     EXPECT_EQ(grab->Overflows(), 0);
     grab->StopCapture();
     core.CloseDevice();
-    core.StopWorkers();
+    core.EventGrab()->StopThread();
 }
 
 }  // namespace
