@@ -6,20 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <unistd.h>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "trvapi32_props.h"
-#include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
 #include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
-#include "sim/core/Bench.h"
 #include "trvapi32.h"
 
 namespace {

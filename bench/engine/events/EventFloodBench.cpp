@@ -11,22 +11,17 @@
 //   listed_per_s    events that reached the list a second
 //   overflows       overflows of the card's FIFO the worker counted over the run
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <thread>
 
 #include "bench/support/EngineBenchSupport.h"
 #include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
-#include "device/plx/PlxBackend.h"
 #include "engine/events/EventGrabThread.h"
 #include "engine/trvcore/TRVCore.h"
-#include "sim/core/Bench.h"
 #include "sim/source/LinkEvents.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"

@@ -22,10 +22,8 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +32,6 @@
 #include "bench/support/EngineBenchSupport.h"
 #include "bench/support/ModelBenchRun.h"
 #include "bench/support/Ratio.h"
-#include "device/plx/PlxBackend.h"
 #include "engine/core/LoopGuiDispatcher.h"
 #include "engine/testing/RecordingUiPrompts.h"
 #include "engine/display/DisplayThread.h"
@@ -42,7 +39,6 @@
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
 #include "engine/trvcore/TRVCore.h"
-#include "sim/core/Bench.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
 
