@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,61 @@ std::atomic<int64_t> g_defaultPauseMs{5000};
 
 constexpr const char* kUnsavedWork =
     "\rIf you have unsaved work, you might still be able to save it ... \r\n\r\nTerminate program now?";
+
+// The threads of workers that free themselves. Their body ends with the exit
+// call-back and the delete, but the thread itself ends a little later, when
+// its thread-local data (the GUI library's among it) is freed; a process that
+// ends right after the exit call-back would end under it. So their handles
+// are kept: those whose body has left are joined when the next one starts,
+// and when the process ends, after a short wait for bodies still leaving.
+class SelfFreeingThreads {
+public:
+    void Start(std::function<void()> body)
+    {
+        auto left = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([body = std::move(body), left] {
+            body();
+            left->store(true);
+        });
+        std::lock_guard<std::mutex> guard(lock_);
+        std::erase_if(threads_, [](Entry& e) {
+            if (!e.left->load())
+                return false;
+            e.thread.join();
+            return true;
+        });
+        threads_.push_back({std::move(thread), std::move(left)});
+    }
+
+    ~SelfFreeingThreads()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (Entry& e : threads_) {
+            while (!e.left->load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // One still in its body at the end is left to the system.
+            if (e.left->load())
+                e.thread.join();
+            else
+                e.thread.detach();
+        }
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> left;
+    };
+    std::mutex lock_;
+    std::vector<Entry> threads_;
+};
+
+SelfFreeingThreads& SelfFreeing()
+{
+    static SelfFreeingThreads threads;
+    return threads;
+}
 
 }  // namespace
 
@@ -53,7 +109,7 @@ void GenericThread::Start()
     // the first step back.
     bodyRunning_ = true;
     if (params_.freeOnTerminate)
-        std::thread([this] { Execute(); }).detach();
+        SelfFreeing().Start([this] { Execute(); });
     else
         thread_ = std::thread([this] { Execute(); });
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -410,6 +412,42 @@ TEST_F(LifecycleTest, DestroyingARunningWorkerStopsIt)
         gui.ServeUntil([&] { return steps.load() >= 3; });
     }
     EXPECT_EQ(log.events(), (std::vector<std::string>{"end@gui", "exit@gui"}));
+}
+
+// Says so on stderr once the thread that holds it has freed its
+// thread-local data, a while after its body ended.
+struct LastThreadLocal {
+    ~LastThreadLocal()
+    {
+        std::this_thread::sleep_for(100ms);
+        std::fputs("thread ended\n", stderr);
+    }
+};
+
+// A process that ends right after a self-freeing thread's exit call-back (a
+// console closed just after its device rescan) ends after that thread: its
+// thread-local data, the GUI library's among it, is not left half freed.
+TEST(SelfFreeingThreadDeathTest, TheProcessEndsOnlyAfterTheThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ManualGuiDispatcher gui;
+            RecordingUiPrompts prompts;
+            std::atomic<bool> exited{false};
+            GenericThreadParams p;
+            p.freeOnTerminate = true;
+            p.step = [](int32_t, int32_t) {
+                static thread_local LastThreadLocal last;
+                (void)last;
+                return false;
+            };
+            p.exit = [&] { exited = true; };
+            new GenericThread("_RescanDevs", p, false, &gui, &prompts);
+            gui.ServeUntil([&] { return exited.load(); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "thread ended");
 }
 
 TEST(GenericThreadSetup, NeedsADispatcher)
