@@ -69,6 +69,8 @@ void ShowCurrentException() noexcept
     std::string text;
     try {
         throw;
+    } catch (const ReportedError&) {
+        return;
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {

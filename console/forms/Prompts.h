@@ -54,7 +54,7 @@ private:
 
 // Shows the exception being handled in an error box, as the application's
 // exception box does: its message, or an empty box for an exception that
-// carries none. Call it from a catch block.
+// carries none; nothing for a ReportedError. Call it from a catch block.
 void ShowCurrentException() noexcept;
 
 // A box text as the system writes it ("\r\n" or "\r" between lines) for Qt.

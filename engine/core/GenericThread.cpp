@@ -18,6 +18,24 @@ namespace {
 
 std::atomic<int64_t> g_defaultStepWaitMs{10000};
 std::atomic<int64_t> g_defaultPauseMs{5000};
+std::atomic<int64_t> g_defaultStopMs{5000};
+
+std::mutex g_stepHookLock;
+std::function<void(const std::string&)> g_stepHook;
+std::atomic<bool> g_stepHookSet{false};
+
+void RunStepHook(const std::string& name)
+{
+    if (!g_stepHookSet.load())
+        return;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_stepHookLock);
+        hook = g_stepHook;
+    }
+    if (hook)
+        hook(name);
+}
 
 constexpr const char* kUnsavedWork =
     "\rIf you have unsaved work, you might still be able to save it ... \r\n\r\nTerminate program now?";
@@ -87,6 +105,7 @@ GenericThread::GenericThread(std::string name, GenericThreadParams params, bool 
         throw std::logic_error("No GUI dispatcher for worker thread '" + name_ + "'");
     timeouts_.stepWait = std::chrono::milliseconds(g_defaultStepWaitMs.load());
     timeouts_.pause = std::chrono::milliseconds(g_defaultPauseMs.load());
+    timeouts_.stop = std::chrono::milliseconds(g_defaultStopMs.load());
     if (!createSuspended)
         Start();
 }
@@ -148,6 +167,52 @@ void GenericThread::WaitFor()
         thread_.join();
 }
 
+bool GenericThread::WaitFor(std::chrono::milliseconds limit)
+{
+    // Real time, as the pause time-out: the limit is the user's patience.
+    const auto end = std::chrono::steady_clock::now() + limit;
+    {
+        std::unique_lock<std::mutex> guard(runLock_);
+        if (!started_)
+            return true;
+        if (workerId_.load() == std::this_thread::get_id())
+            throw std::logic_error("Worker thread '" + name_ + "' cannot wait for itself");
+        if (!gui_->isGuiThread() && !finishedCv_.wait_until(guard, end, [this] { return finished_; }))
+            return false;
+    }
+    if (gui_->isGuiThread()) {
+        gui_->ServeUntil([this, end] { return Finished() || std::chrono::steady_clock::now() >= end; });
+        if (!Finished())
+            return false;
+    }
+    std::lock_guard<std::mutex> join(joinLock_);
+    if (thread_.joinable())
+        thread_.join();
+    return true;
+}
+
+void GenericThread::Abandon() noexcept
+{
+    terminated_.store(true);
+    abandoned_.store(true);
+    // A body already on its way into a GUI call gets through it before the
+    // owner goes on to take the GUI down; any later one parks.
+    const auto out = [this] { return inGui_.load() == 0; };
+    if (gui_->isGuiThread()) {
+        try {
+            gui_->ServeUntil(out);
+        } catch (...) {
+            // The dispatcher failed; the body parks when its call returns.
+        }
+    } else {
+        while (!out())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> join(joinLock_);
+    if (thread_.joinable())
+        thread_.detach();
+}
+
 void GenericThread::Pause()
 {
     {
@@ -156,17 +221,23 @@ void GenericThread::Pause()
             return;
     }
     std::chrono::milliseconds limit;
-    std::string trace;
     {
         std::lock_guard<std::mutex> guard(callbackLock_);
         limit = timeouts_.pause;
     }
-    if (pause_.LockFor(limit))
+    // A worker already found stuck in the step it still runs, or given up
+    // on, is not waited for again: the GUI stays usable.
+    const bool known = abandoned_.load() || stuckAt_.load() == stepsEnded_.load();
+    if (pause_.LockFor(known ? std::chrono::milliseconds(0) : limit))
         return;
-    trace = TraceText();
+    const uint64_t step = stepsEnded_.load();
+    const bool reported = stuckAt_.exchange(step) == step;
+    const std::string trace = TraceText();
     std::string text = "Failed to pause thread ('" + name_ + "') - Thread stuck.";
     if (!trace.empty())
         text += "\nIf you see this message, please send the following line to Marovek\n" + trace;
+    if (reported)
+        throw ReportedError(text);
     throw std::runtime_error(text);
 }
 
@@ -200,7 +271,7 @@ void GenericThread::SetState(uint64_t mask, uint64_t value)
     const bool release = workerId_.load() == std::this_thread::get_id() && pause_.OwnedByCaller();
     if (release)
         pause_.Unlock();
-    gui_->invokeSync([this, changed, reported] { Notify(changed, reported); });
+    ToGui([this, changed, reported] { Notify(changed, reported); });
     if (!release)
         return;
     std::chrono::milliseconds limit;
@@ -293,12 +364,26 @@ void GenericThread::SetTimeouts(GenericThreadTimeouts timeouts)
     timeouts_ = timeouts;
 }
 
+GenericThreadTimeouts GenericThread::Timeouts() const
+{
+    std::lock_guard<std::mutex> guard(callbackLock_);
+    return timeouts_;
+}
+
 GenericThreadTimeouts GenericThread::SetDefaultTimeouts(GenericThreadTimeouts timeouts)
 {
     GenericThreadTimeouts old;
     old.stepWait = std::chrono::milliseconds(g_defaultStepWaitMs.exchange(timeouts.stepWait.count()));
     old.pause = std::chrono::milliseconds(g_defaultPauseMs.exchange(timeouts.pause.count()));
+    old.stop = std::chrono::milliseconds(g_defaultStopMs.exchange(timeouts.stop.count()));
     return old;
+}
+
+void GenericThread::SetStepHook(std::function<void(const std::string& name)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_stepHookLock);
+    g_stepHookSet.store(static_cast<bool>(hook));
+    g_stepHook = std::move(hook);
 }
 
 bool GenericThread::AskTerminate(const std::string& text)
@@ -326,10 +411,44 @@ void GenericThread::ReportHaltTimeout()
                  "') was halted but not resumed within allowed timeout. Thread forcibly terminated." + kUnsavedWork);
 }
 
+void GenericThread::Park()
+{
+    // Holding the pause mutex, if it does: every later pause fails at once.
+    parked_.store(true);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void GenericThread::ParkIfAbandoned()
+{
+    if (abandoned_.load())
+        Park();
+}
+
+void GenericThread::ToGui(const std::function<void()>& fn)
+{
+    // Announced before the check, so Abandon either sees the call coming and
+    // serves it, or the body sees the abandonment and parks.
+    inGui_.fetch_add(1);
+    if (abandoned_.load()) {
+        inGui_.fetch_sub(1);
+        Park();
+    }
+    try {
+        gui_->invokeSync(fn);
+    } catch (...) {
+        inGui_.fetch_sub(1);
+        ParkIfAbandoned();
+        throw;
+    }
+    inGui_.fetch_sub(1);
+    ParkIfAbandoned();
+}
+
 void GenericThread::RunInGui(const std::function<void()>& fn) noexcept
 {
     try {
-        gui_->invokeSync(fn);
+        ToGui(fn);
     } catch (...) {
         // Nothing is left to report to once the body is ending.
     }
@@ -344,16 +463,23 @@ void GenericThread::RunLoop()
             limit = timeouts_.stepWait;
         }
         if (!pause_.LockFor(limit)) {
+            ParkIfAbandoned();
             halted_.store(true);
             return;
         }
         bool more;
         try {
+            RunStepHook(name_);
+            ParkIfAbandoned();
             more = params_.step(iteration_.load(), params_.stepParam);
         } catch (...) {
+            stepsEnded_.fetch_add(1);
+            ParkIfAbandoned();
             pause_.Unlock();
             throw;
         }
+        stepsEnded_.fetch_add(1);
+        ParkIfAbandoned();
         if (!more)
             terminated_.store(true);
         pause_.Unlock();
@@ -368,7 +494,7 @@ void GenericThread::RunLoop()
                 afterStep = params_.afterStep;
         }
         if (afterStep)
-            gui_->invokeSync(afterStep);
+            ToGui(afterStep);
         if (params_.sleepMs != 0 && !terminated_.load())
             SleepMs(params_.sleepMs);
         iteration_.fetch_add(1);
@@ -386,9 +512,10 @@ void GenericThread::Execute()
     } catch (...) {
         raised = true;
     }
+    ParkIfAbandoned();
     if (!raised && params_.end) {
         try {
-            gui_->invokeSync(params_.end);
+            ToGui(params_.end);
         } catch (...) {
             raised = true;
         }

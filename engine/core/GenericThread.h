@@ -32,10 +32,12 @@ struct GenericThreadParams {
 };
 
 // Limits of the pause protocol: the worker's wait for its pause mutex before
-// each step (and after a state notification), and a pausing thread's wait.
+// each step (and after a state notification), a pausing thread's wait, and
+// how long an owner's stop waits for the body to end before it gives up on it.
 struct GenericThreadTimeouts {
     std::chrono::milliseconds stepWait{10000};
     std::chrono::milliseconds pause{5000};
+    std::chrono::milliseconds stop{5000};
 };
 
 // The engine's one worker thread: runs its owner's step in a loop under a
@@ -58,10 +60,24 @@ public:
     // Waits for the body to end. In the GUI thread it keeps serving the
     // worker's GUI calls meanwhile. Returns at once for a thread never started.
     void WaitFor();
+    // The same within a limit; false when the body still runs then.
+    bool WaitFor(std::chrono::milliseconds limit);
     bool Finished() const;
+    // Gives up on a body that does not end: the thread is left to run on its
+    // own and stops for good at its next call on this object (a state
+    // notification, the end of its step), so it never reaches the GUI or the
+    // owner's callbacks again. The owner must leave this object and whatever
+    // the step uses alive (leak them) and never pause it again.
+    void Abandon() noexcept;
+    bool Abandoned() const noexcept { return abandoned_.load(); }
+    // True once an abandoned body has stopped for good.
+    bool Parked() const noexcept { return parked_.load(); }
 
     // Holds the worker between two steps until Resume; throws when the worker
-    // does not come round within the pause time-out.
+    // does not come round within the pause time-out: std::runtime_error with
+    // the "Thread stuck" text, the first time in one step. A further pause
+    // while that same step still runs does not wait again and throws the text
+    // as ReportedError (UiPrompts.h), which is not shown a second time.
     void Pause();
     void Resume();
     // For a step that waits on others: true while a Pause waits for the step
@@ -84,8 +100,12 @@ public:
     bool Halted() const noexcept { return halted_.load(); }
 
     void SetTimeouts(GenericThreadTimeouts timeouts);
+    GenericThreadTimeouts Timeouts() const;
     // Limits for threads created afterwards; returns the previous ones.
     static GenericThreadTimeouts SetDefaultTimeouts(GenericThreadTimeouts timeouts);
+    // Called by every worker before each step with its name; a test holds a
+    // worker inside its step by blocking here. Process-wide; empty for none.
+    static void SetStepHook(std::function<void(const std::string& name)> hook);
 
     // Dialogs of a failed or halted worker; run in the GUI thread.
     void ReportUnexpectedExit();
@@ -94,8 +114,14 @@ public:
 private:
     void Execute();
     void RunLoop();
+    // The abandoned body stops here for good.
+    [[noreturn]] void Park();
+    void ParkIfAbandoned();
     void Notify(uint64_t changed, uint64_t reported);
     bool IsRegistered(StateCallback callback, void* data) const;
+    // Every GUI call of the body goes through here, so an abandoned body
+    // never reaches a GUI dispatcher that may be gone.
+    void ToGui(const std::function<void()>& fn);
     void RunInGui(const std::function<void()>& fn) noexcept;
     bool AskTerminate(const std::string& text);
 
@@ -107,6 +133,13 @@ private:
     std::atomic<int32_t> iteration_{0};
     std::atomic<bool> terminated_{false};
     std::atomic<bool> halted_{false};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<bool> parked_{false};
+    // Steps ended so far, and their count when a pause last timed out: while
+    // both agree the worker is still in the step found stuck.
+    std::atomic<uint64_t> stepsEnded_{0};
+    std::atomic<uint64_t> stuckAt_{UINT64_MAX};
+    std::atomic<int> inGui_{0};  // the body is on its way into a GUI call
 
     mutable std::mutex stateLock_;
     uint64_t previous_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@ namespace trv {
 enum class PromptIcon { Error, Warning, Information, Question };
 
 enum class YesNoIgnore { Yes, No, Ignore };
+
+// An error the user has been shown already (a worker still stuck in the step
+// whose pause timed out before): the action it ends shows no second box.
+class ReportedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One entry of a file dialog's type list, e.g. {"JPEG files", {"*.JPG"}}.
 // Patterns match a file name in either letter case.

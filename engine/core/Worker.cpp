@@ -1,6 +1,8 @@
 #include "engine/core/Worker.h"
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace trv {
 
@@ -27,6 +29,24 @@ void Worker::StopThread()
 {
     thread_->Terminate();
     thread_->WaitFor();
+}
+
+bool Worker::StopThreadWithin()
+{
+    thread_->Terminate();
+    if (thread_->WaitFor(thread_->Timeouts().stop))
+        return true;
+    thread_->Abandon();
+    return false;
+}
+
+void KeepUntilExit(std::shared_ptr<void> object)
+{
+    // Never destroyed: a parked worker may still hold pointers into these.
+    static auto* lock = new std::mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    std::lock_guard<std::mutex> guard(*lock);
+    kept->push_back(std::move(object));
 }
 
 }  // namespace trv

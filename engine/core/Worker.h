@@ -26,6 +26,12 @@ public:
     void Start();
     // Ends the thread and waits for it; nothing when it has ended.
     void StopThread();
+    // Ends the thread, waiting for it at most its stop time-out. False when
+    // the body still runs then (a step that never returns): the thread is
+    // abandoned, and the owner keeps this worker and whatever its step uses
+    // to the end of the process (KeepUntilExit) instead of destroying them.
+    bool StopThreadWithin();
+    bool Abandoned() const noexcept { return thread_->Abandoned(); }
     GenericThread* Thread() const noexcept { return thread_.get(); }
 
 protected:
@@ -39,5 +45,9 @@ protected:
 
     std::unique_ptr<GenericThread> thread_;
 };
+
+// Keeps an object alive, and reachable, until the process ends: what an
+// abandoned worker may still touch is left to it rather than freed under it.
+void KeepUntilExit(std::shared_ptr<void> object);
 
 }  // namespace trv

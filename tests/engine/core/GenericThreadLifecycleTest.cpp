@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "engine/core/GenericThread.h"
+#include "engine/core/UiPrompts.h"
+#include "engine/core/Worker.h"
 #include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/testing/RecordingUiPrompts.h"
 
@@ -366,6 +370,185 @@ TEST_F(LifecycleTest, WorkerThatCannotRegainItsMutexAfterNotificationFails)
     EXPECT_EQ(log.events(), (std::vector<std::string>{"exit@gui"}));
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].text, kUnexpected);
+}
+
+// Holds every step that passes it while held, as a register read that does
+// not return would.
+class StepGate {
+public:
+    void hold()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        held_ = true;
+        inside_ = false;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (!held_)
+            return;
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return !held_; });
+    }
+    void waitInside()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return inside_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool inside_ = false;
+};
+
+const std::string kStuck = "Failed to pause thread ('Grab') - Thread stuck.";
+
+// The first pause that times out in a step raises the message the GUI shows;
+// later pauses while that step still runs do not wait again and raise it as
+// already reported (no second box). Once the step returns the worker pauses
+// normally, and a new stuck step is reported anew.
+TEST_F(LifecycleTest, StuckStepIsReportedOnceAndTheWorkerPausesAgainOnceItReturns)
+{
+    StepGate gate;
+    GenericThreadParams p;
+    p.step = [&](int32_t, int32_t) {
+        gate.pass();
+        return true;
+    };
+    GenericThread t("Grab", p, true, &gui, &prompts);
+    t.SetTimeouts({10000ms, 30ms, 5000ms});
+    gate.hold();
+    t.Start();
+    gate.waitInside();
+
+    try {
+        t.Pause();
+        ADD_FAILURE() << "Pause returned";
+    } catch (const ReportedError&) {
+        ADD_FAILURE() << "the first time-out counts as reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), kStuck);
+    }
+    // A second wait of the full time-out would outlast the safety net.
+    t.SetTimeouts({10000ms, 10min, 5000ms});
+    for (int i = 0; i < 2; ++i) {
+        try {
+            t.Pause();
+            ADD_FAILURE() << "Pause returned";
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(std::string(e.what()), kStuck);
+        }
+    }
+
+    const int32_t stuckIn = t.Iteration();
+    gate.release();
+    gui.ServeUntil([&] { return t.Iteration() > stuckIn; });
+    t.Pause();
+    t.Resume();
+
+    gate.hold();
+    gate.waitInside();
+    t.SetTimeouts({10000ms, 30ms, 5000ms});
+    EXPECT_THROW(
+        {
+            try {
+                t.Pause();
+            } catch (const ReportedError&) {
+                ADD_FAILURE() << "a new stuck step is reported again";
+                throw;
+            }
+        },
+        std::runtime_error);
+    gate.release();
+    t.Terminate();
+    t.WaitFor();
+    EXPECT_FALSE(t.Halted());
+    EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+class TestWorker final : public Worker {
+public:
+    TestWorker(StepCallback step, GuiDispatcher* gui, UiPrompts* prompts)
+        : Worker("Grab", std::move(step), gui, prompts)
+    {
+    }
+    ~TestWorker() override { StopThread(); }
+};
+
+// A stop waits a bounded time for a step that does not return, then gives
+// the worker up: once the step returns the body stops for good without
+// reaching the GUI (its state change, end and exit calls are dropped), and a
+// pause fails at once instead of waiting.
+TEST_F(LifecycleTest, WorkerThatDoesNotStopInTimeIsAbandonedAndNeverReachesTheGui)
+{
+    StepGate gate;
+    int calls = 0;
+    GenericThread* self = nullptr;
+    auto worker = std::make_unique<TestWorker>(
+        [&](int32_t, int32_t) {
+            gate.pass();
+            self->SetState(0, 0x1);
+            return true;
+        },
+        &gui, &prompts);
+    self = worker->Thread();
+    self->SetTimeouts({10000ms, 10min, 30ms});
+    self->AddStateListener(&Count, &calls, ~uint64_t{0});
+    gate.hold();
+    worker->Start();
+    gate.waitInside();
+
+    EXPECT_FALSE(worker->StopThreadWithin());
+    EXPECT_TRUE(worker->Abandoned());
+    EXPECT_THROW(self->Pause(), std::runtime_error);
+
+    gate.release();
+    gui.ServeUntil([&] { return self->Parked(); });
+    EXPECT_EQ(gui.processPending(), 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(log.events().empty());
+    EXPECT_TRUE(prompts.Prompts().empty());
+    KeepUntilExit(std::move(worker));
+}
+
+// A process whose worker never leaves its step still ends normally once the
+// stop has given the worker up: no wait without end, no abort.
+TEST(AbandonedWorkerDeathTest, TheProcessEndsWithTheWorkerStillInItsStep)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto gui = std::make_unique<ManualGuiDispatcher>();
+            auto prompts = std::make_unique<RecordingUiPrompts>();
+            auto gate = std::make_shared<StepGate>();
+            KeepUntilExit(gate);
+            gate->hold();
+            auto worker = std::make_unique<TestWorker>(
+                [gate](int32_t, int32_t) {
+                    gate->pass();
+                    return true;
+                },
+                gui.get(), prompts.get());
+            worker->Thread()->SetTimeouts({10000ms, 30ms, 30ms});
+            worker->Start();
+            gate->waitInside();
+            if (worker->StopThreadWithin())
+                std::exit(3);
+            KeepUntilExit(std::move(worker));
+            gui.reset();
+            std::fputs("given up\n", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "given up");
 }
 
 TEST_F(LifecycleTest, ListenersAreDroppedWhenTheBodyEnds)
