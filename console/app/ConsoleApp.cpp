@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <exception>
+
 #include "console/app/EngineViews.h"
 #include "console/forms/Application.h"
 #include "console/forms/Prompts.h"
@@ -18,10 +21,28 @@
 #include "console/linkstatus/MetaDataUnit.h"
 #include "console/video/TVideo.h"
 #include "engine/core/ConsoleStatus.h"
+#include "engine/core/Worker.h"
 #include "engine/imaging/CheckImageCodecs.h"
 #include "engine/trvcore/TRVCore.h"
 
 namespace trv::console {
+namespace {
+
+// A shutdown step that fails (a worker that cannot pause is "Thread stuck")
+// is said on stderr and the shutdown goes on: nothing is thrown out of it.
+template <class Step>
+void Quietly(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Shutdown: %s\n", e.what());
+    } catch (...) {
+        std::fputs("Shutdown: unknown error\n", stderr);
+    }
+}
+
+}  // namespace
 
 ConsoleApp::ConsoleApp(ConsoleAppOptions options) : options_(std::move(options))
 {
@@ -126,10 +147,11 @@ void ConsoleApp::Shutdown()
             gui_->ServeUntil([this] { return core_->InitFinished(); });
         forms_.main->WaitForRescan();
         if (core_->EngineReady()) {
-            forms_.main->BTN_CloseClick(nullptr);
+            Quietly([this] { forms_.main->BTN_CloseClick(nullptr); });
             if (forms_.eventLog)
-                forms_.eventLog->BTN_StopCaptureClick();
-            forms_.main->DetachEngineCallbacks();
+                Quietly([this] { forms_.eventLog->BTN_StopCaptureClick(); });
+            Quietly([this] { forms_.main->DetachEngineCallbacks(); });
+            // Bounded: a worker stuck in its step is given up on here.
             core_->StopWorkers();
         }
     }
@@ -168,7 +190,15 @@ void ConsoleApp::ShutdownConsole()
     SetConsoleStatus(nullptr);
     delete status_;
     status_ = nullptr;
-    delete core_;
+    if (core_ && core_->WorkersAbandoned()) {
+        // A worker given up on may still reach the engine's records: the
+        // engine is kept, only the device library (and with it the shared
+        // objects and open sources) goes, when no such worker calls it.
+        core_->ReleaseDeviceLibrary();
+        KeepUntilExit(std::unique_ptr<TRVCore>(core_));
+    } else {
+        delete core_;
+    }
     core_ = nullptr;
 }
 

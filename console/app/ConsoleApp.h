@@ -52,6 +52,8 @@ public:
     bool Start();
     // Returns when the application has ended (at once if it already has).
     void Run();
+    // Never throws: a worker that cannot pause in time fails only its own
+    // step of the shutdown, and one whose step does not return is given up on.
     void Shutdown();
 
     // Ends the message loop; before it runs, Run returns at once.

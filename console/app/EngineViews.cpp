@@ -1,6 +1,10 @@
 #include "console/app/EngineViews.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "engine/audio/AudioGrabThread.h"
@@ -16,32 +20,65 @@
 namespace trv::console {
 namespace {
 
-// The engine's workers; none before the engine has made them.
+// The engine's workers; none before the engine has made them, nor once the
+// engine has given up on them (a step that never returned): the views leave
+// such a worker alone, it cannot be paused.
+template <class W>
+W* Usable(W* worker)
+{
+    return worker && !worker->Abandoned() ? worker : nullptr;
+}
+
 GrabThread* GrabOf(const TRVCore* core)
 {
-    return core ? core->Grab() : nullptr;
+    return core ? Usable(core->Grab()) : nullptr;
 }
 
 SaverThread* SaverOf(const TRVCore* core)
 {
-    return core ? core->Saver() : nullptr;
+    return core ? Usable(core->Saver()) : nullptr;
 }
 
 DisplayThread* DisplayOf(const TRVCore* core)
 {
-    return core ? core->Display() : nullptr;
+    return core ? Usable(core->Display()) : nullptr;
 }
 
 CompareThread* CompareOf(const TRVCore* core)
 {
-    return core ? core->Compare() : nullptr;
+    return core ? Usable(core->Compare()) : nullptr;
+}
+
+AudioGrabThread* AudioGrabOf(const TRVCore* core)
+{
+    return core ? Usable(core->AudioGrab()) : nullptr;
+}
+
+EventGrabThread* EventGrabOf(const TRVCore* core)
+{
+    return core ? Usable(core->EventGrab()) : nullptr;
+}
+
+// Runs each undo step even when one fails for a worker that cannot pause
+// (that worker keeps its callback until it stops); the first failure is
+// said on stderr.
+void EachQuietly(std::initializer_list<std::function<void()>> steps) noexcept
+{
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {
+        }
+    }
 }
 
 }  // namespace
 
 EngineEventLog::~EngineEventLog()
 {
-    if (EventGrabThread* grab = core_ ? core_->EventGrab() : nullptr) {
+    if (EventGrabThread* grab = EventGrabOf(core_)) {
         grab->onCaptureStarted = nullptr;
         grab->onStartFailed = nullptr;
         grab->onCaptureStopped = nullptr;
@@ -121,30 +158,30 @@ std::optional<SelectedDevice> EngineEventLog::GetSelectedDevice()
 
 bool EngineEventLog::HasEventGrabber()
 {
-    return core_->EventGrab() != nullptr;
+    return EventGrabOf(core_) != nullptr;
 }
 
 void EngineEventLog::StartCapture()
 {
-    if (EventGrabThread* grab = core_->EventGrab())
+    if (EventGrabThread* grab = EventGrabOf(core_))
         grab->StartCapture();
 }
 
 void EngineEventLog::StopCapture()
 {
-    if (EventGrabThread* grab = core_->EventGrab())
+    if (EventGrabThread* grab = EventGrabOf(core_))
         grab->StopCapture();
 }
 
 int EngineEventLog::GetEventOverflows()
 {
-    EventGrabThread* grab = core_->EventGrab();
+    EventGrabThread* grab = EventGrabOf(core_);
     return grab ? grab->Overflows() : 0;
 }
 
 void EngineEventLog::SetEventGrabNotification(EventGrabSlot slot, EventGrabNotification notification)
 {
-    EventGrabThread* grab = core_->EventGrab();
+    EventGrabThread* grab = EventGrabOf(core_);
     if (!grab)
         return;
     switch (slot) {
@@ -171,7 +208,7 @@ void EngineEventLog::SetEventGrabNotification(EventGrabSlot slot, EventGrabNotif
 
 bool EngineLinkStatus::GrabWorkersExist() const
 {
-    return core_ && core_->Grab() && core_->AudioGrab();
+    return GrabOf(core_) && AudioGrabOf(core_);
 }
 
 void* EngineLinkStatus::VideoSourceHandle() const
@@ -182,7 +219,7 @@ void* EngineLinkStatus::VideoSourceHandle() const
 
 void* EngineLinkStatus::AudioSourceHandle() const
 {
-    AudioGrabThread* audio = core_ ? core_->AudioGrab() : nullptr;
+    AudioGrabThread* audio = AudioGrabOf(core_);
     return audio ? audio->SourceHandle() : nullptr;
 }
 
@@ -214,12 +251,12 @@ CompareSnapshot EngineCompareResults::ReadCompareResults() const
     CompareSnapshot out;
     if (const DeviceDescriptor* device = core_->SelectedDevice())
         out.selectedDeviceType = device->deviceType;
-    if (GrabThread* grab = core_->Grab()) {
+    if (GrabThread* grab = GrabOf(core_)) {
         CrcCounters c = grab->GetCrcCounters();
         out.crc = {c.failedRed, c.failedGreen, c.failedBlue, c.failedTotal, c.framesCounted};
         out.crcUnitSilent = grab->CrcUnitSilent();
     }
-    if (CompareThread* compare = core_->Compare()) {
+    if (CompareThread* compare = CompareOf(core_)) {
         CompareResults r = compare->Results();
         PixelCompareCounters& p = out.pixel;
         p.framesFailedRed = static_cast<uint32_t>(r.framesWithDifferences[0]);
@@ -258,7 +295,7 @@ void EngineControls::Connect(const ControlConnections& c)
         grab->AddStateListener(c.video.callback, c.video.data, c.video.mask);
         grab->SetCountersCallback(c.compareResults);
     }
-    if (AudioGrabThread* audio = core_->AudioGrab())
+    if (AudioGrabThread* audio = AudioGrabOf(core_))
         audio->AddStateListener(c.audio.callback, c.audio.data, c.audio.mask);
     if (CompareThread* compare = CompareOf(core_)) {
         compare->SetResultsCallback(c.compareResults);
@@ -272,20 +309,34 @@ void EngineControls::Connect(const ControlConnections& c)
 
 void EngineControls::Disconnect(const ControlConnections& c)
 {
-    if (GrabThread* grab = GrabOf(core_)) {
-        grab->RemoveStateListener(c.video.callback, c.video.data);
-        grab->SetCountersCallback(nullptr);
-    }
-    if (CompareThread* compare = CompareOf(core_)) {
-        compare->SetResultsCallback(nullptr);
-        compare->SetSizeMismatchCallback(nullptr);
-    }
-    if (AudioGrabThread* audio = core_->AudioGrab())
-        audio->RemoveStateListener(c.audio.callback, c.audio.data);
-    if (SaverThread* saver = SaverOf(core_)) {
-        saver->SetGatherEndCallback(nullptr);
-        saver->SetGatherCallback(nullptr);
-    }
+    GrabThread* grab = GrabOf(core_);
+    CompareThread* compare = CompareOf(core_);
+    AudioGrabThread* audio = AudioGrabOf(core_);
+    SaverThread* saver = SaverOf(core_);
+    EachQuietly({
+        [&] {
+            if (grab) {
+                grab->RemoveStateListener(c.video.callback, c.video.data);
+                grab->SetCountersCallback(nullptr);
+            }
+        },
+        [&] {
+            if (compare) {
+                compare->SetResultsCallback(nullptr);
+                compare->SetSizeMismatchCallback(nullptr);
+            }
+        },
+        [&] {
+            if (audio)
+                audio->RemoveStateListener(c.audio.callback, c.audio.data);
+        },
+        [&] {
+            if (saver) {
+                saver->SetGatherEndCallback(nullptr);
+                saver->SetGatherCallback(nullptr);
+            }
+        },
+    });
 }
 
 void EngineControls::RegisterMessageHandler(int32_t messageId, MessageCallback callback, void* data)
@@ -360,7 +411,7 @@ std::string EngineControls::StopReason() const
 
 std::optional<BufferUse> EngineControls::ReadBufferUse() const
 {
-    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    const GrabThread* grab = core_->WorkersStarted() ? GrabOf(core_) : nullptr;
     if (!grab)
         return std::nullopt;
     return BufferUse{grab->GetBufferFill(), grab->GetBufferCapacity()};
@@ -446,7 +497,7 @@ const DeviceDescriptor* EngineControls::SelectedDevice() const
 
 void* EngineControls::GrabSourceHandle() const
 {
-    const GrabThread* grab = core_->WorkersStarted() ? core_->Grab() : nullptr;
+    const GrabThread* grab = core_->WorkersStarted() ? GrabOf(core_) : nullptr;
     return grab ? grab->SourceHandle() : nullptr;
 }
 
@@ -473,7 +524,7 @@ void EngineSettings::SetSettingSources(std::function<int()> jpegQuality, std::fu
 
 bool EnginePreview::HasDisplay() const
 {
-    return core_ && core_->Display();
+    return DisplayOf(core_) != nullptr;
 }
 
 void EnginePreview::SetPreviewClosures(PreviewClosures closures)
@@ -483,9 +534,9 @@ void EnginePreview::SetPreviewClosures(PreviewClosures closures)
         return;
     display->SetRenderWindowClosure(std::move(closures.renderWindowRequest));
     display->SetSizeClosure(std::move(closures.size));
-    if (SaverThread* saver = core_->Saver())
+    if (SaverThread* saver = SaverOf(core_))
         saver->SetSnapshotAddedCallback(closures.snapshotAdded);
-    if (CompareThread* compare = core_->Compare())
+    if (CompareThread* compare = CompareOf(core_))
         compare->SetSnapshotCallback(closures.snapshotAdded);
 }
 
@@ -553,12 +604,14 @@ SnapshotStore& EnginePreview::Snapshots()
 
 ImagingLender* EnginePreview::Imaging()
 {
-    return core_ && core_->Saver() ? this : nullptr;
+    return SaverOf(core_) ? this : nullptr;
 }
 
 void EnginePreview::Borrow(const std::function<void(KV_ImgSource&)>& use)
 {
-    SaverThread* saver = core_->Saver();
+    SaverThread* saver = SaverOf(core_);
+    if (!saver)
+        return;
     std::optional<ScopedPause> pause;
     if (GenericThread* thread = saver->Thread())
         pause.emplace(*thread);
@@ -585,7 +638,7 @@ void EnginePreview::SetCompareMode(int32_t mode)
 
 bool EnginePreview::HasCaptureWorkers() const
 {
-    return core_ && core_->Grab() && core_->Saver();
+    return GrabOf(core_) && SaverOf(core_);
 }
 
 std::string EnginePreview::FormatText() const

@@ -43,6 +43,7 @@ TRVCore::~TRVCore()
     Serve([this] { return initFinished_.load(); });
     handlers_.clear();
     StopWorkers();
+    const bool libraryAbandoned = LibraryAbandoned();
     DestroyWorkers();
     {
         std::lock_guard<std::mutex> guard(eventLock_);
@@ -55,6 +56,8 @@ TRVCore::~TRVCore()
         std::lock_guard<std::mutex> guard(snapshotLock_);
         snapshots_.clear();
     }
+    if (libraryAbandoned)
+        KeepUntilExit(std::move(api_));
     api_.reset();
 }
 
@@ -68,19 +71,76 @@ void TRVCore::Serve(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+namespace {
+
+template <class Ring>
+bool HasAbandoned(const Ring& ring)
+{
+    return std::any_of(ring.begin(), ring.end(), [](const auto* stage) { return stage && stage->Abandoned(); });
+}
+
+}  // namespace
+
+bool TRVCore::WorkersAbandoned() const
+{
+    return HasAbandoned(VideoRing()) || HasAbandoned(AudioRing()) || (eventGrab_ && eventGrab_->Abandoned());
+}
+
+// A worker given up on inside a library call (a register read that takes
+// too long) stops for good at the end of its step once the call returns:
+// that is waited for, for its stop time-out. One still inside then keeps the
+// library, which must not go under it.
+bool TRVCore::LibraryAbandoned()
+{
+    // The workers that call the device library from their steps.
+    const std::array<Worker*, 3> callers = {grab_.get(), audioGrab_.get(), eventGrab_.get()};
+    bool inUse = false;
+    for (Worker* w : callers) {
+        if (!w || !w->Abandoned())
+            continue;
+        GenericThread* thread = w->Thread();
+        const auto end = std::chrono::steady_clock::now() + thread->Timeouts().stop;
+        Serve([thread, end] { return thread->Parked() || std::chrono::steady_clock::now() >= end; });
+        inUse = inUse || !thread->Parked();
+    }
+    return inUse;
+}
+
+void TRVCore::ReleaseDeviceLibrary()
+{
+    if (LibraryAbandoned())
+        KeepUntilExit(std::move(api_));
+    api_.reset();
+}
+
 // Every frame and block comes home to its grab worker's free queue before
-// that worker frees them.
+// that worker frees them. A ring with a worker given up on is kept whole
+// instead: its items pass through every stage, and the head would free them
+// under that worker.
 void TRVCore::DestroyWorkers()
 {
+    if (HasAbandoned(VideoRing())) {
+        KeepUntilExit(std::move(conversion_));
+        KeepUntilExit(std::move(compare_));
+        KeepUntilExit(std::move(display_));
+        KeepUntilExit(std::move(saver_));
+        KeepUntilExit(std::move(grab_));
+    }
     RingStage<FrameDescriptor>::BringHome(VideoRing());
     conversion_.reset();
     compare_.reset();
     display_.reset();
     saver_.reset();
     grab_.reset();
+    if (HasAbandoned(AudioRing())) {
+        KeepUntilExit(std::move(audioSaver_));
+        KeepUntilExit(std::move(audioGrab_));
+    }
     RingStage<AudioBlockDescriptor>::BringHome(AudioRing());
     audioSaver_.reset();
     audioGrab_.reset();
+    if (eventGrab_ && eventGrab_->Abandoned())
+        KeepUntilExit(std::move(eventGrab_));
     eventGrab_.reset();
 }
 
@@ -110,22 +170,24 @@ void TRVCore::StopWorkers()
 {
     if (!workersStarted_)
         return;
+    // Each is waited for a bounded time; one whose step does not return is
+    // given up on (kept, see DestroyWorkers), so the console still ends.
     if (grab_)
-        grab_->StopThread();
-    if (conversion_)
+        grab_->StopThreadWithin();
+    if (conversion_ && conversion_->StopThreadWithin())
         conversion_->Stop();
     if (compare_)
-        compare_->StopThread();
+        compare_->StopThreadWithin();
     if (saver_)
-        saver_->StopThread();
-    if (display_)
+        saver_->StopThreadWithin();
+    if (display_ && display_->StopThreadWithin())
         display_->Stop();
     if (audioGrab_)
-        audioGrab_->StopThread();
+        audioGrab_->StopThreadWithin();
     if (audioSaver_)
-        audioSaver_->StopThread();
+        audioSaver_->StopThreadWithin();
     if (eventGrab_)
-        eventGrab_->StopThread();
+        eventGrab_->StopThreadWithin();
     workersStarted_ = false;
 }
 

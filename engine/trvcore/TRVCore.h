@@ -60,8 +60,19 @@ public:
     // init steps are over and must test EngineReady.
     void StartInit(std::function<void()> endCallback);
     void StartWorkers(std::function<void()> displayCallback);
-    // Ends every worker's thread; the workers stay until the engine goes.
+    // Ends every worker's thread; the workers stay until the engine goes. A
+    // worker whose step does not return within its stop time-out is given up
+    // on (GenericThread::Abandon).
     void StopWorkers();
+    // True once a worker was given up on. It may still reach the engine's
+    // snapshots and events, so such an engine is left, not destroyed: its
+    // owner calls ReleaseDeviceLibrary and keeps it (KeepUntilExit). A
+    // destroyed one keeps the given-up rings and, when they call it, the
+    // device library.
+    bool WorkersAbandoned() const;
+    // Uninitialises the device library (its shared objects and open sources
+    // go with it) unless a worker given up on is still inside a call of it.
+    void ReleaseDeviceLibrary();
 
     bool EngineReady() const noexcept { return engineReady_.load(); }
     bool InitFinished() const noexcept { return initFinished_.load(); }
@@ -155,6 +166,7 @@ private:
     void LinkVideoRing();
     void LinkAudioRing();
     void DestroyWorkers();
+    bool LibraryAbandoned();
     void EnumerateDevices();
     bool EnumInputs(DeviceDescriptor& device, int i);
     bool ReadCardInfos(int i, DeviceDescriptor& device);
