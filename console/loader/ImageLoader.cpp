@@ -29,14 +29,24 @@ ImageLoadFailure Failure(std::string text)
     return ImageLoadFailure{std::move(text), {}, false};
 }
 
+// A named pipe, a device or a folder, whatever its name says: such a file
+// is refused for that reason rather than for its extension.
+bool ExistsButNotRegular(const std::string& fileName)
+{
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+ImageLoadFailure NotRegularFailure(const std::string& fileName)
+{
+    return Failure(std::string(kOpenFailed) + "\r\n" + NotRegularFileText(fileName) + ".");
+}
+
 // Why a file could not be opened: the open itself refuses anything but a
 // regular file, and the box says so when that was the reason.
 ImageLoadFailure OpenFailure(const std::string& fileName)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Failure(std::string(kOpenFailed) + "\r\n" + NotRegularFileText(fileName) + ".");
-    return Failure(kOpenFailed);
+    return ExistsButNotRegular(fileName) ? NotRegularFailure(fileName) : Failure(kOpenFailed);
 }
 
 bool SizeAccepted(int64_t width, int64_t height)
@@ -288,6 +298,10 @@ std::string LoadImageSnapshot(const std::string& fileName, SnapshotStore& store,
     snapshot->path = fileName;
 
     const std::optional<ImageFileKind> kind = ImageFileKindOf(fileName);
+    if (!kind && ExistsButNotRegular(fileName)) {
+        prompts.ShowMessage(PromptIcon::Error, NotRegularFailure(fileName).text);
+        return {};
+    }
     if (!kind) {
         prompts.ShowMessage(PromptIcon::Error, "Load fileformat was unrecognized");
         return {};

@@ -1,9 +1,20 @@
 #include "console/lvds/LvdsMapping.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <sstream>
+
+#include "platform/file/RegularFile.h"
 
 namespace trv::console {
 namespace {
+
+constexpr char kTooLong[] = "Cannot read file (File too long to be valid LVDS mapping file)";
+constexpr char kNoBuffer[] = "Cannot read file: Failed to allocate work buffer";
 
 constexpr char kMissingRowTag[] =
     "Cannot parse CSV file - Missing fill position indication (RXA, RXB, RXC, RXD or RXE field)";
@@ -148,6 +159,48 @@ std::string ParseLvdsMapping(std::string_view bytes, LvdsMapping& mapping, std::
     }
     if (written)
         *written = std::move(order);
+    return {};
+}
+
+std::string ReadLvdsMappingFile(const std::string& path, std::string& bytes)
+{
+    // The box says which file and why, as the system gave it.
+    const auto failed = [&path](const std::string& reason) {
+        return "Failed to open file '" + path + "'.\r\n" + reason + ".";
+    };
+    FileRefusal refusal = FileRefusal::None;
+    const int fd = OpenRegularFile(path, refusal);
+    if (refusal == FileRefusal::NotRegular)
+        return failed(NotRegularFileText(path));
+    if (fd < 0)
+        return failed(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed(std::strerror(errno));
+    if (static_cast<std::uint64_t>(st.st_size) > kLvdsMappingFileLimit)
+        return kTooLong;
+    try {
+        bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+    } catch (const std::bad_alloc&) {
+        return kNoBuffer;
+    }
+    // A file that shrank meanwhile is read as far as it goes.
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(std::strerror(errno));
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
     return {};
 }
 

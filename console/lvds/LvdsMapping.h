@@ -72,6 +72,11 @@ int LvdsPinKey(int ch);
 // texts; `written` gets the pins written, in order (the fixed cells last).
 // A failure writes no cell, but a depth read before it stays.
 std::string ParseLvdsMapping(std::string_view bytes, LvdsMapping& mapping, std::vector<int>* written = nullptr);
+// Reads a mapping file whole into bytes. Returns an empty text on success,
+// else the error box: "Failed to open file '<path>'." and the reason on a
+// line of its own, the size limit's text, or the work buffer's. Only a
+// regular file is opened, without waiting on it.
+std::string ReadLvdsMappingFile(const std::string& path, std::string& bytes);
 // The mapping file: the header, five row lines and the depth line, CR LF
 // after each. No depth selected writes the 8-bit line, the depth Apply sends.
 std::string WriteLvdsMapping(const LvdsMapping& mapping);

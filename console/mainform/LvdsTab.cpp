@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +24,6 @@
 #include "console/preferences/TPreferences.h"
 #include "console/settings/Autoconfig.h"
 #include "engine/trvcore/Descriptors.h"
-#include "platform/file/RegularFile.h"
 #include "trvapi32.h"
 #include "trvapi32_props.h"
 
@@ -296,32 +292,11 @@ void LvdsTab::BTN_LoadLVDSMappingClick(QObject*)
         return;
     const QFileInfo info(QString::fromStdString(choice->path));
     Autoconfig::WriteProgramString(kMapDirKey, info.absolutePath().toStdString());
-    FileRefusal refusal;
-    const int fd = OpenRegularFile(choice->path, refusal);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);  // a failed open leaves the descriptor to us
-        ShowError("Failed to open file");
-        return;
-    }
-    if (file.size() > static_cast<qint64>(kLvdsMappingFileLimit)) {
-        ShowError("Cannot read file (File too long to be valid LVDS mapping file)");
-        return;
-    }
     std::string bytes;
-    try {
-        bytes.resize(static_cast<size_t>(file.size()));
-    } catch (const std::bad_alloc&) {
-        ShowError("Cannot read file: Failed to allocate work buffer");
+    if (const std::string failure = ReadLvdsMappingFile(choice->path, bytes); !failure.empty()) {
+        ShowError(failure);
         return;
     }
-    const qint64 got = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (got < 0) {
-        ShowError("Failed to open file");
-        return;
-    }
-    bytes.resize(static_cast<size_t>(got));
     const std::string error = ParseLvdsMappingCsv(bytes.data(), bytes.size());
     if (!error.empty())
         ShowError(error);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/file/RegularFile.h"
 
@@ -40,6 +42,18 @@ const ModelRow& RowOf(CardModel m)
 [[noreturn]] void Fail(const std::string& field, const std::string& what)
 {
     throw ConfigError(field + ": " + what);
+}
+
+std::mutex& PartLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, CardPartParser>& PartParsers()
+{
+    static std::map<std::string, CardPartParser> r;
+    return r;
 }
 
 // The bench file's text. The name comes from the user's environment: a FIFO
@@ -119,22 +133,7 @@ uint64_t GetUnsigned(const nlohmann::json& obj, const char* key, const std::stri
     const nlohmann::json* v = Member(obj, key);
     if (!v)
         return fallback;
-    uint64_t value = 0;
-    if (v->is_number_unsigned()) {
-        value = v->get<uint64_t>();
-    } else if (v->is_string()) {
-        // Hex strings ("0x00150002") for versions.
-        const std::string s = v->get<std::string>();
-        char* end = nullptr;
-        value = std::strtoull(s.c_str(), &end, 0);
-        if (s.empty() || *end != '\0')
-            Fail(Join(field, key), "\"" + s + "\" is not a number");
-    } else {
-        Fail(Join(field, key), "expected a non-negative number, found " + TypeName(*v));
-    }
-    if (value > max)
-        Fail(Join(field, key), std::to_string(value) + " is out of range (at most " + std::to_string(max) + ")");
-    return value;
+    return static_cast<uint64_t>(BenchNumber(*v, Join(field, key), 0, static_cast<int64_t>(max), true));
 }
 
 bool GetBool(const nlohmann::json& obj, const char* key, const std::string& field, bool fallback)
@@ -202,7 +201,12 @@ CardConfig ParseCard(nlohmann::json&& entry, const std::string& field)
         Fail(field + ".model", "unknown model \"" + model + "\" (expected hdmi-dvi, displayport or lvds)");
     // A card-wide mode is the default of every input; its type is checked here,
     // its name with the inputs.
-    GetString(j, "mode", field, "");
+    c.mode = GetString(j, "mode", field, "");
+    // Read here alone, so the same rule holds whatever else the entry names.
+    c.pixelsPerClock = c.model == CardModel::DisplayPort ? 2 : 1;
+    if (const nlohmann::json* ppc = Member(j, "pixelsPerClock"))
+        c.pixelsPerClock = static_cast<int>(BenchNumber(*ppc, field + ".pixelsPerClock", 1, 2));
+    c.crcCompare = GetBool(j, "crcCompare", field, false);
     c.serial = GetString(j, "serial", field, "");
     if (c.serial.size() > 19)
         Fail(field + ".serial", "longer than 19 characters");
@@ -241,47 +245,108 @@ CardConfig ParseCard(nlohmann::json&& entry, const std::string& field)
     }
     if (const nlohmann::json* inputs = Member(j, "inputs")) {
         if (!inputs->is_object())
-            Fail(field + ".inputs", "expected an object");
+            Fail(field + ".inputs", "expected an object, found " + TypeName(*inputs));
+        const std::vector<std::string> names = InputNames(c.model);
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + n;
         for (auto it = inputs->begin(); it != inputs->end(); ++it) {
             std::string f = field + ".inputs." + it.key();
+            if (std::find(names.begin(), names.end(), it.key()) == names.end())
+                Fail(f, "the card has no such input (expected " + list + ")");
             if (!it->is_object())
-                Fail(f, "expected an object");
+                Fail(f, "expected an object, found " + TypeName(*it));
             if (it.key() == "hdmi")
                 c.hdmiEeprom = ParseEeprom(*it, f, c.hdmiEeprom);
             else if (it.key() == "dvi")
                 c.dviEeprom = ParseEeprom(*it, f, c.dviEeprom);
         }
     }
+    std::map<std::string, CardPartParser> parsers;
+    {
+        std::lock_guard<std::mutex> hold(PartLock());
+        parsers = PartParsers();
+    }
+    for (const auto& [name, parse] : parsers)
+        c.parts[name] = parse(c, j, field);
     return c;
 }
 
-// Counts how deep objects and arrays nest and stops past kMaxNesting; a
-// syntax error stops it too (the parse that follows reports it).
-struct NestingCheck final : nlohmann::json_sax<nlohmann::json> {
-    int depth = 0;
+// Walks the text once before any tree is built: counts how deep objects and
+// arrays nest and stops past kMaxNesting, and stops at a key an object names
+// twice (a tree would keep one of the two values without a word). A syntax
+// error stops it too (the parse that follows reports it).
+struct StructureCheck final : nlohmann::json_sax<nlohmann::json> {
+    struct Level {
+        bool object = false;
+        std::size_t count = 0;  // array: elements begun
+        std::string key;        // object: the current key
+        std::set<std::string> keys;
+    };
+    std::vector<Level> levels;  // kept for reuse; `depth` of them are open
+    std::size_t depth = 0;
     bool tooDeep = false;
+    std::string duplicate;  // the field named twice
 
-    bool enter()
+    // Where the value now beginning sits, as messages name fields.
+    std::string path() const
     {
-        tooDeep = ++depth > kMaxNesting;
-        return !tooDeep;
+        std::string p;
+        for (std::size_t i = 0; i < depth; ++i) {
+            const Level& l = levels[i];
+            if (l.object)
+                p += (p.empty() ? "" : ".") + l.key;
+            else
+                p += "[" + std::to_string(l.count - 1) + "]";
+        }
+        return p;
+    }
+    bool value()
+    {
+        if (depth > 0 && !levels[depth - 1].object)
+            ++levels[depth - 1].count;
+        return true;
+    }
+    bool enter(bool object)
+    {
+        value();
+        tooDeep = static_cast<int>(depth) + 1 > kMaxNesting;
+        if (tooDeep)
+            return false;
+        if (levels.size() == depth)
+            levels.emplace_back();
+        Level& l = levels[depth++];
+        l.object = object;
+        l.count = 0;
+        l.key.clear();
+        l.keys.clear();
+        return true;
     }
     bool leave()
     {
         --depth;
         return true;
     }
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return enter(true); }
+    bool key(string_t& k) override
+    {
+        Level& l = levels[depth - 1];
+        l.key = k;
+        if (!l.keys.insert(k).second) {
+            duplicate = path();
+            return false;
+        }
+        return true;
+    }
     bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
+    bool start_array(std::size_t) override { return enter(false); }
     bool end_array() override { return leave(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 };
@@ -304,6 +369,67 @@ uint32_t CardConfig::expectedFpgaVersion() const
     return RowOf(model).fpgaVersion;
 }
 
+std::vector<std::string> InputNames(CardModel model)
+{
+    switch (model) {
+        case CardModel::HdmiDvi:
+            return {"hdmi", "dvi"};
+        case CardModel::DisplayPort:
+            return {"dp"};
+        case CardModel::Lvds:
+            return {"lvds"};
+    }
+    return {};
+}
+
+int64_t BenchNumber(const nlohmann::json& v, const std::string& field, int64_t lo, int64_t hi, bool text)
+{
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    const auto outside = [&](const std::string& shown) { Fail(field, shown + " is outside " + range); };
+    if (v.is_number_unsigned()) {
+        const uint64_t n = v.get<uint64_t>();
+        if (n > static_cast<uint64_t>(hi) || static_cast<int64_t>(n) < lo)
+            outside(v.dump());
+        return static_cast<int64_t>(n);
+    }
+    if (v.is_number_integer()) {
+        const int64_t n = v.get<int64_t>();
+        if (n < lo || n > hi)
+            outside(v.dump());
+        return n;
+    }
+    if (v.is_number_float()) {
+        // Also what the parser makes of a whole number beyond 64 bits.
+        const double d = v.get<double>();
+        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
+            outside(v.dump());
+        Fail(field, v.dump() + " is not a whole number (" + range + ")");
+    }
+    if (text && v.is_string()) {
+        const std::string s = v.get<std::string>();
+        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        const std::size_t from = hex ? 2 : 0;
+        bool digits = s.size() > from;
+        for (std::size_t i = from; i < s.size(); ++i)
+            digits = digits && (hex ? std::isxdigit(static_cast<unsigned char>(s[i])) != 0
+                                    : std::isdigit(static_cast<unsigned char>(s[i])) != 0);
+        if (!digits)
+            Fail(field, "\"" + s + "\" is not a number (" + range + ")");
+        errno = 0;
+        const unsigned long long n = std::strtoull(s.c_str() + from, nullptr, hex ? 16 : 10);
+        if (errno == ERANGE || n > static_cast<unsigned long long>(hi) || static_cast<int64_t>(n) < lo)
+            outside("\"" + s + "\"");
+        return static_cast<int64_t>(n);
+    }
+    Fail(field, "expected a number from " + range + ", found " + TypeName(v));
+}
+
+void AddCardPartParser(const std::string& name, CardPartParser parser)
+{
+    std::lock_guard<std::mutex> hold(PartLock());
+    PartParsers()[name] = std::move(parser);
+}
+
 BenchConfig ParseBenchConfig(const std::string& jsonText)
 {
     // The tree is walked recursively later on: a hostile nesting depth is
@@ -311,9 +437,13 @@ BenchConfig ParseBenchConfig(const std::string& jsonText)
     // (The parser's own callback would do it in the same pass, but its
     // bookkeeping walks an array at the end of every element: a bench of
     // many thousand link events would take minutes.)
-    NestingCheck nesting;
-    if (!nlohmann::json::sax_parse(jsonText, &nesting) && nesting.tooDeep)
-        throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    StructureCheck structure;
+    if (!nlohmann::json::sax_parse(jsonText, &structure)) {
+        if (structure.tooDeep)
+            throw ConfigError("(top level): nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        if (!structure.duplicate.empty())
+            Fail(structure.duplicate, "named twice in one object");
+    }
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(jsonText);

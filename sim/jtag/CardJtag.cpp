@@ -5,8 +5,6 @@
 #include "sim/core/SimCard.h"
 #include "sim/core/StateFile.h"
 
-#include <cstdlib>
-
 namespace sim {
 
 class CardJtagHandler::StateFlash final : public FlashStore {
@@ -51,40 +49,32 @@ JtagChain* CardJtagChain(SimCard& card)
 
 namespace {
 
-std::uint32_t Number(const nlohmann::json& v, const std::string& field, std::uint64_t max)
+std::uint32_t Number(const nlohmann::json& v, const std::string& field, std::uint64_t max, std::int64_t min = 0)
 {
-    std::uint64_t n = 0;
-    if (v.is_number_unsigned()) {
-        n = v.get<std::uint64_t>();
-    } else if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        char* end = nullptr;
-        n = std::strtoull(s.c_str(), &end, 0);
-        if (s.empty() || *end != '\0' || s[0] == '-')
-            throw ConfigError(field + ": not a number: \"" + s + "\"");
-    } else {
-        throw ConfigError(field + ": expected a number");
-    }
-    if (n > max)
-        throw ConfigError(field + ": out of range");
-    return static_cast<std::uint32_t>(n);
+    return static_cast<std::uint32_t>(BenchNumber(v, field, min, static_cast<std::int64_t>(max), true));
 }
+
+// The chain as the bench file gives it, read once with the card's entry.
+struct CardJtagConfig final : CardPart {
+    std::vector<FpgaJtagConfig> devices;
+};
 
 }  // namespace
 
-std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig)
+std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig, const std::string& card)
 {
+    const std::string prefix = card.empty() ? "" : card + ".";
     std::vector<FpgaJtagConfig> devices;
     if (!cardConfig.is_object() || !cardConfig.contains("jtag"))
         return devices;
     const nlohmann::json& jtag = cardConfig["jtag"];
     if (!jtag.is_object() || !jtag.contains("devices") || !jtag["devices"].is_array())
-        throw ConfigError("jtag.devices: expected a list of devices");
+        throw ConfigError(prefix + "jtag.devices: expected a list of devices");
     const nlohmann::json& list = jtag["devices"];
     if (list.empty() || list.size() > JtagChain::kMaxDevices)
-        throw ConfigError("jtag.devices: a chain holds 1 to 10 devices");
+        throw ConfigError(prefix + "jtag.devices: a chain holds 1 to 10 devices");
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = "jtag.devices[" + std::to_string(i) + "]";
+        const std::string at = prefix + "jtag.devices[" + std::to_string(i) + "]";
         const nlohmann::json& d = list[i];
         if (!d.is_object())
             throw ConfigError(at + ": expected an object");
@@ -96,7 +86,7 @@ std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig)
             else if (it.key() == "usercode")
                 c.usercode = Number(it.value(), field, 0xFFFFFFFFu);
             else if (it.key() == "irLength")
-                c.irLength = Number(it.value(), field, 32);
+                c.irLength = Number(it.value(), field, 32, 1);
             else if (it.key() == "boundaryCells")
                 c.boundaryCells = Number(it.value(), field, 100000);
             else if (it.key() == "confDoneCell")
@@ -119,8 +109,17 @@ std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig)
 
 namespace {
 
-CardExtensionRegistrar g_jtagExtension("jtag", [](Bench&, SimCard& card, const nlohmann::json& config) {
-    card.setJtagPinHandler(std::make_shared<CardJtagHandler>(card, ParseJtagConfig(config)));
+CardPartParserRegistrar g_jtagParser("jtag",
+                                     [](const CardConfig&, const nlohmann::json& entry, const std::string& field) {
+                                         auto part = std::make_shared<CardJtagConfig>();
+                                         part->devices = ParseJtagConfig(entry, field);
+                                         return part;
+                                     });
+
+CardExtensionRegistrar g_jtagExtension("jtag", [](Bench&, SimCard& card, const nlohmann::json&) {
+    const CardJtagConfig* config = card.spec().part<CardJtagConfig>("jtag");
+    card.setJtagPinHandler(
+        std::make_shared<CardJtagHandler>(card, config ? config->devices : std::vector<FpgaJtagConfig>{}));
 });
 
 }  // namespace

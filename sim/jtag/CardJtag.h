@@ -40,7 +40,8 @@ inline constexpr std::uint32_t kFlashImageMagic = 0x46565254;
 JtagChain* CardJtagChain(SimCard& card);
 
 // Reads the "jtag" entry of a card's configuration; ConfigError names the
-// field that is wrong.
-std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig);
+// field that is wrong, after the card's own name ("cards[0]") when given.
+// The bench reads it once, with the card's entry.
+std::vector<FpgaJtagConfig> ParseJtagConfig(const nlohmann::json& cardConfig, const std::string& card = "");
 
 }  // namespace sim

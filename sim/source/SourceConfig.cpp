@@ -1,5 +1,8 @@
 #include "sim/source/SourceConfig.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "sim/source/LinkEvents.h"
 #include "sim/source/LvdsLink.h"
 #include "sim/video/InfoFrames.h"
@@ -34,13 +37,26 @@ int64_t Integer(const nlohmann::json& j, const char* key, const std::string& fie
                 int64_t hi)
 {
     const nlohmann::json* v = Member(j, key);
+    return v ? BenchNumber(*v, field + "." + key, lo, hi) : fallback;
+}
+
+bool Boolean(const nlohmann::json& j, const char* key, const std::string& field, bool fallback)
+{
+    const nlohmann::json* v = Member(j, key);
     if (!v)
         return fallback;
-    if (!v->is_number_integer())
-        Fail(field + "." + key, std::string("expected an integer, found ") + v->type_name());
-    const int64_t n = v->get<int64_t>();
-    if (n < lo || n > hi)
-        Fail(field + "." + key, std::to_string(n) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (!v->is_boolean())
+        Fail(field + "." + key, std::string("expected true or false, found ") + v->type_name());
+    return v->get<bool>();
+}
+
+// A number of a short list: its range first, as every number says it.
+int64_t OneOf(const nlohmann::json& j, const char* key, const std::string& field, int64_t fallback,
+              std::initializer_list<int64_t> values, const char* list)
+{
+    const int64_t n = Integer(j, key, field, fallback, *values.begin(), *(values.end() - 1));
+    if (std::find(values.begin(), values.end(), n) == values.end())
+        Fail(field + "." + key, std::string("expected ") + list);
     return n;
 }
 
@@ -69,6 +85,8 @@ T Choice(const nlohmann::json& j, const char* key, const std::string& field, T f
     Fail(field + "." + key, "expected one of " + list);
 }
 
+constexpr std::pair<const char*, int> k3d[] = {
+    {"frame-packing", 0}, {"top-bottom", 6}, {"side-by-side-half", 8}, {"side-by-side-full", 3}};
 constexpr std::pair<const char*, ColorFormat> kColors[] = {
     {"rgb", ColorFormat::Rgb}, {"ycbcr444", ColorFormat::YCbCr444}, {"ycbcr422", ColorFormat::YCbCr422}};
 constexpr std::pair<const char*, TestPattern> kPatterns[] = {{"bars", TestPattern::Bars}, {"ramp", TestPattern::Ramp}};
@@ -81,11 +99,11 @@ constexpr std::pair<const char*, FaultKind> kFaults[] = {{"noSignal", FaultKind:
 
 // InfoFrames come only over HDMI and DisplayPort: the source's AVI
 // InfoFrame, as the card processor also reports it, once a second.
-LinkEventList DefaultEvents(const nlohmann::json& entry, const std::string& field, const std::string& input)
+LinkEventList DefaultEvents(const SourceSettings& s, const std::string& input)
 {
     if (input != "hdmi" && input != "dp")
         return {};
-    return {LinkEventConfig{kEventAviInfoFrame, 100, 1000, AviInfoFrame(ParseLinkSource(entry, field))}};
+    return {LinkEventConfig{kEventAviInfoFrame, 100, 1000, AviInfoFrame(LinkSourceOf(s, input))}};
 }
 
 void ParseEvents(const nlohmann::json& list, const std::string& field, SourceSettings& s)
@@ -112,9 +130,8 @@ void ParseEvents(const nlohmann::json& list, const std::string& field, SourceSet
             if (!d->is_array() || d->size() > kMaxEventData)
                 Fail(f + ".data", "expected an array of at most 59 bytes");
             for (const nlohmann::json& byte : *d) {
-                if (!byte.is_number_integer() || byte.get<int64_t>() < 0 || byte.get<int64_t>() > 255)
-                    Fail(f + ".data[" + std::to_string(size) + "]", "expected a byte 0 to 255");
-                data[size++] = static_cast<uint8_t>(byte.get<int64_t>());
+                data[size] = static_cast<uint8_t>(BenchNumber(byte, f + ".data[" + std::to_string(size) + "]", 0, 255));
+                ++size;
             }
         }
         s.events.add(code, atMs, everyMs, data, size);
@@ -149,19 +166,6 @@ void ParseFaults(const nlohmann::json& list, const std::string& field, SourceSet
 
 }  // namespace
 
-std::vector<std::string> InputNames(CardModel model)
-{
-    switch (model) {
-        case CardModel::HdmiDvi:
-            return {"hdmi", "dvi"};
-        case CardModel::DisplayPort:
-            return {"dp"};
-        case CardModel::Lvds:
-            return {"lvds"};
-    }
-    return {};
-}
-
 SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& field, CardModel model,
                                    const std::string& input, const std::string& fallbackMode)
 {
@@ -172,11 +176,10 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
     SourceSettings s;
     s.video.mode =
         Mode(String(j, "mode", field, fallbackMode.empty() ? "1920x1080p60" : fallbackMode), field + ".mode");
+    s.modeGiven = Member(j, "mode") || !fallbackMode.empty();
     s.video.color = Choice(j, "color", field, ColorFormat::Rgb, kColors);
     const bool lvds = model == CardModel::Lvds;
-    s.video.depth = static_cast<int>(Integer(j, "depth", field, lvds ? 10 : 8, 6, 12));
-    if (s.video.depth % 2 != 0)
-        Fail(field + ".depth", "expected 6, 8, 10 or 12");
+    s.video.depth = static_cast<int>(OneOf(j, "depth", field, lvds ? 10 : 8, {6, 8, 10, 12}, "6, 8, 10 or 12"));
     if (lvds && s.video.depth == 12)
         Fail(field + ".depth", "an LVDS link carries at most 10 bits per colour");
     s.video.pattern = Choice(j, "pattern", field, TestPattern::Bars, kPatterns);
@@ -189,9 +192,14 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
     s.tickNs = Integer(j, "tickNs", field, 256000, 1, 1'000'000'000);
     s.linkFlags = static_cast<int>(Integer(j, "linkFlags", field, 0, 0, 3));
     // The same names the card processor's view of the source reads.
-    s.audio.rate = static_cast<uint32_t>(Integer(j, "audioRate", field, 48000, 8000, 192000));
+    s.audio.rate = static_cast<uint32_t>(OneOf(j, "audioRate", field, 48000, {32000, 44100, 48000, 96000, 192000},
+                                               "32000, 44100, 48000, 96000 or 192000"));
     s.audio.channels = static_cast<int>(Integer(j, "audioChannels", field, 2, 1, 8));
-    s.events = DefaultEvents(j, field, input);
+    s.audio.bits = static_cast<int>(OneOf(j, "audioBits", field, 16, {16, 20, 24}, "16, 20 or 24"));
+    s.avMute = Boolean(j, "avMute", field, false);
+    s.structure3d = Choice(j, "3d", field, -1, k3d);
+    s.hdmi = input == "hdmi";
+    s.events = DefaultEvents(s, input);
     if (const nlohmann::json* e = Member(j, "events"))
         ParseEvents(*e, field + ".events", s);
     if (const nlohmann::json* f = Member(j, "faults"))
@@ -206,8 +214,51 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
             s.events.add(kEventCableStatus, step.atMs + step.forMs, 0, &plugged, 1);
     }
     s.events.sortByTime();
-    s.hdmi = input == "hdmi";
     return s;
 }
+
+LinkSource LinkSourceOf(const SourceSettings& s, const std::string& input)
+{
+    LinkSource l;
+    l.mode = s.video.mode;
+    l.modeGiven = s.modeGiven;
+    l.colorFormat = s.video.color == ColorFormat::YCbCr422 ? 1 : s.video.color == ColorFormat::YCbCr444 ? 2 : 0;
+    l.depth = s.video.depth;
+    l.avMute = s.avMute;
+    l.structure3d = s.structure3d;
+    l.hdmi = input != "dvi";
+    l.audioChannels = s.audio.channels;
+    l.audioBits = s.audio.bits;
+    l.audioRate = s.audio.rate;
+    return l;
+}
+
+namespace {
+
+// The card's inputs, read once for every part of the model that needs them.
+std::shared_ptr<const CardPart> ParseCardInputs(const CardConfig& card, const nlohmann::json& entry,
+                                                const std::string& field)
+{
+    if (!card.mode.empty())
+        Mode(card.mode, field + ".mode");
+    auto parsed = std::make_shared<CardInputs>();
+    const nlohmann::json* inputs = Member(entry, "inputs");
+    parsed->configured = inputs != nullptr;
+    static const nlohmann::json kNone;
+    for (const std::string& name : InputNames(card.model)) {
+        // Read in place: an entry may list many thousand events.
+        const nlohmann::json* in = inputs ? Member(*inputs, name.c_str()) : nullptr;
+        SourceSettings s =
+            ParseSourceSettings(in ? *in : kNone, field + ".inputs." + name, card.model, name, card.mode);
+        if (card.model != CardModel::Lvds)
+            parsed->links.push_back(LinkSourceOf(s, name));
+        parsed->inputs.emplace_back(name, std::move(s));
+    }
+    return parsed;
+}
+
+CardPartParserRegistrar registrar(kCardSourcesPart, ParseCardInputs);
+
+}  // namespace
 
 }  // namespace sim

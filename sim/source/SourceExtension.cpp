@@ -1,15 +1,6 @@
-// Gives every bench card its sources and capture side. Configuration, per
-// card:
-//   "inputs": { "<input>": { "mode", "color", "depth", "pattern", "motion",
-//               "split", "lvdsMap", "audioRate", "audioChannels", "linkFlags",
-//               "tickNs",
-//               "events": [ { "code", "at", "every", "data": [bytes] } ],
-//               "faults": [ { "kind": "noSignal" | "sizeChange" | "overClock"
-//                             | "storeFull", "at", "for", "mode",
-//                             "pixelClock" } ] } },
-//   "crcCompare": true (the CRC unit computes the picture's CRCs and its
-//   compare counters run)
-// (times in milliseconds of model time). The cards of an array share the
+// Gives every bench card its sources and capture side, from the settings of
+// its inputs made once when the bench file was parsed (CardInputs) and the
+// card's pixelsPerClock and crcCompare. The cards of an array share the
 // source that their master (or the first member that configures one)
 // describes.
 #include <algorithm>
@@ -52,46 +43,19 @@ std::vector<size_t> ArrayMembers(const BenchConfig& spec, const std::string& arr
     return members;
 }
 
-void CheckInputNames(const nlohmann::json& config, const std::string& field, CardModel model)
+const CardInputs& InputsOf(const CardConfig& card)
 {
-    if (!config.is_object() || !config.contains("inputs"))
-        return;
-    const nlohmann::json& inputs = config["inputs"];
-    if (!inputs.is_object())
-        throw ConfigError(field + ".inputs: expected an object, found " + std::string(inputs.type_name()));
-    const std::vector<std::string> names = InputNames(model);
-    std::string list;
-    for (const std::string& n : names)
-        list += (list.empty() ? "" : ", ") + n;
-    for (auto it = inputs.begin(); it != inputs.end(); ++it)
-        if (std::find(names.begin(), names.end(), it.key()) == names.end())
-            throw ConfigError(field + ".inputs." + it.key() + ": the card has no such input (expected " + list + ")");
+    static const CardInputs kNone;
+    const CardInputs* inputs = card.part<CardInputs>(kCardSourcesPart);
+    return inputs ? *inputs : kNone;
 }
 
-CardCapture::Inputs ParseInputs(const BenchConfig& spec, size_t index)
+CardCapture::Inputs SourcesOf(const CardConfig& card)
 {
-    const CardConfig& card = spec.cards[index];
-    const nlohmann::json& raw = card.rawEntry();
-    const std::string field = "cards[" + std::to_string(index) + "]";
-    std::string fallback;
-    if (raw.is_object() && raw.contains("mode") && raw["mode"].is_string())
-        fallback = raw["mode"].get<std::string>();
     CardCapture::Inputs inputs;
-    static const nlohmann::json kNone;
-    for (const std::string& name : InputNames(card.model)) {
-        // Read in place: an entry may list many thousand events.
-        const nlohmann::json* entry = &kNone;
-        if (raw.is_object() && raw.contains("inputs") && raw["inputs"].contains(name))
-            entry = &raw["inputs"][name];
-        inputs.emplace_back(name, std::make_shared<VideoSource>(ParseSourceSettings(*entry, field + ".inputs." + name,
-                                                                                    card.model, name, fallback)));
-    }
+    for (const auto& [name, settings] : InputsOf(card).inputs)
+        inputs.emplace_back(name, std::make_shared<VideoSource>(settings));
     return inputs;
-}
-
-bool ConfiguresInputs(const CardConfig& card)
-{
-    return card.rawEntry().is_object() && card.rawEntry().contains("inputs");
 }
 
 // The group of an array: the one its first attached card made, else new.
@@ -104,19 +68,17 @@ std::shared_ptr<CaptureGroup> ArrayGroup(Bench& bench, const std::vector<size_t>
     g->members.assign(members.size(), nullptr);
     size_t described = members.front();
     for (size_t i : members)
-        if (ConfiguresInputs(bench.spec().cards[i])) {
+        if (InputsOf(bench.spec().cards[i]).configured) {
             described = i;
             break;
         }
-    g->sources = ParseInputs(bench.spec(), described);
+    g->sources = SourcesOf(bench.spec().cards[described]);
     return g;
 }
 
-void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
+void Attach(Bench& bench, SimCard& card, const nlohmann::json&)
 {
     const size_t index = static_cast<size_t>(card.index());
-    const std::string field = "cards[" + std::to_string(index) + "]";
-    CheckInputNames(config, field, card.spec().model);
 
     std::shared_ptr<CaptureGroup> group;
     int position = 0;
@@ -127,13 +89,9 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     } else {
         group = std::make_shared<CaptureGroup>();
         group->members.assign(1, nullptr);
-        group->sources = ParseInputs(bench.spec(), index);
+        group->sources = SourcesOf(card.spec());
     }
-    int pixelsPerClock = card.spec().model == CardModel::DisplayPort ? 2 : 1;
-    if (config.is_object() && config.contains("pixelsPerClock") && config["pixelsPerClock"].is_number_integer())
-        pixelsPerClock = config["pixelsPerClock"].get<int>() == 2 ? 2 : 1;
-
-    auto capture = std::make_shared<CardCapture>(card, group->sources, group, position, pixelsPerClock);
+    auto capture = std::make_shared<CardCapture>(card, group->sources, group, position, card.spec().pixelsPerClock);
     group->members[static_cast<size_t>(position)] = capture.get();
 
     std::lock_guard<std::recursive_mutex> hold(card.lock());
@@ -151,11 +109,8 @@ void Attach(Bench& bench, SimCard& card, const nlohmann::json& config)
     regs.map(0x0E000, 0x1000, std::make_shared<StreamMuxBlock>(*capture, smux));
     regs.map(0x0F200, 0x10, std::make_shared<EventFeedBlock>(*capture, &card.eventFifo()));
     regs.map(0x10000, 0x2000, std::make_shared<FrameStoreBlock>(*capture, memoryCode));
-    // The link extension has checked the flag's type.
-    const bool fromPicture = config.is_object() && config.contains("crcCompare") && config["crcCompare"].is_boolean() &&
-                             config["crcCompare"].get<bool>();
     regs.map(CrcBlock::kBase, CrcBlock::kSize,
-             std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), fromPicture));
+             std::make_shared<CrcUnitBlock>(*capture, regs.blockAt(CrcBlock::kBase), card.spec().crcCompare));
     card.setDmaEngine(std::make_shared<CaptureDma>(capture));
     // Each hot-plug line belongs to one input; its source answers it.
     card.vidIn().setHotPlugListener([sources = group->sources](const HotPlugEdge& edge) {

@@ -27,7 +27,8 @@ struct VideoSettings {
 
 struct AudioSettings {
     uint32_t rate = 48000;
-    int channels = 2;  // channels the source sends, 0 to 8
+    int channels = 2;  // channels the source sends, 1 to 8
+    int bits = 16;     // 16, 20 or 24, as the card processor reports them
 };
 
 enum class FaultKind { NoSignal, SizeChange, OverClock, StoreFull, Unstable };
@@ -50,6 +51,10 @@ struct SourceSettings {
     int64_t tickNs = 256000;  // one tick of the 18-bit event time: the card's 0.256 ms
     int linkFlags = 0;        // bit 0 and bit 1: the input's two link flags
     bool hdmi = false;        // an HDMI source (its video status says HDMI mode)
+    // What else the card processor reports of the link.
+    bool modeGiven = false;  // the input or its card names the mode
+    bool avMute = false;
+    int structure3d = -1;  // HDMI 3D structure (0, 3, 6, 8), -1 for none
 };
 
 }  // namespace sim

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "sim/core/CardConfig.h"
 #include "sim/timing/VideoMode.h"
 
 namespace sim {
@@ -27,5 +29,13 @@ struct LinkSource {
 // messages). Every member is optional; the default is 1920x1080p60 RGB 8-bit
 // with two channels of 48 kHz 16-bit audio. Throws ConfigError naming the field.
 LinkSource ParseLinkSource(const nlohmann::json& entry, const std::string& field);
+
+// The sources of a card's HDMI and DVI, or DisplayPort, input in that order
+// (none on LVDS): the card part kCardSourcesPart, which the video sources
+// make once from the bench file with the inputs' other settings.
+struct CardLinkSources : CardPart {
+    std::vector<LinkSource> links;
+};
+inline constexpr const char* kCardSourcesPart = "sources";
 
 }  // namespace sim

@@ -10,37 +10,12 @@
 namespace sim {
 namespace {
 
-LinkSource SourceOf(const nlohmann::json& cardConfig, const char* input, int cardIndex)
+void AttachLinkSources(Bench&, SimCard& card, const nlohmann::json&)
 {
-    static const nlohmann::json kNone = nlohmann::json::object();
-    const nlohmann::json* entry = &kNone;
-    if (auto inputs = cardConfig.find("inputs"); inputs != cardConfig.end() && inputs->is_object())
-        if (auto it = inputs->find(input); it != inputs->end())
-            entry = &*it;
-    return ParseLinkSource(*entry, "cards[" + std::to_string(cardIndex) + "].inputs." + input);
-}
-
-void AttachLinkSources(Bench&, SimCard& card, const nlohmann::json& cardConfig)
-{
-    bool countFrames = false;
-    if (auto it = cardConfig.find("crcCompare"); it != cardConfig.end()) {
-        if (!it->is_boolean())
-            throw ConfigError("cards[" + std::to_string(card.index()) + "].crcCompare: expected true or false");
-        countFrames = it->get<bool>();
-    }
-    std::vector<LinkSource> inputs;
-    switch (card.spec().model) {
-        case CardModel::HdmiDvi:
-            inputs.push_back(SourceOf(cardConfig, "hdmi", card.index()));
-            inputs.push_back(SourceOf(cardConfig, "dvi", card.index()));
-            inputs.back().hdmi = false;
-            break;
-        case CardModel::DisplayPort:
-            inputs.push_back(SourceOf(cardConfig, "dp", card.index()));
-            break;
-        case CardModel::Lvds:
-            break;
-    }
+    // Read once from the bench file, with the inputs' other settings.
+    const bool countFrames = card.spec().crcCompare;
+    const CardLinkSources* sources = card.spec().part<CardLinkSources>(kCardSourcesPart);
+    std::vector<LinkSource> inputs = sources ? sources->links : std::vector<LinkSource>{};
     std::shared_ptr<LinkProcessorData> data;
     if (!inputs.empty()) {
         data =

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/core/CardConfig.h"
+#include "sim/source/SourceConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         sim::BenchConfig spec = sim::ParseBenchConfig(text);
         for (const sim::CardConfig& c : spec.cards)
-            if (c.serial.size() > 19 || c.vpd.size() > 128)
+            if (c.serial.size() > 19 || c.vpd.size() > 128 || (c.pixelsPerClock != 1 && c.pixelsPerClock != 2) ||
+                !c.part<sim::CardInputs>(sim::kCardSourcesPart))
                 std::abort();
     } catch (const sim::ConfigError&) {
     }

@@ -11,6 +11,7 @@
 
 #include "console/loader/ImageLoader.h"
 #include "console/loader/ImagingLender.h"
+#include "console/lvds/LvdsMapping.h"
 #include "engine/core/GenericThread.h"
 #include "engine/core/ScopedPause.h"
 #include "engine/testing/ManualGuiDispatcher.h"
@@ -257,20 +258,56 @@ TEST_F(ImageLoaderTest, RefusedFilesShowWhyAndAddNothing)
     EXPECT_EQ(counter_, 1 + static_cast<int>(std::size(cases)));
 }
 
-TEST_F(ImageLoaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
+// The console's file readers name the file and say why it could not be read.
+// One table for all of them: a reader that joins gets a kind of its own.
+TEST_F(ImageLoaderTest, FileFailuresNameTheFileAndTheReason)
 {
     // A named pipe would hold the window until a writer came, a device would
-    // be read without end: both are refused whatever their names say.
+    // be read without end: both are refused at once whatever their names say.
     ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(Path("pipe.raw").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.csv").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", Path("device.raw"));
     fs::create_symlink("/dev/zero", Path("device.jpg"));
     fs::create_directories(Path("folder.bmp"));
-    for (const char* name : {"pipe.png", "pipe.raw", "device.raw", "device.jpg", "folder.bmp"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Load(Path(name)), nullptr);
-        EXPECT_EQ(Messages(),
-                  std::vector<std::string>{"Failed to open image file\r\n'" + Path(name) + "' is not a regular file."});
+    fs::create_directories(Path("folder.csv"));
+    WriteAll(Path("plain"), {1});
+
+    enum class Reader { Image, LvdsMap };
+    const auto notRegular = [this](const char* lead, const std::string& name) {
+        return std::string(lead) + "\r\n'" + Path(name) + "' is not a regular file.";
+    };
+    const auto cannotOpen = [this](const std::string& name, const char* reason) {
+        return "Failed to open file '" + Path(name) + "'.\r\n" + reason + ".";
+    };
+    const struct {
+        Reader reader;
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {Reader::Image, "pipe.png", notRegular("Failed to open image file", "pipe.png")},
+        {Reader::Image, "pipe.raw", notRegular("Failed to open image file", "pipe.raw")},
+        {Reader::Image, "pipe", notRegular("Failed to open image file", "pipe")},  // no extension to go by
+        {Reader::Image, "device.raw", notRegular("Failed to open image file", "device.raw")},
+        {Reader::Image, "device.jpg", notRegular("Failed to open image file", "device.jpg")},
+        {Reader::Image, "folder.bmp", notRegular("Failed to open image file", "folder.bmp")},
+        {Reader::LvdsMap, "pipe.csv",
+         notRegular(("Failed to open file '" + Path("pipe.csv") + "'.").c_str(), "pipe.csv")},
+        {Reader::LvdsMap, "folder.csv",
+         notRegular(("Failed to open file '" + Path("folder.csv") + "'.").c_str(), "folder.csv")},
+        {Reader::LvdsMap, "missing.csv", cannotOpen("missing.csv", "No such file or directory")},
+        {Reader::LvdsMap, "plain/map.csv", cannotOpen("plain/map.csv", "Not a directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reader == Reader::Image) {
+            EXPECT_EQ(Load(Path(c.name)), nullptr);
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.text});
+        } else {
+            std::string bytes;
+            EXPECT_EQ(ReadLvdsMappingFile(Path(c.name), bytes), c.text);
+        }
     }
     EXPECT_TRUE(store_.list.empty());
 }

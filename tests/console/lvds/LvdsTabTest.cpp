@@ -365,9 +365,18 @@ TEST_F(LvdsTabTest, MapFileErrorsKeepTheGridAndTheOldFile)
         int depth;
     };
     const Case cases[] = {
-        {dir.filePath("missing.csv").toStdString(), "Failed to open file", kLvdsDepth8},
-        {dir.path().toStdString(), "Failed to open file", kLvdsDepth8},
-        {fifo("pipe.csv"), "Failed to open file", kLvdsDepth8},  // refused at once, not waited on
+        {dir.filePath("missing.csv").toStdString(),
+         "Failed to open file '" + dir.filePath("missing.csv").toStdString() + "'.\r\nNo such file or directory.",
+         kLvdsDepth8},
+        {dir.path().toStdString(),
+         "Failed to open file '" + dir.path().toStdString() + "'.\r\n'" + dir.path().toStdString() +
+             "' is not a regular file.",
+         kLvdsDepth8},
+        // Refused at once, not waited on.
+        {fifo("pipe.csv"),
+         "Failed to open file '" + dir.filePath("pipe.csv").toStdString() + "'.\r\n'" +
+             dir.filePath("pipe.csv").toStdString() + "' is not a regular file.",
+         kLvdsDepth8},
         {write("long.csv", "RXA,R1\n" + std::string(kLvdsMappingFileLimit, ' ')),
          "Cannot read file (File too long to be valid LVDS mapping file)", kLvdsDepth8},
         {write("notag.csv", "ColorDepth10\nR5,RXA,G1\n"),

@@ -199,6 +199,94 @@ TEST_F(BenchTest, BadConfigurationNamesTheField)
     }
 }
 
+// Every field of the bench file is read once, by one rule: the same value gets
+// the same answer whatever else the card names, duplicate keys are refused
+// rather than one of them kept, and a number out of range says the range.
+TEST_F(BenchTest, EachFieldIsReadByOneRule)
+{
+    struct Case {
+        std::string json;
+        std::string message;  // empty: taken
+    };
+    const auto card = [](const std::string& fields) {
+        return R"({"cards": [{"serial": "X001F0001", )" + fields + "}]}";
+    };
+    std::vector<Case> cases = {
+        // Duplicate keys, wherever they are.
+        {R"({"clock": "fast", "clock": "manual", "cards": []})", "clock: named twice in one object"},
+        {card(R"("model": "lvds", "memory": 256, "memory": 512)"), "cards[0].memory: named twice in one object"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {}, "hdmi": {}})"),
+         "cards[0].inputs.hdmi: named twice in one object"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"dvi": {"depth": 8, "depth": 10}})"),
+         "cards[0].inputs.dvi.depth: named twice in one object"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {"events": [{"at": 1}, {"at": 2, "at": 3}]}})"),
+         "cards[0].inputs.hdmi.events[1].at: named twice in one object"},
+        {card(R"("model": "lvds", "jtag": {"devices": [{"idcode": 1, "idcode": 2}]})"),
+         "cards[0].jtag.devices[0].idcode: named twice in one object"},
+        // Numbers out of range say the range, however the number is written.
+        {card(R"("model": "lvds", "memory": 1e308)"), "cards[0].memory: 1e+308 is outside 0 to 8192"},
+        {card(R"("model": "lvds", "memory": 18446744073709551617)"),
+         "cards[0].memory: 1.8446744073709552e+19 is outside 0 to 8192"},
+        {card(R"("model": "lvds", "memory": -1)"), "cards[0].memory: -1 is outside 0 to 8192"},
+        {card(R"("model": "lvds", "fpgaVersion": 4294967296)"),
+         "cards[0].fpgaVersion: 4294967296 is outside 0 to 4294967295"},
+        {card(R"("model": "lvds", "fpgaVersion": "0x1FFFFFFFFFFFFFFFF")"),
+         "cards[0].fpgaVersion: \"0x1FFFFFFFFFFFFFFFF\" is outside 0 to 4294967295"},
+        {card(R"("model": "lvds", "fpgaVersion": "-1")"),
+         "cards[0].fpgaVersion: \"-1\" is not a number (0 to 4294967295)"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {"depth": 4294967304}})"),
+         "cards[0].inputs.hdmi.depth: 4294967304 is outside 6 to 12"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {"depth": 8.5}})"),
+         "cards[0].inputs.hdmi.depth: 8.5 is not a whole number (6 to 12)"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {"audioRate": 1e308}})"),
+         "cards[0].inputs.hdmi.audioRate: 1e+308 is outside 32000 to 192000"},
+        {card(R"("model": "lvds", "inputs": {"lvds": {"audioRate": 88200}})"),
+         "cards[0].inputs.lvds.audioRate: expected 32000, 44100, 48000, 96000 or 192000"},
+        {card(R"("model": "hdmi-dvi", "inputs": {"hdmi": {"events": [{"data": [256]}]}})"),
+         "cards[0].inputs.hdmi.events[0].data[0]: 256 is outside 0 to 255"},
+        {card(R"("model": "lvds", "jtag": {"devices": [{"idcode": 18446744073709551615}]})"),
+         "cards[0].jtag.devices[0].idcode: 18446744073709551615 is outside 0 to 4294967295"},
+        // The card's mode is named as the card's field.
+        {card(R"("model": "lvds", "mode": "1x1p1")"), "cards[0].mode: unknown video mode \"1x1p1\""},
+    };
+    // pixelsPerClock on each model, with and without a mode.
+    for (const char* model : {"hdmi-dvi", "displayport", "lvds"}) {
+        for (const std::string mode : {"", R"("mode": "1280x720p60", )"}) {
+            const std::string head = std::string(R"("model": ")") + model + R"(", )" + mode;
+            cases.push_back({card(head + R"("pixelsPerClock": 3)"), "cards[0].pixelsPerClock: 3 is outside 1 to 2"});
+            cases.push_back({card(head + R"("pixelsPerClock": 0)"), "cards[0].pixelsPerClock: 0 is outside 1 to 2"});
+            cases.push_back({card(head + R"("pixelsPerClock": "2")"),
+                             "cards[0].pixelsPerClock: expected a number from 1 to 2, found string"});
+            cases.push_back({card(head + R"("pixelsPerClock": 2)"), ""});
+            cases.push_back({card(head + R"("pixelsPerClock": 1)"), ""});
+            cases.push_back({card(head.substr(0, head.size() - 2)), ""});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::shared_ptr<Bench> bench;
+        try {
+            bench = make(c.json);
+            EXPECT_EQ(c.message, "") << "taken";
+        } catch (const sim::ConfigError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            continue;
+        }
+        if (!bench || bench->cardCount() == 0)
+            continue;
+        // What the card measures is what the entry says: a clock of
+        // pixelsPerClock pixels (2 on DisplayPort unless told).
+        const sim::CardConfig& spec = bench->card(0).spec();
+        const std::size_t at = c.json.find("\"pixelsPerClock\": ");
+        const int ppc = at != std::string::npos                     ? c.json[at + 18] - '0'
+                        : spec.model == sim::CardModel::DisplayPort ? 2
+                                                                    : 1;
+        EXPECT_EQ(spec.pixelsPerClock, ppc);
+        const uint32_t modeClock = c.json.find("1280x720") != std::string::npos ? 74'250'000 : 148'500'000;
+        EXPECT_EQ(bench->card(0).signal().pixelClockHz, modeClock / static_cast<uint32_t>(ppc));
+    }
+}
+
 TEST_F(BenchTest, DefaultEdidsAreValidBlocks)
 {
     for (auto kind : {sim::EdidKind::Hdmi, sim::EdidKind::Dvi, sim::EdidKind::DisplayPort}) {

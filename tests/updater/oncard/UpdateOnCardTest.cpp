@@ -217,8 +217,10 @@ TEST(CardJtagConfig, BadEntriesNameTheField)
 {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"jtag": {"devices": []}})", "jtag.devices: a chain holds 1 to 10 devices"},
-        {R"({"jtag": {"devices": [{"idcode": "0xZZ"}]}})", "jtag.devices[0].idcode: not a number: \"0xZZ\""},
-        {R"({"jtag": {"devices": [{}, {"irLength": 0}]}})", "jtag.devices[1].irLength: must be 1 to 32"},
+        {R"({"jtag": {"devices": [{"idcode": "0xZZ"}]}})",
+         "jtag.devices[0].idcode: \"0xZZ\" is not a number (0 to 4294967295)"},
+        {R"({"jtag": {"devices": [{"irLength": 33}]}})", "jtag.devices[0].irLength: 33 is outside 1 to 32"},
+        {R"({"jtag": {"devices": [{}, {"irLength": 0}]}})", "jtag.devices[1].irLength: 0 is outside 1 to 32"},
         {R"({"jtag": {"devices": [{"colour": 1}]}})", "jtag.devices[0].colour: unknown field"},
     };
     for (const auto& [json, message] : cases) {

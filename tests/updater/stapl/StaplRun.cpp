@@ -4,13 +4,21 @@
 // the closing status and every device's CONF_DONE.
 //
 //   stapl_run [--crc] [-aACTION] [-dNAME=VALUE]... [--dr-log FILE] FILE
+//
+// FILE must be a regular file of at most 32 MiB; anything else ends the run
+// with a message and exit code 2.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "platform/file/RegularFile.h"
 #include "sim/jtag/JtagChain.h"
 #include "tests/updater/support/ChainBridge.h"
 #include "updater/common/LastErrorText.h"
@@ -23,6 +31,62 @@ namespace {
 
 using namespace trv::stapl;
 using trv::upd::TapState;
+
+// Far above a configuration program of the largest parts; the player keeps
+// the whole program in memory.
+constexpr size_t kMaxProgramBytes = size_t{32} << 20;
+
+// The program's bytes, or false with the reason in `error`. The name comes
+// from the user: a named pipe would block the open and the read, a device
+// such as /dev/zero never ends and a folder cannot be read, so only a
+// regular file is taken, and never read past the cap (it may grow meanwhile).
+bool ReadProgram(const std::string& path, std::vector<uint8_t>& program, std::string& error)
+{
+    trv::FileRefusal refusal = trv::FileRefusal::None;
+    const int fd = trv::OpenRegularFile(path, refusal);
+    if (refusal == trv::FileRefusal::NotRegular) {
+        error = trv::NotRegularFileText(path);
+        return false;
+    }
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const std::string tooLarge = "'" + path + "' is larger than " + std::to_string(kMaxProgramBytes >> 20) + " MiB";
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxProgramBytes) {
+        ::close(fd);
+        error = tooLarge;
+        return false;
+    }
+    program.assign(static_cast<size_t>(st.st_size) + 1, 0);
+    size_t used = 0;
+    for (;;) {
+        if (used == program.size()) {
+            if (used > kMaxProgramBytes)
+                break;
+            program.resize(std::min(used * 2 + 4096, kMaxProgramBytes + 1));
+        }
+        const ssize_t n = ::read(fd, program.data() + used, program.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (used > kMaxProgramBytes) {
+        error = tooLarge;
+        return false;
+    }
+    program.resize(used);
+    return true;
+}
 
 int Usage()
 {
@@ -69,9 +133,7 @@ private:
     std::vector<uint8_t> bits_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     bool crcOnly = false;
     std::string action;
@@ -95,12 +157,12 @@ int main(int argc, char** argv)
     }
     if (!path)
         return Usage();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stapl_run: cannot read %s\n", path);
+    std::vector<uint8_t> program;
+    std::string error;
+    if (!ReadProgram(path, program, error)) {
+        std::fprintf(stderr, "stapl_run: %s\n", error.c_str());
         return 2;
     }
-    const std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     StaplHost host(program.data(), program.size(), CurrentBusyLoop());
     if (crcOnly) {
@@ -149,4 +211,16 @@ int main(int argc, char** argv)
     for (size_t d = 0; d < chain.deviceCount(); ++d)
         std::printf("device %zu CONF_DONE %d\n", d, chain.device(d).confDone() ? 1 : 0);
     return r.status == JAMC_SUCCESS && r.exitCode == 0 ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever goes wrong ends the run with a message and an exit code.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stapl_run: %s\n", e.what());
+        return 2;
+    }
 }
