@@ -62,6 +62,8 @@ function(trv_add_test name)
     ${T_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${T_LABELS}")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-state/${name}/config ${CMAKE_BINARY_DIR}/test-state/${name}/run)
+  # The card model keeps its state only in a folder private to the user.
+  file(CHMOD ${CMAKE_BINARY_DIR}/test-state/${name} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
 # trv_add_bench(<name> SOURCES ... [LIBS ...])

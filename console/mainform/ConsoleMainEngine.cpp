@@ -17,6 +17,7 @@
 #include "engine/core/CoreNotify.h"
 #include "engine/core/GuiDispatcher.h"
 #include "engine/records/FrameDescriptor.h"
+#include "platform/ipc/Refusals.h"
 
 namespace trv::console {
 namespace {
@@ -56,7 +57,11 @@ void TConsoleMainForm::OnEngineReady()
     if (shuttingDown_)
         return;
     if (!engine_.EngineReady()) {
-        ShowError("TRV Console capture engine initialization error.\r\n\r\nThe program will now terminate");
+        // The library's own reason, when it refused a folder or shared object
+        // (another user's, a link), tells the user what to do about it.
+        const std::string reason = trv::ipc::LastRefusal();
+        ShowError("TRV Console capture engine initialization error.\r\n\r\n" +
+                  (reason.empty() ? std::string() : reason + ".\r\n\r\n") + "The program will now terminate");
         EndApplication();
         return;
     }

@@ -344,8 +344,12 @@ Autoconfig::Autoconfig(QWidget* form, bool autoLoadSave, int lowTag, int highTag
             shared.centreY = g.top() + g.height() / 2;
         }
     }
-    if (!mutex_.open(ipc::PosixName(MutexName())))
-        throw std::runtime_error("Failed to create synchronization object for Autoconfig");
+    if (!mutex_.open(ipc::ObjectPath(MutexName()))) {
+        // A refused object (another user's) says whose it is and what to do.
+        const std::string& why = mutex_.refusal();
+        throw std::runtime_error("Failed to create synchronization object for Autoconfig" +
+                                 (why.empty() ? std::string() : ": " + why));
+    }
     bool made = false;
     {
         MutexHold hold(*this);

@@ -87,6 +87,9 @@ public:
 class DeviceEnumerator {
 public:
     virtual ~DeviceEnumerator() = default;
+    // Called before the model that came from this enumerator is torn down;
+    // see SystemDeviceEnumerator.
+    virtual void HoldForTeardown() {}
 };
 
 }  // namespace trv::dev

@@ -37,7 +37,8 @@ bool LookupTableEntry::Decode(const uint8_t* in, LookupTableEntry* out)
     return true;
 }
 
-SharedLookupTable::SharedLookupTable(const std::string& prefix) : SharedMemory(prefix + ".SharedLookupTable", kDataSize)
+SharedLookupTable::SharedLookupTable(const std::string& prefix)
+    : SharedMemory(prefix + ".SharedLookupTable", kDataSize, trv::ipc::SharedRegion::Join::KeepInitLock)
 {
     mutex_ = std::make_unique<SharedMutex>(prefix + "SharedLookupTable.Mutex");
     if (Creator()) {

@@ -26,6 +26,13 @@ struct LookupTableEntry {
 };
 
 // The device table: 32 entries in named shared memory with a named mutex.
+//
+// Every process keeps the table's init lock from the constructor until
+// FinishInit, a reader too: its entries name the cards' shared objects, which
+// live only while some process holds them. The last process out takes the
+// lock again (HoldForTeardown) before it lets go of its cards, so a reader
+// either finds every card's object still there, or waits and finds the table
+// gone and probes afresh, or gives up with the busy error.
 class SharedLookupTable : public SharedMemory {
 public:
     static constexpr uint32_t kDataSize = 16812;

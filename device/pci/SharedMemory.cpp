@@ -10,15 +10,18 @@
 
 namespace trv::dev {
 
-SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize) : name_(name), dataSize_(dataSize)
+SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize, trv::ipc::SharedRegion::Join join)
+    : name_(name), dataSize_(dataSize)
 {
-    switch (region_.open(trv::ipc::PosixName(name), size_t(dataSize) + 4, SharedMutex::WaitLimitMs())) {
+    switch (region_.open(trv::ipc::ObjectPath(name), size_t(dataSize) + 4, SharedMutex::WaitLimitMs(), join)) {
         case trv::ipc::SharedRegion::Result::Ok:
             break;
         case trv::ipc::SharedRegion::Result::Busy:
             ThrowSetUpBusy(name, region_.busyHolder());
         case trv::ipc::SharedRegion::Result::SizeMismatch:
-            throw EException(ERR_NOT_SUPPORTED);
+            ThrowRefused(region_.refusal(), ERR_NOT_SUPPORTED);
+        case trv::ipc::SharedRegion::Result::Refused:
+            ThrowRefused(region_.refusal(), ERR_GENERIC);
         default:
             throw EException(ERR_GENERIC);
     }

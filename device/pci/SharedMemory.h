@@ -15,12 +15,17 @@ public:
     // existing mapping has another size. A creator keeps other processes out
     // of the constructor until FinishInit (or its destruction); one that
     // keeps them out past the shared wait limit makes it raise -25.
-    SharedMemory(const std::string& name, uint32_t dataSize);
+    // With Join::KeepInitLock a process that joins an existing mapping also
+    // keeps others out until FinishInit (see SharedRegion::open).
+    SharedMemory(const std::string& name, uint32_t dataSize,
+                 trv::ipc::SharedRegion::Join join = trv::ipc::SharedRegion::Join::Release);
     virtual ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     void FinishInit() { region_.finishInit(); }
+    // See SharedRegion::holdForTeardown.
+    bool HoldForTeardown() { return region_.holdForTeardown(); }
 
     uint8_t* Data() const { return region_.data() + 4; }
     uint32_t DataSize() const { return dataSize_; }

@@ -6,6 +6,7 @@
 
 #include "device/core/EException.h"
 #include "platform/ipc/IpcName.h"
+#include "platform/ipc/Refusals.h"
 #include "platform/settings/DebugSettings.h"
 #include "trvapi32_errors.h"
 
@@ -28,15 +29,24 @@ void ThrowSetUpBusy(const std::string& name, pid_t holder)
     throw EException(ERR_HW_BUSY);
 }
 
+void ThrowRefused(const std::string& why, int code)
+{
+    std::fprintf(stderr, "TRVAPI32: %s\n", why.c_str());
+    trv::ipc::NoteRefusal(why);
+    throw EException(code);
+}
+
 SharedMutex::SharedMutex(const std::string& name) : name_(name), waitLimitMs_(WaitLimitMs())
 {
-    if (!mutex_.open(trv::ipc::PosixName(name), waitLimitMs_)) {
+    if (!mutex_.open(trv::ipc::ObjectPath(name), waitLimitMs_)) {
         if (mutex_.busy())
             ThrowSetUpBusy(name, mutex_.busyHolder());
+        if (!mutex_.refusal().empty())
+            ThrowRefused(mutex_.refusal(), ERR_GENERIC);
         throw EException(ERR_GENERIC);
     }
     // Without it only the log line loses the holder's id.
-    if (holder_.open(trv::ipc::PosixName(name + ".Holder"), sizeof(int32_t), waitLimitMs_) ==
+    if (holder_.open(trv::ipc::ObjectPath(name + ".Holder"), sizeof(int32_t), waitLimitMs_) ==
         trv::ipc::SharedRegion::Result::Ok)
         holder_.finishInit();
 }

@@ -20,9 +20,11 @@ class SharedMutex : public Mutex {
 public:
     static constexpr int kDefaultWaitLimitMs = 10000;
 
-    // Raises EException(-1) when the mutex cannot be created or opened, -25
-    // when its creator stays in its set-up past the wait limit.
+    // Raises EException(-1) when the mutex cannot be created or opened or is
+    // refused, -25 when its creator stays in its set-up past the wait limit.
     explicit SharedMutex(const std::string& name);
+    // See SharedRegion::holdForTeardown.
+    bool HoldForTeardown() { return mutex_.holdForTeardown(); }
 
     bool Lock(int milliseconds) override;
     // Raises EException(-25) when the holder keeps it past the wait limit.
@@ -55,5 +57,9 @@ private:
 // For a shared object whose creator stayed inside its set-up past the wait
 // limit: logs the creator's process id on stderr and raises EException(-25).
 [[noreturn]] void ThrowSetUpBusy(const std::string& name, pid_t holder);
+// For a shared object that is not this user's to join (see
+// SharedRegion::open): logs why on stderr, keeps it for the program's
+// start-up error and raises EException(code).
+[[noreturn]] void ThrowRefused(const std::string& why, int code);
 
 }  // namespace trv::dev

@@ -25,6 +25,9 @@ public:
     const std::vector<std::unique_ptr<SystemDevice>>& Devices() const { return devices_; }
     // True when this process created the table and so probed the hardware.
     bool Probed() const { return sharedTable_->Creator(); }
+    // Keeps other processes out of the table until this one has let go of
+    // every card (see SharedLookupTable).
+    void HoldForTeardown() override { sharedTable_->HoldForTeardown(); }
 
 protected:
     SystemDeviceEnumerator(const std::string& backendName, Callback callback);

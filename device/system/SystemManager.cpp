@@ -35,7 +35,13 @@ SystemManager::SystemManager(DeviceModelFactory& factory) : factory_(factory)
     GroupCards();
 }
 
-SystemManager::~SystemManager() = default;
+SystemManager::~SystemManager()
+{
+    // Before any card goes: a process that starts meanwhile must not find the
+    // device table still listing cards whose shared objects are gone.
+    for (auto& enumerator : enumerators_)
+        enumerator->HoldForTeardown();
+}
 
 bool SystemManager::OnDeviceFound(FoundDevice& device)
 {

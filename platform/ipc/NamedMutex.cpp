@@ -17,9 +17,9 @@ pthread_mutex_t* MutexIn(SharedRegion& region)
 
 NamedMutex::~NamedMutex() = default;
 
-bool NamedMutex::open(const std::string& posixName, int waitLimitMs)
+bool NamedMutex::open(const std::string& path, int waitLimitMs)
 {
-    const SharedRegion::Result r = region_.open(posixName, sizeof(pthread_mutex_t), waitLimitMs);
+    const SharedRegion::Result r = region_.open(path, sizeof(pthread_mutex_t), waitLimitMs);
     busy_ = r == SharedRegion::Result::Busy;
     if (r != SharedRegion::Result::Ok)
         return false;

@@ -17,13 +17,16 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // posixName as made by PosixName(). False when the object cannot be made,
-    // or, with busy(), when its creator kept it past waitLimitMs (see
-    // SharedRegion::open).
-    bool open(const std::string& posixName, int waitLimitMs = -1);
+    // path as made by ObjectPath(). False when the object cannot be made, when
+    // it is refused (refusal() says why), or, with busy(), when its creator
+    // kept it past waitLimitMs (see SharedRegion::open).
+    bool open(const std::string& path, int waitLimitMs = -1);
     bool isOpen() const { return region_.isOpen(); }
     bool busy() const { return busy_; }
     pid_t busyHolder() const { return region_.busyHolder(); }
+    const std::string& refusal() const { return region_.refusal(); }
+    // See SharedRegion::holdForTeardown.
+    bool holdForTeardown() { return region_.holdForTeardown(); }
 
     // Waits at most timeoutMs (negative: without limit).
     LockResult lock(int timeoutMs = -1);

@@ -19,16 +19,26 @@ namespace trv::ipc {
 //    pid, so that a process tired of waiting can name the one it waited for.
 // The kernel drops the locks of a process that dies, so a crash never makes an
 // object look used.
+//
+// Only objects of this user's are joined: a file that is a link, not a regular
+// file, owned by someone else or not mode 0600 is refused (Refused, with
+// refusal() saying what, whose and what to do), and so is an object in a
+// folder that is not this user's own (see NotPrivateFolder) unless it is /dev/shm.
 class SharedRegion {
 public:
-    enum class Result { Ok, CreateFailed, SizeMismatch, Busy };
+    enum class Result { Ok, CreateFailed, SizeMismatch, Busy, Refused };
+    // Whether a process that joins an existing object keeps the init lock
+    // until finishInit, as a creator does: a reader of a table whose entries
+    // name other objects keeps the last user from tearing those down while it
+    // reads (see holdForTeardown).
+    enum class Join { Release, KeepInitLock };
 
     SharedRegion() = default;
     ~SharedRegion();
     SharedRegion(const SharedRegion&) = delete;
     SharedRegion& operator=(const SharedRegion&) = delete;
 
-    // Opens or creates posixName with exactly size bytes. A creator gets a
+    // Opens or creates the object at path (see ObjectPath) with exactly size bytes. A creator gets a
     // zero-filled object and still holds the init lock (see finishInit); a
     // process that opens an existing object waits until its creator has
     // finished initialising it. SizeMismatch when an existing object has
@@ -38,9 +48,15 @@ public:
     // is alive but stopped (SIGSTOP, a debugger) would otherwise hold up every
     // process that opens the name. Busy when the limit passed; busyHolder()
     // then names the process that kept the init lock.
-    Result open(const std::string& posixName, size_t size, int waitLimitMs = -1);
-    // Lets processes that wait for this object go on; only a creator holds it.
+    Result open(const std::string& path, size_t size, int waitLimitMs = -1, Join join = Join::Release);
+    // Lets processes that wait for this object go on.
     void finishInit();
+    // Takes the init lock (within the wait limit of open) ahead of close, so
+    // that a process tearing down the objects this one leads to does it
+    // unseen: one that opens this object meanwhile waits, and then either
+    // finds the whole set or, when this was the last user, starts afresh.
+    // False when the wait ran out (close then leaves the name).
+    bool holdForTeardown();
     void close();
 
     bool isOpen() const { return data_ != nullptr; }
@@ -51,6 +67,15 @@ public:
     // The process that held the init lock when open() or close() gave up
     // waiting for it (0: none, or not known).
     pid_t busyHolder() const { return busyHolder_; }
+    // Why open() gave Refused or SizeMismatch: the object, its owner and what
+    // to do.
+    const std::string& refusal() const { return refusal_; }
+
+    // For tests: called at each step of close() (and of holdForTeardown), so
+    // a test can stop a process at that point of a teardown.
+    enum class CloseStep { Held, Unmapped, Locked, Unlinked };
+    using CloseHook = void (*)(const std::string& path, CloseStep step);
+    static void setCloseHook(CloseHook hook);
 
 private:
     int fd_ = -1;
@@ -58,9 +83,11 @@ private:
     size_t size_ = 0;
     bool creator_ = false;
     bool initLocked_ = false;
+    bool gaveUp_ = false;  // holdForTeardown's wait ran out
     int waitLimitMs_ = -1;
     pid_t busyHolder_ = 0;
     std::string name_;
+    std::string refusal_;
 };
 
 }  // namespace trv::ipc

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "platform/file/RegularFile.h"
+#include "platform/ipc/IpcName.h"
+#include "platform/ipc/Refusals.h"
 
 namespace sim {
 namespace {
@@ -53,53 +55,40 @@ std::string FolderVariable(const char* name)
     return value && value[0] == '/' ? value : "";
 }
 
-// Why a folder in a place anyone can write to is not this user's own; empty
-// when it is. Made here when missing. Another user could have made it first,
-// or put a link there, and would then own every state file in it.
-std::string NotPrivate(const std::string& dir)
-{
-    if (mkdir(dir.c_str(), 0700) == 0)
-        return {};
-    if (errno != EEXIST)
-        return Errno("cannot be created");
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0)
-        return Errno("cannot be examined");
-    if (S_ISLNK(st.st_mode))
-        return "is a symbolic link";
-    if (!S_ISDIR(st.st_mode))
-        return "is not a folder";
-    if (st.st_uid != geteuid())
-        return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-    if ((st.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return std::string("has mode ") + mode + ", not 0700";
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string StateDirectory(std::string* refusal)
 {
+    // The first candidate that is set is the folder: a refused one is not
+    // passed over, or state would land somewhere the user did not ask for.
+    std::string dir;
     if (const char* d = std::getenv("TRV_SIM_STATE_DIR"); d && *d)
-        return d;
-    // Folders of the user's own, which nobody else can make first.
-    if (std::string run = FolderVariable("XDG_RUNTIME_DIR"); !run.empty())
-        return run + "/trv-sim";
-    if (std::string state = FolderVariable("XDG_STATE_HOME"); !state.empty())
-        return state + "/trv-sim";
-    if (std::string home = FolderVariable("HOME"); !home.empty())
-        return home + "/.local/state/trv-sim";
-    // Without a home: the temporary folder, which every user can write to.
-    std::string tmp = FolderVariable("TMPDIR");
-    const std::string dir = (tmp.empty() ? "/tmp" : tmp) + "/trv-sim-" + std::to_string(getuid());
-    const std::string why = NotPrivate(dir);
+        dir = d;
+    else if (std::string run = FolderVariable("XDG_RUNTIME_DIR"); !run.empty())
+        dir = run + "/trv-sim";
+    else if (std::string state = FolderVariable("XDG_STATE_HOME"); !state.empty())
+        dir = state + "/trv-sim";
+    else if (std::string home = FolderVariable("HOME"); !home.empty())
+        dir = home + "/.local/state/trv-sim";
+    else
+        dir = (FolderVariable("TMPDIR").empty() ? "/tmp" : FolderVariable("TMPDIR")) + "/trv-sim-" +
+              std::to_string(getuid());
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    // Every candidate is checked alike: each can name a folder that another
+    // user made or can change, and would then own every state file in it.
+    const size_t slash = dir.find_last_of('/');
+    std::string why;
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash)))
+        why = Errno("cannot be created");
+    else
+        why = trv::ipc::NotPrivateFolder(dir);
     if (why.empty())
         return dir;
+    const std::string text = "state folder " + dir + " " + why;
+    trv::ipc::NoteRefusal(text);
     if (refusal)
-        *refusal = "state folder " + dir + " " + why;
+        *refusal = text;
     return {};
 }
 

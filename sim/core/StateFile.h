@@ -81,11 +81,12 @@ private:
     bool initialising_ = false;
 };
 
-// Where state files live: TRV_SIM_STATE_DIR, else a folder of the user's own:
-// $XDG_RUNTIME_DIR/trv-sim, $XDG_STATE_HOME/trv-sim or
-// $HOME/.local/state/trv-sim. Without any of these, trv-sim-<uid> in $TMPDIR
-// (or /tmp), but only when that folder is this user's, mode 0700 and no link
-// (it is made so when missing); otherwise empty, and refusal says why.
+// Where state files live: TRV_SIM_STATE_DIR, else $XDG_RUNTIME_DIR/trv-sim,
+// $XDG_STATE_HOME/trv-sim or $HOME/.local/state/trv-sim, else trv-sim-<uid> in
+// $TMPDIR (or /tmp): the first of these that is set. Whichever it is, only
+// when the folder is this user's, mode 0700 and no link (made so when
+// missing), in a folder no other user can change; otherwise empty, and
+// refusal says why (also kept with trv::ipc::NoteRefusal).
 std::string StateDirectory(std::string* refusal = nullptr);
 
 // File name for a card: its serial with every character outside

@@ -286,7 +286,7 @@ TEST_F(AutoconfigTest, UnknownStoreTypeLeavesNothingHeld)
     }
     EXPECT_EQ(Autoconfig::InstanceCount(), 0);
     // Another process gets the mutex at once.
-    std::string name = trv::ipc::PosixName(Autoconfig::MutexName());
+    std::string name = trv::ipc::ObjectPath(Autoconfig::MutexName());
     EXPECT_EQ(testsupport::InChild([&] {
                   trv::ipc::NamedMutex m;
                   return m.open(name) && m.lock(0) == trv::ipc::NamedMutex::LockResult::Acquired ? 0 : 1;
@@ -312,7 +312,7 @@ TEST_F(AutoconfigTest, SavesOfTwoProcessesAreSerialised)
 {
     TestForm t;
     auto store = Store(t.form.get(), false);
-    std::string name = trv::ipc::PosixName(Autoconfig::MutexName());
+    std::string name = trv::ipc::ObjectPath(Autoconfig::MutexName());
     QString marker = QDir::temp().filePath(QString("autoconfig_serial_%1").arg(getpid()));
     QFile::remove(marker);
     int fds[2];

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // initialises the library.
 fs::path DeviceTable()
 {
-    return fs::path("/dev/shm") / trv::ipc::PosixName("DeviceLookupTable.Plx.SharedLookupTable").substr(1);
+    return fs::path(trv::ipc::ObjectPath("DeviceLookupTable.Plx.SharedLookupTable"));
 }
 
 template <typename Pred>

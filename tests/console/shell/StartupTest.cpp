@@ -1,6 +1,7 @@
 // Start-up and shutdown of the whole console: the waiting panel, the device
 // list, the failures that end the program, a close at any moment.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include "console/video/RenderControl.h"
 #include "device/api/ScopedDeviceModelFactory.h"
 #include "device/system/testing/FakeDeviceModel.h"
+#include "platform/ipc/IpcName.h"
+#include "platform/ipc/Refusals.h"
 #include "tests/console/shell/ShellFixture.h"
 #include "trvapi32_errors.h"
 
@@ -127,6 +130,32 @@ TEST_F(StartupTest, EngineInitFailureIsShownAfterPleaseWaitAndEndsTheProgram)
     EXPECT_FALSE(Core().EngineReady());
     EXPECT_FALSE(Core().WorkersStarted());
     StopConsole();
+}
+
+TEST_F(StartupTest, AnInitFailureTheLibraryRefusedForAReasonShowsTheReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the planted object belongs to another uid";
+    UseBench("");
+    // Another user's object where this user's device table belongs.
+    const std::string table = trv::ipc::ObjectPath("DeviceLookupTable.Plx.SharedLookupTable");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(table)).path()));
+    QFile planted(QString::fromStdString(table));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    ASSERT_EQ(chown(table.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod(table.c_str(), 0600), 0);
+    trv::ipc::ClearRefusal();
+    StartConsole();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return app_->Ended(); }));
+    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"TRV Console capture engine initialization error.\r\n\r\n"
+                                                            "shared object " +
+                                                            table +
+                                                            " belongs to uid 4321, not to you; remove it (its owner or "
+                                                            "root can).\r\n\r\nThe program will now terminate"}));
+    StopConsole();
+    QFile::remove(QString::fromStdString(table));
+    trv::ipc::ClearRefusal();
 }
 
 TEST_F(StartupTest, ClosingDuringTheInitReturnsAndSkipsTheEngineSteps)

@@ -190,7 +190,7 @@ TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
     if (prober == 0) {
         trv::ipc::SharedRegion object;
         const size_t size = 4 + SharedObject::kHeaderSize + SystemDevice_PlxSeries::kRecordSize;
-        if (object.open(trv::ipc::PosixName(heldName + "/SharedObject"), size) != trv::ipc::SharedRegion::Result::Ok ||
+        if (object.open(trv::ipc::ObjectPath(heldName + "/SharedObject"), size) != trv::ipc::SharedRegion::Result::Ok ||
             !object.creator())
             _exit(1);
         raise(SIGSTOP);
@@ -235,6 +235,79 @@ TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
                   return all ? 0 : 1;
               }),
               0);
+}
+
+// The last process out of the library, stopped at each step of its teardown
+// in turn: another process's start then lists every card, or gives -25 after
+// its wait, and never reports success with cards missing.
+int gStopAt = 0;
+int gSteps = 0;
+int gTellFd = -1;
+
+void StopAtStep(const std::string& path, trv::ipc::SharedRegion::CloseStep step)
+{
+    if (++gSteps != gStopAt)
+        return;
+    const std::string where = path + " step " + std::to_string(int(step)) + "\n";
+    (void)!write(gTellFd, where.data(), where.size());
+    raise(SIGSTOP);
+}
+
+TEST_F(StoppedHolder, AStartNeverTakesAHalfTornTableForAShortList)
+{
+    // One card keeps the steps few; each is a stop and a start.
+    UseBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101"}]})");
+    const std::vector<int> hdmiOnly{3};
+    int stops = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        int tell[2];
+        ASSERT_EQ(pipe(tell), 0);
+        pid_t leaver = fork();
+        if (leaver == 0) {
+            close(tell[0]);
+            if (TRVAPI_Initialize() != 0 || ListedTypes() != hdmiOnly)
+                _exit(1);
+            gStopAt = stopAt;
+            gTellFd = tell[1];
+            trv::ipc::SharedRegion::setCloseHook(StopAtStep);
+            TRVAPI_Uninitialize();
+            _exit(0);
+        }
+        close(tell[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(leaver, &status, WUNTRACED), leaver);
+        std::string where;
+        char buffer[512];
+        if (WIFSTOPPED(status)) {
+            const ssize_t n = read(tell[0], buffer, sizeof buffer);
+            where.assign(buffer, n > 0 ? size_t(n) : 0);
+        }
+        close(tell[0]);
+        if (!WIFSTOPPED(status)) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the leaver could not start";
+            break;  // past the last step
+        }
+        ++stops;
+        testing::internal::CaptureStderr();
+        const int started = InChild([&] {
+            const int rc = TRVAPI_Initialize();
+            int result = 0;
+            if (rc == 0 && ListedTypes() != hdmiOnly)
+                result = 1;
+            else if (rc != 0 && rc != ERR_HW_BUSY)
+                result = 2;
+            TRVAPI_Uninitialize();
+            return result;
+        });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started, 0) << "stopped at " << where << "1: cards missing, 2: neither listed nor busy";
+        kill(leaver, SIGCONT);
+        ASSERT_EQ(waitpid(leaver, &status, 0), leaver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
+    }
+    // Held, unmapped, locked and unlinked for the table and for every card's
+    // objects.
+    EXPECT_GT(stops, 12);
 }
 
 }  // namespace

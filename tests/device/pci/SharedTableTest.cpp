@@ -108,7 +108,7 @@ TEST(SharedLookupTable, AnExistingTableOfAnotherSizeFailsWithNotSupported)
 {
     const std::string prefix = "DeviceLookupTable." + Unique("Size");
     trv::ipc::SharedRegion squatter;
-    ASSERT_EQ(squatter.open(trv::ipc::PosixName(prefix + ".SharedLookupTable"), 100),
+    ASSERT_EQ(squatter.open(trv::ipc::ObjectPath(prefix + ".SharedLookupTable"), 100),
               trv::ipc::SharedRegion::Result::Ok);
     squatter.finishInit();
     EXPECT_EQ(CodeOf([&] { SharedLookupTable t(prefix); }), -3);

@@ -17,6 +17,7 @@
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/trvcore/TRVCore.h"
+#include "platform/ipc/IpcName.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"
 #include "tests/engine/support/EngineBench.h"
 
@@ -106,7 +107,8 @@ void RemoveLeftIpcObjects()
     if (!ns || !*ns)
         return;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+    const std::filesystem::path folder = std::filesystem::path(trv::ipc::ObjectPath("x")).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
         if (entry.path().filename().string().rfind(ns, 0) == 0)
             std::filesystem::remove(entry.path(), ignored);
 }

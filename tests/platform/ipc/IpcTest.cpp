@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUser.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,7 +21,7 @@
 #include "platform/process/Process.h"
 
 using trv::ipc::NamedMutex;
-using trv::ipc::PosixName;
+using trv::ipc::ObjectPath;
 using trv::ipc::SharedRegion;
 
 namespace {
@@ -26,18 +30,29 @@ using testsupport::InChild;
 
 std::string UniqueName(const char* what)
 {
-    return PosixName(std::string(what) + "." + std::to_string(getpid()));
+    return ObjectPath(std::string(what) + "." + std::to_string(getpid()));
 }
 
 }  // namespace
 
-TEST(IpcName, SlashesBecomeDotsAndLibraryObjectsTakeTheNamespace)
+TEST(IpcName, LibraryObjectsLiveInTheUsersFolderWithTheNamespaceOthersInDevShm)
 {
+    const std::string run = getenv("XDG_RUNTIME_DIR");
+    const std::string ns = getenv("TRV_IPC_NAMESPACE");
     setenv("TRV_IPC_NAMESPACE", "ns_", 1);
-    EXPECT_EQ(PosixName("PlxDevice0/SharedObject"), "/ns_PlxDevice0.SharedObject");
-    EXPECT_EQ(PosixName("QTRC_DEBUG1", trv::ipc::Scope::Global), "/QTRC_DEBUG1");
+    EXPECT_EQ(ObjectPath("PlxDevice0/SharedObject"), run + "/trv-ipc/ns_PlxDevice0.SharedObject");
+    EXPECT_EQ(ObjectPath("QTRC_DEBUG1", trv::ipc::Scope::Global), "/dev/shm/QTRC_DEBUG1");
     unsetenv("TRV_IPC_NAMESPACE");
-    EXPECT_EQ(PosixName("a/b/c"), "/a.b.c");
+    EXPECT_EQ(ObjectPath("a/b/c"), run + "/trv-ipc/a.b.c");
+    // Without a session folder of its own (unset, or one others may write
+    // to), the user's folder in /dev/shm.
+    const std::string mine = "/dev/shm/trv-ipc-" + std::to_string(geteuid()) + "/a.b.c";
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(ObjectPath("a/b/c"), mine);
+    setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    EXPECT_EQ(ObjectPath("a/b/c"), mine);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("TRV_IPC_NAMESPACE", ns.c_str(), 1);
 }
 
 TEST(SharedRegion, FirstOpenerCreatesLaterOnesShareAndLastOneOutRemovesIt)
@@ -148,6 +163,167 @@ TEST(SharedRegion, AWaitForACreatorStoppedInItsSetUpEndsAtTheLimitAndNamesIt)
     // own, it is never handed one half set up.
     EXPECT_TRUE(later.creator() || later.data()[0] == 7);
     EXPECT_EQ(later.busyHolder(), 0);
+}
+
+// Two users at once, as root with children that drop to two other uids.
+class TwoUsers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::IsRoot())
+            GTEST_SKIP() << testsupport::kNotRoot;
+        for (int i = 0; i < 2; ++i) {
+            uid_[i] = testsupport::OtherUid(i);
+            shmFolder_[i] = "/dev/shm/trv-ipc-" + std::to_string(uid_[i]);
+            std::filesystem::remove_all(shmFolder_[i]);
+        }
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : shmFolder_)
+            if (!f.empty())
+                std::filesystem::remove_all(f);
+    }
+
+    uid_t uid_[2] = {};
+    std::string shmFolder_[2];
+};
+
+TEST_F(TwoUsers, EachHasObjectsOfItsOwnAtTheSameTime)
+{
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t users[2];
+    for (int i = 0; i < 2; ++i) {
+        users[i] = fork();
+        if (users[i] == 0) {
+            _exit([&] {
+                if (!testsupport::BecomeUser(uid_[i]))
+                    return 125;
+                unsetenv("XDG_RUNTIME_DIR");
+                SharedRegion table;
+                NamedMutex lock;
+                const std::string name = ObjectPath("DeviceLookupTable.Plx.SharedLookupTable");
+                if (table.open(name, 64) != SharedRegion::Result::Ok || !table.creator())
+                    return 1;
+                table.finishInit();
+                if (!lock.open(ObjectPath("DeviceLookupTable.PlxSharedLookupTable.Mutex")) ||
+                    lock.lock(0) != NamedMutex::LockResult::Acquired)
+                    return 2;
+                struct stat st {};
+                if (stat(name.c_str(), &st) != 0 || st.st_uid != uid_[i] || (st.st_mode & 07777) != 0600)
+                    return 3;
+                if (stat(shmFolder_[i].c_str(), &st) != 0 || st.st_uid != uid_[i] || (st.st_mode & 07777) != 0700)
+                    return 4;
+                char c = 'r';
+                (void)!write(ready[1], &c, 1);
+                (void)!read(go[0], &c, 1);  // both hold theirs now
+                lock.unlock();
+                return 0;
+            }());
+        }
+    }
+    char c = 0;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "a user could not make its objects";
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(users[i], &status, 0), users[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "user " << i << ": 1 table not its own, 2 lock, 3 object not 0600 and its own, 4 folder";
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+}
+
+TEST_F(TwoUsers, WhatAnotherUserPlantsUnderThisUsersNameIsRefusedWithWhoseItIs)
+{
+    const std::string other = "uid " + std::to_string(uid_[1]);
+    const std::string folder = shmFolder_[0];
+    const std::string object = folder + "/" + std::string(getenv("TRV_IPC_NAMESPACE")) + "table";
+    auto ownFolder = [&] {
+        std::filesystem::create_directory(folder);
+        return chown(folder.c_str(), uid_[0], uid_[0]) == 0 && chmod(folder.c_str(), 0700) == 0;
+    };
+    auto plant = [&](uid_t owner, mode_t mode) {
+        int fd = ::open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        bool ok = fd >= 0 && ftruncate(fd, 64) == 0 && fchown(fd, owner, owner) == 0 && fchmod(fd, mode) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> setUp;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"the other user made the folder first and left an object in it",
+         [&] {
+             return testsupport::AsUser(uid_[1], [&] {
+                        umask(0);
+                        if (mkdir(folder.c_str(), 0777) != 0)
+                            return 1;
+                        int fd = ::open(object.c_str(), O_RDWR | O_CREAT, 0666);
+                        return fd >= 0 && ftruncate(fd, 64) == 0 ? 0 : 2;
+                    }) == 0;
+         },
+         {"folder of shared objects " + folder, "belongs to " + other, "remove it", "XDG_RUNTIME_DIR"}},
+        {"an object of the other user's in this user's folder",
+         [&] { return ownFolder() && plant(uid_[1], 0666); },
+         {"shared object " + object, "belongs to " + other, "remove it"}},
+        {"an object of this user's that others may write",
+         [&] { return ownFolder() && plant(uid_[0], 0666); },
+         {"shared object " + object, "mode 0666, not 0600", "remove it"}},
+        {"a link in place of the object",
+         [&] { return ownFolder() && symlink("/dev/null", object.c_str()) == 0; },
+         {"shared object " + object, "symbolic link", "remove it"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(c.setUp()) << c.what;
+        int seen[2];
+        ASSERT_EQ(pipe(seen), 0);
+        const int rc = testsupport::AsUser(uid_[0], [&] {
+            unsetenv("XDG_RUNTIME_DIR");
+            SharedRegion r;
+            const SharedRegion::Result result = r.open(ObjectPath("table"), 64, 200);
+            (void)!write(seen[1], r.refusal().data(), r.refusal().size());
+            return result == SharedRegion::Result::Refused ? 0 : 1;
+        });
+        ::close(seen[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(seen[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
+        ::close(seen[0]);
+        EXPECT_EQ(rc, 0) << c.what << ": not refused";
+        for (const std::string& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << c.what << ": " << said;
+        struct stat st {};
+        if (lstat(object.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+            EXPECT_EQ(st.st_size, 64) << c.what << ": the planted object was changed";
+    }
+
+    // A session folder of its own is out of the other user's reach: what
+    // was planted in /dev/shm blocks nothing.
+    char made[] = "/tmp/trv-session-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string session = made;
+    ASSERT_EQ(chown(session.c_str(), uid_[0], uid_[0]), 0);
+    ASSERT_EQ(chmod(session.c_str(), 0700), 0);
+    EXPECT_EQ(testsupport::AsUser(
+                  uid_[0],
+                  [&] {
+                      setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+                      SharedRegion r;
+                      return r.open(ObjectPath("table"), 64, 200) == SharedRegion::Result::Ok && r.creator() ? 0 : 1;
+                  }),
+              0);
+    std::filesystem::remove_all(session);
 }
 
 TEST(NamedMutex, IsRecursiveAndSharedBetweenProcesses)

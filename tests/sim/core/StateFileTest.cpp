@@ -10,8 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/ipc/Refusals.h"
 #include "sim/core/StateFile.h"
 #include "tests/sim/core/SimTestSupport.h"
+#include "tests/support/OtherUser.h"
 
 namespace {
 
@@ -176,6 +178,10 @@ TEST(StateFolder, FoldersOfTheUsersOwnComeBeforeTheTemporaryFolder)
 {
     simtest::TempStateDir dir;
     const std::string d = dir.path();
+    const std::string named = d + "/named";
+    const std::string run = d + "/run";
+    const std::string state = d + "/state";
+    const std::string home = d + "/home";
     const struct {
         const char* what;
         const char* named;
@@ -184,10 +190,10 @@ TEST(StateFolder, FoldersOfTheUsersOwnComeBeforeTheTemporaryFolder)
         const char* home;
         std::string expected;
     } cases[] = {
-        {"named", "/named", "/run/user/5", "/state", "/home/u", "/named"},
-        {"runtime", nullptr, "/run/user/5", "/state", "/home/u", "/run/user/5/trv-sim"},
-        {"state home", nullptr, nullptr, "/state", "/home/u", "/state/trv-sim"},
-        {"relative ones do not count", nullptr, "run", "state", "/home/u", "/home/u/.local/state/trv-sim"},
+        {"named", named.c_str(), run.c_str(), state.c_str(), home.c_str(), named},
+        {"runtime", nullptr, run.c_str(), state.c_str(), home.c_str(), run + "/trv-sim"},
+        {"state home", nullptr, nullptr, state.c_str(), home.c_str(), state + "/trv-sim"},
+        {"relative ones do not count", nullptr, "run", "state", home.c_str(), home + "/.local/state/trv-sim"},
         {"temporary", nullptr, nullptr, nullptr, nullptr, OwnTemporaryName(d)},
     };
     for (const auto& c : cases) {
@@ -200,12 +206,106 @@ TEST(StateFolder, FoldersOfTheUsersOwnComeBeforeTheTemporaryFolder)
         std::string refusal;
         EXPECT_EQ(sim::StateDirectory(&refusal), c.expected);
         EXPECT_EQ(refusal, "");
+        // Each is made private.
+        struct stat st {};
+        ASSERT_EQ(lstat(c.expected.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
-    // The temporary one is made private.
-    struct stat st {};
-    ASSERT_EQ(lstat(OwnTemporaryName(d).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Every candidate gets the check of the temporary folder: this user's, 0700,
+// no link, in a folder no one else can change.
+TEST(StateFolder, EachCandidateThatIsNotPrivatelyTheUsersIsRefused)
+{
+    simtest::TempStateDir dir;
+    const std::string d = dir.path();
+    auto openToAll = [](const std::string& p) {
+        fs::create_directories(p);
+        fs::permissions(p, fs::perms::all);
+    };
+    auto linkToPrivate = [](const std::string& p) {
+        fs::create_directories(p + "-real");
+        fs::permissions(p + "-real", fs::perms::owner_all);
+        fs::create_directories(fs::path(p).parent_path());
+        fs::create_directory_symlink(p + "-real", p);
+    };
+    auto anotherUsers = [](const std::string& p) {
+        fs::create_directories(p);
+        fs::permissions(p, fs::perms::all);
+        ASSERT_EQ(chown(p.c_str(), 4321, 4321), 0);
+    };
+    struct Case {
+        const char* what;
+        const char* variable;
+        std::string value;
+        std::string made;  // what the case spoils
+        std::function<void(const std::string&)> spoil;
+        std::string folder;
+        std::string reason;
+        bool rootOnly;
+    };
+    const std::vector<Case> cases{
+        {"named, open to all", "TRV_SIM_STATE_DIR", d + "/named", d + "/named", openToAll, d + "/named",
+         "has mode 0777, not 0700", false},
+        {"named, a link", "TRV_SIM_STATE_DIR", d + "/link", d + "/link", linkToPrivate, d + "/link",
+         "is a symbolic link", false},
+        {"runtime folder open to all", "XDG_RUNTIME_DIR", d + "/run", d + "/run", openToAll, d + "/run/trv-sim",
+         "is in " + d + "/run, which others may change (mode 0777)", false},
+        {"another user's runtime folder", "XDG_RUNTIME_DIR", d + "/theirs", d + "/theirs", anotherUsers,
+         d + "/theirs/trv-sim", "is in " + d + "/theirs, which belongs to uid 4321", true},
+        {"state home, made by another user", "XDG_STATE_HOME", d + "/state", d + "/state/trv-sim", anotherUsers,
+         d + "/state/trv-sim", "belongs to uid 4321, not to you", true},
+        {"home, a link", "HOME", d + "/home", d + "/home/.local/state/trv-sim", linkToPrivate,
+         d + "/home/.local/state/trv-sim", "is a symbolic link", false},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && geteuid() != 0)
+            continue;  // only root can give a folder to another user here
+        SCOPED_TRACE(c.what);
+        c.spoil(c.made);
+        ScopedEnv env{{"TRV_SIM_STATE_DIR", nullptr},
+                      {"XDG_RUNTIME_DIR", nullptr},
+                      {"XDG_STATE_HOME", nullptr},
+                      {"HOME", nullptr},
+                      {"TMPDIR", d.c_str()}};
+        setenv(c.variable, c.value.c_str(), 1);
+        std::string refusal;
+        EXPECT_EQ(sim::StateDirectory(&refusal), "");
+        EXPECT_EQ(refusal, "state folder " + c.folder + " " + c.reason);
+        EXPECT_EQ(trv::ipc::LastRefusal(), refusal);
+    }
+}
+
+// As the issue saw it: a user whose XDG_RUNTIME_DIR names another user's
+// folder that is open to all. Nothing of the card's state lands there.
+TEST(StateFolder, AnotherUsersRuntimeFolderIsRefusedToAUserWhoIsNotRoot)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    char made[] = "/tmp/trv-theirs-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string theirs = made;
+    ASSERT_EQ(chmod(made, 0777), 0);
+    const uid_t them = testsupport::OtherUid(1);
+    ASSERT_EQ(chown(made, them, them), 0);
+    const int rc = testsupport::AsUser(testsupport::OtherUid(0), [&] {
+        ScopedEnv env{{"TRV_SIM_STATE_DIR", nullptr}, {"XDG_RUNTIME_DIR", theirs.c_str()}};
+        std::string refusal;
+        if (!sim::StateDirectory(&refusal).empty())
+            return 1;
+        const std::string expected =
+            "state folder " + theirs + "/trv-sim is in " + theirs + ", which belongs to uid " + std::to_string(them);
+        if (refusal != expected) {
+            std::fprintf(stderr, "refused as: %s\n", refusal.c_str());
+            return 2;
+        }
+        auto bench = sim::Bench::fromJson(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101"}]})");
+        return bench->card(0).state().persistent() ? 3 : 0;
+    });
+    EXPECT_EQ(rc, 0) << "1: accepted, 2: message, 3: state written";
+    EXPECT_TRUE(fs::is_empty(theirs));
+    fs::remove_all(theirs);
 }
 
 TEST(StateFolder, ATemporaryFolderThatIsNotPrivatelyTheUsersIsRefused)
@@ -239,7 +339,7 @@ TEST(StateFolder, ATemporaryFolderThatIsNotPrivatelyTheUsersIsRefused)
                              fs::permissions(p, fs::perms::owner_all);
                              ASSERT_EQ(chown(p.c_str(), 4321, 4321), 0);
                          },
-                         "belongs to another user (uid 4321)"});
+                         "belongs to uid 4321, not to you"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         simtest::TempStateDir dir;

@@ -37,6 +37,8 @@ TEST(FirmwareUpdateThroughTheApi, TheCardTakesThePackagesVersions)
     const std::string state = TestDir("api_update_state");
     std::filesystem::remove_all(state);
     std::filesystem::create_directories(state);
+    // The card model keeps state only in a folder private to the user.
+    std::filesystem::permissions(state, std::filesystem::perms::owner_all);
     setenv("TRV_SIM_STATE_DIR", state.c_str(), 1);
 
     using namespace trv::stapl::test;

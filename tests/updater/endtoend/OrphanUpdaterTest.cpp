@@ -56,6 +56,8 @@ TEST(OrphanUpdater, EndsWithItsCallerAndHoldsTheCardMeanwhile)
     const std::string state = TestDir("orphan_updater_state");
     std::filesystem::remove_all(state);
     std::filesystem::create_directories(state);
+    // The card model keeps state only in a folder private to the user.
+    std::filesystem::permissions(state, std::filesystem::perms::owner_all);
     setenv("TRV_SIM_STATE_DIR", state.c_str(), 1);
     const std::string package = WriteDisplayPortPackage(
         dir + "/endless.vxf", "ACTION PROGRAM = SPIN;\nPROCEDURE SPIN;\nL: GOTO L;\nENDPROC;\n");
