@@ -133,6 +133,26 @@ TEST_F(CrcUnit, CountersCompareWithTheTargetsOrThePreviousFrame)
     }
 }
 
+// The library reads the counters before it first arms the unit (the CRC
+// group's commit) and waits up to 2 s for status bit 1: only an armed
+// compare that has compared no frame yet holds it at 0.
+TEST_F(CrcUnit, StatusBit1IsLowOnlyWhileAnArmedCompareWaitsForItsFrame)
+{
+    auto bench = make(Bench(R"({"mode": "640x480p60"})"));
+    sim::RegisterSpace& regs = bench->card(0).registers();
+    const int64_t period = bench->card(0).signal().framePeriodNs;
+    const auto bit1 = [&] { return (regs.read32(kBase + sim::CrcBlock::kStatus) >> 1) & 1; };
+    EXPECT_EQ(bit1(), 1u) << "never armed";
+    regs.write32(kBase + sim::CrcBlock::kStatus, 2u);
+    EXPECT_EQ(bit1(), 0u) << "armed";
+    bench->clock().advance(std::chrono::nanoseconds(period));
+    EXPECT_EQ(bit1(), 1u) << "a frame compared";
+    regs.write32(kBase + sim::CrcBlock::kStatus, 2u);
+    bench->card(0).signal().locked = false;
+    bench->clock().advance(std::chrono::nanoseconds(period * 3));
+    EXPECT_EQ(bit1(), 0u) << "armed again, no signal";
+}
+
 // The unit's CRCs of a moving picture from its tables against the whole
 // computation, frame by frame: single cards and array shares, chroma pairs,
 // fields, odd steps (whose frames are no turn of frame 0), a late frame of
