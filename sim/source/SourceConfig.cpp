@@ -174,7 +174,7 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
         Mode(String(j, "mode", field, fallbackMode.empty() ? "1920x1080p60" : fallbackMode), field + ".mode");
     s.video.color = Choice(j, "color", field, ColorFormat::Rgb, kColors);
     const bool lvds = model == CardModel::Lvds;
-    s.video.depth = static_cast<int>(Integer(j, "depth", field, lvds ? 10 : 8, 6, 12));
+    s.video.depth = static_cast<int>(Integer(j, "depth", field, 8, 6, 12));
     if (s.video.depth % 2 != 0)
         Fail(field + ".depth", "expected 6, 8, 10 or 12");
     if (lvds && s.video.depth == 12)
