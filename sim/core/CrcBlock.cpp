@@ -26,7 +26,7 @@ bool CrcBlock::done(int bit)
 uint32_t CrcBlock::read32(uint32_t offset)
 {
     if (offset == kStatus)
-        return (done(0) ? 1u : 0u) | (done(1) ? 2u : 0u) | (enable_ & 0xCu);
+        return (done(0) ? 1u : 0u) | (requested_[1] && !done(1) ? 0u : 2u) | (enable_ & 0xCu);
     return StorageBlock::read32(offset);
 }
 

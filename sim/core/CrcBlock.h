@@ -10,8 +10,9 @@ namespace sim {
 // Frame CRC unit, mapped at 0x020D4 (offsets below are relative to 0x020D4).
 // IMF_CRC_STATUS (0x18): writing bit 0 asks for the CRC of the next frame and
 // bit 0 reads 1 once that frame has passed; writing bit 1 arms the compare,
-// bit 1 reads 1 once a frame was compared; bits 2-3 read back. Nothing
-// completes while the input is not locked. The CRC values and counters are
+// bit 1 reads 0 from then until a frame was compared, and 1 at any other
+// time (the library reads the counters before its first arm); bits 2-3 read
+// back. Nothing completes while the input is not locked. The CRC values and counters are
 // whatever a video source model stores with setCrc/setCounters (0 by default).
 class CrcBlock final : public StorageBlock {
 public:

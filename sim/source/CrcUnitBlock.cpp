@@ -30,6 +30,8 @@ void CrcUnitBlock::reset()
 
 void CrcUnitBlock::write32(uint32_t offset, uint32_t value)
 {
+    if (fromPicture_)
+        prepare();
     if (offset == CrcBlock::kStatus && (value & 2u)) {
         armed_ = true;
         armedAtNs_ = capture_.now();
@@ -39,35 +41,56 @@ void CrcUnitBlock::write32(uint32_t offset, uint32_t value)
     inner_->write32(offset, value);
 }
 
+void CrcUnitBlock::prepare()
+{
+    const CardReadout now = capture_.readout(0, 0);
+    const auto samePicture = [&](const CardReadout& a) {
+        const VideoSettings &v = a.video, &w = now.video;
+        return v.mode.name == w.mode.name && v.mode.hActive == w.mode.hActive && v.mode.vActive == w.mode.vActive &&
+               v.mode.interlaced == w.mode.interlaced && v.color == w.color && v.depth == w.depth &&
+               v.pattern == w.pattern && v.motion == w.motion && v.lvdsMap == w.lvdsMap && a.card == now.card &&
+               a.cards == now.cards && a.split == now.split && a.lvds == now.lvds &&
+               (!a.lvds || (a.receiver.red == now.receiver.red && a.receiver.green == now.receiver.green &&
+                            a.receiver.blue == now.receiver.blue));
+    };
+    if (havePicture_ && samePicture(picture_))
+        return;
+    picture_ = now;
+    havePicture_ = true;
+    ++pictures_;
+    // A build still running for the last set-up is waited for here, when
+    // the future it ran under is dropped: the set-up rarely changes twice
+    // within one build.
+    tables_ = std::async(std::launch::async, [setup = now] {
+                  return std::shared_ptr<const ShiftedPictureCrcs>(std::make_shared<ShiftedPictureCrcs>(setup));
+              }).share();
+}
+
+const ShiftedPictureCrcs& CrcUnitBlock::tables()
+{
+    return *tables_.get();
+}
+
 void CrcUnitBlock::refresh()
 {
-    picture_ = capture_.readout(0, 0);
+    prepare();
     for (uint32_t c = 0; c < 3; ++c) {
         masks_[c] = static_cast<uint16_t>(inner_->read32(CrcBlock::kMaskR + 4 * c));
         targets_[c] = inner_->read32(CrcBlock::kTargetR + 4 * c);
     }
     againstTargets_ = ((inner_->read32(CrcBlock::kStatus) >> 2) & 3) == 1;
-    const VideoSettings& v = picture_.video;
-    std::string key = v.mode.name + "/" + std::to_string(int(v.color)) + "/" + std::to_string(v.depth) + "/" +
-                      std::to_string(int(v.pattern)) + "/" + std::to_string(v.motion) + "/" + v.lvdsMap;
+    std::string key = std::to_string(pictures_);
     for (const uint32_t m : masks_)
         key += "/" + std::to_string(m);
-    for (const auto* bits : {&picture_.receiver.red, &picture_.receiver.green, &picture_.receiver.blue})
-        key.append(reinterpret_cast<const char*>(bits->data()), bits->size());
-    const bool pictureChanged = key != key_;
     key += "/" + std::to_string(againstTargets_);
     for (const uint32_t t : targets_)
         key += "/" + std::to_string(t);
     if (key == key_)
         return;
-    if (pictureChanged || key_.empty()) {
-        crcs_.clear();
-        pictureCrcs_.clear();
-    }
-    failed_.clear();
     key_ = key;
     counted_ = 0;
     errors_ = {};
+    const VideoSettings& v = picture_.video;
     const uint64_t width = v.mode.hActive ? v.mode.hActive : 1;
     cycle_ = width / std::gcd(width, uint64_t(static_cast<uint32_t>(v.motion)) % width);
 }
@@ -80,25 +103,14 @@ uint64_t CrcUnitBlock::phaseOf(int64_t frame) const
 
 CrcUnitBlock::Crcs CrcUnitBlock::crcAt(uint64_t phase)
 {
-    auto it = crcs_.find(phase);
-    if (it == crcs_.end()) {
-        CardReadout r = picture_;
-        r.frame = static_cast<uint32_t>(phase);
-        it = crcs_.emplace(phase, pictureCrcs_.at(r, masks_)).first;
-    }
-    return it->second;
+    return tables().at(static_cast<uint32_t>(phase), masks_);
 }
 
 std::array<bool, 3> CrcUnitBlock::failedAt(uint64_t phase)
 {
-    auto it = failed_.find(phase);
-    if (it == failed_.end()) {
-        const Crcs now = crcAt(phase);
-        const Crcs before = againstTargets_ ? targets_ : crcAt((phase + cycle_ - 1) % cycle_);
-        it = failed_.emplace(phase, std::array<bool, 3>{now[0] != before[0], now[1] != before[1], now[2] != before[2]})
-                 .first;
-    }
-    return it->second;
+    const Crcs now = crcAt(phase);
+    const Crcs before = againstTargets_ ? targets_ : crcAt((phase + cycle_ - 1) % cycle_);
+    return {now[0] != before[0], now[1] != before[1], now[2] != before[2]};
 }
 
 void CrcUnitBlock::countUpTo(int64_t frames)
@@ -129,6 +141,8 @@ uint32_t CrcUnitBlock::read32(uint32_t offset)
 {
     const InputSignal& signal = capture_.card().signal();
     const bool running = signal.locked && signal.framePeriodNs > 0;
+    if (fromPicture_)
+        prepare();
     if (offset >= CrcBlock::kCrcR && offset < CrcBlock::kCrcR + 12 && running && fromPicture_) {
         refresh();
         const int64_t latest = FloorDiv(capture_.now(), signal.framePeriodNs) - 1;

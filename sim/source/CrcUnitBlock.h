@@ -1,7 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "sim/core/CrcBlock.h"
@@ -23,6 +24,13 @@ class CardCapture;
 // 0); T counts frames with any such component. Reading the R counter
 // latches all five, so one read of the set is consistent. Without
 // fromPicture every register is the inner block's: what a test stored.
+//
+// A frame's CRCs come from tables of the picture's whole motion period
+// (ShiftedPictureCrcs), a few look-ups a frame, so a read costs little
+// however many frames passed since the last. The tables are built on a
+// thread of their own as soon as the unit is touched with a new picture
+// set-up (the host sets the enable bits and masks before it arms), so the
+// host's first counter read after an arm rarely waits for them.
 class CrcUnitBlock final : public RegisterBlock {
 public:
     CrcUnitBlock(CardCapture& capture, RegisterBlock* inner, bool fromPicture);
@@ -33,7 +41,11 @@ public:
 
 private:
     using Crcs = std::array<uint32_t, 3>;
-    // The picture's description now; a change drops what was computed.
+    // Starts building the tables of the picture now when its set-up changed.
+    void prepare();
+    // The tables of the current picture; waits for their build.
+    const ShiftedPictureCrcs& tables();
+    // The masks, targets and mode now; a change restarts the count.
     void refresh();
     // The pattern moves `motion` pixels a frame round the line, so the
     // pictures, and with them the CRCs, repeat every `cycle_` frames.
@@ -50,14 +62,14 @@ private:
     int64_t armedAtNs_ = 0;
 
     CardReadout picture_;
+    bool havePicture_ = false;
+    uint64_t pictures_ = 0;  // set-ups seen: a new one restarts the count
+    std::shared_future<std::shared_ptr<const ShiftedPictureCrcs>> tables_;
     std::array<uint16_t, 3> masks_{};
     bool againstTargets_ = false;
     Crcs targets_{};
     std::string key_;
     uint64_t cycle_ = 1;
-    std::map<uint64_t, Crcs> crcs_;
-    std::map<uint64_t, std::array<bool, 3>> failed_;
-    ShiftedPictureCrcs pictureCrcs_;
 
     // Counts of the frames since the arm, as far as counted, and what the
     // last read of the R counter latched.

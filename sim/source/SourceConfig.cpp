@@ -179,7 +179,7 @@ SourceSettings ParseSourceSettings(const nlohmann::json& in, const std::string& 
     s.modeGiven = Member(j, "mode") || !fallbackMode.empty();
     s.video.color = Choice(j, "color", field, ColorFormat::Rgb, kColors);
     const bool lvds = model == CardModel::Lvds;
-    s.video.depth = static_cast<int>(OneOf(j, "depth", field, lvds ? 10 : 8, {6, 8, 10, 12}, "6, 8, 10 or 12"));
+    s.video.depth = static_cast<int>(OneOf(j, "depth", field, 8, {6, 8, 10, 12}, "6, 8, 10 or 12"));
     if (lvds && s.video.depth == 12)
         Fail(field + ".depth", "an LVDS link carries at most 10 bits per colour");
     s.video.pattern = Choice(j, "pattern", field, TestPattern::Bars, kPatterns);

@@ -44,6 +44,12 @@ Pixel12 SourcePixel(const VideoSettings& s, uint32_t frame, uint32_t x, uint32_t
     return p;
 }
 
+uint32_t PatternLineClass(const VideoSettings& s, uint32_t y)
+{
+    // PatternAt takes y only as (y + k) % 32 for the bars.
+    return s.pattern == TestPattern::Ramp ? y : y % 32;
+}
+
 Pixel12 TopAligned(const Pixel12& p, int depth)
 {
     Pixel12 out;

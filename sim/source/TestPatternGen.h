@@ -12,6 +12,11 @@ namespace sim {
 // for both pixels.
 Pixel12 SourcePixel(const VideoSettings& s, uint32_t frame, uint32_t x, uint32_t y);
 
+// Lines of one class have the same pixels in every frame (y counts the lines
+// of the whole frame): the bars repeat every 32 lines, the ramp's lines all
+// differ.
+uint32_t PatternLineClass(const VideoSettings& s, uint32_t y);
+
 // The same pixel as a non-LVDS input hands it on: components moved to the
 // top of 12 bits.
 Pixel12 TopAligned(const Pixel12& p, int depth);

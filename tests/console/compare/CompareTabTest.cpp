@@ -2,6 +2,9 @@
 // their key filter, the reference list fed by Browse and the preview window,
 // the four-card rule, and a compare started and stopped with the results
 // window beside it.
+#include <algorithm>
+#include <chrono>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -458,6 +461,39 @@ TEST_F(CompareTabTest, TheResultsWindowCountsWhileTheCompareRunsAndANewRunStarts
     for (size_t i = 0; i < totals.size(); ++i)
         EXPECT_LT(second[i], first[i]) << totals[i]->objectName().toStdString();
     Click(StopButton());
+}
+
+// Bars moving one pixel a frame: no frame is the first one turned round by a
+// whole pixel group, the case that once kept the grab worker inside a
+// counter read for seconds, so that Stop could not pause it.
+TEST_F(CompareTabTest, ACompareToThePreviousFrameOfAOnePixelMotionStartsAndStopsThreeTimes)
+{
+    UseBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","crcCompare":true,
+                 "inputs":{"hdmi":{"mode":"1920x1080p60","motion":1}}}]})");
+    ASSERT_NO_FATAL_FAILURE(OpenCompareTab(DEVICE_TYPE_HDMI_DVI));
+    TCompareErrors& results = *app_->Forms().compareErrors;
+    Click(Control<QRadioButton>("RB_ComparePrevious"));
+    double longestStartMs = 0;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const auto before = std::chrono::steady_clock::now();
+        Click(StartButton());
+        longestStartMs =
+            std::max(longestStartMs,
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+        ASSERT_TRUE(Main().Compare().CompareRuns());
+        // The card counts every frame, each a failure against the one before.
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return results.LB_CRC_Total->text().toLong() >= 30; }))
+            << results.LB_CRC_Total->text().toStdString();
+        EXPECT_EQ(results.LB_CRC_FailTotal->text().toLong() > 0, true);
+        Click(StopButton());
+        EXPECT_FALSE(Core().Comparing());
+        EXPECT_EQ(ui_.takeMessages(), std::vector<std::string>{}) << "a box, such as a worker that cannot pause";
+    }
+    // Speed is the benchmark's; the Start times are reported.
+    RecordProperty("longest_start_ms", static_cast<int>(longestStartMs));
+    StopConsole();
+    EXPECT_EQ(ui_.takeMessages(), std::vector<std::string>{});
 }
 
 TEST_F(CompareTabTest, ACardWithoutTheCrcUnitKeepsTheCrcSectionOffAndSaysWhy)

@@ -37,7 +37,7 @@ constexpr StoreCase kStores[] = {
      31},
     {"D2LVDS", INPUT_TYPE_D2LVDS, 2,
      R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "memory": 256,
-                       "inputs": { "lvds": { "mode": "1920x1080p60" } } },
+                       "inputs": { "lvds": { "mode": "1920x1080p60", "depth": 10 } } },
                      { "model": "lvds", "serial": "L001S0302", "array": "A", "memory": 256 } ] })",
      62},
 };

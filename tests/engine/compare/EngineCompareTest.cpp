@@ -43,7 +43,8 @@ Input Hdmi(const std::string& source, bool crcCompare = true)
 
 Input LvdsArray(int inputType, const char* split)
 {
-    const std::string source = std::string(R"({ "mode": "640x480p60", "motion": 0, "split": ")") + split + "\" }";
+    const std::string source =
+        std::string(R"({ "mode": "640x480p60", "motion": 0, "depth": 10, "split": ")") + split + "\" }";
     Input in;
     in.bench = R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "crcCompare": true,
                                  "inputs": { "lvds": )" +

@@ -197,7 +197,7 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
         SCOPED_TRACE(std::to_string(c.cards) + " " + c.split);
         std::string json =
             std::string(
-                R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "inputs": { "lvds": { "mode": "1920x1200p60", "split": ")") +
+                R"({ "cards": [ { "model": "lvds", "serial": "L001M0301", "array": "A", "inputs": { "lvds": { "mode": "1920x1200p60", "depth": 10, "split": ")") +
             c.split + R"(" } } })";
         for (int i = 1; i < c.cards; ++i)
             json += R"(, { "model": "lvds", "serial": "L001S030)" + std::to_string(1 + i) + R"(", "array": "A" })";
@@ -240,7 +240,7 @@ TEST_F(Capture, ArrayStreamsMergeIntoTheSourcePicture)
 TEST_F(Capture, AnLvdsMapOtherThanTheSourcesScramblesTheColours)
 {
     UseBench(
-        R"({ "cards": [ { "model": "lvds", "serial": "L001F0001", "inputs": { "lvds": { "mode": "640x480p60", "lvdsMap": "jeita10" } } } ] })");
+        R"({ "cards": [ { "model": "lvds", "serial": "L001F0001", "inputs": { "lvds": { "mode": "640x480p60", "depth": 10, "lvdsMap": "jeita10" } } } ] })");
     OpenCards();
     static_cast<Hardware_TRV04_LVDS*>(hw(0))->lvdsMux.SetMapping(10, kVesa10);
     std::vector<uint8_t> block(StartCapture(0, 1));

@@ -74,17 +74,25 @@ std::array<uint32_t, 3> FrameCrcs(sim::RegisterSpace& regs)
 
 TEST_F(CrcUnit, FrameCrcsAreTheCrc32OfTheLatestFrameUnderTheMasks)
 {
-    const std::string source = R"({"mode": "640x480p60", "depth": 12})";
-    auto bench = make(Bench(source));
-    sim::RegisterSpace& regs = bench->card(0).registers();
-    const sim::VideoSettings v = Hdmi(source);
-    const int64_t period = bench->card(0).signal().framePeriodNs;
-    for (const std::array<uint16_t, 3>& masks :
-         {std::array<uint16_t, 3>{0xFFFF, 0xFFFF, 0xFFFF}, std::array<uint16_t, 3>{0xFF00, 0x0F00, 0}}) {
-        SetMasks(regs, masks);
-        bench->clock().advance(std::chrono::nanoseconds(period * 3));
-        const int64_t latest = bench->clock().nowNs() / period - 1;
-        EXPECT_EQ(FrameCrcs(regs), ZlibCrcs(sim::ExpectedPicture(v, 5, static_cast<uint32_t>(latest)), masks));
+    // The second source moves one pixel a frame: its odd frames are no
+    // turn of frame 0.
+    for (const std::string source :
+         {R"({"mode": "640x480p60", "depth": 12})", R"({"mode": "640x480p60", "depth": 12, "motion": 1})"}) {
+        SCOPED_TRACE(source);
+        auto bench = make(Bench(source));
+        sim::RegisterSpace& regs = bench->card(0).registers();
+        const sim::VideoSettings v = Hdmi(source);
+        const int64_t period = bench->card(0).signal().framePeriodNs;
+        for (const std::array<uint16_t, 3>& masks :
+             {std::array<uint16_t, 3>{0xFFFF, 0xFFFF, 0xFFFF}, std::array<uint16_t, 3>{0xFF00, 0x0F00, 0}}) {
+            SetMasks(regs, masks);
+            for (int step : {3, 1}) {
+                bench->clock().advance(std::chrono::nanoseconds(period * step));
+                const int64_t latest = bench->clock().nowNs() / period - 1;
+                EXPECT_EQ(FrameCrcs(regs), ZlibCrcs(sim::ExpectedPicture(v, 5, static_cast<uint32_t>(latest)), masks))
+                    << "frame " << latest;
+            }
+        }
     }
 }
 
@@ -125,9 +133,30 @@ TEST_F(CrcUnit, CountersCompareWithTheTargetsOrThePreviousFrame)
     }
 }
 
-// The unit's fast CRCs of a moving picture against the whole computation,
-// frame by frame: single cards and array shares, chroma pairs, fields, and
-// shifts a card's share cannot follow.
+// The library reads the counters before it first arms the unit (the CRC
+// group's commit) and waits up to 2 s for status bit 1: only an armed
+// compare that has compared no frame yet holds it at 0.
+TEST_F(CrcUnit, StatusBit1IsLowOnlyWhileAnArmedCompareWaitsForItsFrame)
+{
+    auto bench = make(Bench(R"({"mode": "640x480p60"})"));
+    sim::RegisterSpace& regs = bench->card(0).registers();
+    const int64_t period = bench->card(0).signal().framePeriodNs;
+    const auto bit1 = [&] { return (regs.read32(kBase + sim::CrcBlock::kStatus) >> 1) & 1; };
+    EXPECT_EQ(bit1(), 1u) << "never armed";
+    regs.write32(kBase + sim::CrcBlock::kStatus, 2u);
+    EXPECT_EQ(bit1(), 0u) << "armed";
+    bench->clock().advance(std::chrono::nanoseconds(period));
+    EXPECT_EQ(bit1(), 1u) << "a frame compared";
+    regs.write32(kBase + sim::CrcBlock::kStatus, 2u);
+    bench->card(0).signal().locked = false;
+    bench->clock().advance(std::chrono::nanoseconds(period * 3));
+    EXPECT_EQ(bit1(), 0u) << "armed again, no signal";
+}
+
+// The unit's CRCs of a moving picture from its tables against the whole
+// computation, frame by frame: single cards and array shares, chroma pairs,
+// fields, odd steps (whose frames are no turn of frame 0), a late frame of
+// the period and one past it, and an LVDS receiver.
 TEST(ShiftedPictureCrcs, EveryFrameHasTheCrcsOfTheWholePicture)
 {
     struct Case {
@@ -135,18 +164,41 @@ TEST(ShiftedPictureCrcs, EveryFrameHasTheCrcsOfTheWholePicture)
         const char* source;
         int cards, card;
         sim::ArraySplit split;
-        uint32_t frames;
+        std::vector<uint32_t> frames;
     };
+    const std::vector<uint32_t> early{0, 1, 2, 3, 4, 5};
+    const std::vector<uint32_t> spread{0, 1, 2, 7, 318, 639, 640, 100003};
     const Case cases[] = {
-        {"moving", R"({"mode": "640x480p60", "motion": 8})", 1, 0, sim::ArraySplit::Pixels, 6},
-        {"odd steps: every other frame whole", R"({"mode": "640x480p60", "motion": 3})", 1, 0, sim::ArraySplit::Pixels,
-         6},
-        {"chroma pairs", R"({"mode": "640x480p60", "motion": 8, "color": "ycbcr422"})", 1, 0, sim::ArraySplit::Pixels,
-         4},
-        {"fields woven", R"({"mode": "1920x1080i60", "motion": 8, "depth": 12})", 1, 0, sim::ArraySplit::Pixels, 2},
-        {"second of two cards", R"({"mode": "640x480p60", "motion": 8})", 2, 1, sim::ArraySplit::Pixels, 4},
-        {"third of four, pairs", R"({"mode": "640x480p60", "motion": 8})", 4, 2, sim::ArraySplit::Pairs, 4},
-        {"pairs the shift cannot follow", R"({"mode": "640x480p60", "motion": 2})", 2, 0, sim::ArraySplit::Pairs, 4},
+        {"moving", R"({"mode": "640x480p60", "motion": 8})", 1, 0, sim::ArraySplit::Pixels, early},
+        {"one pixel a frame", R"({"mode": "640x480p60", "motion": 1})", 1, 0, sim::ArraySplit::Pixels, spread},
+        {"odd steps", R"({"mode": "640x480p60", "motion": 3})", 1, 0, sim::ArraySplit::Pixels, early},
+        {"chroma pairs, odd steps", R"({"mode": "640x480p60", "motion": 3, "color": "ycbcr422"})", 1, 0,
+         sim::ArraySplit::Pixels, early},
+        {"fields woven",
+         R"({"mode": "1920x1080i60", "motion": 1, "depth": 12})",
+         1,
+         0,
+         sim::ArraySplit::Pixels,
+         {0, 1, 1919}},
+        {"ramp, every line its own",
+         R"({"mode": "640x480p60", "motion": 1, "pattern": "ramp", "depth": 12})",
+         1,
+         0,
+         sim::ArraySplit::Pixels,
+         {0, 1, 2, 333}},
+        {"second of two cards", R"({"mode": "640x480p60", "motion": 8})", 2, 1, sim::ArraySplit::Pixels, early},
+        {"second of two cards, one pixel a frame", R"({"mode": "640x480p60", "motion": 1})", 2, 1,
+         sim::ArraySplit::Pixels, spread},
+        {"third of four, pairs", R"({"mode": "640x480p60", "motion": 8})", 4, 2, sim::ArraySplit::Pairs, early},
+        {"fourth of four, pairs, one pixel a frame", R"({"mode": "640x480p60", "motion": 1})", 4, 3,
+         sim::ArraySplit::Pairs, spread},
+        {"pairs, two pixels a frame", R"({"mode": "640x480p60", "motion": 2})", 2, 0, sim::ArraySplit::Pairs, early},
+        {"a width the cards do not share evenly",
+         R"({"mode": "640x480p60", "motion": 1})",
+         3,
+         1,
+         sim::ArraySplit::Pixels,
+         {0, 1, 2}},
     };
     const std::array<uint16_t, 3> masks{0xFFF0, 0xFF00, 0xF0F0};
     for (const Case& c : cases) {
@@ -156,11 +208,29 @@ TEST(ShiftedPictureCrcs, EveryFrameHasTheCrcsOfTheWholePicture)
         r.cards = c.cards;
         r.card = c.card;
         r.split = c.split;
-        sim::ShiftedPictureCrcs crcs;
-        for (uint32_t frame = 0; frame < c.frames; ++frame) {
+        const sim::ShiftedPictureCrcs crcs(r);
+        for (const uint32_t frame : c.frames) {
             r.frame = frame;
-            EXPECT_EQ(crcs.at(r, masks), sim::PictureCrc(r, masks)) << "frame " << frame;
+            EXPECT_EQ(crcs.at(frame, masks), sim::PictureCrc(r, masks)) << "frame " << frame;
         }
+    }
+
+    // An LVDS card behind a receiver that takes some bits from the wrong lanes.
+    sim::CardReadout lvds;
+    lvds.video = sim::ParseSourceSettings(nlohmann::json::parse(R"({"mode": "640x480p60", "motion": 1})"), "lvds",
+                                          sim::CardModel::Lvds, "lvds", "")
+                     .video;
+    lvds.lvds = true;
+    lvds.receiver = sim::LvdsReceiver::none();
+    for (uint8_t bit = 0; bit < 8; ++bit) {
+        lvds.receiver.red[4 + bit] = bit;
+        lvds.receiver.green[4 + bit] = static_cast<uint8_t>(6 + bit);
+        lvds.receiver.blue[4 + bit] = static_cast<uint8_t>(bit * 4);
+    }
+    const sim::ShiftedPictureCrcs crcs(lvds);
+    for (const uint32_t frame : {0u, 1u, 77u}) {
+        lvds.frame = frame;
+        EXPECT_EQ(crcs.at(frame, masks), sim::PictureCrc(lvds, masks)) << "LVDS frame " << frame;
     }
 }
 
