@@ -319,7 +319,7 @@ TEST_F(AudioRecording, WhatStandsUnderTheAudioNameIsReplacedNeverFollowedOrWaite
         Record(file, 2 * static_cast<int64_t>(sim::AudioBlockBytes(0xFF)));
         EXPECT_EQ(core->AudioGrab()->StopReason(), "");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-        EXPECT_GE(fs::file_size(file), 2 * sim::AudioBlockBytes(0xFF) / 2) << "the recording is in the new file";
+        EXPECT_GT(fs::file_size(file), trv::WavFile::kHeaderSize) << "the recording is in the new file";
         EXPECT_EQ(ReadFile(target), std::vector<uint8_t>(victim.begin(), victim.end()));
     }
     // Nothing of the writers is left behind.

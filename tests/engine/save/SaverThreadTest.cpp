@@ -280,14 +280,10 @@ TEST_F(SaverTest, ARecordFailureNamesTheFileAndTheSystemsReason)
 {
     std::string reason;
     saver->SetRecordFailedCallback([&](const std::string& r) { reason = r; });
-    // One frame recorded with a fresh saver (the child's own thread); the reason.
-    auto recordOne = [&](SaverThread& s, FrameQueue& out, int32_t format, const std::string& prefix) {
+    auto setUp = [](SaverThread& s, int32_t format, const std::string& prefix) {
         s.SetFormat(format);
         s.SetPrefix(prefix);
         s.SetSuffix("");
-        FrameDescriptor& f = Frame(1, FRAME_RECORD, 640, 480);
-        s.InputQueue()->Push(&f);
-        return out.Pop(60000) == &f;
     };
     std::vector<std::string> skipped;
 
@@ -301,17 +297,20 @@ TEST_F(SaverTest, ARecordFailureNamesTheFileAndTheSystemsReason)
         const int status = testsupport::InChild([&] {
             if (setresgid(40001, 40001, 40001) != 0 || setresuid(40001, 40001, 40001) != 0)
                 return 90;
+            // A saver of its own, its step driven here: a child of a threaded
+            // process starts no threads.
             std::string childReason;
             FrameQueue out;
             SaverThread own(&snapshots, &gui, &prompts);
             own.SetOutputQueue(&out);
             own.SetRecordFailedCallback([&](const std::string& r) { childReason = r; });
-            own.Start();
-            const bool passed = recordOne(own, out, RECORD_FORMAT_PNG24, locked + "/f");
-            own.StopThread();
+            setUp(own, RECORD_FORMAT_PNG24, locked + "/f");
+            FrameDescriptor& f = Frame(1, FRAME_RECORD, 640, 480);
+            own.InputQueue()->Push(&f);
+            own.Step();
             if (write(channel[1], childReason.data(), childReason.size()) != static_cast<ssize_t>(childReason.size()))
                 return 91;
-            return passed ? 0 : 92;
+            return out.Pop(0) == &f ? 0 : 92;
         });
         close(channel[1]);
         char buffer[512] = {};
@@ -329,7 +328,8 @@ TEST_F(SaverTest, ARecordFailureNamesTheFileAndTheSystemsReason)
     const std::string full = dir.File("full");
     ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
     if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0) {
-        EXPECT_TRUE(recordOne(*saver, output, RECORD_FORMAT_RAW24, full + "/f"));
+        setUp(*saver, RECORD_FORMAT_RAW24, full + "/f");
+        EXPECT_EQ(Pass({&Frame(1, FRAME_RECORD, 640, 480)}).size(), 1u);
         umount2(full.c_str(), MNT_DETACH);
         EXPECT_EQ(reason, "Record stopped because frame 1 could not be written to '" + full +
                               "/f1.RAW' (error on file write: No space left on device)");
