@@ -409,6 +409,12 @@ std::string EngineControls::StopReason() const
     return grab ? grab->StopReason() : std::string();
 }
 
+std::string EngineControls::AudioStopReason() const
+{
+    const AudioGrabThread* audio = core_ ? core_->AudioGrab() : nullptr;
+    return audio ? audio->StopReason() : std::string();
+}
+
 std::optional<BufferUse> EngineControls::ReadBufferUse() const
 {
     const GrabThread* grab = core_->WorkersStarted() ? GrabOf(core_) : nullptr;

@@ -118,6 +118,7 @@ public:
     int32_t BitsPerPixel() const override;
     int32_t ColorSpace() const override;
     std::string StopReason() const override;
+    std::string AudioStopReason() const override;
     std::optional<BufferUse> ReadBufferUse() const override;
     bool SharedResourcesInUse() const override;
     void SetSharedResourcesInUse(bool inUse) override;

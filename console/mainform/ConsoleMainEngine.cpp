@@ -108,9 +108,11 @@ void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool&
         case CORE_NOTIFY_GRAB_INFO:
             ShowInformation(self->engine_.StopReason());
             break;
-        case CORE_NOTIFY_AUDIO_FAILED:
-            ShowInformation("Capture stopped because audio capture has failed");
+        case CORE_NOTIFY_AUDIO_FAILED: {
+            const std::string reason = self->engine_.AudioStopReason();
+            ShowInformation(reason.empty() ? "Capture stopped because audio capture has failed" : reason);
             break;
+        }
         case CORE_NOTIFY_EXPORT_FAILED:
             ShowError("Failed to export video frames\r\n" + ExportFailureText(message.lParam));
             self->QuorvelExport->setEnabled(true);

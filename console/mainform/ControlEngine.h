@@ -73,6 +73,8 @@ public:
     // 0 RGB, 1 YCbCr 4:4:4, 2 YCbCr 4:2:2; -1 without a grab worker.
     virtual int32_t ColorSpace() const = 0;
     virtual std::string StopReason() const = 0;
+    // Why the audio worker ended the last recording itself; empty when it did not.
+    virtual std::string AudioStopReason() const = 0;
     // None until the workers have started.
     virtual std::optional<BufferUse> ReadBufferUse() const = 0;
 

@@ -611,7 +611,10 @@ void RecordTab::OnAudioStatusChanged(void* data, const std::string&, uint64_t ch
         self->recording_.audioConfirmed = (state & GRAB_STATE_RECORDING) != 0;
     if (changed & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE))
         self->UpdateRecordControls();
-    if (!(state & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE)) && self->IsRecording()) {
+    // A file the audio worker could not create or write ends the whole
+    // recording, also when the fall of its bits cleared the confirmation.
+    const bool audioFileFailed = self->recording_.audioRequested && !self->engine_.AudioStopReason().empty();
+    if (!(state & (GRAB_STATE_RECORDING | GRAB_STATE_LIVE)) && (self->IsRecording() || audioFileFailed)) {
         self->BTN_RecStopClick(nullptr);
         self->engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_AUDIO_FAILED, 0);
     }

@@ -31,6 +31,9 @@ public:
     virtual int32_t ColorSpace() const = 0;
     virtual double SourceFrameRate() const = 0;
     virtual std::string StopReason() const = 0;
+    // Why the audio worker ended the current or last recording itself (its
+    // file could not be created or written); empty when it did not.
+    virtual std::string AudioStopReason() const = 0;
     // Posts an application message; its handler runs later in the GUI thread.
     virtual void PostAppMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };

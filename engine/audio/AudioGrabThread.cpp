@@ -65,10 +65,29 @@ void AudioGrabThread::BindSource(int32_t device, int32_t input, int32_t source)
     }
 }
 
+void AudioGrabThread::RecordingFailed(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> guard(reasonLock_);
+        stopReason_ = reason;
+    }
+    failed_ = true;
+}
+
+std::string AudioGrabThread::StopReason() const
+{
+    std::lock_guard<std::mutex> guard(reasonLock_);
+    return stopReason_;
+}
+
 void AudioGrabThread::StartRecording()
 {
     ScopedPause pause(*thread_);
     failed_ = false;
+    {
+        std::lock_guard<std::mutex> guard(reasonLock_);
+        stopReason_.clear();
+    }
     captureWanted_ = true;
     recordMode_ = true;
     blockFlags_ = AUDIO_BLOCK_RECORD;

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "engine/core/RingStage.h"
 #include "engine/records/AudioBlockDescriptor.h"
@@ -35,9 +37,13 @@ public:
     // the saver's file.
     void StopRecording();
     // From the saver's thread: the recording file cannot be written, so the
-    // capture stops and both capture bits fall (the console ends the
-    // recording). Does not pause, so it is safe from another worker.
-    void RecordingFailed() noexcept { failed_ = true; }
+    // capture stops and both capture bits fall; the console ends the
+    // recording and shows the reason. Does not pause, so it is safe from
+    // another worker.
+    void RecordingFailed(const std::string& reason);
+    // Why this worker ended the current or last recording itself (empty when
+    // it did not); a new recording clears it.
+    std::string StopReason() const;
 
     void AddStateListener(StateCallback callback, void* data, uint64_t mask);
     void RemoveStateListener(StateCallback callback, void* data);
@@ -66,6 +72,8 @@ private:
     std::atomic<bool> capturing_{false};
     bool captureWanted_ = false, recordMode_ = false;
     std::atomic<bool> failed_{false};
+    mutable std::mutex reasonLock_;
+    std::string stopReason_;  // guarded by reasonLock_
     std::atomic<void*> handle_{nullptr};
     uint32_t blockFlags_ = 0;
     std::atomic<int32_t> blocks_{0};

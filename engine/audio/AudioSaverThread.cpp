@@ -1,12 +1,16 @@
 #include "engine/audio/AudioSaverThread.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <system_error>
+
+#include "platform/file/RegularFile.h"
+#include "platform/file/TemporaryFile.h"
 
 namespace trv {
 namespace {
@@ -46,7 +50,7 @@ void AudioSaverThread::SetFile(const std::string& fileName)
     fileName_ = fileName;
 }
 
-void AudioSaverThread::SetFailureCallback(std::function<void()> callback)
+void AudioSaverThread::SetFailureCallback(std::function<void(const std::string&)> callback)
 {
     ScopedPause pause(*thread_);
     failureCallback_ = std::move(callback);
@@ -79,31 +83,41 @@ void AudioSaverThread::GiveBack(AudioBlockDescriptor* block)
     PassOn(block);
 }
 
-void AudioSaverThread::Fail()
+void AudioSaverThread::Fail(const std::string& what, const std::string& why)
 {
     failed_ = true;
     if (failureCallback_)
-        failureCallback_();
+        failureCallback_("Record stopped because the audio file '" + fileName_ + "' " + what + " (" + why + ")");
 }
 
-bool AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
+std::string AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
 {
-    newFileRequested_ = false;
     if (IsWavName(fileName_)) {
         try {
             wav_ = std::make_unique<WavFile>(true, true, fileName_);
-        } catch (const std::exception&) {
-            return false;
+        } catch (const std::system_error& e) {
+            return SystemErrorText(e.code().value());
+        } catch (const std::exception& e) {
+            return e.what();
         }
         wav_->SetChannels(static_cast<uint16_t>(block.channels));
         wav_->SetSampleRate(static_cast<uint32_t>(block.sampleRate));
         wav_->SetBitsPerSample(static_cast<uint16_t>(block.bitsPerSample));
         wav_->AddToCount(countStart_);
-        return true;
+        return {};
     }
-    ::unlink(fileName_.c_str());
-    rawFd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return rawFd_ >= 0;
+    // As the WAV file: a new temporary takes the name, whatever stood there.
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(fileName_, 0644, temporary);
+    if (fd < 0)
+        return SystemErrorText(errno);
+    if (!RenameTemporary(temporary, fileName_)) {
+        const int error = errno;
+        ::close(fd);
+        return SystemErrorText(error);
+    }
+    rawFd_ = fd;
+    return {};
 }
 
 bool AudioSaverThread::Step()
@@ -117,14 +131,16 @@ bool AudioSaverThread::Step()
         PassOn(block);
         return true;
     }
-    if (newFileRequested_ && (wav_ || rawFd_ >= 0)) {
+    if (newFileRequested_) {
+        // Also forgets a failure of the last file.
         CloseFiles();
         newFileRequested_ = false;
     }
-    if (!wav_ && rawFd_ < 0) {
-        if (!OpenFile(*block)) {
+    if (!failed_ && !wav_ && rawFd_ < 0) {
+        const std::string why = OpenFile(*block);
+        if (!why.empty()) {
             // Audio would be lost while the recording looks confirmed.
-            Fail();
+            Fail("could not be created", why);
             GiveBack(block);
             return true;
         }
@@ -135,8 +151,10 @@ bool AudioSaverThread::Step()
             buffer_.assign(static_cast<std::size_t>(capacity), 0);
         // Only what the read delivered: the rest of the block is stale.
         const int result = WriteBlock(block->blockType, block->data.data(), std::clamp(block->count, 0, capacity));
-        if (result == -3 || result == -6)
-            Fail();
+        if (result == -3)
+            Fail("could not be written", SystemErrorText(writeError_));
+        else if (result == -6)
+            Fail("reached the size a WAV file can hold", "4 GiB");
     }
     GiveBack(block);
     return true;
@@ -183,8 +201,10 @@ int32_t AudioSaverThread::Interleave(const uint8_t* data, int32_t count, int cha
 int AudioSaverThread::WriteBlock(int32_t blockType, const uint8_t* data, int32_t count)
 {
     if (rawFd_ >= 0) {
-        if (!WriteAll(rawFd_, data, static_cast<std::size_t>(std::max(count, 0))))
+        if (!WriteAll(rawFd_, data, static_cast<std::size_t>(std::max(count, 0)))) {
+            writeError_ = errno;
             return -3;
+        }
         return 0;
     }
     if (!wav_)
@@ -208,8 +228,10 @@ int AudioSaverThread::WriteBlock(int32_t blockType, const uint8_t* data, int32_t
     // would outgrow them.
     if (wav_->BytesWritten() + static_cast<uint64_t>(length) > WavFile::kMaxFileSize)
         return -6;
-    if (wav_->Write(buffer_.data(), length) != length)
+    if (wav_->Write(buffer_.data(), length) != length) {
+        writeError_ = wav_->LastError();
         return -3;
+    }
     return 0;
 }
 

@@ -22,17 +22,19 @@ public:
     void SetFile(const std::string& fileName);
     // Moves every queued block on, record flag cleared, with the worker paused.
     using RingStage::Flush;
-    // Called from the saver's thread when the recording file cannot be
-    // created or written, or would outgrow its format.
-    void SetFailureCallback(std::function<void()> callback);
+    // Called from the saver's thread, once per file, when the recording file
+    // cannot be created or written, or would outgrow its format; the reason
+    // names the file and says why, in the system's words where it refused.
+    void SetFailureCallback(std::function<void(const std::string& reason)> callback);
     // New WAV files count their bytes from this many past the header, so a
     // test can start a recording near the format's 4 GiB limit.
     void SetCountStart(uint64_t bytes);
 
     // Converts a block of card words into interleaved PCM in out (outSize
     // bytes) and appends it to the open file. 0, or -1 unsupported channel
-    // mask, -2 unknown block type, -3 short write, -4 block does not fit,
-    // -5 no sample size, -6 the WAV file would outgrow its 32-bit sizes.
+    // mask, -2 unknown block type, -3 short write (the system's error kept
+    // for the failure reason), -4 block does not fit, -5 no sample size, -6
+    // the WAV file would outgrow its 32-bit sizes.
     int WriteBlock(int32_t blockType, const uint8_t* data, int32_t count);
 
     // The card words of one block as interleaved frames of the file's
@@ -46,8 +48,9 @@ public:
 private:
     void Skip(AudioBlockDescriptor& block) override;
     void CloseFiles();
-    bool OpenFile(const AudioBlockDescriptor& block);
-    void Fail();
+    // Empty when the file is open, else why it could not be created.
+    std::string OpenFile(const AudioBlockDescriptor& block);
+    void Fail(const std::string& what, const std::string& why);
     void GiveBack(AudioBlockDescriptor* block);
 
     std::string fileName_;
@@ -57,7 +60,8 @@ private:
     std::vector<uint8_t> buffer_;
     uint64_t countStart_ = 0;
     bool failed_ = false;  // the current file failed; nothing more goes to it
-    std::function<void()> failureCallback_;
+    int writeError_ = 0;   // errno of the last write that fell short
+    std::function<void(const std::string&)> failureCallback_;
 };
 
 }  // namespace trv

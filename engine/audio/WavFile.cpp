@@ -1,14 +1,15 @@
 #include "engine/audio/WavFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/records/ByteOrder.h"
+#include "platform/file/TemporaryFile.h"
 
 namespace trv {
 namespace {
@@ -56,8 +57,12 @@ bool WriteAll(int fd, const void* data, std::size_t count)
         const ssize_t n = ::write(fd, p, count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write of nothing to a file says no more room.
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         p += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -69,19 +74,28 @@ WavFile::WavFile(bool write, bool overwrite, const std::string& name)
     if (!write)
         throw std::runtime_error("WAV File reading is not supported.");
     struct stat st;
-    if (::stat(name.c_str(), &st) == 0) {
-        if (!overwrite)
-            throw std::runtime_error("File '" + BaseName(name) + "' already exists.");
-        ::unlink(name.c_str());
-    }
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!overwrite && ::lstat(name.c_str(), &st) == 0)
+        throw std::runtime_error("File '" + BaseName(name) + "' already exists.");
+    // The header goes into a new temporary, which then takes the name: what
+    // stood there (an old file, another user's link, a named pipe) is
+    // replaced, never written through or waited on.
+    std::string temporary;
+    fd_ = CreateTemporaryBeside(name, 0644, temporary);
     if (fd_ < 0)
-        throw std::runtime_error("Failed to create file '" + BaseName(name) + "'.");
+        throw std::system_error(errno, std::generic_category(), "Failed to create file '" + BaseName(name) + "'.");
     const auto header = HeaderTemplate();
     if (!WriteAll(fd_, header.data(), header.size())) {
+        const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        throw std::runtime_error("Failed to write header");
+        ::unlink(temporary.c_str());
+        throw std::system_error(error, std::generic_category(), "Failed to write header");
+    }
+    if (!RenameTemporary(temporary, name)) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw std::system_error(error, std::generic_category(), "Failed to create file '" + BaseName(name) + "'.");
     }
     headerWritten_ = true;
     bytesWritten_ = kHeaderSize;
@@ -107,8 +121,10 @@ int64_t WavFile::Write(const void* data, int64_t count)
         const ssize_t n = ::write(fd_, p + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            lastError_ = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     if (done < count && done > 0 && start >= 0) {

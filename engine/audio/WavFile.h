@@ -15,7 +15,10 @@ public:
     // The RIFF size fields are 32-bit: the file never grows past this.
     static constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
 
-    // Throws std::runtime_error with the message for the user.
+    // The file is put together under a temporary name beside name and then
+    // renamed over it, so nothing that stood under the name is followed or
+    // opened. Throws std::runtime_error with the message for the user; a
+    // std::system_error when the system refused (its code says why).
     WavFile(bool write, bool overwrite, const std::string& name);
     // Patches the header and closes the file.
     ~WavFile();
@@ -35,6 +38,8 @@ public:
     uint16_t GetBitsPerSample() const { return validBits_; }
     uint32_t GetChannelMask() const { return channelMask_; }
     uint64_t BytesWritten() const { return bytesWritten_; }
+    // The system's error (errno) of the last write that fell short; 0 before any.
+    int LastError() const { return lastError_; }
     // Counts bytes as written without writing them: a test starts the count
     // near the format's limit.
     void AddToCount(uint64_t bytes) { bytesWritten_ += bytes; }
@@ -50,9 +55,10 @@ private:
     uint32_t sampleRate_ = 44100;
     uint32_t channelMask_ = 0;
     uint64_t bytesWritten_ = 0;  // with the header
+    int lastError_ = 0;
 };
 
-// Writes all of count bytes to a file descriptor; false on failure.
+// Writes all of count bytes to a file descriptor; false on failure, with errno.
 bool WriteAll(int fd, const void* data, std::size_t count);
 
 }  // namespace trv

@@ -1,44 +1,20 @@
 #include "engine/imaging/ImgFiles.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file/RegularFile.h"
+#include "platform/file/TemporaryFile.h"
 
 namespace trv {
-namespace {
-
-// Room left in a file name for the temporary's dot, process, count and suffix.
-constexpr std::size_t kTemporaryBaseMax = 200;
-
-// Creates a file no other writer uses, beside fileName; -1 on failure.
-int CreateTemporary(const std::string& fileName, std::string* temporary)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    const std::string base = fileName.substr(folder.size(), kTemporaryBaseMax);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // A leftover of a killed process whose id came round again is passed over.
-        *temporary = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-        const int fd = ::open(temporary->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-}  // namespace
 
 std::unique_ptr<ImgDest> ImgDest::Create(const std::string& fileName)
 {
     std::string temporary;
-    const int fd = CreateTemporary(fileName, &temporary);
+    const int fd = CreateTemporaryBeside(fileName, 0666, temporary);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<ImgDest> dest;
@@ -81,6 +57,8 @@ bool ImgDest::WriteThrough(const uint8_t* data, std::size_t size) noexcept
             continue;
         if (n <= 0) {
             failed_ = true;
+            // A write of nothing to a file says no more room.
+            error_ = n < 0 ? errno : ENOSPC;
             break;
         }
         data += n;
@@ -128,15 +106,18 @@ bool ImgDest::Close() noexcept
     if (fd_ < 0)
         return false;
     Flush();
-    if (::close(fd_) != 0)
+    if (::close(fd_) != 0 && !failed_) {
         failed_ = true;
+        error_ = errno;
+    }
     fd_ = -1;
     if (!temporary_.empty()) {
-        // rename replaces the name in one step: a reader sees the old file or the whole new one.
-        if (!failed_ && std::rename(temporary_.c_str(), finalName_.c_str()) != 0)
-            failed_ = true;
-        if (failed_)
+        if (failed_) {
             ::unlink(temporary_.c_str());
+        } else if (!RenameTemporary(temporary_, finalName_)) {
+            failed_ = true;
+            error_ = errno;
+        }
         temporary_.clear();
     }
     return !failed_;

@@ -51,6 +51,8 @@ public:
     // false when any write, the close or the rename failed.
     bool Close() noexcept;
     bool Failed() const noexcept { return failed_; }
+    // The system's error (errno) of the write, close or rename that failed; 0 for none.
+    int SystemError() const noexcept { return error_; }
 
     static constexpr std::size_t kChunk = 1 << 18;
 
@@ -62,6 +64,7 @@ private:
     std::string temporary_;  // Create's file until it takes finalName_
     std::string finalName_;
     bool failed_ = false;
+    int error_ = 0;
     std::size_t used_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;
 };

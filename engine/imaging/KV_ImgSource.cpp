@@ -125,11 +125,14 @@ bool KV_ImgSource::WriteBMP(ImgDest* dest, const uint8_t* pixels, int32_t width,
         [&] { return imgcodec::WriteBmp(*dest, pixels, width, height, static_cast<std::size_t>(rowBytes)); });
 }
 
-bool KV_ImgSource::CloseDest(std::unique_ptr<ImgDest> dest)
+bool KV_ImgSource::CloseDest(std::unique_ptr<ImgDest> dest, int* systemError)
 {
     if (!dest)
         return Fail(IMG_ERR_BAD_PARAM);
-    return dest->Close() ? true : Fail(IMG_ERR_FILE_WRITE);
+    const bool closed = dest->Close();
+    if (systemError)
+        *systemError = dest->SystemError();
+    return closed ? true : Fail(IMG_ERR_FILE_WRITE);
 }
 
 std::unique_ptr<ImgSrc> KV_ImgSource::OpenFileSource(const std::string& fileName)

@@ -48,8 +48,9 @@ public:
     bool WriteBMP(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                   int64_t rowBytes);
     // Completes and closes the file, which then takes its name; false when
-    // any write, the close or the rename failed.
-    bool CloseDest(std::unique_ptr<ImgDest> dest);
+    // any write, the close or the rename failed, with the system's error
+    // in systemError when given.
+    bool CloseDest(std::unique_ptr<ImgDest> dest, int* systemError = nullptr);
 
     // Opens the file for reading; none on failure.
     std::unique_ptr<ImgSrc> OpenFileSource(const std::string& fileName);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/file/TemporaryFile.h"
+
 namespace trv {
 namespace {
 
@@ -95,6 +97,9 @@ RecordPlan RecordSession::Prepare(const RecordRequest& request)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     plan.folder = folder;
+    // Temporaries of a recording whose process was killed would stay for good.
+    if (!multipleFolders)
+        RemoveStaleTemporaries(folder);
     if (request.video) {
         const FrameNames names = RecordFrameNames(folder, request.videoName, request.videoExtension);
         plan.prefix = names.prefix;

@@ -50,7 +50,8 @@ public:
     static RecordFolderCheck CheckFolder(const std::string& text);
 
     // Expands the folder (making the next numbered one in the multiple mode),
-    // checks that it exists and names the files.
+    // checks that it exists, removes the temporaries that writers killed in
+    // the middle left there, and names the files.
     RecordPlan Prepare(const RecordRequest& request);
 
 private:

@@ -1,5 +1,7 @@
 #include "engine/save/ImageWriters.h"
 
+#include <cerrno>
+
 #include "engine/records/RecordFormat.h"
 #include "engine/records/RecordSession.h"
 
@@ -57,22 +59,26 @@ bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_
     }
 }
 
-bool ImageWriters::Failed(int32_t code) noexcept
+bool ImageWriters::Failed(int32_t code, int systemError) noexcept
 {
     lastWriteError_ = code;
+    lastSystemError_ = systemError;
     SetImgLastError(code);
     return false;
 }
 
 std::unique_ptr<ImgDest> ImageWriters::Open(const std::string& fileName, int32_t width, int32_t height)
 {
+    lastWriteFile_ = fileName;
     if (width < 0 || height < 0) {
         Failed(IMG_ERR_BAD_PARAM);
         return nullptr;
     }
     std::unique_ptr<ImgDest> dest = imaging_.OpenFileDest(fileName);
-    if (!dest)
-        Failed(imaging_.GetLastError());
+    if (!dest) {
+        const int32_t code = imaging_.GetLastError();
+        Failed(code, code == IMG_ERR_FILE_OPEN ? errno : 0);
+    }
     return dest;
 }
 
@@ -80,12 +86,14 @@ bool ImageWriters::Finish(std::unique_ptr<ImgDest> dest, bool written)
 {
     if (!written) {
         const int32_t code = imaging_.GetLastError();
+        const int systemError = dest->SystemError();
         // A partial image is worse than none: whoever reads the folder would
         // take it for a frame. Its temporary goes, and the name keeps what it had.
         dest.reset();
-        return Failed(code);
+        return Failed(code, systemError);
     }
-    return imaging_.CloseDest(std::move(dest)) || Failed(imaging_.GetLastError());
+    int systemError = 0;
+    return imaging_.CloseDest(std::move(dest), &systemError) || Failed(imaging_.GetLastError(), systemError);
 }
 
 bool ImageWriters::FinishWrites(std::unique_ptr<ImgDest> dest)

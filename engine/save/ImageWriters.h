@@ -60,6 +60,11 @@ public:
 
     // The code of the last failed write; 0 before any failed.
     int32_t LastWriteError() const noexcept { return lastWriteError_; }
+    // The system's error (errno) behind the last failed write, 0 when the
+    // system reported none (an encoder's refusal, memory); and the file it
+    // was writing, extension added.
+    int LastWriteSystemError() const noexcept { return lastSystemError_; }
+    const std::string& LastWriteFile() const noexcept { return lastWriteFile_; }
 
     // The name with the extension appended when its own differs, compared
     // without case (a.jpeg -> a.jpeg.JPG, b.JPG stays).
@@ -74,10 +79,12 @@ private:
     bool Finish(std::unique_ptr<ImgDest> dest, bool written);
     // Finish for a writer that wrote through the file itself.
     bool FinishWrites(std::unique_ptr<ImgDest> dest);
-    bool Failed(int32_t code) noexcept;
+    bool Failed(int32_t code, int systemError = 0) noexcept;
 
     KV_ImgSource imaging_;
     int32_t lastWriteError_ = IMG_ERR_NONE;
+    int lastSystemError_ = 0;
+    std::string lastWriteFile_;
 };
 
 }  // namespace trv

@@ -9,6 +9,7 @@
 
 #include "engine/records/RecordFormat.h"
 #include "platform/clock/Sleeper.h"
+#include "platform/file/RegularFile.h"
 
 namespace trv {
 namespace {
@@ -220,9 +221,13 @@ void SaverThread::Record(FrameDescriptor& frame)
         if (std::exchange(recordFailed_, true))
             return;
     }
-    if (recordFailedCallback_)
+    if (recordFailedCallback_) {
+        std::string why = KV_ImgSource::ErrorText(LastWriteError());
+        if (LastWriteSystemError() != 0)
+            why += ": " + SystemErrorText(LastWriteSystemError());
         recordFailedCallback_("Record stopped because frame " + std::to_string(frame.frameNumber) +
-                              " could not be written (" + KV_ImgSource::ErrorText(LastWriteError()) + ")");
+                              " could not be written to '" + LastWriteFile() + "' (" + why + ")");
+    }
 }
 
 bool SaverThread::MakeSnapshot(const FrameDescriptor& frame)

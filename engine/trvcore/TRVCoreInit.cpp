@@ -177,7 +177,7 @@ void TRVCore::LinkAudioRing()
 {
     RingStage<AudioBlockDescriptor>::Link(AudioRing());
     AudioGrabThread* grab = audioGrab_.get();
-    audioSaver_->SetFailureCallback([grab] { grab->RecordingFailed(); });
+    audioSaver_->SetFailureCallback([grab](const std::string& reason) { grab->RecordingFailed(reason); });
 }
 
 void TRVCore::EnumerateDevices()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace trv {
 
@@ -36,6 +37,11 @@ int OpenRegularFile(const std::string& path, FileRefusal& refusal, int flags, mo
 std::string NotRegularFileText(const std::string& path)
 {
     return "'" + path + "' is not a regular file";
+}
+
+std::string SystemErrorText(int error)
+{
+    return std::generic_category().message(error);
 }
 
 }  // namespace trv

@@ -25,4 +25,7 @@ int OpenRegularFile(const std::string& path, FileRefusal& refusal, int flags = O
 // "'<path>' is not a regular file": what a reader adds to its own message.
 std::string NotRegularFileText(const std::string& path);
 
+// The system's words for an errno value ("Permission denied"), safe from any thread.
+std::string SystemErrorText(int error);
+
 }  // namespace trv

@@ -2,8 +2,12 @@
 // format and rate lists, recordings with their file and folder names, the
 // overwrite question, audio, and the workers' reports. Written files are
 // checked by pngcheck, djpeg and python3-pil.
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -616,7 +620,7 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
 }
 
-TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
+TEST_F(RecordTabTest, AnAudioFileFailureEndsTheWholeRecordingWithItsReason)
 {
     StartBench();
     ASSERT_TRUE(WaitAudioGroup());
@@ -631,21 +635,68 @@ TEST_F(RecordTabTest, AnAudioFailureLeavesTheVideoRecordingStoppable)
     consoletest::SaveScreenshot(Main(), "record_active");
 
     // The audio file cannot be written: the audio worker drops its capture
-    // bits; the window no longer counts itself as recording, shows nothing
-    // and keeps the video going, and Stop still ends it.
-    Core().AudioGrab()->RecordingFailed();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return !Main().Record().Recording().audioConfirmed; }));
-    EXPECT_TRUE(Take().messages.empty());
-    EXPECT_TRUE(Core().IsRecording());
-    EXPECT_FALSE(Button("BTN_RecStart")->isEnabled());
-    EXPECT_TRUE(Button("BTN_RecStop")->isEnabled());
-    ASSERT_TRUE(consoletest::PollUntil([&] { return !Files(out_).empty(); })) << "the video stopped too";
-    Click(Button("BTN_RecStop"));
+    // bits, and the whole recording ends as a failed frame write ends it,
+    // with the worker's reason.
+    ASSERT_TRUE(consoletest::PollUntil([&] { return !Files(out_).empty(); })) << "no video recorded";
+    const std::string reason = "Record stopped because the audio file '" + out_ + "/Audio.wav' could not be written";
+    Core().AudioGrab()->RecordingFailed(reason);
     ASSERT_TRUE(WaitRecordEnd());
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(reason) == 1; }));
+    Taken t = Take();
+    EXPECT_EQ(t.messages, std::vector<std::string>{reason});
+    EXPECT_EQ(t.folders.size(), 1u);
     EXPECT_FALSE(Core().IsRecording());
-    EXPECT_EQ(Take().folders.size(), 1u);
+    EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
     EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
     EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
+}
+
+// Audio-only recordings whose file the system refuses: the message names the
+// file and the system's reason, and engine and tab are idle again.
+TEST_F(RecordTabTest, AnAudioFileTheSystemRefusesEndsTheRecordingWithItsReason)
+{
+    StartBench();
+    ASSERT_TRUE(WaitAudioGroup());
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    Click(W<QCheckBox>("CB_EnableVideo"));
+    Click(W<QCheckBox>("CB_EnableAudio"));
+    // A folder that fills up: a tmpfs of 64 KiB, less than one card block
+    // of audio, mounted by the test.
+    const std::string full = out_ + "/full";
+    fs::create_directories(full);
+    const bool mounted = ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0;
+    const std::string mountError = std::strerror(errno);
+    struct Case {
+        std::string folder, name, message;
+    };
+    std::vector<Case> cases = {
+        {out_, std::string(260, 'n'),
+         "Record stopped because the audio file '" + out_ + "/" + std::string(260, 'n') +
+             ".wav' could not be created (File name too long)"},
+    };
+    if (mounted)
+        cases.push_back({full, "Tone",
+                         "Record stopped because the audio file '" + full +
+                             "/Tone.wav' could not be written (No space left on device)"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Type("ED_BatchSaveFolder", c.folder);
+        Type("ED_AudioFile", c.name);
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Button("BTN_RecStart")->isEnabled(); })) << Errs();
+        Click(Button("BTN_RecStart"));
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(c.message) == 1; })) << "no message";
+        ASSERT_TRUE(WaitRecordEnd());
+        EXPECT_FALSE(Core().IsRecording());
+        EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
+        EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
+        Taken t = Take();
+        EXPECT_EQ(t.messages, std::vector<std::string>{c.message});
+    }
+    if (mounted) {
+        ::umount2(full.c_str(), MNT_DETACH);
+    } else {
+        GTEST_SKIP() << "the full folder was not tried: cannot mount a tmpfs (" << mountError << ")";
+    }
 }
 
 TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)

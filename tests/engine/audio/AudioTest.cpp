@@ -1,6 +1,8 @@
 // Audio capture into WAV and raw files on a model bench, checked with sox as
 // an outside reader, and the interleaving of card words.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <csignal>
@@ -173,6 +175,8 @@ protected:
     void Record(const std::string& file, int64_t bytes)
     {
         core->StartRecording(false, 0, 0, -1, "", "", true, file);
+        // The count starts again with the recording's capture.
+        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; }));
         ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() >= bytes; }));
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; }));
@@ -283,11 +287,75 @@ TEST_F(AudioRecording, OtherExtensionKeepsTheCardsBlocks)
     }
 }
 
-TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecording)
+// Another user's link or a named pipe under the audio name: the recording
+// goes into a new file of that name; the link's target is never written and
+// nothing waits on the pipe.
+TEST_F(AudioRecording, WhatStandsUnderTheAudioNameIsReplacedNeverFollowedOrWaitedOn)
 {
-    core->StartRecording(false, 0, 0, -1, "", "", true, folder + "/no such folder/take.wav");
-    ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() > 0 && (AudioState() & kCapture) == 0; }));
+    namespace fs = std::filesystem;
+    // A shared sticky folder, as /tmp, where another user made the entries.
+    const std::string shared = folder + "/shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string target = folder + "/victim.txt";
+    const std::string victim = "thirty bytes of someone's file";
+    std::ofstream(target) << victim;
+    constexpr uid_t kOther = 40001;
+    struct Case {
+        const char* name;
+        bool pipe;
+    };
+    for (const Case& c :
+         {Case{"link.wav", false}, Case{"link.pcm", false}, Case{"pipe.wav", true}, Case{"pipe.pcm", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = shared + "/" + c.name;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0);
+        } else {
+            fs::create_symlink(target, file);
+        }
+        if (::geteuid() == 0)
+            ASSERT_EQ(::lchown(file.c_str(), kOther, kOther), 0);
+        Record(file, 2 * static_cast<int64_t>(sim::AudioBlockBytes(0xFF)));
+        EXPECT_EQ(core->AudioGrab()->StopReason(), "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_GT(fs::file_size(file), trv::WavFile::kHeaderSize) << "the recording is in the new file";
+        EXPECT_EQ(ReadFile(target), std::vector<uint8_t>(victim.begin(), victim.end()));
+    }
+    // Nothing of the writers is left behind.
+    for (const auto& entry : fs::directory_iterator(shared))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// The file cannot be created: the audio worker ends the recording, and its
+// stop reason names the file and gives the system's reason.
+TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecordingWithTheReason)
+{
+    std::filesystem::create_directory(folder + "/folder.wav");
+    struct Case {
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {folder + "/no such folder/take.wav", "No such file or directory"},
+        {folder + "/" + std::string(260, 'a') + ".wav", "File name too long"},
+        {folder + "/" + std::string(260, 'a') + ".pcm", "File name too long"},
+        {folder + "/folder.wav", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        core->StartRecording(false, 0, 0, -1, "", "", true, c.file);
+        ASSERT_TRUE(
+            ServeUntil([&] { return !core->AudioGrab()->StopReason().empty() && (AudioState() & kCapture) == 0; }));
+        EXPECT_EQ(core->AudioGrab()->StopReason(),
+                  "Record stopped because the audio file '" + c.file + "' could not be created (" + c.why + ")");
+        core->StopRecording();
+        EXPECT_FALSE(core->IsRecording());
+    }
     EXPECT_FALSE(std::filesystem::exists(folder + "/no such folder/take.wav"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/folder.wav"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary left: " << entry.path();
 }
 
 TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
@@ -316,6 +384,10 @@ TEST_F(AudioRecording, FileLimitsEndTheRecordingWithAValidFile)
         core->StartRecording(false, 0, 0, -1, "", "", true, file);
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; }));
         ASSERT_TRUE(ServeUntil([&] { return (AudioState() & kCapture) == 0; })) << "the recording ends by itself";
+        EXPECT_EQ(core->AudioGrab()->StopReason(),
+                  "Record stopped because the audio file '" + file + "' " +
+                      (l.fileSizeLimit ? "could not be written (File too large)"
+                                       : "reached the size a WAV file can hold (4 GiB)"));
         core->StopRecording();
         ASSERT_TRUE(ServeUntil([&] { return SizesIn(file); }));
         if (l.fileSizeLimit)

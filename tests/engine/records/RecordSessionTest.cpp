@@ -1,6 +1,8 @@
 // Where a recording's files go: folder patterns and their numbered folders,
 // the checks at start, and the names of the image and audio files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +153,24 @@ TEST_F(RecordSessionTest, RecordingsOfOneRunGetTheirFoldersAndFileNames)
     EXPECT_EQ(RecordErrorText(RecordError::CannotCreateFolder),
               "Cannot start record: failed to create recording folder");
     EXPECT_EQ(RecordErrorText(RecordError::FolderMissing), "Cannot start record: Target folder does not exist");
+}
+
+// A new recording into a folder first removes the temporaries a killed
+// recording left there; which ones go is the platform's test.
+TEST_F(RecordSessionTest, ARecordingRemovesTheTemporariesOfAKilledOne)
+{
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = out_ + "/.Frame_137.png." + std::to_string(dead) + "-6087.part";
+    const std::string live = out_ + "/.Frame_138.png." + std::to_string(::getpid()) + "-1.part";
+    std::ofstream(stale).put('x');
+    std::ofstream(live).put('x');
+    RecordSession session;
+    EXPECT_EQ(session.Prepare({true, false, out_, "Frame_#", ".png", "", ""}).error, RecordError::None);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 TEST(RecordNamingTest, FolderPatternsAndFileNames)

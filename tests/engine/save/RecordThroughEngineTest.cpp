@@ -215,7 +215,8 @@ TEST_F(RecordThroughEngine, AWriteThatFailsEndsTheRecordingWithItsReasonAndLeave
 
     // The record folder is gone.
     EXPECT_EQ(Record(trv::RECORD_FORMAT_PNG24, -1, dir.File("removed/") + "f", ""),
-              "Record stopped because frame 1 could not be written (error on file open)");
+              "Record stopped because frame 1 could not be written to '" + dir.File("removed/") +
+                  "f1.PNG' (error on file open: No such file or directory)");
     EXPECT_TRUE(Files().empty());
 
     // A file-size limit cuts the first frame short (SIGXFSZ ignored, so the
@@ -232,7 +233,8 @@ TEST_F(RecordThroughEngine, AWriteThatFailsEndsTheRecordingWithItsReasonAndLeave
     const std::string reason = Record(trv::RECORD_FORMAT_RAW24, -1, dir.File("f"), "");
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
-    EXPECT_EQ(reason, "Record stopped because frame 1 could not be written (error on file write)");
+    EXPECT_EQ(reason, "Record stopped because frame 1 could not be written to '" + dir.File("f1.RAW") +
+                          "' (error on file write: File too large)");
     EXPECT_TRUE(Files().empty());
 
     // The next recording writes as usual.

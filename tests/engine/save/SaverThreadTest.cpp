@@ -1,6 +1,11 @@
 // The save worker on its own thread: frames pushed into its queue by the test,
 // the GUI thread played by the test through a manual dispatcher.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstring>
@@ -259,13 +264,80 @@ TEST_F(SaverTest, AFailedRecordWriteIsReportedOncePerRecording)
     FrameDescriptor& f1 = Frame(1, FRAME_RECORD);
     FrameDescriptor& f2 = Frame(2, FRAME_RECORD);
     EXPECT_EQ(Pass({&f1, &f2}).size(), 2u);
-    EXPECT_EQ(reasons, std::vector<std::string>{"Record stopped because frame 1 could not be written (error on file "
-                                                "open)"});
+    EXPECT_EQ(reasons, std::vector<std::string>{"Record stopped because frame 1 could not be written to '" +
+                                                dir.File("missing/") +
+                                                "rec1.JPG' (error on file open: No such file or directory)"});
     saver->SetFormat(RECORD_FORMAT_JPG24);  // a new recording
     f2.flags |= FRAME_RECORD;
     Pass({&f2});
     ASSERT_EQ(reasons.size(), 2u);
-    EXPECT_EQ(reasons[1], "Record stopped because frame 2 could not be written (error on file open)");
+    EXPECT_EQ(reasons[1], "Record stopped because frame 2 could not be written to '" + dir.File("missing/") +
+                              "rec2.JPG' (error on file open: No such file or directory)");
+}
+
+// The reason of a failed record write carries the file and the system's words.
+TEST_F(SaverTest, ARecordFailureNamesTheFileAndTheSystemsReason)
+{
+    std::string reason;
+    saver->SetRecordFailedCallback([&](const std::string& r) { reason = r; });
+    auto setUp = [](SaverThread& s, int32_t format, const std::string& prefix) {
+        s.SetFormat(format);
+        s.SetPrefix(prefix);
+        s.SetSuffix("");
+    };
+    std::vector<std::string> skipped;
+
+    // A folder this user may not write to: a child as another user records
+    // into a folder of root's, and sends the reason back through a pipe.
+    const std::string locked = dir.File("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    if (geteuid() == 0) {
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const int status = testsupport::InChild([&] {
+            if (setresgid(40001, 40001, 40001) != 0 || setresuid(40001, 40001, 40001) != 0)
+                return 90;
+            // A saver of its own, its step driven here: a child of a threaded
+            // process starts no threads.
+            std::string childReason;
+            FrameQueue out;
+            SaverThread own(&snapshots, &gui, &prompts);
+            own.SetOutputQueue(&out);
+            own.SetRecordFailedCallback([&](const std::string& r) { childReason = r; });
+            setUp(own, RECORD_FORMAT_PNG24, locked + "/f");
+            FrameDescriptor& f = Frame(1, FRAME_RECORD, 640, 480);
+            own.InputQueue()->Push(&f);
+            own.Step();
+            if (write(channel[1], childReason.data(), childReason.size()) != static_cast<ssize_t>(childReason.size()))
+                return 91;
+            return out.Pop(0) == &f ? 0 : 92;
+        });
+        close(channel[1]);
+        char buffer[512] = {};
+        const ssize_t n = read(channel[0], buffer, sizeof buffer - 1);
+        close(channel[0]);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
+                  "Record stopped because frame 1 could not be written to '" + locked +
+                      "/f1.PNG' (error on file open: Permission denied)");
+    } else {
+        skipped.push_back("read-only folder: needs root for a child of another user");
+    }
+
+    // A full disk: a tmpfs of 64 KiB mounted for the test.
+    const std::string full = dir.File("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0) {
+        setUp(*saver, RECORD_FORMAT_RAW24, full + "/f");
+        EXPECT_EQ(Pass({&Frame(1, FRAME_RECORD, 640, 480)}).size(), 1u);
+        umount2(full.c_str(), MNT_DETACH);
+        EXPECT_EQ(reason, "Record stopped because frame 1 could not be written to '" + full +
+                              "/f1.RAW' (error on file write: No space left on device)");
+    } else {
+        skipped.push_back(std::string("full disk: cannot mount a tmpfs (") + std::strerror(errno) + ")");
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << ::testing::PrintToString(skipped);
 }
 
 TEST(SaverDefaults, RecordFilesGoToTheHomeFolderUntilAPrefixIsSet)
