@@ -564,7 +564,10 @@ void RecordTab::BTN_SingleClick(QObject*)
 
 void RecordTab::OnDrainingChanged(uint64_t changed, uint64_t state)
 {
-    if ((changed & GRAB_STATE_DRAINING) && (state & GRAB_STATE_DRAINING) && recording_.videoConfirmed)
+    // After Stop the store may still halt on frames that are not recorded;
+    // the tab keeps saying that it saves.
+    if ((changed & GRAB_STATE_DRAINING) && (state & GRAB_STATE_DRAINING) && recording_.videoConfirmed &&
+        !engine_.Stopping())
         LB_RecordErrs->setText("Record stopped, retrieving buffered frames");
 }
 

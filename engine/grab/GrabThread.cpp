@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint64_t kCaptureBits = GRAB_STATE_RECORDING | GRAB_STATE_LIVE;
 constexpr uint64_t kCaptureAndSignal = GRAB_STATE_RECORDING | GRAB_STATE_LIVE | GRAB_STATE_SIGNAL;
+constexpr const char* kStoreFull = "Capture stopped because grabber frame buffer was full";
 
 const char* ColorSpaceName(int32_t colorSpace)
 {
@@ -167,6 +168,8 @@ void GrabThread::StartRecordMode(int32_t skip, int32_t frameLimit)
     framesLeft_ = frameLimit;
     recordEndRequested_ = false;
     recordOver_ = false;
+    stopDrain_ = false;
+    stopFull_ = false;
     modeChanged_ = true;
 }
 
@@ -185,7 +188,36 @@ void GrabThread::StopRecordMode()
     recordMode_ = false;
     crcCompareOn_ = false;
     recordOver_ = false;
+    stopDrain_ = false;
+    stopFull_ = false;
     modeChanged_ = true;
+}
+
+void GrabThread::DrainRecordCapture()
+{
+    ScopedPause pause(*thread_);
+    if (!recordMode_ || recordOver_ || stopDrain_)
+        return;
+    void* h = handle_.load();
+    if (!h || !capturing_ || modeChanged_) {
+        // No record capture runs yet: none starts.
+        recordOver_ = true;
+        return;
+    }
+    // A halted store takes no more frames: read until it is empty, which
+    // ends the capture with the store-full reason.
+    if (storeHalted_)
+        return;
+    int32_t fill = 0, capacity = 0;
+    if (GetInt(h, PROP_BUFFER_FILL, fill) != 0)
+        fill = 0;
+    if (framesLeft_ != -1 && framesLeft_ <= fill)
+        return;  // the frame limit comes first
+    framesLeft_ = fill < 0 ? 0 : fill;
+    stopDrain_ = true;
+    // The capacity reads the last slot's number: a fill above it is a full
+    // store, which may have halted since the last block.
+    stopFull_ = GetInt(h, PROP_BUFFER_CAPACITY, capacity) == 0 && fill > capacity;
 }
 
 void GrabThread::StartCrcCompare(bool pixelCompare)
@@ -572,6 +604,7 @@ void GrabThread::ConfigureAndStart()
     const int result = TRVAPI_Capture_Start(h);
     if (result == 0) {
         capturing_ = true;
+        storeHalted_ = false;
         lastFrameNumber_ = 0;
         signal_ = true;
         {
@@ -610,7 +643,12 @@ void GrabThread::ReadFrame()
         framesLeft_ = -1;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            stopReason_ = endRequested ? recordEndReason_ : "Record frame limit reached";
+            if (endRequested)
+                stopReason_ = recordEndReason_;
+            else if (stopDrain_)
+                stopReason_ = stopFull_ ? kStoreFull : "";
+            else
+                stopReason_ = "Record frame limit reached";
         }
         recordOver_ = true;
         StopCapture(kCaptureAndSignal);
@@ -660,8 +698,7 @@ void GrabThread::ReadFrame()
             thread_->SetState(kCaptureAndSignal, 0);
             return;
         }
-        reason = (s & CAPTURE_STATUS_BUFFER_FULL) ? "Capture stopped because grabber frame buffer was full"
-                                                  : "Capture stopped due to unknown reason";
+        reason = (s & CAPTURE_STATUS_BUFFER_FULL) ? kStoreFull : "Capture stopped due to unknown reason";
         freeQueue_.Push(f);
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -686,10 +723,15 @@ void GrabThread::ReadFrame()
         if (GetInt(h, PROP_BUFFER_CAPACITY, value) == 0)
             bufferCapacity_ = value;
         bufferFill_ = GetInt(h, PROP_BUFFER_FILL, value) == 0 ? value : 0;
+        // After Stop the store still takes frames that are not recorded:
+        // the gauge shows what of the recording is left in it.
+        if (stopDrain_ && bufferFill_ > framesLeft_)
+            bufferFill_ = framesLeft_;
     }
     if (!recordMode_)
         OverflowControl();
-    if (static_cast<uint32_t>(status) & CAPTURE_STATUS_HALTED)
+    storeHalted_ = (static_cast<uint32_t>(status) & CAPTURE_STATUS_HALTED) != 0;
+    if (storeHalted_)
         thread_->SetState(0, GRAB_STATE_SIGNAL | GRAB_STATE_DRAINING);
     else
         thread_->SetState(GRAB_STATE_DRAINING, GRAB_STATE_SIGNAL);

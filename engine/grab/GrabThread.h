@@ -76,6 +76,15 @@ public:
     // next step ends the record capture as the frame limit does, with this
     // stop reason. A new record mode forgets an earlier request.
     void EndRecordCapture(std::string reason);
+    // Stop pressed: the record capture takes no further frame into the
+    // recording. The frames the card's store holds now are still delivered,
+    // as a frame limit delivers its frames, and then the capture ends. A
+    // store that had halted full is read until it is empty, and the capture
+    // ends with the store-full reason.
+    void DrainRecordCapture();
+    // No record capture runs any more (or none was asked for): what it
+    // delivered is on its way round the ring.
+    bool RecordCaptureEnded() const noexcept { return !recordMode_ || recordOver_; }
     CrcCounters GetCrcCounters() const;
     // The card counted no frame in its CRC compare unit although frames
     // captured after the arm arrived: it has no unit. Cleared by the next
@@ -151,7 +160,13 @@ private:
     // a full store, a lost signal): started again, it would number its
     // frames from 1 over the files already written, so it waits for the
     // next mode switch instead.
-    bool recordOver_ = false;
+    std::atomic<bool> recordOver_{false};
+    // Stop pressed: the frames left are those the store held then; reaching
+    // them ends the capture without a reason of its own, or with the
+    // store-full reason when the store was full at the stop.
+    bool stopDrain_ = false;
+    bool stopFull_ = false;
+    bool storeHalted_ = false;  // the last block came from a halted store
     int32_t recordSkip_ = 0;
     std::atomic<int32_t> lastOpenError_{0};
     uint32_t frameMode_ = FRAME_MODE_LIVE;

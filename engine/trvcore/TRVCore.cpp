@@ -350,10 +350,24 @@ void TRVCore::StopRecording()
         audioRecording_ = false;
     }
     if (videoRecording_ && grab_) {
-        grab_->DisableCapture();
-        DrainRecordFrames();
-        grab_->StopRecordMode();
-        grab_->EnableCapture();
+        // The frames the card captured before the stop are read out of its
+        // store and saved; only then does the capture stop.
+        grab_->DrainRecordCapture();
+        Serve([this] {
+            GenericThread* thread = grab_->Thread();
+            return !workersStarted_ || !thread || thread->Finished() || grab_->RecordCaptureEnded();
+        });
+        // The waits serve the GUI: a stop entered meanwhile (the tab's report
+        // that the record capture ended, closing the device) runs to its end
+        // and leaves nothing for this one to do.
+        if (videoRecording_) {
+            grab_->DisableCapture();
+            DrainRecordFrames();
+        }
+        if (videoRecording_) {
+            grab_->StopRecordMode();
+            grab_->EnableCapture();
+        }
     }
     videoRecording_ = false;
     stopping_ = false;

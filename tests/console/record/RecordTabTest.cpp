@@ -464,6 +464,54 @@ TEST_F(RecordTabTest, TheGaugeShowsTheFrameStoreAndAFullStoreEndsTheRecording)
     consoletest::SaveScreenshot(Main(), "record_store_full");
 }
 
+// Stop, or closing the device, while a full store is read out: the read-out
+// goes on until the store is empty, every frame it held is saved, and the
+// store-full reason shows.
+TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo)
+{
+    StartBench(R"({"cards":[{"model":"hdmi-dvi","serial":"K001F0101","mode":"640x480p60","memory":256,
+        "inputs":{"hdmi":{},"dvi":{}}}]})");
+    trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
+    trv::GrabThread& grab = *Core().Grab();
+    trv::GenericThread& saver = *Core().Saver()->Thread();
+    grab.SetBudgetCallback([] { return int64_t(16) << 20; });
+    const std::string kFull = "Capture stopped because grabber frame buffer was full";
+    for (const char* button : {"BTN_RecStop", "BTN_Close"}) {
+        SCOPED_TRACE(button);
+        const std::string folder = out_ + "/" + button;
+        fs::create_directories(folder);
+        Type("ED_BatchSaveFolder", folder);
+        Choose("CB_SaveFormat", 4);  // RAW: quick to write, its size checked below
+        const uint64_t before = grab.RecordFramesDelivered();
+        const int fullBefore = Count(kFull);
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Button("BTN_RecStart")->isEnabled(); })) << Errs();
+        Click(Button("BTN_RecStart"));
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
+
+        // Six seconds of frames against 198 slots: the store halts.
+        saver.Pause();
+        time_.advance(std::chrono::milliseconds(6000));
+        saver.Resume();
+        ASSERT_TRUE(consoletest::WaitUntil(
+            [&] { return (grab.Thread()->State() & trv::GRAB_STATE_DRAINING) != 0 && Main().Record().IsRecording(); }));
+        ASSERT_GT(grab.GetBufferFill(), 20) << "the read-out has frames left";
+        Click(MainControl<QPushButton>(button));
+        EXPECT_FALSE(Core().IsRecording());
+        ASSERT_TRUE(WaitRecordEnd());
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(kFull) == fullBefore + 1; }));
+        // (Closing the device may tell of the preview too.)
+        const std::vector<std::string> messages = Take().messages;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), kFull), 1);
+        // Every frame the grab worker delivered is a complete file: the
+        // store's 198 and those that left it before it filled.
+        const std::vector<std::string> files = Files(folder);
+        EXPECT_EQ(files.size(), grab.RecordFramesDelivered() - before);
+        EXPECT_GE(files.size(), 198u);
+        for (const std::string& name : files)
+            EXPECT_EQ(fs::file_size(folder + "/" + name), 12u + 640 * 480 * 3) << name;
+    }
+}
+
 TEST_F(RecordTabTest, MultipleRecordFoldersCountOnWithinTheRun)
 {
     StartBench();
