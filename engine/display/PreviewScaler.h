@@ -29,12 +29,12 @@ public:
 
 private:
     // The frame pixels that make preview pixel i of n along a side of `size`
-    // pixels: from first[i], one per weight from weight[begin[i]] to
-    // weight[begin[i + 1]], the weights adding up to `unit`.
+    // pixels: `span` of them from first[i], weighted by weight[i * span] on,
+    // the weights adding up to `unit`.
     struct Taps {
         std::vector<uint32_t> first;
-        std::vector<uint32_t> begin;
         std::vector<uint32_t> weight;
+        size_t span = 0;
         int32_t size = 0;
         int32_t n = 0;
     };
