@@ -459,10 +459,15 @@ void TVideo::OnDisplayStatus(void* data, const std::string&, uint64_t changed, u
             self->PNL_MessagePanel->setVisible(false);
             self->render_->setVisible(true);
             break;
+        case DISPLAY_STATE_NO_SIGNAL:
+            // The card measured the link as lost, so it is no dropout to ride
+            // out: a frozen picture would show a signal that is not there.
+            self->lastShownState_ = state;
+            self->ShowMessage(state);
+            break;
         case DISPLAY_STATE_BAD_COLOR_SPACE:
         case DISPLAY_STATE_IDLE:
         case DISPLAY_STATE_UNSTABLE:
-        case DISPLAY_STATE_NO_SIGNAL:
             // A short dropout keeps the picture: only a lasting state is shown.
             if (++self->statusCount_ < self->errorDisplayDelay_)
                 break;

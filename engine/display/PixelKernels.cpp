@@ -9,11 +9,12 @@ bool Always()
 }
 
 constexpr PixelKernelVariant kReference{
-    "reference", Always, RgbToBgrxReference, YCbCrToBgrxReference, Narrow48To24Reference, UnpackPacked30Reference};
-constexpr PixelKernelVariant kSse2{"sse2",          Always,           RgbToBgrxSse2,
-                                   YCbCrToBgrxSse2, Narrow48To24Sse2, UnpackPacked30Sse2};
-constexpr PixelKernelVariant kAvx2{"avx2",          CpuRunsAvx2,      RgbToBgrxAvx2,
-                                   YCbCrToBgrxAvx2, Narrow48To24Avx2, UnpackPacked30Avx2};
+    "reference",      Always, RgbToBgrxReference, YCbCrToBgrxReference, Narrow48To24Reference, UnpackPacked30Reference,
+    WeighRowReference};
+constexpr PixelKernelVariant kSse2{
+    "sse2", Always, RgbToBgrxSse2, YCbCrToBgrxSse2, Narrow48To24Sse2, UnpackPacked30Sse2, WeighRowSse2};
+constexpr PixelKernelVariant kAvx2{"avx2",           CpuRunsAvx2,        RgbToBgrxAvx2, YCbCrToBgrxAvx2,
+                                   Narrow48To24Avx2, UnpackPacked30Avx2, WeighRowAvx2};
 constexpr const PixelKernelVariant* kAll[] = {&kReference, &kSse2, &kAvx2};
 
 }  // namespace

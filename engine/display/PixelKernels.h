@@ -36,6 +36,9 @@ inline constexpr PreviewColorMatrix kBt709PreviewMatrix{{
 //                bits of component k and bits 24+2k..25+2k its low 2 bits ->
 //                16-bit components (high << 8 | low << 6) and 8-bit ones
 //                (high); bits 30-31 are ignored.
+// WeighRow:      acc[i] = src[i] * weight, or with `add` acc[i] + src[i] *
+//                weight, for count bytes; 16-bit sums that wrap, so the
+//                weights a caller gathers into one sum stay at most 256 in all.
 struct PixelKernelVariant {
     const char* name;
     bool (*available)();
@@ -43,6 +46,7 @@ struct PixelKernelVariant {
     void (*yCbCrToBgrx)(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
     void (*narrow48To24)(const uint8_t* src, uint8_t* dst, size_t pixels);
     void (*unpackPacked30)(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
+    void (*weighRow)(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
 };
 
 // The fastest variant this processor runs (asked once).
@@ -56,16 +60,19 @@ void RgbToBgrxReference(const uint8_t* src, uint8_t* dst, size_t pixels);
 void YCbCrToBgrxReference(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
 void Narrow48To24Reference(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Reference(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
+void WeighRowReference(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
 
 void RgbToBgrxSse2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void YCbCrToBgrxSse2(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
 void Narrow48To24Sse2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Sse2(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
+void WeighRowSse2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
 
 void RgbToBgrxAvx2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void YCbCrToBgrxAvx2(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
 void Narrow48To24Avx2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Avx2(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
+void WeighRowAvx2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
 
 bool CpuRunsAvx2();
 

@@ -203,4 +203,24 @@ TRV_AVX2 void UnpackPacked30Avx2(const uint8_t* src, uint8_t* dst48, uint8_t* ds
     UnpackPacked30Reference(src, dst48, dst24, pixels % 8);
 }
 
+TRV_AVX2 void WeighRowAvx2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add)
+{
+    const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
+    auto* sums = reinterpret_cast<__m256i*>(acc);
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32, sums += 2) {
+        __m256i lo =
+            _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), w);
+        __m256i hi = _mm256_mullo_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16))), w);
+        if (add) {
+            lo = _mm256_add_epi16(lo, _mm256_loadu_si256(sums));
+            hi = _mm256_add_epi16(hi, _mm256_loadu_si256(sums + 1));
+        }
+        _mm256_storeu_si256(sums, lo);
+        _mm256_storeu_si256(sums + 1, hi);
+    }
+    WeighRowReference(src + i, weight, acc + i, count - i, add);
+}
+
 }  // namespace trv

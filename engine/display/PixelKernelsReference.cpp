@@ -83,4 +83,10 @@ void UnpackPacked30Reference(const uint8_t* src, uint8_t* dst48, uint8_t* dst24,
     }
 }
 
+void WeighRowReference(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add)
+{
+    for (size_t i = 0; i < count; ++i)
+        acc[i] = static_cast<uint16_t>((add ? acc[i] : 0) + src[i] * weight);
+}
+
 }  // namespace trv

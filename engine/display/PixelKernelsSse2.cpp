@@ -176,4 +176,24 @@ void UnpackPacked30Sse2(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size
     UnpackPacked30Reference(src, dst48, dst24, pixels % 4);
 }
 
+void WeighRowSse2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add)
+{
+    const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
+    const __m128i zero = _mm_setzero_si128();
+    auto* sums = reinterpret_cast<__m128i*>(acc);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16, sums += 2) {
+        const __m128i s = Load16(src + i);
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), w);
+        if (add) {
+            lo = _mm_add_epi16(lo, _mm_loadu_si128(sums));
+            hi = _mm_add_epi16(hi, _mm_loadu_si128(sums + 1));
+        }
+        _mm_storeu_si128(sums, lo);
+        _mm_storeu_si128(sums + 1, hi);
+    }
+    WeighRowReference(src + i, weight, acc + i, count - i, add);
+}
+
 }  // namespace trv

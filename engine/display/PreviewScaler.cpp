@@ -1,7 +1,9 @@
 #include "engine/display/PreviewScaler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace trv {
 namespace {
@@ -10,6 +12,77 @@ namespace {
 size_t Nearest(int64_t i, int64_t n, int64_t size)
 {
     return static_cast<size_t>((2 * i + 1) * size / (2 * n));
+}
+
+// Row weights: a component times them sums to at most 255 * 256 in 16 bits.
+constexpr uint32_t kRowUnit = 256;
+// Column weights: 16-bit row sums times them add up to below 2^32.
+constexpr uint32_t kColumnUnit = 65536;
+constexpr int kFilteredShift = 24;  // log2(kRowUnit * kColumnUnit)
+
+}  // namespace
+
+void PreviewScaler::MakeTaps(int32_t size, int32_t n, uint32_t unit, Taps& taps)
+{
+    if (taps.size == size && taps.n == n)
+        return;
+    const int64_t s = size, m = n;
+    // A shrunk side's preview pixel covers at most this many frame pixels.
+    const int64_t span = m >= s ? 1 : std::min<int64_t>((s + m - 1) / m + 1, s);
+    taps.span = static_cast<size_t>(span);
+    taps.first.assign(static_cast<size_t>(m), 0);
+    taps.weight.assign(static_cast<size_t>(m * span), 0);
+    for (int64_t i = 0; i < m; ++i) {
+        uint32_t* weight = &taps.weight[static_cast<size_t>(i * span)];
+        if (m >= s) {
+            taps.first[static_cast<size_t>(i)] = static_cast<uint32_t>(Nearest(i, m, s));
+            weight[0] = unit;
+            continue;
+        }
+        // In units of 1/n frame pixel: the preview pixel covers [lo, hi),
+        // frame pixel j covers [j * n, (j + 1) * n). Each weight is the
+        // difference of the rounded running share, so they add up to `unit`
+        // exactly and none is off by more than one. Every preview pixel gets
+        // `span` weights, zero beyond the pixels it covers, and starts early
+        // where they would reach past the frame's end.
+        const int64_t lo = i * s, hi = (i + 1) * s;
+        const int64_t j0 = lo / m, j1 = (hi - 1) / m;
+        const int64_t first = std::min(j0, s - span);
+        taps.first[static_cast<size_t>(i)] = static_cast<uint32_t>(first);
+        int64_t covered = 0, given = 0;
+        for (int64_t j = j0; j <= j1; ++j) {
+            covered += std::min(hi, (j + 1) * m) - std::max(lo, j * m);
+            const int64_t share = (covered * unit + s / 2) / s;
+            weight[j - first] = static_cast<uint32_t>(share - given);
+            given = share;
+        }
+    }
+    taps.size = size;
+    taps.n = n;
+}
+
+namespace {
+
+// One preview row's components from the weighted frame row sums: `Span`
+// weights per preview pixel (0: taps.span, for spans without their own
+// unrolled form).
+template <size_t Span>
+void ReduceColumns(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
+                   size_t pixels, int shift)
+{
+    const size_t n = Span ? Span : span;
+    for (size_t x = 0; x < pixels; ++x, weights += n, out += 3) {
+        const uint16_t* s = sums + 3 * static_cast<size_t>(first[x]);
+        uint32_t c0 = 1u << (shift - 1), c1 = c0, c2 = c0;
+        for (size_t t = 0; t < n; ++t, s += 3) {
+            c0 += weights[t] * s[0];
+            c1 += weights[t] * s[1];
+            c2 += weights[t] * s[2];
+        }
+        out[0] = static_cast<uint8_t>(c0 >> shift);
+        out[1] = static_cast<uint8_t>(c1 >> shift);
+        out[2] = static_cast<uint8_t>(c2 >> shift);
+    }
 }
 
 }  // namespace
@@ -45,12 +118,51 @@ void PreviewScaler::Convert(const PreviewColorMatrix& matrix, const uint8_t* src
     if (width <= 0 || height <= 0 || previewWidth <= 0 || previewHeight <= 0)
         return;
     auto* out = reinterpret_cast<uint8_t*>(dst);
-    const size_t frameRow = 3 * static_cast<size_t>(width);
-    const size_t previewRow = 4 * static_cast<size_t>(previewWidth);
     if (width == previewWidth && height == previewHeight) {
         ConvertRow(matrix, src, yCbCr, out, static_cast<size_t>(width) * static_cast<size_t>(height));
         return;
     }
+    if (previewWidth < width || previewHeight < height)
+        ConvertFiltered(matrix, src, width, height, yCbCr, out, previewWidth, previewHeight);
+    else
+        ConvertNearest(matrix, src, width, height, yCbCr, out, previewWidth, previewHeight);
+}
+
+void PreviewScaler::ConvertFiltered(const PreviewColorMatrix& matrix, const uint8_t* src, int32_t width, int32_t height,
+                                    bool yCbCr, uint8_t* out, int32_t previewWidth, int32_t previewHeight)
+{
+    MakeTaps(height, previewHeight, kRowUnit, rowTaps_);
+    MakeTaps(width, previewWidth, kColumnUnit, columnTaps_);
+    const size_t frameRow = 3 * static_cast<size_t>(width);
+    const size_t previewRow = 4 * static_cast<size_t>(previewWidth);
+    sums_.resize(frameRow);
+    row_.resize(3 * static_cast<size_t>(previewWidth) + 1);
+    uint8_t* averaged = row_.data();
+    using Reduce = void (*)(const uint16_t*, const uint32_t*, const uint32_t*, size_t, uint8_t*, size_t, int);
+    constexpr Reduce kReduce[] = {ReduceColumns<0>, ReduceColumns<1>, ReduceColumns<2>,
+                                  ReduceColumns<3>, ReduceColumns<4>, ReduceColumns<5>};
+    const Reduce reduce = kReduce[columnTaps_.span < std::size(kReduce) ? columnTaps_.span : 0];
+    for (size_t y = 0; y < static_cast<size_t>(previewHeight); ++y) {
+        const uint8_t* from = src + rowTaps_.first[y] * frameRow;
+        const uint32_t* weight = &rowTaps_.weight[y * rowTaps_.span];
+        bool add = false;
+        for (size_t t = 0; t < rowTaps_.span; ++t, from += frameRow) {
+            if (weight[t] == 0)
+                continue;
+            kernels_.weighRow(from, static_cast<uint16_t>(weight[t]), sums_.data(), frameRow, add);
+            add = true;
+        }
+        reduce(sums_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), columnTaps_.span, averaged,
+               static_cast<size_t>(previewWidth), kFilteredShift);
+        ConvertRow(matrix, averaged, yCbCr, out + y * previewRow, static_cast<size_t>(previewWidth));
+    }
+}
+
+void PreviewScaler::ConvertNearest(const PreviewColorMatrix& matrix, const uint8_t* src, int32_t width, int32_t height,
+                                   bool yCbCr, uint8_t* out, int32_t previewWidth, int32_t previewHeight)
+{
+    const size_t frameRow = 3 * static_cast<size_t>(width);
+    const size_t previewRow = 4 * static_cast<size_t>(previewWidth);
     MakeColumns(width, previewWidth);
     size_t lastRow = SIZE_MAX;
     for (int32_t y = 0; y < previewHeight; ++y) {

@@ -3,9 +3,11 @@
 // 1080p60, shown at the live rate of 15 frames/s in the 780 x 500 preview
 // window with fit to window) runs beside GStreamer's own path doing the same
 // work: "videotestsrc pattern=smpte ! video/x-raw,width=1920,height=1080,
-// framerate=15/1 ! videoconvert ! videoscale ! video/x-raw,width=780,
-// height=440 ! ximagesink". Each runs on an X server of its own (Xvfb), both
-// at once, so both see the same load.
+// framerate=15/1 ! videoconvert ! videoscale method=bilinear ! video/x-raw,
+// width=780,height=440 ! ximagesink" (videoscale's default method, named so
+// the baseline filters the picture, as the console's preview does, whatever
+// a GStreamer release takes as its default). Each runs on an X server of its
+// own (Xvfb), both at once, so both see the same load.
 //
 // A round samples, for both processes, the processor time of all their
 // threads and the frames they put on screen: updates of at least 400 x 300
@@ -55,8 +57,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kGstPath =
-    "videotestsrc pattern=smpte ! video/x-raw,width=1920,height=1080,framerate=15/1 ! videoconvert ! videoscale ! "
-    "video/x-raw,width=780,height=440 ! ximagesink";
+    "videotestsrc pattern=smpte ! video/x-raw,width=1920,height=1080,framerate=15/1 ! videoconvert ! "
+    "videoscale method=bilinear ! video/x-raw,width=780,height=440 ! ximagesink";
 // A picture update: smaller ones are status texts and the like.
 constexpr int kMinShownWidth = 400, kMinShownHeight = 300;
 constexpr double kCostGoal = 1.5;

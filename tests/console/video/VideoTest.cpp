@@ -1,5 +1,12 @@
+// Before Qt, whose `slots` keyword would take the model's member of that name.
+#include "sim/source/CardCapture.h"
+
+#include <pthread.h>
+
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include <QCheckBox>
 #include <QImage>
@@ -169,10 +176,12 @@ TEST_F(VideoTest, StatusPulsesShowMessagesAfterTheDelay)
     };
     const Step steps[] = {
         {trv::DISPLAY_STATE_VIDEO, 1, false, ""},
-        {trv::DISPLAY_STATE_NO_SIGNAL, 14, false, ""},
+        {trv::DISPLAY_STATE_UNSTABLE, 14, false, ""},
         {trv::DISPLAY_STATE_VIDEO, 1, false, ""},  // resets the count
-        {trv::DISPLAY_STATE_NO_SIGNAL, 14, false, ""},
-        {trv::DISPLAY_STATE_NO_SIGNAL, 1, true, "No Signal"},
+        {trv::DISPLAY_STATE_BAD_COLOR_SPACE, 14, false, ""},
+        {trv::DISPLAY_STATE_BAD_COLOR_SPACE, 1, true, "Unsupported color space"},
+        {trv::DISPLAY_STATE_VIDEO, 1, false, ""},
+        {trv::DISPLAY_STATE_NO_SIGNAL, 1, true, "No Signal"},  // a lost link: at once
         {trv::DISPLAY_STATE_VIDEO, 1, false, ""},
         {trv::DISPLAY_STATE_PIXEL_CLOCK, 1, true, "Pixel clock out of range"},
         {trv::DISPLAY_STATE_UNSTABLE, 15, true, "Signal unstable"},
@@ -228,6 +237,113 @@ TEST_F(VideoTest, ALostSignalOfTheModelShowsNoSignal)
     Open(0, 0);
     ASSERT_TRUE(consoletest::WaitUntil([&] { return MessageShown() && Message() == "No Signal"; }));
     consoletest::SaveScreenshot(Video(), "video_model_no_signal");
+}
+
+// Model time moves with the grab worker's waits alone (the library's inside
+// its calls included): the other threads' waits pass in real time. Otherwise
+// they would run the model's clock past a short outage while the grab worker
+// is busy with a frame.
+class GrabPacedSleeper final : public trv::Sleeper {
+public:
+    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
+    void sleepFor(std::chrono::milliseconds ms) override
+    {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        if (std::string(name) == "Grab")
+            time_.sleepFor(ms);
+        else
+            std::this_thread::sleep_for(ms);
+    }
+
+private:
+    enginetest::PacedTime& time_;
+};
+
+// A hot-plug pulse long enough to take the source's link down (the source
+// drops it 100 ms into the pulse and brings it back 200 ms after) shows "No
+// Signal" while the link is down: the grab worker sees the loss within two
+// frames, and the window shows it at once. When the link is back, the
+// capture starts again by itself and the live picture returns. A short pulse
+// (the link down for about a quarter of a second) and a long one.
+TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenLive(R"({ "mode": "1920x1080p60" })"));
+    GrabPacedSleeper sleeper(time_);
+    trv::ScopedTime paced(&sleeper, &time_);
+    sim::VideoSource& source = sim::CaptureOf(bench_->card(0))->activeSource();
+    const int64_t framePeriod = sim::VideoSource::framePeriodNs(source.settings().video.mode);
+    const auto now = [&] { return bench_->clock().nowNs(); };
+
+    // The test's own handle on the previewed source drives its hot-plug line.
+    int type = 0, hdmi = 0;
+    while (TRVAPI_Device_EnumInputs(0, hdmi, &type) == 0 && type != INPUT_TYPE_HDMI)
+        ++hdmi;
+    void* handle = nullptr;
+    ASSERT_GE(TRVAPI_Device_GetSourceHandle(0, hdmi, 0, &handle), 0);
+
+    struct Seen {
+        std::function<bool()> noSignalShown;
+        std::function<bool()> linkUp;
+        std::function<int64_t()> now;
+        int64_t signalLostNs = -1;  // model time the grab worker's signal bit fell
+        int noSignalPulses = 0;
+        int shownAtPulse = 0;  // the no-signal pulse that brought the message up
+        bool noSignalWhileDown = false;
+    } seen{[this] { return MessageShown() && Message() == "No Signal"; }, [&] { return source.stateAt(now()).signal; },
+           now};
+    const trv::StateCallback onGrab = [](void* data, const std::string&, uint64_t changed, uint64_t state) {
+        auto* s = static_cast<Seen*>(data);
+        if ((changed & trv::GRAB_STATE_SIGNAL) && !(state & trv::GRAB_STATE_SIGNAL) && s->signalLostNs < 0)
+            s->signalLostNs = s->now();
+    };
+    // Runs after the window's own listener, so it sees what the pulse showed.
+    const trv::StateCallback onDisplay = [](void* data, const std::string&, uint64_t, uint64_t state) {
+        auto* s = static_cast<Seen*>(data);
+        if (state & trv::DISPLAY_STATE_NO_SIGNAL)
+            ++s->noSignalPulses;
+        if (!s->noSignalShown())
+            return;
+        if (s->shownAtPulse == 0)
+            s->shownAtPulse = s->noSignalPulses;
+        if (!s->linkUp())
+            s->noSignalWhileDown = true;
+    };
+    trv::GenericThread* grab = Core().Grab()->Thread();
+    trv::GenericThread* display = Core().Display()->Thread();
+    grab->AddStateListener(onGrab, &seen, trv::GRAB_STATE_SIGNAL);
+    display->AddStateListener(onDisplay, &seen, ~uint64_t{0});
+    struct Listening {
+        std::function<void()> end;
+        ~Listening() { end(); }
+    } listening{[&] {
+        grab->RemoveStateListener(onGrab, &seen);
+        display->RemoveStateListener(onDisplay, &seen);
+        TRVAPI_Device_ReleaseSourceHandle(&handle);
+    }};
+    RenderControl* render = Video().Render();
+    for (int ms : {150, 3000}) {
+        SCOPED_TRACE(ms);
+        seen.signalLostNs = -1;
+        seen.noSignalWhileDown = false;
+        seen.noSignalPulses = seen.shownAtPulse = 0;
+        const int64_t low = now();
+        ASSERT_EQ(TRVAPI_HPD_Low(handle), 0);
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return now() >= low + ms * 1'000'000LL; }));
+        if (ms == 3000)
+            consoletest::SaveScreenshot(Video(), "video_hot_plug_no_signal");
+        ASSERT_EQ(TRVAPI_HPD_High(handle), 0);
+        // The link back, the capture starts again and new pictures come.
+        const int shown = render->PresentedPicture();
+        ASSERT_TRUE(consoletest::WaitUntil([&] {
+            return !MessageShown() && render->isVisible() && render->PresentedPicture() >= shown + 3;
+        })) << "no live picture after the link came back";
+        EXPECT_TRUE(seen.noSignalWhileDown) << "the window showed no lost link while it was down";
+        EXPECT_EQ(seen.shownAtPulse, 1) << "the lost link shows with the first no-signal frame";
+        const int64_t drop = low + sim::VideoSource::kUnplugAfterNs;
+        EXPECT_GE(seen.signalLostNs, drop);
+        EXPECT_LE(seen.signalLostNs - drop, 2 * framePeriod);
+    }
 }
 
 TEST_F(VideoTest, AnUnstableSourceOfTheModelShowsSignalUnstable)

@@ -23,20 +23,21 @@ namespace {
 constexpr uint32_t kLiveVideo = uint32_t{FRAME_MODE_LIVE} | FRAME_KIND_VIDEO;
 
 // What the preview shows for a PatternFrame: B = x + y, G = y, R = x; at
-// another size each pixel is the frame pixel nearest its centre.
+// another size what the preview scaler makes of it (its own tests tell how).
 std::vector<uint32_t> ShownPattern(int32_t width, int32_t height, int32_t shownWidth = 0, int32_t shownHeight = 0)
 {
-    if (shownWidth == 0) {
-        shownWidth = width;
-        shownHeight = height;
-    }
     std::vector<uint32_t> v;
-    for (int32_t j = 0; j < shownHeight; ++j)
-        for (int32_t i = 0; i < shownWidth; ++i) {
-            const int32_t x = (2 * i + 1) * width / (2 * shownWidth), y = (2 * j + 1) * height / (2 * shownHeight);
-            v.push_back(static_cast<uint32_t>((x + y) & 0xFF) | static_cast<uint32_t>(y & 0xFF) << 8 |
-                        static_cast<uint32_t>(x & 0xFF) << 16);
-        }
+    if (shownWidth == 0 || (shownWidth == width && shownHeight == height)) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                v.push_back(static_cast<uint32_t>((x + y) & 0xFF) | static_cast<uint32_t>(y & 0xFF) << 8 |
+                            static_cast<uint32_t>(x & 0xFF) << 16);
+        return v;
+    }
+    const auto frame = PatternFrame(width, height, 0);
+    v.resize(static_cast<size_t>(shownWidth) * static_cast<size_t>(shownHeight));
+    PreviewScaler(*AllPixelKernels()[0])
+        .Convert(kBt709PreviewMatrix, frame->pixels24, width, height, false, v.data(), shownWidth, shownHeight);
     return v;
 }
 

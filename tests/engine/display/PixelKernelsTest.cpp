@@ -194,7 +194,8 @@ TEST(PixelKernels, UnpackPacked30WorkedExample)
     }
 }
 
-// The four kernels behind one signature, with their bytes per pixel.
+// The kernels behind one signature, with their bytes per pixel (per sample for
+// the weighing, whose 16-bit sums wrap alike in every variant).
 struct KernelUnderTest {
     const char* name;
     size_t srcBytes, dstBytes, dst2Bytes;
@@ -213,6 +214,12 @@ const KernelUnderTest kKernels[] = {
     {"UnpackPacked30", 4, 6, 3,
      [](const PixelKernelVariant& k, const uint8_t* s, uint8_t* d, uint8_t* d2, size_t n) {
          k.unpackPacked30(s, d, d2, n);
+     }},
+    {"WeighRow", 1, 2, 0,
+     [](const PixelKernelVariant& k, const uint8_t* s, uint8_t* d, uint8_t*, size_t n) {
+         auto* sums = reinterpret_cast<uint16_t*>(d);
+         k.weighRow(s, 173, sums, n, false);
+         k.weighRow(s, 211, sums, n, true);
      }},
 };
 
