@@ -326,6 +326,52 @@ TEST_F(VideoCapture, LvdsMapsChosenOrBuiltMatchTheTransmitter)
     }
 }
 
+// The default bench's LVDS array read with the map the console opens with
+// (its "VESA 8 Bit/Chn" preset): a second of frames holds the pattern's own
+// 8-bit values, the bars at full value less their texture, not the low bits
+// of a deeper signal.
+TEST_F(VideoCapture, TheDefaultBenchsLvdsArrayComesThroughTheConsolesDefaultMap)
+{
+    UseBench("");
+    ASSERT_EQ(TRVAPI_Initialize(), 0);
+    int card = -1, type = 0;
+    for (int i = 0; TRVAPI_Device_Enum(i, &type) == 0; ++i)
+        if (type == CARD_TYPE_LVDS_ARRAY2)
+            card = i;
+    ASSERT_GE(card, 0);
+    int input = -1;
+    for (int i = 0; TRVAPI_Device_EnumInputs(card, i, &type) == 0; ++i)
+        if (type == INPUT_TYPE_D2LVDS)  // two cards, single pixels: the bench's split
+            input = i;
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(TRVAPI_Device_GetSourceHandle(card, input, 0, &handle), 1);
+    Set(PROP_LVDS_MAP_MODE, LVDS_MAP_VESA_8);
+    ASSERT_EQ(TRVAPI_Property_Commit(handle, PROP_GROUP_LVDS_MAP), 0);
+    std::vector<uint8_t> block(static_cast<size_t>(PrepareVideo()));
+    ASSERT_EQ(block.size(), size_t(1920 * 1080 * 3 + 2 * 32));
+    sim::VideoSettings v = Video("1920x1080p60", false);  // 8 bits, the pattern's own values
+    ASSERT_EQ(TRVAPI_Capture_Start(handle), 0);
+    uint32_t first = 0, frame = 0;
+    int blocks = 0;
+    do {
+        int status = 0, info = 0;
+        ASSERT_EQ(Read(block, &status, &info), static_cast<int>(block.size()));
+        if (!CardsAgree(block, 2))
+            continue;  // the cards latched on either side of a frame's end
+        frame = Word(block.data() + block.size() - 64 + 4);
+        first = blocks++ == 0 ? frame : first;
+        sim::CardReadout whole = Share(v, PIXEL_FORMAT_RGB24, frame, 0, 1, sim::ArraySplit::Pixels, false);
+        std::vector<uint8_t> expected(sim::PayloadBytes(whole));
+        sim::GeneratePayload(whole, expected.data());
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), block.begin())) << "frame " << frame;
+    } while (frame - first < 60);
+    // Line 0 of the white bar, wherever the motion has taken it: 255, 254, 253.
+    bool white = false;
+    for (size_t x = 0; x < 1920 && !white; ++x)
+        white = block[3 * x] == 255 && block[3 * x + 1] == 254 && block[3 * x + 2] == 253;
+    EXPECT_TRUE(white);
+}
+
 TEST_F(VideoCapture, AHaltedFrameStoreWithoutAFrameGivesHalted)
 {
     const InputCase& c = kInputs[0];
