@@ -651,7 +651,9 @@ void GrabThread::ReadFrame()
                 stopReason_ = "Record frame limit reached";
         }
         recordOver_ = true;
-        StopCapture(kCaptureAndSignal);
+        // The read-out after Stop ends a capture whose link is still there:
+        // the signal stays, so the console does not report a lost one.
+        StopCapture(stopDrain_ && !endRequested ? kCaptureBits : kCaptureAndSignal);
         return;
     }
     FrameDescriptor* f = GetFreeFrame(false, 0);

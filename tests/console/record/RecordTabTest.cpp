@@ -695,7 +695,7 @@ TEST_F(RecordTabTest, AnAudioFileFailureEndsTheWholeRecordingWithItsReason)
     EXPECT_EQ(t.folders.size(), 1u);
     EXPECT_FALSE(Core().IsRecording());
     EXPECT_FALSE(Status().Get(trv::CONSOLE_STATE_RECORDING));
-    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled());
+    EXPECT_TRUE(Button("BTN_RecStart")->isEnabled()) << W<QLabel>("LB_RecordErrs")->text().toStdString();
     EXPECT_FALSE(Button("BTN_RecStop")->isEnabled());
 }
 
