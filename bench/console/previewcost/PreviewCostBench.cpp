@@ -287,6 +287,9 @@ fs::path MakeHome()
     fs::create_directories(home / "config/Marovek");
     fs::create_directories(home / "run");
     fs::create_directories(home / "state");
+    // The library and the card model take only folders private to the user.
+    for (const char* own : {"run", "state"})
+        fs::permissions(home / own, fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream ini(home / "config/Marovek/TRV_Console.ini");
     ini << "[Video]\nVideo_Left=0\nVideo_Top=0\nVideo_Width=780\nVideo_Height=500\nVideo_Maximize=0\n"
         << "[ConsoleMainForm]\nConsoleMainForm_Left=800\nConsoleMainForm_Top=0\n";
