@@ -10,20 +10,16 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "device/pci/SystemDeviceEnumerator.h"
-#include "device/pci/SystemDevice_PlxSeries.h"
 #include "device/hardware/Hardware_TRV04.h"
 #include "device/kernels/StreamMerge.h"
-#include "device/plx/PlxBackend.h"
 #include "bench/support/CaptureBenchSupport.h"
+#include "bench/support/ClaimedCards.h"
 #include "bench/support/Ratio.h"
-#include "sim/core/Bench.h"
 
 using namespace trv::dev;
 
@@ -32,35 +28,11 @@ namespace {
 using benchsupport::CpuSeconds;
 const auto BenchJson = benchsupport::CaptureBenchJson;
 
-bool IsCard(SystemDevice* d)
-{
-    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
-}
-
 void BM_CaptureBlocks(benchmark::State& state)
 {
     const int cards = static_cast<int>(state.range(0));
-    char dir[] = "/tmp/trv-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no state folder");
-        return;
-    }
-    sim::BenchOptions options;
-    options.stateDir = dir;
-    auto bench = sim::Bench::fromJson(BenchJson(cards), options);
-    ScopedPlxBackend backend(bench);
-    SystemDeviceEnumerator_Plx enumerator(IsCard);
-    std::vector<SystemDevice*> devices;
-    std::vector<std::unique_ptr<Hardware_TRV>> hw;
-    for (auto& d : enumerator.Devices()) {
-        if (!IsCard(d.get()) || d->Claim() < 0)
-            continue;
-        devices.push_back(d.get());
-        if (d->record.deviceType == 3)
-            hw.push_back(std::make_unique<Hardware_TRV04_KSTO>(d.get()));
-        else
-            hw.push_back(std::make_unique<Hardware_TRV04_LVDS>(d.get()));
-    }
+    benchsupport::ClaimedCards claimed(BenchJson(cards), "capture");
+    auto& hw = claimed.Hardware();
     if (int(hw.size()) != cards) {
         state.SkipWithError("cards missing");
         return;
@@ -131,12 +103,6 @@ void BM_CaptureBlocks(benchmark::State& state)
     state.SetBytesProcessed(blocks * static_cast<int64_t>(block.size()));
     state.counters["cpu_ms_per_block"] = blocks > 0 ? 1000.0 * cpu / double(blocks) : 0;
     state.counters["merge_share"] = workSeconds > 0 ? mergeSeconds / workSeconds : 0;
-
-    hw.clear();
-    for (SystemDevice* d : devices)
-        d->Release();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 BENCHMARK(BM_CaptureBlocks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -19,28 +19,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/ClaimedCards.h"
 #include "bench/support/Ratio.h"
 #include "device/hardware/Hardware_TRV04.h"
-#include "device/pci/SystemDeviceEnumerator.h"
-#include "device/pci/SystemDevice_PlxSeries.h"
-#include "device/plx/PlxBackend.h"
-#include "sim/core/Bench.h"
 #include "sim/source/LvdsLink.h"
 
 using namespace trv::dev;
 
 namespace {
-
-bool IsCard(SystemDevice* d)
-{
-    return d->record.deviceType >= 2 && d->record.deviceType <= 4;
-}
 
 std::string BenchJson(int cards)
 {
@@ -65,32 +56,13 @@ void BM_CrcUnitKeepsPace(benchmark::State& state)
     const int cards = static_cast<int>(state.range(0));
     const bool smoke = std::getenv("TRV_BENCH_SMOKE") != nullptr;
     const auto round = smoke ? std::chrono::milliseconds(300) : std::chrono::milliseconds(2000);
-    char dir[] = "/tmp/trv-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no state folder");
-        return;
-    }
-    sim::BenchOptions options;
-    options.stateDir = dir;
-    auto bench = sim::Bench::fromJson(BenchJson(cards), options);
-    ScopedPlxBackend backend(bench);
-    SystemDeviceEnumerator_Plx enumerator(IsCard);
-    std::vector<SystemDevice*> devices;
-    std::vector<std::unique_ptr<Hardware_TRV>> hw;
-    for (auto& d : enumerator.Devices()) {
-        if (!IsCard(d.get()) || d->Claim() < 0)
-            continue;
-        devices.push_back(d.get());
-        if (d->record.deviceType == 3)
-            hw.push_back(std::make_unique<Hardware_TRV04_KSTO>(d.get()));
-        else
-            hw.push_back(std::make_unique<Hardware_TRV04_LVDS>(d.get()));
-    }
+    benchsupport::ClaimedCards claimed(BenchJson(cards), "crc");
+    auto& hw = claimed.Hardware();
     if (int(hw.size()) != cards) {
         state.SkipWithError("cards missing");
         return;
     }
-    const int64_t periodNs = bench->card(0).signal().framePeriodNs;
+    const int64_t periodNs = claimed.Cards().card(0).signal().framePeriodNs;
     // The console's LVDS map, so the cards see the moving picture.
     const sim::LvdsCellMap vesa8 = *sim::LvdsMapByName("vesa8");
     int32_t codes[HWIO_LVDSMUX::kCells];
@@ -146,12 +118,6 @@ void BM_CrcUnitKeepsPace(benchmark::State& state)
     state.counters["max_read_ms"] = longest;
     state.counters["max_read_ms_goal_max"] = 5;
     state.counters["first_read_ms"] = firstRead;
-
-    hw.clear();
-    for (SystemDevice* d : devices)
-        d->Release();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 BENCHMARK(BM_CrcUnitKeepsPace)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
