@@ -234,7 +234,9 @@ TRV_AVX2 void ReduceColumnsAvx2(const uint16_t* sums, const uint32_t* first, con
     }
     const __m256i round = _mm256_set1_epi32(1 << 23);
     size_t x = 0;
-    for (; x + 2 <= pixels; x += 2, weights += 8, out += 6) {
+    // Four bytes stored per output, the fourth overwritten by the next one, so
+    // the last output is left to the SSE2 form's three-byte store.
+    for (; x + 3 <= pixels; x += 2, weights += 8, out += 6) {
         const uint16_t* s0 = sums + 3 * static_cast<size_t>(first[x]);
         const uint16_t* s1 = sums + 3 * static_cast<size_t>(first[x + 1]);
         const __m256i lo =
@@ -259,10 +261,8 @@ TRV_AVX2 void ReduceColumnsAvx2(const uint16_t* sums, const uint32_t* first, con
         sum = _mm256_add_epi32(sum, _mm256_srli_si256(c, 4));
         const __m256i v = _mm256_srli_epi32(sum, 24);
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), v);
-        const auto first3 = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
-        const auto second3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-        std::memcpy(out, &first3, 3);
-        std::memcpy(out + 3, &second3, 3);
+        _mm_storeu_si32(out, _mm256_castsi256_si128(bytes));
+        _mm_storeu_si32(out + 3, _mm256_extracti128_si256(bytes, 1));
     }
     ReduceColumnsSse2(sums, first + x, weights, span, out, pixels - x);
 }

@@ -227,8 +227,13 @@ void ReduceColumnsSse2(const uint16_t* sums, const uint32_t* first, const uint32
         sum = _mm_add_epi32(sum, _mm_srli_si128(c, 4));
         const __m128i v = _mm_srli_epi32(sum, 24);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-        const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-        std::memcpy(out, &word, 3);
+        // Four bytes where the next output overwrites the fourth.
+        if (x + 1 < pixels) {
+            _mm_storeu_si32(out, bytes);
+        } else {
+            const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            std::memcpy(out, &word, 3);
+        }
     }
 }
 
