@@ -8,13 +8,15 @@ bool Always()
     return true;
 }
 
-constexpr PixelKernelVariant kReference{
-    "reference",      Always, RgbToBgrxReference, YCbCrToBgrxReference, Narrow48To24Reference, UnpackPacked30Reference,
-    WeighRowReference};
-constexpr PixelKernelVariant kSse2{
-    "sse2", Always, RgbToBgrxSse2, YCbCrToBgrxSse2, Narrow48To24Sse2, UnpackPacked30Sse2, WeighRowSse2};
+constexpr PixelKernelVariant kReference{"reference",           Always,
+                                        RgbToBgrxReference,    YCbCrToBgrxReference,
+                                        Narrow48To24Reference, UnpackPacked30Reference,
+                                        WeighRowReference,     ReduceColumnsReference};
+constexpr PixelKernelVariant kSse2{"sse2",          Always,           RgbToBgrxSse2,
+                                   YCbCrToBgrxSse2, Narrow48To24Sse2, UnpackPacked30Sse2,
+                                   WeighRowSse2,    ReduceColumnsSse2};
 constexpr PixelKernelVariant kAvx2{"avx2",           CpuRunsAvx2,        RgbToBgrxAvx2, YCbCrToBgrxAvx2,
-                                   Narrow48To24Avx2, UnpackPacked30Avx2, WeighRowAvx2};
+                                   Narrow48To24Avx2, UnpackPacked30Avx2, WeighRowAvx2,  ReduceColumnsAvx2};
 constexpr const PixelKernelVariant* kAll[] = {&kReference, &kSse2, &kAvx2};
 
 }  // namespace

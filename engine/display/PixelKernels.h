@@ -39,6 +39,10 @@ inline constexpr PreviewColorMatrix kBt709PreviewMatrix{{
 // WeighRow:      acc[i] = src[i] * weight, or with `add` acc[i] + src[i] *
 //                weight, for count bytes; 16-bit sums that wrap, so the
 //                weights a caller gathers into one sum stay at most 256 in all.
+// ReduceColumns: for each of `pixels` outputs x, component k of out[3x + k] =
+//                (sum over t < span of weights[span x + t] * sums[3 (first[x]
+//                + t) + k] + 2^23) >> 24, in 32 bits; with span above 1 every
+//                weight is below 65536 (the preview's column taps are).
 struct PixelKernelVariant {
     const char* name;
     bool (*available)();
@@ -47,6 +51,8 @@ struct PixelKernelVariant {
     void (*narrow48To24)(const uint8_t* src, uint8_t* dst, size_t pixels);
     void (*unpackPacked30)(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
     void (*weighRow)(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
+    void (*reduceColumns)(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span,
+                          uint8_t* out, size_t pixels);
 };
 
 // The fastest variant this processor runs (asked once).
@@ -61,18 +67,24 @@ void YCbCrToBgrxReference(const PreviewColorMatrix& matrix, const uint8_t* src, 
 void Narrow48To24Reference(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Reference(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
 void WeighRowReference(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
+void ReduceColumnsReference(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span,
+                            uint8_t* out, size_t pixels);
 
 void RgbToBgrxSse2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void YCbCrToBgrxSse2(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
 void Narrow48To24Sse2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Sse2(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
 void WeighRowSse2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
+void ReduceColumnsSse2(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
+                       size_t pixels);
 
 void RgbToBgrxAvx2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void YCbCrToBgrxAvx2(const PreviewColorMatrix& matrix, const uint8_t* src, uint8_t* dst, size_t pixels);
 void Narrow48To24Avx2(const uint8_t* src, uint8_t* dst, size_t pixels);
 void UnpackPacked30Avx2(const uint8_t* src, uint8_t* dst48, uint8_t* dst24, size_t pixels);
 void WeighRowAvx2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t count, bool add);
+void ReduceColumnsAvx2(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
+                       size_t pixels);
 
 bool CpuRunsAvx2();
 

@@ -223,4 +223,51 @@ TRV_AVX2 void WeighRowAvx2(const uint8_t* src, uint16_t weight, uint16_t* acc, s
     WeighRowReference(src + i, weight, acc + i, count - i, add);
 }
 
+// Four taps, as the SSE2 form with one output in each 128-bit lane: the
+// weights of two outputs are one 256-bit load and every step stays in-lane.
+TRV_AVX2 void ReduceColumnsAvx2(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span,
+                                uint8_t* out, size_t pixels)
+{
+    if (span != 4) {
+        ReduceColumnsReference(sums, first, weights, span, out, pixels);
+        return;
+    }
+    const __m256i round = _mm256_set1_epi32(1 << 23);
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 4, 5, 4,
+                                              5, 4, 5, 8, 9, 8, 9);
+    const __m256i spreadHi = _mm256_setr_epi8(8, 9, 12, 13, 12, 13, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z, 8, 9, 12, 13, 12,
+                                              13, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z);
+    // The top byte of each component's 32-bit sum.
+    const __m256i topBytes = _mm256_setr_epi8(3, 7, 11, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 3, 7, 11, Z, Z, Z, Z, Z,
+                                              Z, Z, Z, Z, Z, Z, Z, Z);
+    size_t x = 0;
+    // Four bytes stored per output, the fourth overwritten by the next one, so
+    // the last output is left to the SSE2 form's three-byte store.
+    for (; x + 3 <= pixels; x += 2, weights += 8, out += 6) {
+        const uint16_t* s0 = sums + 3 * static_cast<size_t>(first[x]);
+        const uint16_t* s1 = sums + 3 * static_cast<size_t>(first[x + 1]);
+        const __m256i lo =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1)), 1);
+        const __m256i hi =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0 + 8))),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1 + 8)), 1);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+        // Weights per 16-bit lane: w0 w0 w0 w1 w1 w1 w2 w2, and w2 w3 w3 w3.
+        const __m256i wLo = _mm256_shuffle_epi8(w, spreadLo);
+        const __m256i wHi = _mm256_shuffle_epi8(w, spreadHi);
+        const __m256i pl = _mm256_mullo_epi16(lo, wLo), ph = _mm256_mulhi_epu16(lo, wLo);
+        const __m256i a = _mm256_unpacklo_epi16(pl, ph), b = _mm256_unpackhi_epi16(pl, ph);
+        const __m256i c = _mm256_unpacklo_epi16(_mm256_mullo_epi16(hi, wHi), _mm256_mulhi_epu16(hi, wHi));
+        __m256i sum = _mm256_add_epi32(a, round);
+        sum = _mm256_add_epi32(sum, _mm256_alignr_epi8(b, a, 12));
+        sum = _mm256_add_epi32(sum, _mm256_alignr_epi8(c, b, 8));
+        sum = _mm256_add_epi32(sum, _mm256_srli_si256(c, 4));
+        const __m256i bytes = _mm256_shuffle_epi8(sum, topBytes);
+        _mm_storeu_si32(out, _mm256_castsi256_si128(bytes));
+        _mm_storeu_si32(out + 3, _mm256_extracti128_si256(bytes, 1));
+    }
+    ReduceColumnsSse2(sums, first + x, weights, span, out, pixels - x);
+}
+
 }  // namespace trv

@@ -2,6 +2,8 @@
 // held to, and the code that finishes their last pixels.
 #include "engine/display/PixelKernels.h"
 
+#include <iterator>
+
 namespace trv {
 namespace {
 
@@ -37,6 +39,27 @@ inline uint8_t Clamp4(int32_t v)
         return 0;
     v /= 4;
     return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+// `Span` weights per output (0: span, for spans without their own unrolled
+// form).
+template <size_t Span>
+void ReduceColumnsOf(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
+                     size_t pixels)
+{
+    const size_t n = Span ? Span : span;
+    for (size_t x = 0; x < pixels; ++x, weights += n, out += 3) {
+        const uint16_t* s = sums + 3 * static_cast<size_t>(first[x]);
+        uint32_t c0 = 1u << 23, c1 = c0, c2 = c0;
+        for (size_t t = 0; t < n; ++t, s += 3) {
+            c0 += weights[t] * s[0];
+            c1 += weights[t] * s[1];
+            c2 += weights[t] * s[2];
+        }
+        out[0] = static_cast<uint8_t>(c0 >> 24);
+        out[1] = static_cast<uint8_t>(c1 >> 24);
+        out[2] = static_cast<uint8_t>(c2 >> 24);
+    }
 }
 
 }  // namespace
@@ -87,6 +110,15 @@ void WeighRowReference(const uint8_t* src, uint16_t weight, uint16_t* acc, size_
 {
     for (size_t i = 0; i < count; ++i)
         acc[i] = static_cast<uint16_t>((add ? acc[i] : 0) + src[i] * weight);
+}
+
+void ReduceColumnsReference(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span,
+                            uint8_t* out, size_t pixels)
+{
+    using Reduce = void (*)(const uint16_t*, const uint32_t*, const uint32_t*, size_t, uint8_t*, size_t);
+    constexpr Reduce kReduce[] = {ReduceColumnsOf<0>, ReduceColumnsOf<1>, ReduceColumnsOf<2>,
+                                  ReduceColumnsOf<3>, ReduceColumnsOf<4>, ReduceColumnsOf<5>};
+    kReduce[span < std::size(kReduce) ? span : 0](sums, first, weights, span, out, pixels);
 }
 
 }  // namespace trv

@@ -196,4 +196,45 @@ void WeighRowSse2(const uint8_t* src, uint16_t weight, uint16_t* acc, size_t cou
     WeighRowReference(src + i, weight, acc + i, count - i, add);
 }
 
+// Four taps: one output's 12 row sums as eight and four 16-bit lanes, each
+// times its tap's weight into 32 bits (low and high product halves), then the
+// three components' four products brought into lanes 0-2 and added.
+void ReduceColumnsSse2(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
+                       size_t pixels)
+{
+    if (span != 4) {
+        ReduceColumnsReference(sums, first, weights, span, out, pixels);
+        return;
+    }
+    const __m128i round = _mm_set1_epi32(1 << 23);
+    for (size_t x = 0; x < pixels; ++x, weights += 4, out += 3) {
+        const uint16_t* s = sums + 3 * static_cast<size_t>(first[x]);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+        // Weights per 16-bit lane: w0 w0 w0 w1 w1 w1 w2 w2, and w2 w3 w3 w3.
+        const __m128i w011 = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 1, 1, 0));
+        const __m128i wLo =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(w011, _MM_SHUFFLE(2, 0, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i wHi = _mm_shufflelo_epi16(_mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(2, 2, 2, 0));
+        const __m128i pl = _mm_mullo_epi16(lo, wLo), ph = _mm_mulhi_epu16(lo, wLo);
+        const __m128i a = _mm_unpacklo_epi16(pl, ph), b = _mm_unpackhi_epi16(pl, ph);
+        const __m128i c = _mm_unpacklo_epi16(_mm_mullo_epi16(hi, wHi), _mm_mulhi_epu16(hi, wHi));
+        // a: t0k0 t0k1 t0k2 t1k0, b: t1k1 t1k2 t2k0 t2k1, c: t2k2 t3k0 t3k1 t3k2.
+        __m128i sum = _mm_add_epi32(a, round);
+        sum = _mm_add_epi32(sum, _mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4)));
+        sum = _mm_add_epi32(sum, _mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8)));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(c, 4));
+        const __m128i v = _mm_srli_epi32(sum, 24);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        // Four bytes where the next output overwrites the fourth.
+        if (x + 1 < pixels) {
+            _mm_storeu_si32(out, bytes);
+        } else {
+            const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            std::memcpy(out, &word, 3);
+        }
+    }
+}
+
 }  // namespace trv

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace trv {
 namespace {
@@ -18,7 +17,8 @@ size_t Nearest(int64_t i, int64_t n, int64_t size)
 constexpr uint32_t kRowUnit = 256;
 // Column weights: 16-bit row sums times them add up to below 2^32.
 constexpr uint32_t kColumnUnit = 65536;
-constexpr int kFilteredShift = 24;  // log2(kRowUnit * kColumnUnit)
+// The column kernel divides by 2^24, the two units together.
+static_assert(kRowUnit * kColumnUnit == 1u << 24);
 
 }  // namespace
 
@@ -60,32 +60,6 @@ void PreviewScaler::MakeTaps(int32_t size, int32_t n, uint32_t unit, Taps& taps)
     taps.size = size;
     taps.n = n;
 }
-
-namespace {
-
-// One preview row's components from the weighted frame row sums: `Span`
-// weights per preview pixel (0: taps.span, for spans without their own
-// unrolled form).
-template <size_t Span>
-void ReduceColumns(const uint16_t* sums, const uint32_t* first, const uint32_t* weights, size_t span, uint8_t* out,
-                   size_t pixels, int shift)
-{
-    const size_t n = Span ? Span : span;
-    for (size_t x = 0; x < pixels; ++x, weights += n, out += 3) {
-        const uint16_t* s = sums + 3 * static_cast<size_t>(first[x]);
-        uint32_t c0 = 1u << (shift - 1), c1 = c0, c2 = c0;
-        for (size_t t = 0; t < n; ++t, s += 3) {
-            c0 += weights[t] * s[0];
-            c1 += weights[t] * s[1];
-            c2 += weights[t] * s[2];
-        }
-        out[0] = static_cast<uint8_t>(c0 >> shift);
-        out[1] = static_cast<uint8_t>(c1 >> shift);
-        out[2] = static_cast<uint8_t>(c2 >> shift);
-    }
-}
-
-}  // namespace
 
 void PreviewScaler::MakeColumns(int32_t width, int32_t previewWidth)
 {
@@ -138,10 +112,6 @@ void PreviewScaler::ConvertFiltered(const PreviewColorMatrix& matrix, const uint
     sums_.resize(frameRow);
     row_.resize(3 * static_cast<size_t>(previewWidth) + 1);
     uint8_t* averaged = row_.data();
-    using Reduce = void (*)(const uint16_t*, const uint32_t*, const uint32_t*, size_t, uint8_t*, size_t, int);
-    constexpr Reduce kReduce[] = {ReduceColumns<0>, ReduceColumns<1>, ReduceColumns<2>,
-                                  ReduceColumns<3>, ReduceColumns<4>, ReduceColumns<5>};
-    const Reduce reduce = kReduce[columnTaps_.span < std::size(kReduce) ? columnTaps_.span : 0];
     for (size_t y = 0; y < static_cast<size_t>(previewHeight); ++y) {
         const uint8_t* from = src + rowTaps_.first[y] * frameRow;
         const uint32_t* weight = &rowTaps_.weight[y * rowTaps_.span];
@@ -152,8 +122,8 @@ void PreviewScaler::ConvertFiltered(const PreviewColorMatrix& matrix, const uint
             kernels_.weighRow(from, static_cast<uint16_t>(weight[t]), sums_.data(), frameRow, add);
             add = true;
         }
-        reduce(sums_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), columnTaps_.span, averaged,
-               static_cast<size_t>(previewWidth), kFilteredShift);
+        kernels_.reduceColumns(sums_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), columnTaps_.span,
+                               averaged, static_cast<size_t>(previewWidth));
         ConvertRow(matrix, averaged, yCbCr, out + y * previewRow, static_cast<size_t>(previewWidth));
     }
 }

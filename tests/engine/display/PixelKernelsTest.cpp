@@ -194,6 +194,24 @@ TEST(PixelKernels, UnpackPacked30WorkedExample)
     }
 }
 
+// A row of `span`-tap column sums from random bytes: each output's taps start
+// up to two pixels before its own `span` pixels, so neighbours overlap, and
+// the weights reach both ends of 16 bits.
+template <size_t Span>
+void ReduceColumnsOfRandom(const PixelKernelVariant& k, const uint8_t* src, uint8_t* dst, size_t n)
+{
+    std::vector<uint32_t> first(n), weights(n * Span);
+    for (size_t x = 0; x < n; ++x) {
+        first[x] = static_cast<uint32_t>(Span * x - std::min<size_t>(x, x % 3));
+        for (size_t t = 0; t < Span; ++t)
+            weights[Span * x + t] = x % 5 == t ? 65535 : static_cast<uint32_t>((x * 7919 + t * 104729) % 65536);
+    }
+    std::vector<uint16_t> sums(3 * Span * n);
+    if (n > 0)
+        std::memcpy(sums.data(), src, sums.size() * 2);
+    k.reduceColumns(sums.data(), first.data(), weights.data(), Span, dst, n);
+}
+
 // The kernels behind one signature, with their bytes per pixel (per sample for
 // the weighing, whose 16-bit sums wrap alike in every variant).
 struct KernelUnderTest {
@@ -220,6 +238,14 @@ const KernelUnderTest kKernels[] = {
          auto* sums = reinterpret_cast<uint16_t*>(d);
          k.weighRow(s, 173, sums, n, false);
          k.weighRow(s, 211, sums, n, true);
+     }},
+    {"ReduceColumns4", 24, 3, 0,
+     [](const PixelKernelVariant& k, const uint8_t* s, uint8_t* d, uint8_t*, size_t n) {
+         ReduceColumnsOfRandom<4>(k, s, d, n);
+     }},
+    {"ReduceColumns3", 18, 3, 0,
+     [](const PixelKernelVariant& k, const uint8_t* s, uint8_t* d, uint8_t*, size_t n) {
+         ReduceColumnsOfRandom<3>(k, s, d, n);
      }},
 };
 
