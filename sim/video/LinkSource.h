@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "sim/core/CardConfig.h"
 #include "sim/timing/VideoMode.h"
 
@@ -24,11 +22,6 @@ struct LinkSource {
     int audioBits = 16;
     uint32_t audioRate = 48000;
 };
-
-// The input's entry of a card's configuration (field names the entry, for
-// messages). Every member is optional; the default is 1920x1080p60 RGB 8-bit
-// with two channels of 48 kHz 16-bit audio. Throws ConfigError naming the field.
-LinkSource ParseLinkSource(const nlohmann::json& entry, const std::string& field);
 
 // The sources of a card's HDMI and DVI, or DisplayPort, input in that order
 // (none on LVDS): the card part kCardSourcesPart, which the video sources

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/linkstatus/LinkStatusReadout.h"
+#include "sim/source/SourceConfig.h"
 #include "sim/video/InfoFrames.h"
 #include "sim/video/LinkSource.h"
 #include "tests/console/linkstatus/LinkBenchFixture.h"
@@ -65,7 +66,8 @@ TEST_P(HdmiReadout, ShowsTheModelsInfoFramesAndStatus)
     void* audio = Open(card, INPUT_TYPE_HDMI, SOURCE_TYPE_AUDIO);
     ASSERT_TRUE(video && audio);
 
-    const sim::LinkSource source = sim::ParseLinkSource(nlohmann::json::parse(c.entry), "hdmi");
+    const sim::LinkSource source = sim::LinkSourceOf(
+        sim::ParseSourceSettings(nlohmann::json::parse(c.entry), "hdmi", sim::CardModel::HdmiDvi, "hdmi", ""), "hdmi");
     const std::vector<StatusRow> expected = {
         {"AVI IF", Hex(sim::AviInfoFrame(source))},
         {"SPD IF", Hex(sim::SpdInfoFrame(source))},
