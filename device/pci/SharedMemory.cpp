@@ -1,5 +1,6 @@
 #include "device/pci/SharedMemory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/core/EException.h"
@@ -17,20 +18,40 @@ SharedMemory::SharedMemory(const std::string& name, uint32_t dataSize, trv::ipc:
         case trv::ipc::SharedRegion::Result::Ok:
             break;
         case trv::ipc::SharedRegion::Result::Busy:
-            ThrowSetUpBusy(name, region_.busyHolder());
+            ThrowSetUpBusy(name, region_.busyHolder(), region_.busyClosing());
         case trv::ipc::SharedRegion::Result::SizeMismatch:
             ThrowRefused(region_.refusal(), ERR_NOT_SUPPORTED);
-        case trv::ipc::SharedRegion::Result::Refused:
-            ThrowRefused(region_.refusal(), ERR_GENERIC);
         default:
-            throw EException(ERR_GENERIC);
+            ThrowRefused(region_.refusal(), ERR_GENERIC);
     }
-    if (region_.creator()) {
-        std::memset(region_.data(), 0, size_t(dataSize) + 4);
-        le::Put32(region_.data(), dataSize);
-    } else if (le::Get32(region_.data()) != dataSize) {
+    if (region_.creator())
+        Initialise();
+    else if (le::Get32(region_.data()) != dataSize)
         throw EException(ERR_NOT_SUPPORTED);
-    }
+}
+
+void SharedMemory::Initialise()
+{
+    std::memset(region_.data(), 0, size_t(dataSize_) + 4);
+    le::Put32(region_.data(), dataSize_);
+}
+
+bool SharedMemory::HoldForTeardown()
+{
+    if (region_.holdForTeardown())
+        return true;
+    std::fprintf(stderr, "TRVAPI32: %s is being %s by process %d; gave up after %d ms and closes without waiting\n",
+                 name_.c_str(), region_.busyClosing() ? "closed" : "set up", int(region_.busyHolder()),
+                 SharedMutex::WaitLimitMs());
+    return false;
+}
+
+bool SharedMemory::TakeOver()
+{
+    if (!region_.takeOver())
+        return false;
+    Initialise();
+    return true;
 }
 
 SharedMemory::~SharedMemory() = default;

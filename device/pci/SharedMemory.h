@@ -11,8 +11,9 @@ namespace trv::dev {
 // other process checks it.
 class SharedMemory {
 public:
-    // Raises EException(-1) when the mapping cannot be made, -3 when an
-    // existing mapping has another size. A creator keeps other processes out
+    // Raises EException(-1) when the mapping cannot be made (its reason on
+    // stderr and kept for the program's start-up error), -3 when an existing
+    // mapping has another size. A creator keeps other processes out
     // of the constructor until FinishInit (or its destruction); one that
     // keeps them out past the shared wait limit makes it raise -25.
     // With Join::KeepInitLock a process that joins an existing mapping also
@@ -24,8 +25,16 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     void FinishInit() { region_.finishInit(); }
-    // See SharedRegion::holdForTeardown.
-    bool HoldForTeardown() { return region_.holdForTeardown(); }
+    // For a process that joined with Join::KeepInitLock: becomes the
+    // mapping's creator, zero-filled with its size word, once every other
+    // process has let go of it (see SharedRegion::takeOver). False when
+    // others still hold it after the shared wait limit.
+    bool TakeOver();
+    // The mapping itself, for locks of its users' own (SharedRegion marks).
+    trv::ipc::SharedRegion& Region() { return region_; }
+    // See SharedRegion::holdForTeardown. When the wait runs out, the line on
+    // stderr names the process that kept the mapping and what it was doing.
+    bool HoldForTeardown();
 
     uint8_t* Data() const { return region_.data() + 4; }
     uint32_t DataSize() const { return dataSize_; }
@@ -33,6 +42,8 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
+    void Initialise();
+
     trv::ipc::SharedRegion region_;
     std::string name_;
     uint32_t dataSize_;

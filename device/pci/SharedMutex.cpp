@@ -22,15 +22,17 @@ std::atomic<int32_t>* HolderWord(const trv::ipc::SharedRegion& region)
 
 }  // namespace
 
-void ThrowSetUpBusy(const std::string& name, pid_t holder)
+void ThrowSetUpBusy(const std::string& name, pid_t holder, bool closing)
 {
-    std::fprintf(stderr, "TRVAPI32: %s is being set up by process %d; gave up after %d ms\n", name.c_str(), int(holder),
-                 SharedMutex::WaitLimitMs());
+    std::fprintf(stderr, "TRVAPI32: %s is being %s by process %d; gave up after %d ms\n", name.c_str(),
+                 closing ? "closed" : "set up", int(holder), SharedMutex::WaitLimitMs());
     throw EException(ERR_HW_BUSY);
 }
 
 void ThrowRefused(const std::string& why, int code)
 {
+    if (why.empty())
+        throw EException(code);
     std::fprintf(stderr, "TRVAPI32: %s\n", why.c_str());
     trv::ipc::NoteRefusal(why);
     throw EException(code);
@@ -40,10 +42,8 @@ SharedMutex::SharedMutex(const std::string& name) : name_(name), waitLimitMs_(Wa
 {
     if (!mutex_.open(trv::ipc::ObjectPath(name), waitLimitMs_)) {
         if (mutex_.busy())
-            ThrowSetUpBusy(name, mutex_.busyHolder());
-        if (!mutex_.refusal().empty())
-            ThrowRefused(mutex_.refusal(), ERR_GENERIC);
-        throw EException(ERR_GENERIC);
+            ThrowSetUpBusy(name, mutex_.busyHolder(), mutex_.busyClosing());
+        ThrowRefused(mutex_.refusal(), ERR_GENERIC);
     }
     // Without it only the log line loses the holder's id.
     if (holder_.open(trv::ipc::ObjectPath(name + ".Holder"), sizeof(int32_t), waitLimitMs_) ==

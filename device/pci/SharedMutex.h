@@ -54,10 +54,11 @@ private:
     int depth_ = 0;  // this object's nesting of the recursive mutex
 };
 
-// For a shared object whose creator stayed inside its set-up past the wait
-// limit: logs the creator's process id on stderr and raises EException(-25).
-[[noreturn]] void ThrowSetUpBusy(const std::string& name, pid_t holder);
-// For a shared object that is not this user's to join (see
+// For a shared object that another process kept inside its set-up or its
+// closing past the wait limit: logs that process's id and what it was doing
+// on stderr and raises EException(-25).
+[[noreturn]] void ThrowSetUpBusy(const std::string& name, pid_t holder, bool closing);
+// For a shared object that is not this user's to join or cannot be made (see
 // SharedRegion::open): logs why on stderr, keeps it for the program's
 // start-up error and raises EException(code).
 [[noreturn]] void ThrowRefused(const std::string& why, int code);

@@ -24,6 +24,7 @@ public:
     bool isOpen() const { return region_.isOpen(); }
     bool busy() const { return busy_; }
     pid_t busyHolder() const { return region_.busyHolder(); }
+    bool busyClosing() const { return region_.busyClosing(); }
     const std::string& refusal() const { return region_.refusal(); }
     // See SharedRegion::holdForTeardown.
     bool holdForTeardown() { return region_.holdForTeardown(); }

@@ -16,9 +16,16 @@ namespace trv::ipc {
 //    can take it exclusively is alone: it becomes the creator and re-initialises
 //    whatever a crashed process left behind; on close it unlinks the name;
 //  - while it holds the init lock, a process also holds byte kPidBase + its
-//    pid, so that a process tired of waiting can name the one it waited for.
+//    pid, so that a process tired of waiting can name the one it waited for,
+//    and, while it holds it to close the object, the closing byte, so that
+//    it can say what that process was doing;
+//  - the marks after those are the users' own (see lockMark): a card's claim.
 // The kernel drops the locks of a process that dies, so a crash never makes an
 // object look used.
+//
+// The object's space is reserved (posix_fallocate) before it is mapped: a
+// write through the mapping to a page a full folder cannot give would end the
+// process with SIGBUS.
 //
 // Only objects of this user's are joined: a file that is a link, not a regular
 // file, owned by someone else or not mode 0600 is refused (Refused, with
@@ -26,6 +33,7 @@ namespace trv::ipc {
 // folder that is not this user's own (see NotPrivateFolder) unless it is /dev/shm.
 class SharedRegion {
 public:
+    // Every result but Ok and Busy comes with refusal() saying what and why.
     enum class Result { Ok, CreateFailed, SizeMismatch, Busy, Refused };
     // Whether a process that joins an existing object keeps the init lock
     // until finishInit, as a creator does: a reader of a table whose entries
@@ -59,23 +67,42 @@ public:
     bool holdForTeardown();
     void close();
 
+    // For a process that joined with Join::KeepInitLock and found what the
+    // object leads to gone (its other users ended meanwhile): waits, within
+    // the wait limit of open, until it is the object's only user, and then
+    // takes it over as its creator, zero-filled. False when others still use
+    // it after the wait.
+    bool takeOver();
+
+    // A mark is a lock of this user's own on the object, which the kernel
+    // drops when the process ends (also when it is killed); a stopped process
+    // keeps it. lockMark is false when another process (or another opening
+    // of the object in this one) holds the mark; never waits.
+    bool lockMark(unsigned index);
+    void unlockMark(unsigned index);
+    // True when someone other than this opening holds the mark.
+    bool markHeldElsewhere(unsigned index) const;
+
     bool isOpen() const { return data_ != nullptr; }
     bool creator() const { return creator_; }
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
     const std::string& name() const { return name_; }
     // The process that held the init lock when open() or close() gave up
-    // waiting for it (0: none, or not known).
+    // waiting for it (0: none, or not known), and whether it held it to
+    // close the object rather than to set it up.
     pid_t busyHolder() const { return busyHolder_; }
-    // Why open() gave Refused or SizeMismatch: the object, its owner and what
-    // to do.
+    bool busyClosing() const { return busyClosing_; }
+    // Why open() failed: the object, its owner or the system's reason, and
+    // what to do.
     const std::string& refusal() const { return refusal_; }
 
-    // For tests: called at each step of close() (and of holdForTeardown), so
-    // a test can stop a process at that point of a teardown.
-    enum class CloseStep { Held, Unmapped, Locked, Unlinked };
-    using CloseHook = void (*)(const std::string& path, CloseStep step);
-    static void setCloseHook(CloseHook hook);
+    // For tests: called when open() has an object, and at each step of
+    // close() (and of holdForTeardown), so a test can stop a process, or
+    // kill another, at that point of a start or a teardown.
+    enum class Step { Opened, Held, Unmapped, Locked, Unlinked };
+    using StepHook = void (*)(const std::string& path, Step step);
+    static void setStepHook(StepHook hook);
 
 private:
     int fd_ = -1;
@@ -86,6 +113,7 @@ private:
     bool gaveUp_ = false;  // holdForTeardown's wait ran out
     int waitLimitMs_ = -1;
     pid_t busyHolder_ = 0;
+    bool busyClosing_ = false;
     std::string name_;
     std::string refusal_;
 };

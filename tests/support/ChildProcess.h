@@ -1,4 +1,5 @@
 #pragma once
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,23 @@ int InChild(Fn fn)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs fn in a forked child that is the first process of a pid namespace of
+// its own, as in a sandboxed desktop program or a container: its process ids
+// mean nothing outside, and outside ids nothing in it. Its status as InChild
+// gives it, or kNoPidNamespace when the machine does not permit one.
+inline constexpr int kNoPidNamespace = 124;
+inline const char* kNoPidNamespaceWhy = "unshare(CLONE_NEWPID) is not permitted here";
+
+template <typename Fn>
+int InNewPidNamespace(Fn fn)
+{
+    return InChild([&] {
+        if (unshare(CLONE_NEWPID) != 0)
+            return kNoPidNamespace;
+        return InChild(fn);  // its first child is process 1 there
+    });
 }
 
 }  // namespace testsupport

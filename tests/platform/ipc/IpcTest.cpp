@@ -2,6 +2,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/SmallFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +100,109 @@ TEST(SharedRegion, ContentsLeftByAKilledProcessAreStartedAfresh)
     EXPECT_TRUE(r.creator());
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(r.data()[i], 0) << i;
+}
+
+// A folder full up (a small runtime folder, a /dev/shm another user filled)
+// refuses an object with the folder, the object and the system's reason; no
+// write through a mapping ever faults. Also for an object whose maker did not
+// reserve its space, which this process joins.
+TEST(SharedRegion, AFullFolderIsRefusedWithItsNameNeverAFault)
+{
+    char made[] = "/tmp/trv-full-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const int rc = testsupport::WithSmallFolder(folder, 64, [&] {
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        const std::string objects = folder + "/trv-ipc";
+        // Made while there is room: an object nobody reserved, as a file
+        // shortened to its size leaves it, which another process holds.
+        const std::string sparse = ObjectPath("sparse");
+        SharedRegion first;
+        if (first.open(ObjectPath("first"), 4096) != SharedRegion::Result::Ok)
+            return 1;
+        const int fd = ::open(sparse.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        struct flock user {};
+        user.l_type = F_RDLCK;
+        user.l_start = 1;
+        user.l_len = 1;
+        if (fd < 0 || ftruncate(fd, 32768) != 0 || fcntl(fd, F_OFD_SETLK, &user) != 0)
+            return 2;
+        if (!testsupport::FillLeaving(folder, 8192))
+            return 3;
+        int result = 0;
+        for (const auto& [path, size] :
+             {std::pair{ObjectPath("big"), size_t(16384)}, std::pair{sparse, size_t(32768)}}) {
+            SharedRegion r;
+            const SharedRegion::Result opened = r.open(path, size);
+            if (opened == SharedRegion::Result::Ok) {
+                std::memset(r.data(), 1, size);  // faults (SIGBUS) where the pages cannot be had
+                result |= 4;
+                continue;
+            }
+            const std::string said = r.refusal();
+            if (said.find("shared object " + path) == std::string::npos || said.find(objects) == std::string::npos ||
+                said.find("No space left on device") == std::string::npos)
+                result |= 8;
+        }
+        struct stat st {};
+        if (lstat(ObjectPath("big").c_str(), &st) == 0)
+            result |= 16;                    // no empty object is left behind
+        std::memset(first.data(), 2, 4096);  // what was made while there was room stays usable
+        return result;
+    });
+    rmdir(made);
+    if (rc == testsupport::kNoSmallFolder)
+        GTEST_SKIP() << testsupport::kNoSmallFolderWhy;
+    EXPECT_EQ(rc, 0) << "1, 2, 3: set-up; 4: opened although the folder is full; 8: the refusal does not name the "
+                        "object, the folder and the reason; 16: an empty object left behind; 128+7: SIGBUS";
+}
+
+// What stands under an object's name in the user's own folder, if it is not
+// an object, is named in the refusal.
+TEST(SharedRegion, WhatStandsUnderAnObjectsNameIsNamed)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> plant;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, "is a folder, not a regular file"},
+        {"named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; },
+         "is a named pipe, not a regular file"},
+        {"socket",
+         [](const std::string& p) {
+             // Bound by its name in its folder: the whole path is longer
+             // than a socket address holds.
+             const std::filesystem::path here = std::filesystem::current_path();
+             const std::filesystem::path at = p;
+             std::filesystem::current_path(at.parent_path());
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, at.filename().c_str(), sizeof address.sun_path - 1);
+             const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             std::filesystem::current_path(here);
+             return bound;
+         },
+         "is a socket, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = UniqueName(c.what);
+        {
+            SharedRegion folderMade;  // the user's folder exists
+            ASSERT_EQ(folderMade.open(UniqueName("first"), 16), SharedRegion::Result::Ok);
+            ASSERT_TRUE(c.plant(path)) << c.what << ": " << std::strerror(errno);
+        }
+        SharedRegion r;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.open(path, 16, 200), SharedRegion::Result::Refused) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;  // never waited on
+        EXPECT_EQ(r.refusal(), "shared object " + path + " " + c.said + "; remove it") << c.what;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(SharedRegion, OpenersWaitUntilTheCreatorHasFinished)
