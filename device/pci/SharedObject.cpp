@@ -1,7 +1,5 @@
 #include "device/pci/SharedObject.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,17 +8,6 @@
 #include "trvapi32_errors.h"
 
 namespace trv::dev {
-
-namespace {
-
-// A claim whose owner process has ended is void: the card would otherwise stay
-// lost until every process that knows it has ended.
-bool ProcessGone(pid_t pid)
-{
-    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-}  // namespace
 
 SharedObject::SharedObject(const std::string& deviceName, int32_t recordSize) : pid_(getpid()), recordSize_(recordSize)
 {
@@ -37,49 +24,61 @@ SharedObject::SharedObject(const std::string& deviceName, int32_t recordSize) : 
 
 SharedObject::~SharedObject()
 {
-    // Only a process that ever claimed has slots to clear; the others need no
-    // lock here, so a stopped holder cannot hold up their teardown.
-    if (!claimedOnce_ || !mutex_->TryLock())
+    // Closing the object drops the claims' locks; the slots' ids are only
+    // cleared for those who read them. A stopped holder of the mutex must not
+    // hold up this teardown: the ids then stay, naming no claim.
+    if (held_.none() || !mutex_->TryLock())
         return;
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (pid_t(le::Get32(SlotAt(slot))) == pid_)
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (held_[size_t(slot)])
             le::Put32(SlotAt(slot), 0);
-    }
     mutex_->Unlock();
 }
 
+// A claim is a lock of the claiming process's own on the object, which the
+// kernel drops when that process ends, however it ends; a stopped process
+// keeps it. The slot keeps the claimer's process id for messages only: an id
+// means nothing to a process in another pid namespace.
 bool SharedObject::Claim(int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return false;
     MutexRequest lock(mutex_.get());
-    pid_t owner = pid_t(le::Get32(SlotAt(slot)));
-    if (owner == pid_)
+    if (held_[size_t(slot)])
         return true;
-    if (owner != 0 && !ProcessGone(owner))
+    if (!memory_->Region().lockMark(unsigned(slot)))
         return false;
+    held_[size_t(slot)] = true;
     le::Put32(SlotAt(slot), uint32_t(pid_));
-    claimedOnce_ = true;
     return true;
 }
 
 bool SharedObject::Release(int slot)
 {
-    if (slot < 0 || slot >= kSlots || !mutex_->TryLock())
+    if (slot < 0 || slot >= kSlots || !held_[size_t(slot)])
         return false;
-    bool mine = pid_t(le::Get32(SlotAt(slot))) == pid_;
-    if (mine)
-        le::Put32(SlotAt(slot), 0);
-    mutex_->Unlock();
-    return mine;
+    // The claim ends with the lock; the id is cleared when the mutex comes.
+    memory_->Region().unlockMark(unsigned(slot));
+    held_[size_t(slot)] = false;
+    if (mutex_->TryLock()) {
+        if (pid_t(le::Get32(SlotAt(slot))) == pid_)
+            le::Put32(SlotAt(slot), 0);
+        mutex_->Unlock();
+    }
+    return true;
 }
 
 pid_t SharedObject::Owner(int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return 0;
+    if (held_[size_t(slot)])
+        return pid_;
+    if (!memory_->Region().markHeldElsewhere(unsigned(slot)))
+        return 0;
     MutexRequest lock(mutex_.get());
-    return pid_t(le::Get32(SlotAt(slot)));
+    const pid_t owner = pid_t(le::Get32(SlotAt(slot)));
+    return owner != 0 ? owner : -1;
 }
 
 void SharedObject::LockRecord(uint8_t** record)

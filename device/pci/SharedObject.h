@@ -1,4 +1,5 @@
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@
 namespace trv::dev {
 
 // The per-card shared object: ten owner-process slots and the card's
-// published record, under a named mutex.
+// published record, under a named mutex. A slot is claimed by a lock the
+// kernel drops when the claiming process ends (see Claim).
 class SharedObject {
 public:
     static constexpr int kSlots = 10;
@@ -27,8 +29,9 @@ public:
     void FinishInit() { memory_->FinishInit(); }
 
     // Claim, Owner and LockRecord raise EException(-25) when the object's
-    // mutex stays held past its wait limit (see SharedMutex); Release then
-    // reports false and leaves the slot.
+    // mutex stays held past its wait limit (see SharedMutex). Release ends a
+    // claim of this object's whatever the mutex does (false when it held
+    // none).
     bool Claim(int slot);
     bool Release(int slot);
     void LockRecord(uint8_t** record);
@@ -43,9 +46,13 @@ public:
 
     static constexpr int kRecordWaitMs = 100;
 
+    // Whether this process made the object afresh: nothing is published in
+    // it (it was missing, or its last holder had ended).
     bool Creator() const { return memory_->Creator(); }
     int32_t RecordSize() const { return recordSize_; }
-    // The process id in a slot (0 when free); for tests and diagnostics.
+    // The process that holds a slot's claim as its id reads in the claimer's
+    // pid namespace (0 when free, -1 when held by a process that left no id);
+    // for tests and diagnostics.
     pid_t Owner(int slot);
 
 private:
@@ -55,7 +62,7 @@ private:
     std::unique_ptr<SharedMemory> memory_;
     pid_t pid_;
     int32_t recordSize_;
-    bool claimedOnce_ = false;
+    std::bitset<kSlots> held_;  // the claims this object holds
 };
 
 }  // namespace trv::dev

@@ -141,20 +141,83 @@ TEST(SharedObject, OneProcessAtATimeOwnsSlotZero)
     EXPECT_EQ(obj.Owner(0), 0);
 }
 
-TEST(SharedObject, AClaimOfAProcessThatDiedIsTakenOver)
+// A claim stands while its process lives, stopped or not, whatever pid
+// namespace either side runs in; a killed claimer's claim is gone at once.
+TEST(SharedObject, AClaimStandsExactlyAsLongAsItsProcess)
 {
-    const std::string name = Unique("Killed");
+    struct Case {
+        const char* holder;
+        bool inOwnNamespace;
+        int signal;  // sent to the holder while it holds the claim
+        bool claimStands;
+    };
+    const Case cases[] = {
+        {"killed", false, SIGKILL, false},
+        {"stopped", false, SIGSTOP, true},
+        {"in a pid namespace of its own", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const std::string name = Unique("Claim");
+        SharedObject obj(name, 361);
+        int said[2], go[2];
+        ASSERT_EQ(pipe(said), 0);
+        ASSERT_EQ(pipe(go), 0);
+        auto hold = [&] {
+            SharedObject other(name, 361);
+            char c = other.Claim(0) ? 'c' : 'x';
+            (void)!write(said[1], &c, 1);
+            (void)!read(go[0], &c, 1);
+            return 0;
+        };
+        pid_t holder = fork();
+        if (holder == 0)
+            _exit(c.inOwnNamespace ? testsupport::InNewPidNamespace(hold) : hold());
+        close(said[1]);
+        close(go[0]);
+        char got = 0;
+        if (read(said[0], &got, 1) != 1 && c.inOwnNamespace)
+            GTEST_SKIP() << testsupport::kNoPidNamespaceWhy;
+        ASSERT_EQ(got, 'c');
+        int status = 0;
+        if (c.signal != 0) {
+            kill(holder, c.signal);
+            ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+        }
+        EXPECT_EQ(obj.Claim(0), !c.claimStands);
+        if (c.claimStands) {
+            EXPECT_NE(obj.Owner(0), 0);  // the holder's id, as its namespace numbers it
+            if (!c.inOwnNamespace)
+                EXPECT_EQ(obj.Owner(0), holder);
+        }
+        if (c.signal == SIGSTOP)
+            kill(holder, SIGCONT);
+        if (c.signal != SIGKILL) {
+            ASSERT_EQ(write(go[1], "g", 1), 1);
+            ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        }
+        // The holder is gone: the claim is free.
+        EXPECT_TRUE(obj.Claim(0));
+        EXPECT_EQ(obj.Owner(0), getpid());
+        close(said[0]);
+        close(go[1]);
+    }
+}
+
+// The other way round: a process in its own pid namespace cannot take the
+// claim of one outside it, whose id it cannot see.
+TEST(SharedObject, AProcessInAPidNamespaceOfItsOwnCannotTakeAClaimFromOutside)
+{
+    const std::string name = Unique("Outside");
     SharedObject obj(name, 361);
-    int rc = InChild([&] {
+    ASSERT_TRUE(obj.Claim(0));
+    const int rc = testsupport::InNewPidNamespace([&] {
         SharedObject other(name, 361);
-        if (!other.Claim(0))
-            return 1;
-        raise(SIGKILL);
-        return 2;
+        return getpid() == 1 && !other.Claim(0) && !other.Release(0) ? 0 : 1;
     });
-    EXPECT_EQ(rc, 128 + SIGKILL);
-    EXPECT_NE(obj.Owner(0), 0);
-    EXPECT_TRUE(obj.Claim(0));
+    if (rc == testsupport::kNoPidNamespace)
+        GTEST_SKIP() << testsupport::kNoPidNamespaceWhy;
+    EXPECT_EQ(rc, 0);
     EXPECT_EQ(obj.Owner(0), getpid());
 }
 
