@@ -41,12 +41,24 @@ SharedLookupTable::SharedLookupTable(const std::string& prefix)
     : SharedMemory(prefix + ".SharedLookupTable", kDataSize, trv::ipc::SharedRegion::Join::KeepInitLock)
 {
     mutex_ = std::make_unique<SharedMutex>(prefix + "SharedLookupTable.Mutex");
-    if (Creator()) {
-        MutexRequest lock(mutex_.get());
-        le::Put32(Data() + 0, kDataSize);
-        le::Put32(Data() + 4, kEntryCount);
-        le::Put32(Data() + 8, LookupTableEntry::kSize);
-    }
+    if (Creator())
+        WriteHeader();
+}
+
+void SharedLookupTable::WriteHeader()
+{
+    MutexRequest lock(mutex_.get());
+    le::Put32(Data() + 0, kDataSize);
+    le::Put32(Data() + 4, kEntryCount);
+    le::Put32(Data() + 8, LookupTableEntry::kSize);
+}
+
+bool SharedLookupTable::TakeOver()
+{
+    if (!SharedMemory::TakeOver())
+        return false;
+    WriteHeader();
+    return true;
 }
 
 int SharedLookupTable::FindFreeEntry()

@@ -43,12 +43,17 @@ public:
 
     explicit SharedLookupTable(const std::string& prefix);
 
+    // Becomes the table's creator, empty with its header, once no other
+    // process uses it (see SharedMemory::TakeOver).
+    bool TakeOver();
+
     int FindFreeEntry();
     bool WriteEntry(int index, const LookupTableEntry& entry);
     // False outside 0..31; a malformed entry reads as free.
     bool ReadEntry(int index, LookupTableEntry* entry);
 
 private:
+    void WriteHeader();
     uint8_t* EntryAt(int index) const { return Data() + 12 + size_t(index) * LookupTableEntry::kSize; }
 
     std::unique_ptr<SharedMutex> mutex_;

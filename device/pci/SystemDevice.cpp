@@ -6,7 +6,12 @@
 namespace trv::dev {
 
 SystemDevice::SystemDevice(const std::string& name, int32_t recordSize, bool probed)
-    : name(name), probed(probed), shared_(std::make_unique<SharedObject>(name, recordSize))
+    : SystemDevice(name, std::make_unique<SharedObject>(name, recordSize), probed)
+{
+}
+
+SystemDevice::SystemDevice(const std::string& name, std::unique_ptr<SharedObject> shared, bool probed)
+    : name(name), probed(probed), shared_(std::move(shared))
 {
 }
 

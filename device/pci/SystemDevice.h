@@ -50,6 +50,8 @@ protected:
     // recordSize: the size of the published record (the subclass's
     // SharedRecordSize, which cannot be asked for during construction).
     SystemDevice(const std::string& name, int32_t recordSize, bool probed);
+    // Over a shared object the caller opened already.
+    SystemDevice(const std::string& name, std::unique_ptr<SharedObject> shared, bool probed);
 
     std::unique_ptr<SharedObject> shared_;
 };

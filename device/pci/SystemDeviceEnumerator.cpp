@@ -1,5 +1,6 @@
 #include "device/pci/SystemDeviceEnumerator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "device/core/EException.h"
@@ -64,26 +65,41 @@ bool SystemDeviceEnumerator::LoadFromSharedTable()
 {
     if (sharedTable_->Creator())
         return false;
-    for (int i = 0; i < SharedLookupTable::kEntryCount; ++i) {
+    // This process keeps the table's init lock while it reads, so no process
+    // joins or tears down meanwhile; but the last other holder of a card's
+    // object may end (killed, or done with a teardown that gave up waiting
+    // for us), and the object goes with it. A card whose object is gone or
+    // holds no card cannot be rebuilt from the table: the table is then
+    // taken over, once every other process has let go of it, and the cards
+    // are probed afresh. Never a short list.
+    std::string lost;
+    for (int i = 0; i < SharedLookupTable::kEntryCount && lost.empty(); ++i) {
         LookupTableEntry entry;
         if (!sharedTable_->ReadEntry(i, &entry) || !entry.used)
             continue;
         const std::string name = Narrow(entry.name);
-        try {
-            if (auto device = CreateFromShared(name, entry.recordSize))
-                devices_.push_back(std::move(device));
-        } catch (const EException& e) {
-            if (e.code != ERR_HW_BUSY)
-                throw;
-            // Another process sits in the set-up of this card's shared object,
-            // so its record cannot be had: the other cards are still found,
-            // and a later start sees this one again. (A process that merely
-            // holds the card's lock does not hide it: see ReadRecord.)
-            std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());
-        }
+        if (auto device = CreateFromShared(name, entry.recordSize))
+            devices_.push_back(std::move(device));
+        else
+            lost = name;
     }
-    PublishDevices();
-    return true;
+    if (lost.empty()) {
+        PublishDevices();
+        return true;
+    }
+    devices_.clear();
+    if (!sharedTable_->TakeOver()) {
+        std::fprintf(stderr,
+                     "TRVAPI32: %s lists %s, whose shared object is gone, and another process still uses the "
+                     "table; gave up after %d ms\n",
+                     sharedTable_->Name().c_str(), lost.c_str(), SharedMutex::WaitLimitMs());
+        throw EException(ERR_HW_BUSY);
+    }
+    std::fprintf(stderr,
+                 "TRVAPI32: %s listed %s, whose shared object was gone with the processes that held it; "
+                 "the cards are found afresh\n",
+                 sharedTable_->Name().c_str(), lost.c_str());
+    return false;
 }
 
 void SystemDeviceEnumerator::PublishDevices()
@@ -121,37 +137,32 @@ bool SystemDeviceEnumerator_Plx::FindDevice(int index, std::unique_ptr<SystemDev
     if (key.vendorId() != 0x10B5)
         return true;
     std::string name = "PlxDevice" + std::to_string(deviceCount_);
+    // A shared object that another process keeps in its set-up or teardown
+    // past the wait limit raises -25 (named on stderr): discovery fails
+    // rather than list the cards without this one.
     std::unique_ptr<SystemDevice> device;
-    int rc = 0;
-    try {
-        switch (key.plxChip()) {
-            case 0:
-                device = std::make_unique<SystemDevice_PlxShadow>(name, key);
-                break;
-            case 0x8111:
-                device = std::make_unique<SystemDevice_Plx8111>(name, key);
-                break;
-            case 0x8311:
-            case 0x9056:
-                device = std::make_unique<SystemDevice_Plx8311>(name, key);
-                break;
-            default:
-                return true;
-        }
-        rc = device->Probe();
-    } catch (const EException& e) {
-        if (e.code != ERR_HW_BUSY)
-            throw;
-        rc = e.code;  // another process sits in the set-up of its shared object
+    switch (key.plxChip()) {
+        case 0:
+            device = std::make_unique<SystemDevice_PlxShadow>(name, key);
+            break;
+        case 0x8111:
+            device = std::make_unique<SystemDevice_Plx8111>(name, key);
+            break;
+        case 0x8311:
+        case 0x9056:
+            device = std::make_unique<SystemDevice_Plx8311>(name, key);
+            break;
+        default:
+            return true;
     }
-    if (rc < 0) {
-        if (rc == ERR_HW_BUSY) {
-            // Its shared object is in use under this name: keep the name taken.
-            std::fprintf(stderr, "TRVAPI32: %s is busy in another process; left out of discovery\n", name.c_str());
-            ++deviceCount_;
-        }
-        return true;  // otherwise the name is used again by the next function
+    const int rc = device->Probe();
+    if (rc == ERR_HW_BUSY) {
+        std::fprintf(stderr, "TRVAPI32: %s is held by another process past the wait limit; discovery stops\n",
+                     name.c_str());
+        throw EException(ERR_HW_BUSY);
     }
+    if (rc < 0)
+        return true;  // the name is used again by the next function
     *out = std::move(device);
     ++deviceCount_;
     return true;
@@ -162,17 +173,22 @@ std::unique_ptr<SystemDevice> SystemDeviceEnumerator_Plx::CreateFromShared(const
     // Only records that carry a whole key can name a kind.
     if (recordSize < SystemDevice_PlxSeries::kRecordSize)
         return nullptr;
-    uint16_t chip;
-    {
-        SystemDevice_PlxSeries probe(name, recordSize);
-        chip = probe.Key().plxChip();
-    }
-    switch (chip) {
+    // One opening of the object serves both the look at its kind and the
+    // device: closing a first one could remove the object when this process
+    // is its only holder.
+    auto shared = std::make_unique<SharedObject>(name, recordSize);
+    if (shared->Creator())
+        return nullptr;  // made afresh here: nothing is published in it
+    PlxDeviceKey key;
+    const std::vector<uint8_t> published = shared->ReadRecord();
+    std::copy(published.begin() + SystemDevice::kBaseRecordSize,
+              published.begin() + SystemDevice_PlxSeries::kRecordSize, key.bytes.begin());
+    switch (key.plxChip()) {
         case 0x8111:
-            return std::make_unique<SystemDevice_Plx8111>(name, recordSize);
+            return std::make_unique<SystemDevice_Plx8111>(name, std::move(shared));
         case 0x8311:
         case 0x9056:
-            return std::make_unique<SystemDevice_Plx8311>(name, recordSize);
+            return std::make_unique<SystemDevice_Plx8311>(name, std::move(shared));
         default:
             return nullptr;
     }

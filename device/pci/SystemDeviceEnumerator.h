@@ -39,7 +39,8 @@ protected:
     // False: no function with this index (the probe ends). True with a device,
     // or with null when the function is skipped.
     virtual bool FindDevice(int index, std::unique_ptr<SystemDevice>* out) = 0;
-    // Null when the record names no known kind.
+    // Null when the card's shared object holds no record of a known kind
+    // (made afresh by this process: its holders have ended).
     virtual std::unique_ptr<SystemDevice> CreateFromShared(const std::string& name, int32_t recordSize) = 0;
 
     std::unique_ptr<SharedLookupTable> sharedTable_;
@@ -48,6 +49,8 @@ protected:
     int deviceCount_ = 0;
 
 private:
+    // False when this process is to probe: it created the table, or took it
+    // over because a card it lists was lost.
     bool LoadFromSharedTable();
     void PublishDevices();
     void PublishEntry(const std::string& name, int32_t recordSize);

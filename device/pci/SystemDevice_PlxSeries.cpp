@@ -27,7 +27,12 @@ SystemDevice_PlxSeries::SystemDevice_PlxSeries(const std::string& name, const Pl
 }
 
 SystemDevice_PlxSeries::SystemDevice_PlxSeries(const std::string& name, int32_t recordSize)
-    : SystemDevice(name, recordSize, false)
+    : SystemDevice_PlxSeries(name, std::make_unique<SharedObject>(name, recordSize))
+{
+}
+
+SystemDevice_PlxSeries::SystemDevice_PlxSeries(const std::string& name, std::unique_ptr<SharedObject> shared)
+    : SystemDevice(name, std::move(shared), false)
 {
     ReadShared();
 }

@@ -18,6 +18,7 @@ public:
     SystemDevice_PlxSeries(const std::string& name, const PlxDeviceKey& key);
     // Re-created from the published record of another process's probe.
     SystemDevice_PlxSeries(const std::string& name, int32_t recordSize);
+    SystemDevice_PlxSeries(const std::string& name, std::unique_ptr<SharedObject> shared);
 
     int WriteShared() override;
     int ReadShared() override;

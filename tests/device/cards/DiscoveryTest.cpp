@@ -10,6 +10,9 @@
 #include "device/pci/SystemDeviceEnumerator.h"
 #include "device/pci/SystemDevice_PlxSeries.h"
 #include "tests/device/cards/CardTestSupport.h"
+#include "tests/support/SmallFolder.h"
+#include "trvapi32.h"
+#include "trvapi32_errors.h"
 
 namespace trv::dev {
 
@@ -140,6 +143,96 @@ TEST_F(Discovery, ACardHeldByAKilledProcessOpensAgain)
     EXPECT_EQ(rc, 128 + SIGKILL);
     EXPECT_EQ(card->Claim(), 0);
     EXPECT_EQ(card->Release(), 0);
+}
+
+// One process at a time, also when the two run in different pid namespaces
+// (a sandboxed program, a container sharing the folder): a capturing
+// process's card is busy to a process that cannot see its id, and the other
+// way round.
+TEST_F(Discovery, ACapturingProcessKeepsItsCardFromAProcessInAnotherPidNamespace)
+{
+    UseBench("");
+    constexpr int kHdmi = 1;
+    // Opens the HDMI/DVI card's video (the claim a capture holds); reports
+    // '1' on success and waits for the word to close.
+    auto capture = [](int said, int go) {
+        void* handle = nullptr;
+        char c = 'x';
+        if (TRVAPI_Initialize() == 0 && TRVAPI_Device_GetSourceHandle(kHdmi, 0, 0, &handle) >= 0)
+            c = '1';
+        (void)!write(said, &c, 1);
+        (void)!read(go, &c, 1);
+        TRVAPI_Uninitialize();
+        return 0;
+    };
+    auto tryOpen = [] {
+        void* handle = nullptr;
+        const int init = TRVAPI_Initialize();
+        const int rc = init != 0 ? init : TRVAPI_Device_GetSourceHandle(kHdmi, 0, 0, &handle);
+        TRVAPI_Uninitialize();
+        return rc == ERR_DEVICE_ALREADY_OPEN ? 0 : 1;
+    };
+    for (const bool holderInNamespace : {false, true}) {
+        SCOPED_TRACE(holderInNamespace ? "the capturing process in its own pid namespace"
+                                       : "the opening process in its own pid namespace");
+        int said[2], go[2];
+        ASSERT_EQ(pipe(said), 0);
+        ASSERT_EQ(pipe(go), 0);
+        pid_t holder = fork();
+        if (holder == 0) {
+            close(said[0]);
+            close(go[1]);  // so that the holder sees the test end
+            _exit(holderInNamespace ? testsupport::InNewPidNamespace([&] { return capture(said[1], go[0]); })
+                                    : capture(said[1], go[0]));
+        }
+        close(said[1]);
+        close(go[0]);
+        struct Reap {  // a failed assertion must not leave the holder behind
+            pid_t pid;
+            ~Reap()
+            {
+                if (pid > 0 && kill(pid, SIGKILL) == 0)
+                    waitpid(pid, nullptr, 0);
+            }
+        } reap{holder};
+        char c = 0;
+        if (read(said[0], &c, 1) != 1)
+            GTEST_SKIP() << testsupport::kNoPidNamespaceWhy;
+        ASSERT_EQ(c, '1');
+        const int rc = holderInNamespace ? InChild(tryOpen) : testsupport::InNewPidNamespace(tryOpen);
+        if (rc == testsupport::kNoPidNamespace)
+            GTEST_SKIP() << testsupport::kNoPidNamespaceWhy;
+        EXPECT_EQ(rc, 0) << "the card opened twice";
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        int status = 0;
+        EXPECT_EQ(waitpid(holder, &status, 0), holder);
+        reap.pid = 0;
+        close(said[0]);
+        close(go[1]);
+    }
+}
+
+// A runtime folder with too little room for the shared objects: the start
+// fails with the folder, the object and the reason, and never faults.
+TEST_F(Discovery, AFullRuntimeFolderFailsTheStartWithItsReason)
+{
+    UseBench("");
+    char made[] = "/tmp/trv-full-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    testing::internal::CaptureStderr();
+    const int rc = testsupport::WithSmallFolder(folder, 64, [&] {
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        if (!testsupport::FillLeaving(folder, 24 * 1024))
+            return 1;
+        return TRVAPI_Initialize() == ERR_GENERIC ? 0 : 2;
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    rmdir(made);
+    if (rc == testsupport::kNoSmallFolder)
+        GTEST_SKIP() << testsupport::kNoSmallFolderWhy;
+    EXPECT_EQ(rc, 0) << "1: set-up, 2: not -1; 128+7: SIGBUS\n" << log;
+    EXPECT_NE(log.find("cannot be made in " + folder + "/trv-ipc: No space left on device"), std::string::npos) << log;
 }
 
 TEST_F(Discovery, FunctionsWhoseProbeFailsAreLeftOut)

@@ -172,7 +172,7 @@ TEST_F(StoppedHolder, ACardWhoseLockIsHeldStaysListedAndOpensBusy)
         close(fd);
 }
 
-TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
+TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectMakesAStartFailNamingIt)
 {
     UseBench("");
     std::string heldName;
@@ -200,28 +200,21 @@ TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectHoldsUpNoOne)
     ASSERT_EQ(waitpid(prober, &status, WUNTRACED), prober);
     ASSERT_TRUE(WIFSTOPPED(status));
 
+    // A start cannot have that card: it fails, within the bound, and says
+    // why; it never lists the other cards as if they were all.
     testing::internal::CaptureStderr();
     const int started = InChild([&] {
         const auto start = std::chrono::steady_clock::now();
-        if (TRVAPI_Initialize() != 0)
-            return 1;
-        const bool others = ListedTypes() == std::vector<int>{5, 3};
+        const int rc = TRVAPI_Initialize();
         TRVAPI_Uninitialize();
-        int code = 0;
-        try {
-            SharedObject held(heldName, SystemDevice_PlxSeries::kRecordSize);
-        } catch (const EException& e) {
-            code = e.code;
-        }
         const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-        return (others ? 0 : 2) | (code == ERR_HW_BUSY ? 0 : 4) | (quick ? 0 : 8);
+        return (rc == ERR_HW_BUSY ? 0 : 2) | (quick ? 0 : 8);
     });
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(started, 0) << "2: other cards, 4: -25 for the held card, 8: within the bound";
+    EXPECT_EQ(started, 0) << "2: not -25, 8: not within the bound";
     EXPECT_NE(log.find(heldName + "/SharedObject is being set up by process " + std::to_string(prober)),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find(heldName + " is busy in another process"), std::string::npos) << log;
 
     kill(prober, SIGCONT);
     ASSERT_EQ(waitpid(prober, &status, 0), prober);
@@ -244,7 +237,7 @@ int gStopAt = 0;
 int gSteps = 0;
 int gTellFd = -1;
 
-void StopAtStep(const std::string& path, trv::ipc::SharedRegion::CloseStep step)
+void StopAtStep(const std::string& path, trv::ipc::SharedRegion::Step step)
 {
     if (++gSteps != gStopAt)
         return;
@@ -269,7 +262,7 @@ TEST_F(StoppedHolder, AStartNeverTakesAHalfTornTableForAShortList)
                 _exit(1);
             gStopAt = stopAt;
             gTellFd = tell[1];
-            trv::ipc::SharedRegion::setCloseHook(StopAtStep);
+            trv::ipc::SharedRegion::setStepHook(StopAtStep);
             TRVAPI_Uninitialize();
             _exit(0);
         }
@@ -296,11 +289,20 @@ TEST_F(StoppedHolder, AStartNeverTakesAHalfTornTableForAShortList)
                 result = 1;
             else if (rc != 0 && rc != ERR_HW_BUSY)
                 result = 2;
+            else if (rc == ERR_HW_BUSY)
+                result = 3;
             TRVAPI_Uninitialize();
             return result;
         });
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(started, 0) << "stopped at " << where << "1: cards missing, 2: neither listed nor busy";
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(started == 0 || started == 3)
+            << "stopped at " << where << "1: cards missing, 2: neither listed nor busy";
+        // A start that gave up says what the process it waited for was doing.
+        if (started == 3) {
+            EXPECT_NE(log.find("is being closed by process " + std::to_string(leaver)), std::string::npos)
+                << where << log;
+        }
+        EXPECT_EQ(log.find("being set up"), std::string::npos) << where << log;
         kill(leaver, SIGCONT);
         ASSERT_EQ(waitpid(leaver, &status, 0), leaver);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
@@ -308,6 +310,182 @@ TEST_F(StoppedHolder, AStartNeverTakesAHalfTornTableForAShortList)
     // Held, unmapped, locked and unlinked for the table and for every card's
     // objects.
     EXPECT_GT(stops, 12);
+}
+
+// What a start got: 0 every card listed and the HDMI/DVI card opens; 1 the
+// start failed; 2 cards missing; 4 the HDMI/DVI card does not open.
+int CheckStart()
+{
+    if (TRVAPI_Initialize() != 0)
+        return 1;
+    int rc = ListedTypes() == kAllCards ? 0 : 2;
+    void* handle = nullptr;
+    if (TRVAPI_Device_GetSourceHandle(1, 0, 0, &handle) < 0 || TRVAPI_Device_ReleaseSourceHandle(&handle) < 0)
+        rc |= 4;
+    return rc;
+}
+
+// The processes of a test below: each a forked child that reports on a pipe
+// and waits for the word to go on.
+struct Peer {
+    pid_t pid = -1;
+    int toPeer[2] = {-1, -1};
+    int fromPeer[2] = {-1, -1};
+
+    template <typename Fn>
+    void Start(Fn fn)
+    {
+        if (pipe(toPeer) != 0 || pipe(fromPeer) != 0)
+            std::abort();
+        pid = fork();
+        if (pid == 0)
+            _exit(fn(*this));
+    }
+    char Await() const { return ReadByte(fromPeer[0]); }
+    void Tell(char c) const { WriteByte(toPeer[1], c); }
+    // In the peer.
+    void Report(char c) const { (void)!write(fromPeer[1], &c, 1); }
+    char Heard() const { return ReadByte(toPeer[0]); }
+    // The peer's first word after it started: 's' when it stopped itself at
+    // its step (it is stopped once this returns), else what it reported.
+    char AwaitStopOrReport() const
+    {
+        const char c = Await();
+        int status = 0;
+        if (c == 's' && (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)))
+            return '?';
+        return c;
+    }
+    int Finish() const
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]})
+            close(fd);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// Stops the calling process at its gStopAt-th shared-object step, after
+// saying so on gTellFd.
+void StopAndSay(const std::string&, trv::ipc::SharedRegion::Step)
+{
+    if (++gSteps != gStopAt)
+        return;
+    (void)!write(gTellFd, "s", 1);
+    raise(SIGSTOP);
+}
+
+// The starter of the tests below: stops at its stopAt-th step, then reports
+// what its start got (a digit, see CheckStart).
+int StartStoppingAt(int stopAt, Peer& self)
+{
+    gStopAt = stopAt;
+    gTellFd = self.fromPeer[1];
+    trv::ipc::SharedRegion::setStepHook(StopAndSay);
+    const int rc = CheckStart();
+    trv::ipc::SharedRegion::setStepHook(nullptr);
+    self.Report(char('0' + rc));
+    return 0;
+}
+
+// A process that stays initialised (as a running console does) is killed at
+// each step of another's start in turn: the starter lists every card, and so
+// does a process that starts while the starter holds the library.
+TEST_F(StoppedHolder, ANeighbourKilledAtEachStepOfAStartLeavesItEveryCard)
+{
+    UseBench("");
+    int steps = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        Peer neighbour;
+        neighbour.Start([](Peer& self) -> int {
+            self.Report(char('0' + CheckStart()));
+            for (;;)
+                pause();  // until killed
+        });
+        ASSERT_EQ(neighbour.Await(), '0');
+        Peer starter;
+        starter.Start([stopAt](Peer& self) {
+            StartStoppingAt(stopAt, self);
+            self.Heard();  // holds the library while a third process starts
+            TRVAPI_Uninitialize();
+            return 0;
+        });
+        char got = starter.AwaitStopOrReport();
+        const bool stopped = got == 's';
+        kill(neighbour.pid, SIGKILL);
+        EXPECT_EQ(neighbour.Finish(), 128 + SIGKILL);
+        if (stopped) {
+            ++steps;
+            kill(starter.pid, SIGCONT);
+            got = starter.Await();
+        }
+        EXPECT_EQ(got, '0') << "killed at step " << stopAt
+                            << "; 1: start failed, 2: cards missing, 4: HDMI/DVI not opened";
+        EXPECT_EQ(InChild([] {
+                      const int rc = CheckStart();
+                      TRVAPI_Uninitialize();
+                      return rc;
+                  }),
+                  0)
+            << "a later start, after the kill at step " << stopAt;
+        starter.Tell('g');
+        EXPECT_EQ(starter.Finish(), 0);
+        if (!stopped)
+            break;  // past the starter's last step
+    }
+    // The device table and every card's objects, opened or created.
+    EXPECT_GT(steps, 12);
+}
+
+// The last process out is about to let go while another starts, and the
+// starter is stopped (Ctrl+Z, a debugger) at each step of its start in turn
+// for longer than the leaver waits: the leaver gives up, says what the
+// starter was doing and goes; the starter, continued, lists every card.
+TEST_F(StoppedHolder, ALeaverThatGivesUpOnAStoppedStartLeavesItEveryCard)
+{
+    UseBench("");
+    int steps = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        testing::internal::CaptureStderr();  // before the forks: the children's lines too
+        Peer leaver;
+        leaver.Start([](Peer& self) {
+            const int rc = CheckStart();
+            self.Report('r');
+            self.Heard();
+            TRVAPI_Uninitialize();
+            return rc;
+        });
+        ASSERT_EQ(leaver.Await(), 'r');
+        Peer starter;
+        starter.Start([stopAt](Peer& self) {
+            StartStoppingAt(stopAt, self);
+            TRVAPI_Uninitialize();
+            return 0;
+        });
+        char got = starter.AwaitStopOrReport();
+        const bool stopped = got == 's';
+        leaver.Tell('u');
+        EXPECT_EQ(leaver.Finish(), 0);
+        if (stopped) {
+            ++steps;
+            kill(starter.pid, SIGCONT);
+            got = starter.Await();
+        }
+        EXPECT_EQ(starter.Finish(), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, '0') << "stopped at step " << stopAt
+                            << "; 1: start failed, 2: cards missing, 4: HDMI/DVI not opened\n"
+                            << log;
+        if (log.find("gave up") != std::string::npos) {
+            EXPECT_NE(log.find("is being set up by process " + std::to_string(starter.pid)), std::string::npos)
+                << "stopped at step " << stopAt << ": " << log;
+        }
+        EXPECT_EQ(log.find("being closed"), std::string::npos) << log;
+        if (!stopped)
+            break;
+    }
+    EXPECT_GT(steps, 12);
 }
 
 }  // namespace
