@@ -24,9 +24,9 @@ std::atomic<int32_t>* HolderWord(const trv::ipc::SharedRegion& region)
 
 void ThrowSetUpBusy(const std::string& name, pid_t holder, bool closing)
 {
-    std::fprintf(stderr, "TRVAPI32: %s is being %s by process %d; gave up after %d ms\n", name.c_str(),
-                 closing ? "closed" : "set up", int(holder), SharedMutex::WaitLimitMs());
-    throw EException(ERR_HW_BUSY);
+    ThrowRefused(name + " is being " + (closing ? "closed" : "set up") + " by process " + std::to_string(holder) +
+                     "; gave up after " + std::to_string(SharedMutex::WaitLimitMs()) + " ms",
+                 ERR_HW_BUSY);
 }
 
 void ThrowRefused(const std::string& why, int code)

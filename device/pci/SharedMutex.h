@@ -55,12 +55,12 @@ private:
 };
 
 // For a shared object that another process kept inside its set-up or its
-// closing past the wait limit: logs that process's id and what it was doing
-// on stderr and raises EException(-25).
+// closing past the wait limit: says that process's id and what it was doing
+// as ThrowRefused does and raises EException(-25).
 [[noreturn]] void ThrowSetUpBusy(const std::string& name, pid_t holder, bool closing);
-// For a shared object that is not this user's to join or cannot be made (see
-// SharedRegion::open): logs why on stderr, keeps it for the program's
-// start-up error and raises EException(code).
+// For a shared object that is not this user's to join, cannot be made (see
+// SharedRegion::open) or cannot be had in time: logs why on stderr, keeps it
+// for the program's start-up error and raises EException(code).
 [[noreturn]] void ThrowRefused(const std::string& why, int code);
 
 }  // namespace trv::dev

@@ -88,13 +88,11 @@ bool SystemDeviceEnumerator::LoadFromSharedTable()
         return true;
     }
     devices_.clear();
-    if (!sharedTable_->TakeOver()) {
-        std::fprintf(stderr,
-                     "TRVAPI32: %s lists %s, whose shared object is gone, and another process still uses the "
-                     "table; gave up after %d ms\n",
-                     sharedTable_->Name().c_str(), lost.c_str(), SharedMutex::WaitLimitMs());
-        throw EException(ERR_HW_BUSY);
-    }
+    if (!sharedTable_->TakeOver())
+        ThrowRefused(sharedTable_->Name() + " lists " + lost +
+                         ", whose shared object is gone, and another process still uses the table; gave up after " +
+                         std::to_string(SharedMutex::WaitLimitMs()) + " ms",
+                     ERR_HW_BUSY);
     std::fprintf(stderr,
                  "TRVAPI32: %s listed %s, whose shared object was gone with the processes that held it; "
                  "the cards are found afresh\n",
@@ -156,11 +154,8 @@ bool SystemDeviceEnumerator_Plx::FindDevice(int index, std::unique_ptr<SystemDev
             return true;
     }
     const int rc = device->Probe();
-    if (rc == ERR_HW_BUSY) {
-        std::fprintf(stderr, "TRVAPI32: %s is held by another process past the wait limit; discovery stops\n",
-                     name.c_str());
-        throw EException(ERR_HW_BUSY);
-    }
+    if (rc == ERR_HW_BUSY)
+        ThrowRefused(name + " is held by another process past the wait limit; discovery stops", ERR_HW_BUSY);
     if (rc < 0)
         return true;  // the name is used again by the next function
     *out = std::move(device);

@@ -1,5 +1,7 @@
 // Start-up and shutdown of the whole console: the waiting panel, the device
 // list, the failures that end the program, a close at any moment.
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,25 +139,38 @@ TEST_F(StartupTest, AnInitFailureTheLibraryRefusedForAReasonShowsTheReason)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: the planted object belongs to another uid";
     UseBench("");
-    // Another user's object where this user's device table belongs.
+    // What stands where this user's device table belongs.
     const std::string table = trv::ipc::ObjectPath("DeviceLookupTable.Plx.SharedLookupTable");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(table)).path()));
-    QFile planted(QString::fromStdString(table));
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.close();
-    ASSERT_EQ(chown(table.c_str(), 4321, 4321), 0);
-    ASSERT_EQ(chmod(table.c_str(), 0600), 0);
-    trv::ipc::ClearRefusal();
-    StartConsole();
-    ASSERT_TRUE(consoletest::WaitUntil([&] { return app_->Ended(); }));
-    EXPECT_EQ(ui_.takeMessages(), (std::vector<std::string>{"TRV Console capture engine initialization error.\r\n\r\n"
-                                                            "shared object " +
-                                                            table +
-                                                            " belongs to uid 4321, not to you; remove it (its owner or "
-                                                            "root can).\r\n\r\nThe program will now terminate"}));
-    StopConsole();
-    QFile::remove(QString::fromStdString(table));
-    trv::ipc::ClearRefusal();
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"another user's object",
+         [&] {
+             QFile planted(QString::fromStdString(table));
+             return planted.open(QIODevice::WriteOnly) && chown(table.c_str(), 4321, 4321) == 0 &&
+                    chmod(table.c_str(), 0600) == 0;
+         },
+         "shared object " + table + " belongs to uid 4321, not to you; remove it (its owner or root can)"},
+        {"a folder", [&] { return mkdir(table.c_str(), 0700) == 0; },
+         "shared object " + table + " is a folder, not a regular file; remove it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        trv::ipc::ClearRefusal();
+        StartConsole();
+        ASSERT_TRUE(consoletest::WaitUntil([&] { return app_->Ended(); }));
+        EXPECT_EQ(ui_.takeMessages(),
+                  (std::vector<std::string>{"TRV Console capture engine initialization error.\r\n\r\n" + c.reason +
+                                            ".\r\n\r\nThe program will now terminate"}));
+        StopConsole();
+        std::filesystem::remove_all(table);
+        trv::ipc::ClearRefusal();
+    }
 }
 
 TEST_F(StartupTest, ClosingDuringTheInitReturnsAndSkipsTheEngineSteps)
