@@ -48,7 +48,9 @@ std::string NotOurs(const std::string& path, const struct stat& st, std::size_t 
 
 // Maps the object at path when it is this user's, else says why not (nothing
 // when there is no such object). The checks are made on the open file
-// itself, so the file mapped is the file checked.
+// itself, so the file mapped is the file checked. A viewer may have sized
+// the ring without reserving its pages: they are reserved here, so a full
+// folder is a refusal and not a SIGBUS at the first record.
 void* MapOurs(const std::string& path, std::size_t size, std::string* why)
 {
     const int fd = ::open(path.c_str(), kOpenFlags);
@@ -65,8 +67,12 @@ void* MapOurs(const std::string& path, std::size_t size, std::string* why)
     }
     struct stat st {};
     void* view = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && (*why = NotOurs(path, st, size)).empty())
-        view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (::fstat(fd, &st) == 0 && (*why = NotOurs(path, st, size)).empty()) {
+        if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(size)); err != 0)
+            *why = "cannot reserve " + std::to_string(size) + " bytes for " + path + ": " + std::strerror(err);
+        else
+            view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
     ::close(fd);
     return view == MAP_FAILED ? nullptr : view;
 }

@@ -310,6 +310,34 @@ TEST(DebugTrace, JoinsOnlyARingAndSemaphoreOfItsOwnUser)
     }
 }
 
+// A ring another viewer sized without reserving its pages, in a folder that
+// is full: the writer refuses it, naming the ring and the reason, instead of
+// dying of SIGBUS at its start record.
+TEST(DebugTrace, AnUnreservedRingInAFullFolderIsARefusalNotASignal)
+{
+    const std::string channel = UniqueChannel();
+    const std::string ring = DebugTrace::RingPath(channel);
+    const testsupport::PrivateShmRun run = testsupport::InPrivateShm("64k", [&] {
+        const int fd = ::open(ring.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::ftruncate(fd, kRingSize) != 0 ||
+            !MakeSemaphore(DebugTrace::SemaphoreName(channel), DebugTrace::SemaphorePath(channel), 0600))
+            return std::string("cannot make the channel");
+        ::close(fd);
+        // Fill the folder.
+        const int filler = ::open("/dev/shm/filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const std::vector<char> page(4096, 'x');
+        while (::write(filler, page.data(), page.size()) > 0) {}
+        ::close(filler);
+        std::string refusal;
+        const bool opened = DebugTrace::Open(channel, &refusal) != nullptr;
+        return opened ? std::string("opened") : refusal;
+    });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text, "cannot reserve 81920 bytes for " + ring + ": No space left on device");
+}
+
 TEST(TraceViewer, MakesAChannelTheWriterJoinsWhateverTheUmask)
 {
     const std::string channel = UniqueChannel();
