@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/ipc/IpcName.h"
 
 namespace trv::console {
 namespace {
@@ -14,6 +17,33 @@ void PutU16(uint8_t* p, uint16_t v) noexcept
 {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The file behind the block's name.
+std::string BlockPath()
+{
+    return ipc::ObjectPath(std::string(kExportBlockName).substr(1), ipc::Scope::Global);
+}
+
+// Why the block could not be made under its name. The name is fixed (the
+// analyser opens it), so whatever holds it is named with its owner.
+std::string CannotCreate(int err)
+{
+    const std::string path = BlockPath();
+    struct stat st {};
+    if (err != EEXIST || lstat(path.c_str(), &st) != 0)
+        return "cannot create shared object " + path + ": " + std::strerror(err);
+    const std::string owner = ipc::DescribeUser(st.st_uid);
+    std::string what;
+    if (S_ISLNK(st.st_mode))
+        what = "is a symbolic link of " + owner;
+    else if (S_ISDIR(st.st_mode))
+        what = "is a folder of " + owner;
+    else if (!S_ISREG(st.st_mode))
+        what = "is not a regular file (of " + owner + ")";
+    else
+        what = "belongs to " + owner + ", not to you";
+    return "shared object " + path + " " + what + "; remove it (its owner or root can)";
 }
 
 }  // namespace
@@ -49,6 +79,7 @@ void CopyExportFrame(uint8_t* target, const uint8_t* s, size_t pixels, int bytes
 int ExportBlock::Create(int width, int height, int bytesPerPixel)
 {
     Release();
+    refusal_.clear();
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || (bytesPerPixel != 2 && bytesPerPixel != 3))
         return EXPORT_ERR_MAPPING;
     const uint64_t size = kExportHeaderSize + uint64_t{kExportFrames} * static_cast<uint64_t>(width) *
@@ -59,19 +90,25 @@ int ExportBlock::Create(int width, int height, int bytesPerPixel)
 
     shm_unlink(kExportBlockName);
     const int fd = shm_open(kExportBlockName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        refusal_ = CannotCreate(errno);
         return EXPORT_ERR_MAPPING;
+    }
     // Reserving the pages now turns a full /dev/shm into an error here
     // instead of a SIGBUS while a frame is copied.
-    if (posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
+    if (const int err = posix_fallocate(fd, 0, static_cast<off_t>(size)); err != 0) {
         close(fd);
         shm_unlink(kExportBlockName);
+        refusal_ = "cannot reserve " + std::to_string(size) + " bytes for shared object " + BlockPath() + ": " +
+                   std::strerror(err);
         return EXPORT_ERR_MAPPING;
     }
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const int mapErr = errno;
     close(fd);
     if (view == MAP_FAILED) {
         shm_unlink(kExportBlockName);
+        refusal_ = "cannot map shared object " + BlockPath() + ": " + std::strerror(mapErr);
         return EXPORT_ERR_VIEW;
     }
     view_ = static_cast<uint8_t*>(view);

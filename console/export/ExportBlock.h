@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace trv::console {
 
@@ -47,6 +48,10 @@ public:
     // Returns -1, or EXPORT_ERR_MAPPING (creating or sizing failed, also a
     // size the command line cannot carry) or EXPORT_ERR_VIEW (mapping failed).
     int Create(int width, int height, int bytesPerPixel);
+    // Why the last Create failed, naming the file and its owner or the
+    // reason (a file of another user's under the name, a full folder);
+    // empty when there is nothing to add to the error code.
+    const std::string& Refusal() const noexcept { return refusal_; }
     // Copies the next frame and counts it in the header; false once full.
     bool AddFrame(const uint8_t* pixels24) noexcept;
 
@@ -68,6 +73,7 @@ private:
     int height_ = 0;
     int bytesPerPixel_ = 0;
     int frames_ = 0;
+    std::string refusal_;
 };
 
 }  // namespace trv::console

@@ -24,6 +24,7 @@ struct AnalyserExportState {
     int colorSpace = COLOR_SPACE_RGB;    // the grab worker's, at the command
     std::unique_ptr<ExportBlock> block;  // fresh for every export
     int error = EXPORT_ERR_MAPPING;
+    std::string reason;    // the block's refusal, when it could not be made
     bool running = false;  // the analyser runs and the block is held
     pid_t analyser = 0;
     AnalyserChildren children;
@@ -119,6 +120,7 @@ void TConsoleMainForm::QuorvelExportClick(QObject*)
     s.colorSpace = colorSpace;
     s.block.reset();
     s.error = EXPORT_ERR_MAPPING;
+    s.reason.clear();
     engine_.SetSharedResourcesInUse(true);
     engine_.StartExportGather();
     QuorvelExport->setEnabled(false);
@@ -139,6 +141,7 @@ bool TConsoleMainForm::GatherExportFrame(FrameDescriptor& frame)
         const int failed = block->Create(frame.width, frame.height, bytesPerPixel);
         if (failed >= 0) {
             s.error = failed;
+            s.reason = block->Refusal();
             return false;
         }
         s.block = std::move(block);
@@ -172,6 +175,11 @@ void TConsoleMainForm::LaunchAnalyser()
     }
     engine_.SetSharedResourcesInUse(false);
     engine_.PostAppMessage(WM_CORE_NOTIFY, CORE_NOTIFY_EXPORT_FAILED, s.error);
+}
+
+std::string TConsoleMainForm::ExportFailureReason() const
+{
+    return exportState_ ? exportState_->reason : std::string();
 }
 
 void TConsoleMainForm::CheckAnalyserExportEnd()

@@ -113,10 +113,15 @@ void TConsoleMainForm::OnCoreNotify(void* data, const AppMessage& message, bool&
             ShowInformation(reason.empty() ? "Capture stopped because audio capture has failed" : reason);
             break;
         }
-        case CORE_NOTIFY_EXPORT_FAILED:
-            ShowError("Failed to export video frames\r\n" + ExportFailureText(message.lParam));
+        case CORE_NOTIFY_EXPORT_FAILED: {
+            // The block's own reason, when it could not be made, tells the
+            // user which file is in the way and whose it is.
+            const std::string reason = self->ExportFailureReason();
+            ShowError("Failed to export video frames\r\n" + ExportFailureText(message.lParam) +
+                      (reason.empty() ? std::string() : "\r\n\r\n" + reason + "."));
             self->QuorvelExport->setEnabled(true);
             break;
+        }
         case CORE_NOTIFY_PREVIEW_FAILED:
             if (!self->previewFailureReported_) {
                 ShowError(

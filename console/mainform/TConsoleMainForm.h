@@ -173,6 +173,9 @@ private:
     void CheckAnalyserExportEnd();
     // The save worker's gather-end callback (GUI thread).
     void LaunchAnalyser();
+    // What the block's refusal adds to a failed export's text (the file in
+    // the way and its owner, a full folder); empty when nothing.
+    std::string ExportFailureReason() const;
 
     ControlWindowEngines engines_;
     ControlEngine& engine_;

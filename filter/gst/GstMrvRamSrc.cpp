@@ -162,7 +162,9 @@ static void OnDelivery(GstMrvRamSrc* self)
 static void gst_mrv_ram_src_init(GstMrvRamSrc* self)
 {
     // The element is the filter: it brings up the module's trace client.
-    trv::filter::trace_module::Attach();
+    const std::string refusal = trv::filter::trace_module::Attach();
+    if (!refusal.empty())
+        GST_WARNING_OBJECT(self, "not tracing: %s", refusal.c_str());
     MRV_TRACE(self, "CVCam::CVCam", kFiltersFile, "CVCam constructor");
     self->stream = new CVCamStream();
     self->interfaces.share = self->stream;

@@ -13,6 +13,12 @@ namespace trv::filter {
 // only into a ring an outside viewer created; it never creates the ring
 // itself, never waits for the viewer and never overwrites an unread record.
 //
+// Both objects live in /dev/shm, which every user may write to, so only
+// objects of this user's are mapped: a regular file, no link, mode 0600, of
+// exactly the object's size. Another user's file would receive our trace
+// lines, and its owner could shrink it under our mapping and kill us with
+// SIGBUS.
+//
 // The viewer is told about completed records through a POSIX named semaphore.
 // POSIX semaphores have no maximum count; the count stays within the ring's
 // 256 records as long as the viewer takes a count before it frees a slot,
@@ -24,8 +30,9 @@ public:
     DebugTrace& operator=(const DebugTrace&) = delete;
 
     // Opens the channel and writes the start record; nullptr when there is no
-    // ring of at least the ring's size or no semaphore (tracing stays off).
-    static std::unique_ptr<DebugTrace> Open(const std::string& name);
+    // ring or semaphore of this user's (tracing stays off). When an object
+    // exists but is refused, refusal (if given) says which and why.
+    static std::unique_ptr<DebugTrace> Open(const std::string& name, std::string* refusal = nullptr);
 
     // Takes the slot at the current position and formats the text into it;
     // nullptr when that slot is still unread (the message is dropped) or the
@@ -45,6 +52,9 @@ public:
 
     static std::string RingName(const std::string& name);
     static std::string SemaphoreName(const std::string& name);
+    // The files behind the two names.
+    static std::string RingPath(const std::string& name);
+    static std::string SemaphorePath(const std::string& name);
 
 private:
     DebugTrace(uint8_t* view, sem_t* sem, uint32_t openTime);

@@ -40,16 +40,18 @@ bool Enabled()
     return g_enabled.load(std::memory_order_relaxed);
 }
 
-void Attach(const char* channel)
+std::string Attach(const char* channel)
 {
     std::lock_guard<std::mutex> guard(ClientLock());
     if (Client())
-        return;
-    std::shared_ptr<DebugTrace> client = DebugTrace::Open(channel);
+        return {};
+    std::string refusal;
+    std::shared_ptr<DebugTrace> client = DebugTrace::Open(channel, &refusal);
     if (!client)
-        return;
+        return refusal;
     Client() = std::move(client);
     g_enabled.store(true);
+    return {};
 }
 
 void Detach()

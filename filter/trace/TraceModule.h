@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace trv::filter {
 
@@ -17,8 +18,10 @@ inline constexpr const char* kChannelName = "DEBUG1";
 // Cheap test made at every trace point.
 bool Enabled();
 
-// Opens a client on `channel` unless tracing is already on.
-void Attach(const char* channel = kChannelName);
+// Opens a client on `channel` unless tracing is already on. Returns why a
+// channel that exists was not joined (another user's ring, a link); empty
+// otherwise.
+std::string Attach(const char* channel = kChannelName);
 
 // Closes and drops the current client, if any.
 void Detach();

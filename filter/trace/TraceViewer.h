@@ -15,8 +15,10 @@ namespace trv::filter {
 // order and frees their slots. Both objects are removed again on destruction.
 class TraceViewer {
 public:
-    // Throws std::runtime_error when the ring or the semaphore cannot be made
-    // (for example because another viewer holds the channel).
+    // Throws std::runtime_error, naming the object and the reason, when the
+    // ring or the semaphore cannot be made (another viewer holds the channel,
+    // no room for the ring in the folder). Both are made 0600 whatever the
+    // umask, as the writer requires.
     explicit TraceViewer(const std::string& name, std::size_t ringBytes = trace_layout::kRingSize);
     ~TraceViewer();
     TraceViewer(const TraceViewer&) = delete;

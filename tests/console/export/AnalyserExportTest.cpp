@@ -23,13 +23,22 @@
 #include "engine/grab/GrabThread.h"
 #include "engine/records/DisplayState.h"
 #include "engine/save/SaverThread.h"
+#include "platform/ipc/IpcName.h"
 #include "platform/process/Process.h"
 #include "tests/console/export/StandInRun.h"
 #include "tests/console/shell/ShellFixture.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/PrivateShm.h"
 
 namespace {
 
 using namespace shelltest;
+
+// The block's name is one for the whole machine and a test plants another
+// user's folder under it: the program (and the analysers it starts) get a
+// /dev/shm of their own where the machine permits, so nothing left there
+// meets another program. Made before main, while the program has one thread.
+const std::string g_noPrivateShm = testsupport::PrivateShm("256m");
 
 class AnalyserExportTest : public ShellFixture {
 protected:
@@ -311,6 +320,31 @@ TEST_F(AnalyserExportTest, AnAnalyserThatCannotStartIsReported)
         ui_.takeMessages(),
         (std::vector<std::string>{"Failed to export video frames\r\nCouldn't start Quorvel analyzer application."}));
     ExpectIdle();
+}
+
+// Root may remove another user's file under the name, so the console as
+// root meets another user's folder there: the error box names it and its
+// owner after the system's own text.
+TEST_F(AnalyserExportTest, AFolderOfAnotherUserUnderTheNameIsNamedInTheError)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    if (!g_noPrivateShm.empty())
+        GTEST_SKIP() << "plants a folder under the block's fixed name, so only in a /dev/shm of its own: "
+                     << g_noPrivateShm;
+    const uid_t other = testsupport::OtherUid(0);
+    const std::string path = std::string("/dev/shm") + trv::console::kExportBlockName;
+    ASSERT_EQ(testsupport::AsUser(other, [&] { return mkdir(path.c_str(), 0777) == 0 ? 0 : 1; }), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenSource(R"({ "mode": "640x480p60", "motion": 0, "pattern": "ramp" })"));
+    Export();
+    ASSERT_TRUE(consoletest::WaitUntil([&] { return MenuEnabled(); }));
+    EXPECT_EQ(ui_.takeMessages(),
+              (std::vector<std::string>{"Failed to export video frames\r\nSystem error.\r\n\r\nshared object " + path +
+                                        " is a folder of " + trv::ipc::DescribeUser(other) +
+                                        "; remove it (its owner or root can)."}));
+    EXPECT_FALSE(Held());
+    EXPECT_EQ(run_->Args(), "") << "no analyser started";
+    rmdir(path.c_str());
 }
 
 TEST_F(AnalyserExportTest, TheAnalyserIsFoundInTheSettingsTheMachineOrByTheOperator)

@@ -20,7 +20,10 @@
 
 #include "console/export/AnalyserChildren.h"
 #include "console/export/ExportBlock.h"
+#include "platform/ipc/IpcName.h"
 #include "tests/console/export/StandInRun.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/PrivateShm.h"
 
 namespace {
 
@@ -167,6 +170,104 @@ TEST(ExportBlockTest, NoRoomForTheBlockIsAnErrorNotASignalLater)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What fn returns, run in a forked child that has dropped to uid.
+template <typename Fn>
+std::string AsUserSays(uid_t uid, Fn fn)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        const std::string text = testsupport::BecomeUser(uid) ? fn() : "cannot become uid " + std::to_string(uid);
+        const bool written = write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(written ? 0 : 1);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// Another user's file, link or folder under the block's fixed name: the
+// export fails, naming the file and its owner, and leaves it alone. The
+// files are planted in a /dev/shm of the test's own.
+TEST(ExportBlockTest, AnotherUsersFileUnderTheNameIsNamedWithItsOwner)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    const uid_t user = testsupport::OtherUid(0);
+    const uid_t other = testsupport::OtherUid(1);
+    const std::string path = std::string("/dev/shm") + kExportBlockName;
+    struct Case {
+        const char* name;
+        int (*plant)(const char* path);
+        const char* what;
+    };
+    const Case cases[] = {
+        {"file open to all",
+         [](const char* at) {
+             const int fd = open(at, O_WRONLY | O_CREAT | O_EXCL, 0666);
+             const bool made = fd >= 0 && fchmod(fd, 0666) == 0 && write(fd, "theirs", 6) == 6;
+             close(fd);
+             return made ? 0 : 1;
+         },
+         "belongs to %, not to you"},
+        {"link", [](const char* at) { return symlink("/dev/shm/elsewhere", at) == 0 ? 0 : 1; },
+         "is a symbolic link of %"},
+        {"folder", [](const char* at) { return mkdir(at, 0777) == 0 ? 0 : 1; }, "is a folder of %"},
+    };
+    const testsupport::PrivateShmRun run = testsupport::InPrivateShm("1m", [&] {
+        std::string said;
+        for (const Case& c : cases) {
+            if (testsupport::AsUser(other, [&] { return c.plant(path.c_str()); }) != 0)
+                return std::string("cannot plant the ") + c.name;
+            said += AsUserSays(user, [] {
+                ExportBlock block;
+                return std::to_string(block.Create(2, 2, 3)) + " " + block.Refusal();
+            });
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0 || st.st_uid != other)
+                said += " (removed)";
+            else if (S_ISREG(st.st_mode) && st.st_size != 6)
+                said += " (written)";
+            said += "\n";
+            unlink(path.c_str());
+            rmdir(path.c_str());
+        }
+        return said;
+    });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    std::string expected;
+    for (const Case& c : cases) {
+        std::string what = c.what;
+        what.replace(what.find('%'), 1, trv::ipc::DescribeUser(other));
+        expected += "0 shared object " + path + " " + what + "; remove it (its owner or root can)\n";
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text, expected);
+}
+
+TEST(ExportBlockTest, AFullFolderIsNamedInTheRefusal)
+{
+    const testsupport::PrivateShmRun run = testsupport::InPrivateShm("64k", [] {
+        ExportBlock block;
+        const int code = block.Create(640, 480, 3);
+        return std::to_string(code) + " " + block.Refusal() + (standin::BlockNameExists() ? " (left behind)" : "");
+    });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text,
+              "0 cannot reserve 7372810 bytes for shared object /dev/shm/TRV_QRV_ShareBuffer: No space left on device");
 }
 
 TEST(AnalyserChildrenTest, SizeArgumentHasEightUpperCaseDigits)

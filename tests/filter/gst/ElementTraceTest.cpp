@@ -2,10 +2,12 @@
 
 #include "filter/trace/DebugTrace.h"
 #include "filter/trace/TraceViewer.h"
+#include "tests/support/OtherUser.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -185,6 +187,63 @@ TEST(MrvRamSrcTrace, ClosingTheChannelUnderAStreamingInstanceIsSafe)
         viewer->Read(1ms);
     }
     EXPECT_EQ(p.waitForEnd(), GST_MESSAGE_EOS);
+}
+
+// True when the file at path holds only zero bytes.
+bool OnlyZeros(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> bytes(trace_layout::kRingSize);
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    return n >= 0 && std::all_of(bytes.begin(), bytes.begin() + n, [](uint8_t b) { return b == 0; });
+}
+
+// Another user's ring and semaphore, open to all, under the element's names:
+// the element traces nothing into them, and their owner cutting the ring
+// short under a running pipeline harms nothing, since the element never
+// mapped it.
+TEST(MrvRamSrcTrace, AnotherUsersChannelGetsNothingAndCannotHurtTheElement)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    if (!NoPrivateShm().empty())
+        GTEST_SKIP() << "plants files under the element's fixed names, so only in a /dev/shm of its own: "
+                     << NoPrivateShm();
+    const uid_t other = testsupport::OtherUid(0);
+    const std::string ring = DebugTrace::RingPath(kChannel);
+    const std::string sem = DebugTrace::SemaphorePath(kChannel);
+    ASSERT_EQ(testsupport::AsUser(other,
+                                  [&] {
+                                      const int fd = ::open(ring.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                                      const bool made = fd >= 0 && ::fchmod(fd, 0666) == 0 &&
+                                                        ::ftruncate(fd, trace_layout::kRingSize) == 0;
+                                      sem_t* s = ::sem_open(DebugTrace::SemaphoreName(kChannel).c_str(),
+                                                            O_CREAT | O_EXCL, 0666, 0);
+                                      return made && s != SEM_FAILED && ::chmod(sem.c_str(), 0666) == 0 ? 0 : 1;
+                                  }),
+              0);
+    {
+        TestPipeline p("mrvramsrc name=src num-buffers=20 ! fakesink sync=false");
+        const FilterInterfaces* interfaces = p.interfaces();
+        ASSERT_NE(interfaces, nullptr);
+        EXPECT_TRUE(OnlyZeros(ring)) << "the element wrote its start record into another user's ring";
+        // Were the ring mapped, the next trace point would die of SIGBUS.
+        ASSERT_EQ(testsupport::AsUser(other, [&] { return ::truncate(ring.c_str(), 0) == 0 ? 0 : 1; }), 0);
+        ASSERT_TRUE(p.play());
+        EXPECT_EQ(p.waitForEnd(), GST_MESSAGE_EOS);
+        interfaces->share->GetVideoWidth();
+    }
+    sem_t* s = ::sem_open(DebugTrace::SemaphoreName(kChannel).c_str(), 0);
+    ASSERT_NE(s, SEM_FAILED);
+    int posts = -1;
+    ::sem_getvalue(s, &posts);
+    ::sem_close(s);
+    EXPECT_EQ(posts, 0);
+    ::unlink(ring.c_str());
+    ::unlink(sem.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 namespace trv::filter {
 
+// Why this program shares the machine's /dev/shm; empty when it has one of
+// its own (see GstTestEnvironment.cpp).
+const std::string& NoPrivateShm();
+
 // A pipeline from a launch description, stopped and freed on scope exit.
 class TestPipeline {
 public:

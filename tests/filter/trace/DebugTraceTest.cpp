@@ -5,13 +5,21 @@
 #include "filter/trace/TraceViewer.h"
 #include "platform/clock/Sleeper.h"
 #include "platform/clock/testing/ManualTime.h"
+#include "platform/ipc/IpcName.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/PrivateShm.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace trv::filter {
 namespace {
@@ -188,6 +196,217 @@ TEST(DebugTrace, NewClientStartsAtSlotZeroAndSkipsItsStartWhenTaken)
     auto third = DebugTrace::Open(channel);
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(viewer.SlotTaken(0));
+}
+
+// A file of `size` zero bytes at path, made with mode (whatever the umask).
+bool MakeFile(const std::string& path, mode_t mode, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+    if (fd < 0)
+        return false;
+    const bool made = ::fchmod(fd, mode) == 0 && ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return made;
+}
+
+// A semaphore of the current user's under name, with mode.
+bool MakeSemaphore(const std::string& name, const std::string& path, mode_t mode)
+{
+    sem_t* sem = ::sem_open(name.c_str(), O_CREAT | O_EXCL, mode, 0);
+    if (sem == SEM_FAILED)
+        return false;
+    ::sem_close(sem);
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+// True when the file at path holds only zero bytes: nobody wrote to it.
+bool Untouched(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> bytes(kRingSize + 8192);
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    return n >= 0 && std::all_of(bytes.begin(), bytes.begin() + n, [](uint8_t b) { return b == 0; });
+}
+
+// Files planted under a channel's names by another user (or by this one in a
+// form the writer must refuse): the writer maps none of them, writes and
+// posts nothing, and says which file it refused and why.
+TEST(DebugTrace, JoinsOnlyARingAndSemaphoreOfItsOwnUser)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    const uid_t other = testsupport::OtherUid(0);
+    const std::string owner = ipc::DescribeUser(other);
+    struct Paths {
+        std::string ring, sem, semName, target;
+    };
+    auto asOther = [&](const std::function<bool()>& fn) {
+        return testsupport::AsUser(other, [&] { return fn() ? 0 : 1; });
+    };
+    // A ring this user could trace into, to plant the semaphore cases beside.
+    auto ownRing = [](const Paths& p) { return MakeFile(p.ring, 0600, kRingSize); };
+    struct Case {
+        const char* name;
+        std::function<bool(const Paths&)> plant;
+        std::function<std::string(const Paths&)> refusal;
+    };
+    const Case cases[] = {
+        {"another user's ring open to all",
+         [&](const Paths& p) { return asOther([&] { return MakeFile(p.ring, 0666, kRingSize); }) == 0; },
+         [&](const Paths& p) { return p.ring + " belongs to " + owner + ", not to you"; }},
+        {"another user's private ring",
+         [&](const Paths& p) { return asOther([&] { return MakeFile(p.ring, 0600, kRingSize); }) == 0; },
+         [&](const Paths& p) { return p.ring + " belongs to " + owner + ", not to you"; }},
+        {"own ring others may read", [](const Paths& p) { return MakeFile(p.ring, 0644, kRingSize); },
+         [](const Paths& p) { return p.ring + " has mode 0644, not 0600"; }},
+        {"own ring too large", [](const Paths& p) { return MakeFile(p.ring, 0600, kRingSize + 4096); },
+         [](const Paths& p) { return p.ring + " is 86016 bytes, not 81920"; }},
+        {"another user's link to an own ring",
+         [&](const Paths& p) {
+             return MakeFile(p.target, 0600, kRingSize) &&
+                    asOther([&] { return ::symlink(p.target.c_str(), p.ring.c_str()) == 0; }) == 0;
+         },
+         [](const Paths& p) { return p.ring + " is a symbolic link"; }},
+        {"another user's folder",
+         [&](const Paths& p) { return asOther([&] { return ::mkdir(p.ring.c_str(), 0777) == 0; }) == 0; },
+         [](const Paths& p) { return p.ring + " is not a regular file"; }},
+        {"another user's semaphore",
+         [&](const Paths& p) {
+             return ownRing(p) && asOther([&] { return MakeSemaphore(p.semName, p.sem, 0666); }) == 0;
+         },
+         [&](const Paths& p) { return p.sem + " belongs to " + owner + ", not to you"; }},
+        {"own semaphore cut short",
+         [&](const Paths& p) {
+             return ownRing(p) && MakeSemaphore(p.semName, p.sem, 0600) && ::truncate(p.sem.c_str(), 0) == 0;
+         },
+         [](const Paths& p) { return p.sem + " is 0 bytes, not " + std::to_string(sizeof(sem_t)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string channel = UniqueChannel();
+        const Paths p{DebugTrace::RingPath(channel), DebugTrace::SemaphorePath(channel),
+                      DebugTrace::SemaphoreName(channel), DebugTrace::RingPath(channel + "_target")};
+        ASSERT_TRUE(c.plant(p));
+        std::string refusal;
+        EXPECT_EQ(DebugTrace::Open(channel, &refusal), nullptr);
+        EXPECT_EQ(refusal, c.refusal(p));
+        struct stat st {};
+        if (::lstat(p.ring.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_TRUE(Untouched(p.ring)) << "no start record";
+        }
+        if (::lstat(p.target.c_str(), &st) == 0) {
+            EXPECT_TRUE(Untouched(p.target)) << "nothing through the link";
+        }
+        if (::lstat(p.sem.c_str(), &st) == 0 && st.st_size > 0) {
+            EXPECT_EQ(SemaphoreValue(channel), 0) << "never posted";
+        }
+        ::unlink(p.ring.c_str());
+        ::rmdir(p.ring.c_str());
+        ::unlink(p.sem.c_str());
+        ::unlink(p.target.c_str());
+    }
+}
+
+// A ring another viewer sized without reserving its pages, in a folder that
+// is full: the writer refuses it, naming the ring and the reason, instead of
+// dying of SIGBUS at its start record.
+TEST(DebugTrace, AnUnreservedRingInAFullFolderIsARefusalNotASignal)
+{
+    const std::string channel = UniqueChannel();
+    const std::string ring = DebugTrace::RingPath(channel);
+    const testsupport::PrivateShmRun run = testsupport::InPrivateShm("64k", [&] {
+        const int fd = ::open(ring.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::ftruncate(fd, kRingSize) != 0 ||
+            !MakeSemaphore(DebugTrace::SemaphoreName(channel), DebugTrace::SemaphorePath(channel), 0600))
+            return std::string("cannot make the channel");
+        ::close(fd);
+        // Fill the folder.
+        const int filler = ::open("/dev/shm/filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const std::vector<char> page(4096, 'x');
+        while (::write(filler, page.data(), page.size()) > 0) {}
+        ::close(filler);
+        std::string refusal;
+        const bool opened = DebugTrace::Open(channel, &refusal) != nullptr;
+        return opened ? std::string("opened") : refusal;
+    });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text, "cannot reserve 81920 bytes for " + ring + ": No space left on device");
+}
+
+TEST(TraceViewer, MakesAChannelTheWriterJoinsWhateverTheUmask)
+{
+    const std::string channel = UniqueChannel();
+    const mode_t previous = ::umask(0277);
+    std::unique_ptr<TraceViewer> viewer;
+    try {
+        viewer = std::make_unique<TraceViewer>(channel);
+    } catch (...) {
+    }
+    ::umask(previous);
+    ASSERT_NE(viewer, nullptr);
+    for (const std::string& path : {DebugTrace::RingPath(channel), DebugTrace::SemaphorePath(channel)}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+    }
+    std::string refusal;
+    auto trace = DebugTrace::Open(channel, &refusal);
+    ASSERT_NE(trace, nullptr) << refusal;
+    trace->Complete(trace->Reserve("joined"), 1, 1, trace->OpenTime(), kKindMessage, "f", "g", 1);
+    const auto records = viewer->Read(0ms);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].text, "joined");
+}
+
+TEST(TraceViewer, AChannelHeldByAnotherUserIsRefusedNamingItsOwner)
+{
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << testsupport::kNotRoot;
+    const uid_t other = testsupport::OtherUid(0);
+    const std::string channel = UniqueChannel();
+    const std::string ring = DebugTrace::RingPath(channel);
+    ASSERT_EQ(testsupport::AsUser(other, [&] { return MakeFile(ring, 0600, kRingSize) ? 0 : 1; }), 0);
+    std::string refusal;
+    try {
+        TraceViewer viewer(channel);
+    } catch (const std::runtime_error& e) {
+        refusal = e.what();
+    }
+    EXPECT_EQ(refusal,
+              "cannot create the trace ring " + ring + " (a file of " + ipc::DescribeUser(other) + "): File exists");
+    ::unlink(ring.c_str());
+}
+
+// A folder too full for the ring: the viewer refuses, naming the folder, the
+// ring and the reason, and leaves nothing behind; it never dies of SIGBUS.
+TEST(TraceViewer, AFullFolderIsARefusalNotASignal)
+{
+    const std::string channel = UniqueChannel();
+    const testsupport::PrivateShmRun run = testsupport::InPrivateShm("64k", [&] {
+        std::string outcome;
+        try {
+            TraceViewer viewer(channel);
+            viewer.Read(0ms);
+            outcome = "made";
+        } catch (const std::exception& e) {
+            outcome = e.what();
+        }
+        struct stat st {};
+        for (const std::string& path : {DebugTrace::RingPath(channel), DebugTrace::SemaphorePath(channel)})
+            if (::lstat(path.c_str(), &st) == 0)
+                outcome += "; left behind: " + path;
+        return outcome;
+    });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text, "cannot reserve 81920 bytes for the trace ring QTRC_" + channel +
+                            " in /dev/shm: No space left on device");
 }
 
 }  // namespace
