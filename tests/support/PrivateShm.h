@@ -18,19 +18,24 @@ namespace testsupport {
 // belongs to a thread, so call this while the process has only one: in a
 // forked child or before main. Empty when done, else why not (the reason a
 // test skips with).
-inline std::string PrivateShm(const char* size)
+// The same for any folder `where` (it must exist), with mount's tmpfs options.
+inline std::string PrivateTmpfs(const std::string& where, const std::string& options)
 {
     if (geteuid() != 0)
-        return "needs root: mounts a tmpfs of its own at /dev/shm in a private mount namespace";
+        return "needs root: mounts a tmpfs of its own at " + where + " in a private mount namespace";
     if (unshare(CLONE_NEWNS) != 0)
         return std::string("no private mount namespace here: unshare: ") + std::strerror(errno);
     // Nothing mounted from here on may reach the machine's own mount table.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("no private mount namespace here: ") + std::strerror(errno);
-    const std::string options = std::string("size=") + size + ",mode=1777";
-    if (mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-        return std::string("cannot mount a tmpfs at /dev/shm: ") + std::strerror(errno);
+    if (mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return "cannot mount a tmpfs at " + where + ": " + std::strerror(errno);
     return {};
+}
+
+inline std::string PrivateShm(const char* size)
+{
+    return PrivateTmpfs("/dev/shm", std::string("size=") + size + ",mode=1777");
 }
 
 // What InPrivateShm's child did: the text fn returned, or why the child had

@@ -1,15 +1,17 @@
 #pragma once
+#include <cstdio>
 #include <fcntl.h>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateShm.h"
 
 namespace testsupport {
 
+// The status of a child that could not have the folder; the reason is on
+// its stderr.
 inline constexpr int kNoSmallFolder = 123;
 inline const char* kNoSmallFolderWhy = "mounting a tmpfs in a mount namespace of its own is not permitted here";
 
