@@ -28,6 +28,15 @@ bool IsWavName(const std::string& name)
     return ext == ".wav";
 }
 
+// Why the file could not be created, naming its temporary when that was the
+// name refused.
+std::string CreationRefusal(const std::string& temporary, int error)
+{
+    if (temporary.empty())
+        return SystemErrorText(error);
+    return "the temporary file '" + temporary + "' could not be created: " + SystemErrorText(error);
+}
+
 }  // namespace
 
 AudioSaverThread::AudioSaverThread(GuiDispatcher* gui, UiPrompts* prompts)
@@ -93,10 +102,11 @@ void AudioSaverThread::Fail(const std::string& what, const std::string& why)
 std::string AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
 {
     if (IsWavName(fileName_)) {
+        std::string refused;
         try {
-            wav_ = std::make_unique<WavFile>(true, true, fileName_);
+            wav_ = std::make_unique<WavFile>(true, true, fileName_, &refused);
         } catch (const std::system_error& e) {
-            return SystemErrorText(e.code().value());
+            return CreationRefusal(refused, e.code().value());
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -110,7 +120,7 @@ std::string AudioSaverThread::OpenFile(const AudioBlockDescriptor& block)
     std::string temporary;
     const int fd = CreateTemporaryBeside(fileName_, 0644, temporary);
     if (fd < 0)
-        return SystemErrorText(errno);
+        return CreationRefusal(temporary, errno);
     if (!RenameTemporary(temporary, fileName_)) {
         const int error = errno;
         ::close(fd);

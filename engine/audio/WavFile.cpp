@@ -69,7 +69,7 @@ bool WriteAll(int fd, const void* data, std::size_t count)
     return true;
 }
 
-WavFile::WavFile(bool write, bool overwrite, const std::string& name)
+WavFile::WavFile(bool write, bool overwrite, const std::string& name, std::string* refusedTemporary)
 {
     if (!write)
         throw std::runtime_error("WAV File reading is not supported.");
@@ -81,8 +81,12 @@ WavFile::WavFile(bool write, bool overwrite, const std::string& name)
     // replaced, never written through or waited on.
     std::string temporary;
     fd_ = CreateTemporaryBeside(name, 0644, temporary);
-    if (fd_ < 0)
-        throw std::system_error(errno, std::generic_category(), "Failed to create file '" + BaseName(name) + "'.");
+    if (fd_ < 0) {
+        const int error = errno;
+        if (refusedTemporary)
+            *refusedTemporary = temporary;
+        throw std::system_error(error, std::generic_category(), "Failed to create file '" + BaseName(temporary) + "'.");
+    }
     const auto header = HeaderTemplate();
     if (!WriteAll(fd_, header.data(), header.size())) {
         const int error = errno;

@@ -18,8 +18,9 @@ public:
     // The file is put together under a temporary name beside name and then
     // renamed over it, so nothing that stood under the name is followed or
     // opened. Throws std::runtime_error with the message for the user; a
-    // std::system_error when the system refused (its code says why).
-    WavFile(bool write, bool overwrite, const std::string& name);
+    // std::system_error when the system refused (its code says why), with
+    // the temporary in refusedTemporary when given and it was the one refused.
+    WavFile(bool write, bool overwrite, const std::string& name, std::string* refusedTemporary = nullptr);
     // Patches the header and closes the file.
     ~WavFile();
     WavFile(const WavFile&) = delete;

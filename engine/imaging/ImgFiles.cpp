@@ -1,5 +1,6 @@
 #include "engine/imaging/ImgFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,21 +12,37 @@
 
 namespace trv {
 
-std::unique_ptr<ImgDest> ImgDest::Create(const std::string& fileName)
+std::unique_ptr<ImgDest> ImgDest::Create(const std::string& fileName, std::string* refusedTemporary)
 {
     std::string temporary;
     const int fd = CreateTemporaryBeside(fileName, 0666, temporary);
-    if (fd < 0)
+    // A second descriptor of the same open file keeps the temporary's lock
+    // from the close, which reports what a delayed write failed, until the
+    // rename is done: without it a cleaner could take the finished file for
+    // a leftover.
+    const int lock = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock < 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::unlink(temporary.c_str());
+            ::close(fd);
+        }
+        if (refusedTemporary)
+            *refusedTemporary = temporary;
+        errno = error;
         return nullptr;
+    }
     std::unique_ptr<ImgDest> dest;
     try {
         dest = FromDescriptor(fd);
     } catch (...) {
         ::unlink(temporary.c_str());
+        ::close(lock);
         throw;
     }
     dest->temporary_ = std::move(temporary);
     dest->finalName_ = fileName;
+    dest->lock_ = lock;
     return dest;
 }
 
@@ -47,6 +64,8 @@ ImgDest::~ImgDest()
         ::close(fd_);
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 bool ImgDest::WriteThrough(const uint8_t* data, std::size_t size) noexcept
@@ -117,8 +136,13 @@ bool ImgDest::Close() noexcept
         } else if (!RenameTemporary(temporary_, finalName_)) {
             failed_ = true;
             error_ = errno;
+            renameRefused_ = true;
         }
         temporary_.clear();
+    }
+    if (lock_ >= 0) {
+        ::close(lock_);
+        lock_ = -1;
     }
     return !failed_;
 }

@@ -15,9 +15,11 @@ public:
     // Writes to a new temporary file beside fileName (mode 0666 less the
     // umask) that takes the name, replacing a file of that name, only when
     // Close succeeds: a process killed halfway leaves no partial image under
-    // the name, only a hidden ".<name>.<pid>-<n>.part". None when the
-    // temporary cannot be created.
-    static std::unique_ptr<ImgDest> Create(const std::string& fileName);
+    // the name, only a hidden ".<name>.<pid>-<n>.part", which its lock marks
+    // as a live writer's until then. None when the temporary cannot be
+    // created, with errno, and the name that could not be made in
+    // refusedTemporary when given.
+    static std::unique_ptr<ImgDest> Create(const std::string& fileName, std::string* refusedTemporary = nullptr);
     // Writes to an open descriptor and closes it at the end.
     static std::unique_ptr<ImgDest> FromDescriptor(int fd);
     // Removes a temporary that did not take its name.
@@ -53,6 +55,8 @@ public:
     bool Failed() const noexcept { return failed_; }
     // The system's error (errno) of the write, close or rename that failed; 0 for none.
     int SystemError() const noexcept { return error_; }
+    // The write went well but the file could not take its name.
+    bool RenameRefused() const noexcept { return renameRefused_; }
 
     static constexpr std::size_t kChunk = 1 << 18;
 
@@ -63,7 +67,9 @@ private:
     int fd_;
     std::string temporary_;  // Create's file until it takes finalName_
     std::string finalName_;
+    int lock_ = -1;  // holds the temporary's lock until its rename
     bool failed_ = false;
+    bool renameRefused_ = false;
     int error_ = 0;
     std::size_t used_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;

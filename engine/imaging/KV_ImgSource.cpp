@@ -37,11 +37,11 @@ auto Guarded(Call call) -> decltype(call())
     }
 }
 
-template <class Handle>
-std::unique_ptr<Handle> OpenFile(const std::string& fileName, std::unique_ptr<Handle> (*open)(const std::string&))
+template <class Open>
+auto OpenFile(const std::string& fileName, Open open) -> decltype(open(fileName))
 {
     try {
-        std::unique_ptr<Handle> handle = open(fileName);
+        auto handle = open(fileName);
         if (!handle)
             SetImgLastError(IMG_ERR_FILE_OPEN);
         return handle;
@@ -69,9 +69,9 @@ KV_ImgSource::KV_ImgSource(const ImageCodecProbe& probe)
         throw std::runtime_error(failure);
 }
 
-std::unique_ptr<ImgDest> KV_ImgSource::OpenFileDest(const std::string& fileName)
+std::unique_ptr<ImgDest> KV_ImgSource::OpenFileDest(const std::string& fileName, std::string* refusedTemporary)
 {
-    return OpenFile(fileName, ImgDest::Create);
+    return OpenFile(fileName, [&](const std::string& name) { return ImgDest::Create(name, refusedTemporary); });
 }
 
 bool KV_ImgSource::WriteJPG(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -125,19 +125,21 @@ bool KV_ImgSource::WriteBMP(ImgDest* dest, const uint8_t* pixels, int32_t width,
         [&] { return imgcodec::WriteBmp(*dest, pixels, width, height, static_cast<std::size_t>(rowBytes)); });
 }
 
-bool KV_ImgSource::CloseDest(std::unique_ptr<ImgDest> dest, int* systemError)
+bool KV_ImgSource::CloseDest(std::unique_ptr<ImgDest> dest, int* systemError, bool* renameRefused)
 {
     if (!dest)
         return Fail(IMG_ERR_BAD_PARAM);
     const bool closed = dest->Close();
     if (systemError)
         *systemError = dest->SystemError();
+    if (renameRefused)
+        *renameRefused = dest->RenameRefused();
     return closed ? true : Fail(IMG_ERR_FILE_WRITE);
 }
 
 std::unique_ptr<ImgSrc> KV_ImgSource::OpenFileSource(const std::string& fileName)
 {
-    return OpenFile(fileName, ImgSrc::Open);
+    return OpenFile(fileName, &ImgSrc::Open);
 }
 
 namespace {

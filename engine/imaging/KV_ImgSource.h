@@ -30,8 +30,9 @@ public:
     int32_t GetLastError() const noexcept { return ImgLastError(); }
 
     // Creates the file, which replaces an existing one when CloseDest
-    // succeeds (see ImgDest::Create); none on failure.
-    std::unique_ptr<ImgDest> OpenFileDest(const std::string& fileName);
+    // succeeds (see ImgDest::Create); none on failure, with errno and the
+    // temporary that could not be created in refusedTemporary when given.
+    std::unique_ptr<ImgDest> OpenFileDest(const std::string& fileName, std::string* refusedTemporary = nullptr);
     // bitsPerPixel 24; quality is clamped to 1-100; flags 0 or IMG_JPG_INPUT_YCBCR.
     bool WriteJPG(ImgDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                   int64_t rowBytes, int32_t quality, uint32_t flags);
@@ -49,8 +50,8 @@ public:
                   int64_t rowBytes);
     // Completes and closes the file, which then takes its name; false when
     // any write, the close or the rename failed, with the system's error
-    // in systemError when given.
-    bool CloseDest(std::unique_ptr<ImgDest> dest, int* systemError = nullptr);
+    // in systemError and whether it was the rename in renameRefused when given.
+    bool CloseDest(std::unique_ptr<ImgDest> dest, int* systemError = nullptr, bool* renameRefused = nullptr);
 
     // Opens the file for reading; none on failure.
     std::unique_ptr<ImgSrc> OpenFileSource(const std::string& fileName);

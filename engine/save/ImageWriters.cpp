@@ -59,10 +59,11 @@ bool ImageWriters::WriteFormat(int32_t code, const std::string& fileName, uint8_
     }
 }
 
-bool ImageWriters::Failed(int32_t code, int systemError) noexcept
+bool ImageWriters::Failed(int32_t code, int systemError, NameRefusal refusal) noexcept
 {
     lastWriteError_ = code;
     lastSystemError_ = systemError;
+    lastNameRefusal_ = refusal;
     SetImgLastError(code);
     return false;
 }
@@ -74,10 +75,13 @@ std::unique_ptr<ImgDest> ImageWriters::Open(const std::string& fileName, int32_t
         Failed(IMG_ERR_BAD_PARAM);
         return nullptr;
     }
-    std::unique_ptr<ImgDest> dest = imaging_.OpenFileDest(fileName);
+    std::unique_ptr<ImgDest> dest = imaging_.OpenFileDest(fileName, &lastTemporary_);
     if (!dest) {
         const int32_t code = imaging_.GetLastError();
-        Failed(code, code == IMG_ERR_FILE_OPEN ? errno : 0);
+        if (code == IMG_ERR_FILE_OPEN)
+            Failed(code, errno, NameRefusal::Temporary);
+        else
+            Failed(code);
     }
     return dest;
 }
@@ -93,7 +97,9 @@ bool ImageWriters::Finish(std::unique_ptr<ImgDest> dest, bool written)
         return Failed(code, systemError);
     }
     int systemError = 0;
-    return imaging_.CloseDest(std::move(dest), &systemError) || Failed(imaging_.GetLastError(), systemError);
+    bool renameRefused = false;
+    return imaging_.CloseDest(std::move(dest), &systemError, &renameRefused) ||
+           Failed(imaging_.GetLastError(), systemError, renameRefused ? NameRefusal::Replace : NameRefusal::None);
 }
 
 bool ImageWriters::FinishWrites(std::unique_ptr<ImgDest> dest)

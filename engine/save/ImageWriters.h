@@ -65,6 +65,12 @@ public:
     // was writing, extension added.
     int LastWriteSystemError() const noexcept { return lastSystemError_; }
     const std::string& LastWriteFile() const noexcept { return lastWriteFile_; }
+    // Whether the last failed write was refused a name: its temporary could
+    // not be created (LastWriteTemporary() is the last name tried), or the
+    // file it wrote could not replace what stands under LastWriteFile().
+    enum class NameRefusal { None, Temporary, Replace };
+    NameRefusal LastNameRefusal() const noexcept { return lastNameRefusal_; }
+    const std::string& LastWriteTemporary() const noexcept { return lastTemporary_; }
 
     // The name with the extension appended when its own differs, compared
     // without case (a.jpeg -> a.jpeg.JPG, b.JPG stays).
@@ -79,12 +85,14 @@ private:
     bool Finish(std::unique_ptr<ImgDest> dest, bool written);
     // Finish for a writer that wrote through the file itself.
     bool FinishWrites(std::unique_ptr<ImgDest> dest);
-    bool Failed(int32_t code, int systemError = 0) noexcept;
+    bool Failed(int32_t code, int systemError = 0, NameRefusal refusal = NameRefusal::None) noexcept;
 
     KV_ImgSource imaging_;
     int32_t lastWriteError_ = IMG_ERR_NONE;
     int lastSystemError_ = 0;
     std::string lastWriteFile_;
+    NameRefusal lastNameRefusal_ = NameRefusal::None;
+    std::string lastTemporary_;
 };
 
 }  // namespace trv

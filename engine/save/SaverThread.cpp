@@ -222,7 +222,20 @@ void SaverThread::Record(FrameDescriptor& frame)
             return;
     }
     if (recordFailedCallback_) {
-        std::string why = KV_ImgSource::ErrorText(LastWriteError());
+        // A name refused says which name, rather than an open or a write
+        // failing on a file that is not there.
+        std::string why;
+        switch (LastNameRefusal()) {
+            case NameRefusal::Temporary:
+                why = "the temporary file '" + LastWriteTemporary() + "' could not be created";
+                break;
+            case NameRefusal::Replace:
+                why = "the file could not be replaced";
+                break;
+            case NameRefusal::None:
+                why = KV_ImgSource::ErrorText(LastWriteError());
+                break;
+        }
         if (LastWriteSystemError() != 0)
             why += ": " + SystemErrorText(LastWriteSystemError());
         recordFailedCallback_("Record stopped because frame " + std::to_string(frame.frameNumber) +

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,29 @@ bool AllDigits(const std::string& text, std::size_t from, std::size_t to)
     return true;
 }
 
+// A lock on the whole file, however far it grows; false with errno when it
+// is held elsewhere (EAGAIN, EACCES) or the file system takes none.
+bool LockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name still stands for the open file: not removed, not replaced.
+bool NamesFile(int dirFd, const char* name, int fd)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named);
+}
+
 }  // namespace
 
 int CreateTemporaryBeside(const std::string& fileName, mode_t mode, std::string& temporary)
@@ -37,12 +59,30 @@ int CreateTemporaryBeside(const std::string& fileName, mode_t mode, std::string&
     const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     const std::string base = fileName.substr(folder.size(), kTemporaryBaseMax);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // A leftover of a killed process whose id came round again is passed over.
+        // A leftover of a killed process whose id came round again, or a
+        // writer with the same id in another pid namespace, is passed over.
         temporary = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + kSuffix;
         const int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // Until the lock is taken a cleaner may judge the new file a leftover:
+        // it then holds its own lock on it, or has removed the name already.
+        // Either way the file is left to it and the next name taken. Without
+        // locks on this file system no cleaner removes anything.
+        if (!LockWholeFile(fd, F_WRLCK) && (errno == EAGAIN || errno == EACCES)) {
+            ::close(fd);
+            continue;
+        }
+        if (!NamesFile(AT_FDCWD, temporary.c_str(), fd)) {
+            ::close(fd);
+            continue;
+        }
+        return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -85,18 +125,25 @@ std::size_t RemoveStaleTemporaries(const std::string& folder)
     const uid_t me = ::geteuid();
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        const pid_t process = TemporaryProcess(name);
-        if (process <= 0)
+        const char* name = entry->d_name;
+        if (TemporaryProcess(name) <= 0)
             continue;
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+        struct stat named {};
+        if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) || named.st_uid != me)
             continue;
-        // EPERM: the process runs under another user; only ESRCH says it is gone.
-        if (::kill(process, 0) == 0 || errno != ESRCH)
+        // Not through a link and without waiting, should the name change
+        // meanwhile; the descriptor is checked to be the file looked at.
+        const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+        struct stat opened {};
+        // A live writer's lock refuses ours. The name goes only while the
+        // lock is held and still stands for the locked file, so a writer that
+        // made the file under it a moment ago sees it gone and takes another.
+        if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && LockWholeFile(fd, F_RDLCK) &&
+            NamesFile(dirFd, name, fd) && ::unlinkat(dirFd, name, 0) == 0)
             ++removed;
+        ::close(fd);
     }
     ::closedir(dir);
     return removed;

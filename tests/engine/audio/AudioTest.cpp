@@ -20,6 +20,7 @@
 #include "engine/trvcore/TRVCore.h"
 #include "sim/source/AudioTones.h"
 #include "tests/engine/support/EngineBench.h"
+#include "tests/engine/support/TemporaryNames.h"
 
 namespace {
 
@@ -334,10 +335,16 @@ TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecordingWithTheReason)
     std::filesystem::create_directory(folder + "/folder.wav");
     struct Case {
         std::string file;
-        const char* why;
+        std::string why;
     };
+    // Where the temporary could not be made the reason names it, else the file.
+    const std::string missing = folder + "/no such folder/";
+    const std::string pid = std::to_string(::getpid());
     const Case cases[] = {
-        {folder + "/no such folder/take.wav", "No such file or directory"},
+        {missing + "take.wav", "the temporary file '" + missing + ".take.wav." + pid +
+                                   "-N.part' could not be created: No such file or directory"},
+        {missing + "take.pcm", "the temporary file '" + missing + ".take.pcm." + pid +
+                                   "-N.part' could not be created: No such file or directory"},
         {folder + "/" + std::string(260, 'a') + ".wav", "File name too long"},
         {folder + "/" + std::string(260, 'a') + ".pcm", "File name too long"},
         {folder + "/folder.wav", "Is a directory"},
@@ -347,7 +354,7 @@ TEST_F(AudioRecording, AFileThatCannotBeCreatedEndsTheRecordingWithTheReason)
         core->StartRecording(false, 0, 0, -1, "", "", true, c.file);
         ASSERT_TRUE(
             ServeUntil([&] { return !core->AudioGrab()->StopReason().empty() && (AudioState() & kCapture) == 0; }));
-        EXPECT_EQ(core->AudioGrab()->StopReason(),
+        EXPECT_EQ(enginetest::CountMasked(core->AudioGrab()->StopReason()),
                   "Record stopped because the audio file '" + c.file + "' could not be created (" + c.why + ")");
         core->StopRecording();
         EXPECT_FALSE(core->IsRecording());

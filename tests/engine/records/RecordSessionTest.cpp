@@ -1,7 +1,6 @@
 // Where a recording's files go: folder patterns and their numbered folders,
 // the checks at start, and the names of the image and audio files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "engine/records/RecordSession.h"
+#include "platform/file/TemporaryFile.h"
 
 namespace trv {
 namespace {
@@ -156,21 +156,21 @@ TEST_F(RecordSessionTest, RecordingsOfOneRunGetTheirFoldersAndFileNames)
 }
 
 // A new recording into a folder first removes the temporaries a killed
-// recording left there; which ones go is the platform's test.
+// recording left there, told by their writer's lock, not by the process id in
+// the name; which ones go is the platform's test.
 TEST_F(RecordSessionTest, ARecordingRemovesTheTemporariesOfAKilledOne)
 {
-    const pid_t dead = ::fork();
-    if (dead == 0)
-        _exit(0);
-    ::waitpid(dead, nullptr, 0);
-    const std::string stale = out_ + "/.Frame_137.png." + std::to_string(dead) + "-6087.part";
-    const std::string live = out_ + "/.Frame_138.png." + std::to_string(::getpid()) + "-1.part";
+    // Nobody holds it, though the process its name carries (this one) runs.
+    const std::string stale = out_ + "/.Frame_137.png." + std::to_string(::getpid()) + "-6087.part";
     std::ofstream(stale).put('x');
-    std::ofstream(live).put('x');
+    std::string live;
+    const int fd = CreateTemporaryBeside(out_ + "/Frame_138.png", 0600, live);
+    ASSERT_GE(fd, 0);
     RecordSession session;
     EXPECT_EQ(session.Prepare({true, false, out_, "Frame_#", ".png", "", ""}).error, RecordError::None);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));
+    ::close(fd);
 }
 
 TEST(RecordNamingTest, FolderPatternsAndFileNames)

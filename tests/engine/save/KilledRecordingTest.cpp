@@ -1,6 +1,7 @@
 // A recording whose process is killed (SIGKILL) while it writes a frame:
 // every file under a frame's name is a whole image, and the WAV file plays up
 // to its last block. Checked with outside readers (pngcheck, netpbm, sox).
+// The temporary of the frame it was writing is left to the next recording.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -17,6 +18,7 @@
 #include "engine/audio/AudioGrabThread.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/trvcore/TRVCore.h"
+#include "platform/file/TemporaryFile.h"
 #include "platform/ipc/IpcName.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"
 #include "tests/engine/support/EngineBench.h"
@@ -188,6 +190,10 @@ TEST_F(KilledRecording, LeavesOnlyWholeFramesAndAWavFileThatPlays)
     ASSERT_LE(leftovers.size(), 1u);
     for (const std::string& name : leftovers)
         EXPECT_TRUE(IsTemporaryName(name)) << name;
+    // Its lock went with the process: the next recording's cleaner takes it.
+    EXPECT_EQ(trv::RemoveStaleTemporaries(dir.Path().string()), leftovers.size());
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / name)) << name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // write that fails ends the recording with its reason and leaves no file.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "sim/source/SourceConfig.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"
 #include "tests/engine/support/EngineBench.h"
+#include "tests/engine/support/TemporaryNames.h"
 #include "trvapi32_props.h"
 
 namespace {
@@ -214,9 +216,10 @@ TEST_F(RecordThroughEngine, AWriteThatFailsEndsTheRecordingWithItsReasonAndLeave
     ASSERT_NO_FATAL_FAILURE(Boot(R"({ "mode": "640x480p60", "motion": 0 })"));
 
     // The record folder is gone.
-    EXPECT_EQ(Record(trv::RECORD_FORMAT_PNG24, -1, dir.File("removed/") + "f", ""),
+    EXPECT_EQ(enginetest::CountMasked(Record(trv::RECORD_FORMAT_PNG24, -1, dir.File("removed/") + "f", "")),
               "Record stopped because frame 1 could not be written to '" + dir.File("removed/") +
-                  "f1.PNG' (error on file open: No such file or directory)");
+                  "f1.PNG' (the temporary file '" + dir.File("removed/") + ".f1.PNG." + std::to_string(getpid()) +
+                  "-N.part' could not be created: No such file or directory)");
     EXPECT_TRUE(Files().empty());
 
     // A file-size limit cuts the first frame short (SIGXFSZ ignored, so the

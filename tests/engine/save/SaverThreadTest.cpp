@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,10 @@
 #include "engine/testing/ManualGuiDispatcher.h"
 #include "engine/testing/RecordingUiPrompts.h"
 #include "tests/engine/support/ServeUntil.h"
+#include "tests/engine/support/TemporaryNames.h"
 #include "engine/records/RecordFormat.h"
 #include "engine/save/SaverThread.h"
+#include "platform/file/TemporaryFile.h"
 #include "tests/engine/imaging/ImagingTestSupport.h"
 #include "tests/engine/save/TestSnapshots.h"
 #include "tests/support/ChildProcess.h"
@@ -31,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using FrameQueue = ThreadResourceQueue<FrameDescriptor>;
+using enginetest::CountMasked;
 
 class SaverTest : public ::testing::Test {
 protected:
@@ -264,15 +268,20 @@ TEST_F(SaverTest, AFailedRecordWriteIsReportedOncePerRecording)
     FrameDescriptor& f1 = Frame(1, FRAME_RECORD);
     FrameDescriptor& f2 = Frame(2, FRAME_RECORD);
     EXPECT_EQ(Pass({&f1, &f2}).size(), 2u);
-    EXPECT_EQ(reasons, std::vector<std::string>{"Record stopped because frame 1 could not be written to '" +
-                                                dir.File("missing/") +
-                                                "rec1.JPG' (error on file open: No such file or directory)"});
+    const std::string pid = std::to_string(getpid());
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(CountMasked(reasons[0]), "Record stopped because frame 1 could not be written to '" +
+                                           dir.File("missing/") + "rec1.JPG' (the temporary file '" +
+                                           dir.File("missing/") + ".rec1.JPG." + pid +
+                                           "-N.part' could not be created: No such file or directory)");
     saver->SetFormat(RECORD_FORMAT_JPG24);  // a new recording
     f2.flags |= FRAME_RECORD;
     Pass({&f2});
     ASSERT_EQ(reasons.size(), 2u);
-    EXPECT_EQ(reasons[1], "Record stopped because frame 2 could not be written to '" + dir.File("missing/") +
-                              "rec2.JPG' (error on file open: No such file or directory)");
+    EXPECT_EQ(CountMasked(reasons[1]), "Record stopped because frame 2 could not be written to '" +
+                                           dir.File("missing/") + "rec2.JPG' (the temporary file '" +
+                                           dir.File("missing/") + ".rec2.JPG." + pid +
+                                           "-N.part' could not be created: No such file or directory)");
 }
 
 // The reason of a failed record write carries the file and the system's words.
@@ -287,41 +296,91 @@ TEST_F(SaverTest, ARecordFailureNamesTheFileAndTheSystemsReason)
     };
     std::vector<std::string> skipped;
 
-    // A folder this user may not write to: a child as another user records
-    // into a folder of root's, and sends the reason back through a pipe.
+    // The names a recording's temporary would take are taken (as by a
+    // writer with the same process id in another pid namespace): the
+    // reason names the last one tried. The next count is learnt from a
+    // temporary made here, in the same process as the saver.
+    const std::string taken = dir.File("taken");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    std::string probe;
+    const int probeFd = CreateTemporaryBeside(taken + "/probe", 0600, probe);
+    ASSERT_GE(probeFd, 0);
+    close(probeFd);
+    std::filesystem::remove(probe);
+    const unsigned next = static_cast<unsigned>(std::stoul(probe.substr(probe.rfind('-') + 1))) + 1;
+    auto temporaryOf = [&](unsigned count) {
+        return taken + "/.f1.PNG." + std::to_string(getpid()) + "-" + std::to_string(count) + ".part";
+    };
+    for (unsigned count = next; count < next + 100; ++count)
+        imgtest::WriteBytes(temporaryOf(count), {});
+    setUp(*saver, RECORD_FORMAT_PNG24, taken + "/f");
+    EXPECT_EQ(Pass({&Frame(1, FRAME_RECORD)}).size(), 1u);
+    EXPECT_EQ(reason, "Record stopped because frame 1 could not be written to '" + taken +
+                          "/f1.PNG' (the temporary file '" + temporaryOf(next + 99) +
+                          "' could not be created: File exists)");
+    EXPECT_FALSE(imgtest::FileExists(taken + "/f1.PNG"));
+
+    // Two folders of root's: one this user may not write to, and a sticky one
+    // shared with everyone where another user has the frame's name. A child as
+    // the one user records into each and sends the reason back through a pipe.
     const std::string locked = dir.File("locked");
+    const std::string sticky = dir.File("sticky");
     ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    imgtest::WriteBytes(sticky + "/f1.PNG", {'o', 't', 'h', 'e', 'r'});
     if (geteuid() == 0) {
-        int channel[2];
-        ASSERT_EQ(pipe(channel), 0);
-        const int status = testsupport::InChild([&] {
-            if (setresgid(40001, 40001, 40001) != 0 || setresuid(40001, 40001, 40001) != 0)
-                return 90;
-            // A saver of its own, its step driven here: a child of a threaded
-            // process starts no threads.
-            std::string childReason;
-            FrameQueue out;
-            SaverThread own(&snapshots, &gui, &prompts);
-            own.SetOutputQueue(&out);
-            own.SetRecordFailedCallback([&](const std::string& r) { childReason = r; });
-            setUp(own, RECORD_FORMAT_PNG24, locked + "/f");
-            FrameDescriptor& f = Frame(1, FRAME_RECORD, 640, 480);
-            own.InputQueue()->Push(&f);
-            own.Step();
-            if (write(channel[1], childReason.data(), childReason.size()) != static_cast<ssize_t>(childReason.size()))
-                return 91;
-            return out.Pop(0) == &f ? 0 : 92;
-        });
-        close(channel[1]);
-        char buffer[512] = {};
-        const ssize_t n = read(channel[0], buffer, sizeof buffer - 1);
-        close(channel[0]);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
-                  "Record stopped because frame 1 could not be written to '" + locked +
-                      "/f1.PNG' (error on file open: Permission denied)");
+        ASSERT_EQ(chown((sticky + "/f1.PNG").c_str(), 40002, 40002), 0);
+        auto reasonAsUser = [&](const std::string& prefix, pid_t& child) {
+            int channel[2];
+            if (pipe(channel) != 0)
+                return std::string("no pipe");
+            child = fork();
+            if (child == 0) {
+                close(channel[0]);
+                if (setresgid(40001, 40001, 40001) != 0 || setresuid(40001, 40001, 40001) != 0)
+                    _exit(90);
+                // A saver of its own, its step driven here: a child of a
+                // threaded process starts no threads.
+                std::string childReason;
+                FrameQueue out;
+                SaverThread own(&snapshots, &gui, &prompts);
+                own.SetOutputQueue(&out);
+                own.SetRecordFailedCallback([&](const std::string& r) { childReason = r; });
+                setUp(own, RECORD_FORMAT_PNG24, prefix);
+                FrameDescriptor& f = Frame(1, FRAME_RECORD, 640, 480);
+                own.InputQueue()->Push(&f);
+                own.Step();
+                if (write(channel[1], childReason.data(), childReason.size()) !=
+                    static_cast<ssize_t>(childReason.size()))
+                    _exit(91);
+                _exit(out.Pop(0) == &f ? 0 : 92);
+            }
+            close(channel[1]);
+            std::string text;
+            char buffer[512];
+            for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+                text.append(buffer, static_cast<std::size_t>(n));
+            close(channel[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            return text;
+        };
+        pid_t child = 0;
+        const std::string refused = reasonAsUser(locked + "/f", child);
+        EXPECT_EQ(CountMasked(refused), "Record stopped because frame 1 could not be written to '" + locked +
+                                            "/f1.PNG' (the temporary file '" + locked + "/.f1.PNG." +
+                                            std::to_string(child) +
+                                            "-N.part' could not be created: Permission denied)");
+        EXPECT_EQ(reasonAsUser(sticky + "/f", child),
+                  "Record stopped because frame 1 could not be written to '" + sticky +
+                      "/f1.PNG' (the file could not be replaced: Operation not permitted)");
+        EXPECT_EQ(imgtest::ReadBytes(sticky + "/f1.PNG"), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 1) << "the temporary is gone";
     } else {
-        skipped.push_back("read-only folder: needs root for a child of another user");
+        skipped.push_back("read-only and sticky folders: needs root for a child of another user");
     }
 
     // A full disk: a tmpfs of 64 KiB mounted for the test.

@@ -300,6 +300,10 @@ TEST_F(Writers, FailedWritesGiveFalseAndLeaveNoFile)
     for (int code = 0; code <= 12; ++code) {
         EXPECT_FALSE(writers.WriteFormat(code, missing, 1, px16.data(), px8.data(), 640, 480)) << code;
         EXPECT_EQ(writers.LastWriteError(), trv::IMG_ERR_FILE_OPEN) << code;
+        // The name that could not be made is the temporary's.
+        EXPECT_EQ(writers.LastNameRefusal(), ImageWriters::NameRefusal::Temporary) << code;
+        EXPECT_EQ(writers.LastWriteTemporary().rfind(dir.File("gone") + "/.frame", 0), 0u)
+            << writers.LastWriteTemporary();
     }
 
     // A file-size limit cuts every write short (SIGXFSZ ignored, so write fails with EFBIG).
@@ -311,7 +315,8 @@ TEST_F(Writers, FailedWritesGiveFalseAndLeaveNoFile)
             const std::string name = dir.File("limited" + std::to_string(code));
             if (writers.WriteFormat(code, name, 1, px16.data(), px8.data(), 640, 480))
                 return 10 + code;
-            if (writers.LastWriteError() != trv::IMG_ERR_FILE_WRITE)
+            if (writers.LastWriteError() != trv::IMG_ERR_FILE_WRITE ||
+                writers.LastNameRefusal() != ImageWriters::NameRefusal::None)
                 return 30 + code;
             for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
                 if (entry.path().filename().string().find("limited") != std::string::npos)
