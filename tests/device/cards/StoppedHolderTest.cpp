@@ -163,7 +163,7 @@ TEST_F(StoppedHolder, ACardWhoseLockIsHeldStaysListedAndOpensBusy)
 
     kill(holder, SIGCONT);
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holder status " << status;
     WriteByte(toUser[1], 'g');
     ASSERT_EQ(waitpid(user, &status, 0), user);
     EXPECT_TRUE(WIFEXITED(status));
