@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -506,7 +507,11 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     trv::GrabThread& grab = *Core().Grab();
     trv::GenericThread& saver = *Core().Saver()->Thread();
-    grab.SetBudgetCallback([] { return int64_t(16) << 20; });
+    // The ring's frame budget, which the test raises to let the grab worker
+    // read on while the save worker is held.
+    constexpr int64_t kBudget = int64_t(16) << 20;
+    std::atomic<int64_t> budget{kBudget};
+    grab.SetBudgetCallback([&budget] { return budget.load(); });
     const std::string kFull = "Capture stopped because grabber frame buffer was full";
     for (const char* button : {"BTN_RecStop", "BTN_Close"}) {
         SCOPED_TRACE(button);
@@ -520,14 +525,22 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
         Click(Button("BTN_RecStart"));
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
 
-        // Six seconds of frames against 198 slots: the store halts.
-        saver.Pause();
+        // Six seconds of frames against 198 slots: the store halts. The save
+        // worker stays held until the stop runs, so the read-out cannot end
+        // before: the grab worker reads only as many frames as the raised
+        // budget takes (it may have spent the old one), the first of them
+        // from the halted store.
+        Hold(saver);
         time_.advance(std::chrono::milliseconds(6000));
-        saver.Resume();
+        budget = kBudget + (int64_t(8) << 20);
+        {
+            trv::ScopedPause wake(*grab.Thread());
+        }  // leaves its wait for a frame of the old budget
         ASSERT_TRUE(consoletest::WaitUntil(
             [&] { return (grab.Thread()->State() & trv::GRAB_STATE_DRAINING) != 0 && Main().Record().IsRecording(); }));
         ASSERT_GT(grab.GetBufferFill(), 20) << "the read-out has frames left";
-        Click(MainControl<QPushButton>(button));
+        ASSERT_TRUE(StopWithHeldWorker(saver, MainControl<QPushButton>(button)));
+        budget = kBudget;
         EXPECT_FALSE(Core().IsRecording());
         ASSERT_TRUE(WaitRecordEnd());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(kFull) == fullBefore + 1; }));
