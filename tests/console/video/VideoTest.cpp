@@ -28,6 +28,27 @@ std::string HdmiBench(const std::string& source)
     return R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source + " } } ] }";
 }
 
+// Model time moves with the grab worker's waits alone (the library's inside
+// its calls included): the other threads' waits pass in real time. Otherwise
+// they would run the model's clock past a short outage while the grab worker
+// is busy with a frame.
+class GrabPacedSleeper final : public trv::Sleeper {
+public:
+    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
+    void sleepFor(std::chrono::milliseconds ms) override
+    {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        if (std::string(name) == "Grab")
+            time_.sleepFor(ms);
+        else
+            std::this_thread::sleep_for(ms);
+    }
+
+private:
+    enginetest::PacedTime& time_;
+};
+
 class VideoTest : public ShellFixture {
 protected:
     TVideo& Video() { return *app_->Forms().video; }
@@ -63,6 +84,11 @@ protected:
         std::filesystem::create_directories(dir);
         return dir;
     }
+
+    // A test that installs it leaves it to the workers until the console is
+    // stopped: one may have fetched it just before the test restores the
+    // clock, and still be inside it.
+    GrabPacedSleeper grabPaced_{time_};
 };
 
 // Y'CbCr (Cr, Y, Cb order) to R'G'B' as the formula of the window, for the expected colours.
@@ -239,27 +265,6 @@ TEST_F(VideoTest, ALostSignalOfTheModelShowsNoSignal)
     consoletest::SaveScreenshot(Video(), "video_model_no_signal");
 }
 
-// Model time moves with the grab worker's waits alone (the library's inside
-// its calls included): the other threads' waits pass in real time. Otherwise
-// they would run the model's clock past a short outage while the grab worker
-// is busy with a frame.
-class GrabPacedSleeper final : public trv::Sleeper {
-public:
-    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
-    void sleepFor(std::chrono::milliseconds ms) override
-    {
-        char name[16] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        if (std::string(name) == "Grab")
-            time_.sleepFor(ms);
-        else
-            std::this_thread::sleep_for(ms);
-    }
-
-private:
-    enginetest::PacedTime& time_;
-};
-
 // A hot-plug pulse long enough to take the source's link down (the source
 // drops it 100 ms into the pulse and brings it back 200 ms after) shows "No
 // Signal" while the link is down: the grab worker sees the loss within two
@@ -269,8 +274,7 @@ private:
 TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture)
 {
     ASSERT_NO_FATAL_FAILURE(OpenLive(R"({ "mode": "1920x1080p60" })"));
-    GrabPacedSleeper sleeper(time_);
-    trv::ScopedTime paced(&sleeper, &time_);
+    trv::ScopedTime paced(&grabPaced_, &time_);
     sim::VideoSource& source = sim::CaptureOf(bench_->card(0))->activeSource();
     const int64_t framePeriod = sim::VideoSource::framePeriodNs(source.settings().video.mode);
     const auto now = [&] { return bench_->clock().nowNs(); };
