@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -508,10 +509,11 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
     trv::GrabThread& grab = *Core().Grab();
     trv::GenericThread& saver = *Core().Saver()->Thread();
     // The ring's frame budget, which the test raises to let the grab worker
-    // read on while the save worker is held.
+    // read on while the save worker is held. The callback owns it: the grab
+    // worker asks it until the console stops, after the test.
     constexpr int64_t kBudget = int64_t(16) << 20;
-    std::atomic<int64_t> budget{kBudget};
-    grab.SetBudgetCallback([&budget] { return budget.load(); });
+    const auto budget = std::make_shared<std::atomic<int64_t>>(kBudget);
+    grab.SetBudgetCallback([budget] { return budget->load(); });
     const std::string kFull = "Capture stopped because grabber frame buffer was full";
     for (const char* button : {"BTN_RecStop", "BTN_Close"}) {
         SCOPED_TRACE(button);
@@ -532,7 +534,7 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
         // from the halted store.
         Hold(saver);
         time_.advance(std::chrono::milliseconds(6000));
-        budget = kBudget + (int64_t(8) << 20);
+        budget->store(kBudget + (int64_t(8) << 20));
         {
             trv::ScopedPause wake(*grab.Thread());
         }  // leaves its wait for a frame of the old budget
@@ -540,7 +542,7 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
             [&] { return (grab.Thread()->State() & trv::GRAB_STATE_DRAINING) != 0 && Main().Record().IsRecording(); }));
         ASSERT_GT(grab.GetBufferFill(), 20) << "the read-out has frames left";
         ASSERT_TRUE(StopWithHeldWorker(saver, MainControl<QPushButton>(button)));
-        budget = kBudget;
+        budget->store(kBudget);
         EXPECT_FALSE(Core().IsRecording());
         ASSERT_TRUE(WaitRecordEnd());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(kFull) == fullBefore + 1; }));
