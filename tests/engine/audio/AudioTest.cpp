@@ -298,6 +298,7 @@ TEST_F(AudioRecording, StopReturnsOnceTheFileIsComplete)
         core->StopRecording();
         const bool exists = std::filesystem::exists(file);
         const std::vector<uint8_t> bytes = ReadFile(file);
+        gui_.processPending();  // a stop that did not wait leaves the closure queued
         EXPECT_TRUE(stopWaited);
         ASSERT_TRUE(exists);
         const int64_t captured = core->AudioGrab()->BytesCaptured();
