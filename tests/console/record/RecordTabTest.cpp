@@ -526,6 +526,11 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Button("BTN_RecStart")->isEnabled(); })) << Errs();
         Click(Button("BTN_RecStart"));
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
+        // The read-out bit may still tell of the store before the recording
+        // (the last read-out, a halted live store) until the recording's own
+        // capture has read a frame; the second one is delivered after the
+        // bit took the first one's store state.
+        ASSERT_TRUE(consoletest::PollUntil([&] { return grab.RecordFramesDelivered() > before + 1; }));
 
         // Six seconds of frames against 198 slots: the store halts. The save
         // worker stays held until the stop runs, so the read-out cannot end
