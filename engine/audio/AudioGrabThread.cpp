@@ -209,7 +209,9 @@ void AudioGrabThread::ReadBlock()
     if (result > 0) {
         bytesCaptured_ += result;
         b->flags = blockFlags_;
-        PassOn(b);
+        const bool record = (b->flags & AUDIO_BLOCK_RECORD) != 0;
+        if (PassOn(b) && record)
+            recordBlocksSent_++;
         return;
     }
     freeQueue_.Push(b);
@@ -238,10 +240,11 @@ AudioBlockDescriptor* AudioGrabThread::GetFreeBlock(bool wait, int timeoutMs)
         b = freeQueue_.Pop(timeoutMs);
     if (!b) {
         if (blocks_ >= kMaxBlocks) {
-            // Every block is out: wait for one in slices, so a stopping
-            // worker never hangs on a saver that has stopped.
+            // Every block is out: wait for one in slices, so a stopping or
+            // pausing worker never hangs on a saver that has stopped or is
+            // held (a stop pauses this worker while the saver may be busy).
             while (!(b = freeQueue_.Pop(50)))
-                if (thread_->Terminated())
+                if (thread_->Terminated() || thread_->PauseRequested())
                     return nullptr;
         } else {
             b = new AudioBlockDescriptor;

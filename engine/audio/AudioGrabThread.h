@@ -55,6 +55,8 @@ public:
     int32_t SampleRate() const noexcept { return sampleRate_.load(); }
     int32_t LastOpenError() const noexcept { return lastOpenError_.load(); }
     bool Capturing() const noexcept { return capturing_.load(); }
+    // Blocks sent for recording so far; none after StopRecording.
+    uint64_t RecordBlocksSent() const noexcept { return recordBlocksSent_.load(); }
 
     bool Step(int32_t iteration);
 
@@ -82,6 +84,7 @@ private:
     int32_t channels_ = 8, bitsPerSample_ = 16;
     std::atomic<int32_t> sampleRate_{44100};
     std::atomic<int64_t> bytesCaptured_{0};
+    std::atomic<uint64_t> recordBlocksSent_{0};
 };
 
 }  // namespace trv

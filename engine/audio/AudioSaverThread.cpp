@@ -71,8 +71,16 @@ void AudioSaverThread::SetCountStart(uint64_t bytes)
     countStart_ = bytes;
 }
 
+void AudioSaverThread::CloseFile()
+{
+    ScopedPause pause(*thread_);
+    CloseFiles();
+}
+
 void AudioSaverThread::Skip(AudioBlockDescriptor& block)
 {
+    if (block.flags & AUDIO_BLOCK_RECORD)
+        recordBlocksDone_++;
     block.flags &= ~AUDIO_BLOCK_RECORD;
 }
 
@@ -88,6 +96,8 @@ void AudioSaverThread::CloseFiles()
 
 void AudioSaverThread::GiveBack(AudioBlockDescriptor* block)
 {
+    if (block->flags & AUDIO_BLOCK_RECORD)
+        recordBlocksDone_++;
     block->flags &= ~AUDIO_BLOCK_RECORD;
     PassOn(block);
 }

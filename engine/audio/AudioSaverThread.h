@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,15 @@ public:
 
     bool Step();
 
+    // Record blocks done with so far (written, dropped or flushed), to be
+    // matched with the grab worker's RecordBlocksSent.
+    uint64_t RecordBlocksDone() const noexcept { return recordBlocksDone_.load(); }
+    // Closes the open file now, with the worker paused. The engine ends a
+    // recording so once every record block is done with: the grab worker's
+    // end mark may come later, or not while the GUI thread waits (the grab
+    // worker may be waiting on it with a state report).
+    void CloseFile();
+
 private:
     void Skip(AudioBlockDescriptor& block) override;
     void CloseFiles();
@@ -62,6 +72,7 @@ private:
     bool failed_ = false;  // the current file failed; nothing more goes to it
     int writeError_ = 0;   // errno of the last write that fell short
     std::function<void(const std::string&)> failureCallback_;
+    std::atomic<uint64_t> recordBlocksDone_{0};
 };
 
 }  // namespace trv

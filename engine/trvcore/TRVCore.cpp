@@ -344,10 +344,13 @@ void TRVCore::StopRecording()
     if (!IsRecording())
         return;
     stopping_ = true;
+    // The audio capture stops first, as the video drain may take a while; its
+    // file is finished below, so the recording counts as over only once that
+    // file is closed.
+    uint64_t audioBlocks = 0;
     if (audioRecording_) {
-        if (audioGrab_)
-            audioGrab_->StopRecording();
-        audioRecording_ = false;
+        audioGrab_->StopRecording();
+        audioBlocks = audioGrab_->RecordBlocksSent();
     }
     if (videoRecording_ && grab_) {
         // The frames the card captured before the stop are read out of its
@@ -370,7 +373,26 @@ void TRVCore::StopRecording()
         }
     }
     videoRecording_ = false;
+    // A stop entered meanwhile has finished the file already.
+    if (audioRecording_) {
+        FinishAudioFile(audioBlocks);
+        audioRecording_ = false;
+    }
     stopping_ = false;
+}
+
+// The audio grab worker sends no record block after its stop: once the saver
+// is done with as many as were sent, the file holds them all and is closed
+// here. The grab worker's end mark would close it too, but that worker may
+// be waiting for this very thread (a state report that ended the recording).
+void TRVCore::FinishAudioFile(uint64_t recordBlocks)
+{
+    if (workersStarted_)
+        Serve([this, recordBlocks] {
+            GenericThread* saver = audioSaver_->Thread();
+            return !saver || saver->Finished() || audioSaver_->RecordBlocksDone() >= recordBlocks;
+        });
+    audioSaver_->CloseFile();
 }
 
 namespace {

@@ -103,6 +103,8 @@ public:
                         const std::string& prefix, const std::string& suffix, bool audioOn,
                         const std::string& audioFileName);
     // Ends the recording: drains the ring to disk, then back to live capture.
+    // Returns once every file of the recording is complete under its name,
+    // the audio file closed included.
     void StopRecording();
     bool IsRecording() const noexcept { return videoRecording_ || audioRecording_; }
 
@@ -173,6 +175,7 @@ private:
     void BindGrabWorkers();
     void Serve(const std::function<bool()>& done);
     void DrainRecordFrames();
+    void FinishAudioFile(uint64_t recordBlocks);
     void ShowError(const std::string& text) const;
     bool LoadCompareCrcs(const SnapshotDescriptor& snapshot, uint16_t maskR, uint16_t maskG, uint16_t maskB);
 

@@ -5,12 +5,14 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "console/mainform/RecordRules.h"
 #include "console/preferences/TPreferences.h"
 #include "engine/audio/AudioGrabThread.h"
+#include "engine/audio/AudioSaverThread.h"
 #include "engine/core/ScopedPause.h"
 #include "engine/grab/GrabThread.h"
 #include "engine/records/FrameDescriptor.h"
@@ -124,6 +127,37 @@ protected:
             return !Core().IsRecording() && !Main().Record().IsRecording() &&
                    !Main().Record().Recording().videoRequested && !Main().Record().Recording().audioRequested;
         });
+    }
+    // Holds a worker for as long as the test needs: it then waits for its
+    // next step without the halt time-out, which counts real time.
+    static void Hold(trv::GenericThread& worker)
+    {
+        trv::GenericThreadTimeouts limits = worker.Timeouts();
+        limits.stepWait = testsupport::kSafetyNet;
+        worker.SetTimeouts(limits);
+        worker.Pause();
+    }
+    // Stops the recording with the held worker going on only once the
+    // engine's stop runs and waits (it serves the GUI meanwhile), so the stop
+    // finds the worker's work still to do. A stop that does not wait for it
+    // never lets it go: it is resumed after, and the result is false.
+    bool StopWithHeldWorker(trv::GenericThread& held, QWidget* button)
+    {
+        bool released = false;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (released || !Core().Stopping())
+                return;
+            held.Resume();
+            released = true;
+        });
+        timer.start();
+        Click(button);
+        timer.stop();
+        if (!released)
+            held.Resume();
+        return released;
     }
     int Count(const std::string& text)
     {
@@ -474,7 +508,12 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     trv::GrabThread& grab = *Core().Grab();
     trv::GenericThread& saver = *Core().Saver()->Thread();
-    grab.SetBudgetCallback([] { return int64_t(16) << 20; });
+    // The ring's frame budget, which the test raises to let the grab worker
+    // read on while the save worker is held. The callback owns it: the grab
+    // worker asks it until the console stops, after the test.
+    constexpr int64_t kBudget = int64_t(16) << 20;
+    const auto budget = std::make_shared<std::atomic<int64_t>>(kBudget);
+    grab.SetBudgetCallback([budget] { return budget->load(); });
     const std::string kFull = "Capture stopped because grabber frame buffer was full";
     for (const char* button : {"BTN_RecStop", "BTN_Close"}) {
         SCOPED_TRACE(button);
@@ -487,15 +526,28 @@ TEST_F(RecordTabTest, StopOrCloseDuringTheReadOutOfAFullStoreFinishesItAndSaysSo
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Button("BTN_RecStart")->isEnabled(); })) << Errs();
         Click(Button("BTN_RecStart"));
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
+        // The read-out bit may still tell of the store before the recording
+        // (the last read-out, a halted live store) until the recording's own
+        // capture has read a frame; the second one is delivered after the
+        // bit took the first one's store state.
+        ASSERT_TRUE(consoletest::PollUntil([&] { return grab.RecordFramesDelivered() > before + 1; }));
 
-        // Six seconds of frames against 198 slots: the store halts.
-        saver.Pause();
+        // Six seconds of frames against 198 slots: the store halts. The save
+        // worker stays held until the stop runs, so the read-out cannot end
+        // before: the grab worker reads only as many frames as the raised
+        // budget takes (it may have spent the old one), the first of them
+        // from the halted store.
+        Hold(saver);
         time_.advance(std::chrono::milliseconds(6000));
-        saver.Resume();
+        budget->store(kBudget + (int64_t(8) << 20));
+        {
+            trv::ScopedPause wake(*grab.Thread());
+        }  // leaves its wait for a frame of the old budget
         ASSERT_TRUE(consoletest::WaitUntil(
             [&] { return (grab.Thread()->State() & trv::GRAB_STATE_DRAINING) != 0 && Main().Record().IsRecording(); }));
         ASSERT_GT(grab.GetBufferFill(), 20) << "the read-out has frames left";
-        Click(MainControl<QPushButton>(button));
+        ASSERT_TRUE(StopWithHeldWorker(saver, MainControl<QPushButton>(button)));
+        budget->store(kBudget);
         EXPECT_FALSE(Core().IsRecording());
         ASSERT_TRUE(WaitRecordEnd());
         ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(kFull) == fullBefore + 1; }));
@@ -637,26 +689,47 @@ TEST_F(RecordTabTest, AudioOnlyRecordingWritesAWavFile)
     EXPECT_TRUE(Status().Get(trv::CONSOLE_STATE_RECORDING));
     EXPECT_FALSE(W<QCheckBox>("CB_EnableAudio")->isEnabled());
     EXPECT_FALSE(Button("BTN_Single")->isEnabled());
+    // The audio saver is held now: the blocks read from here on wait for it,
+    // and the recording may say it is over only once it has written them
+    // and closed the file.
+    trv::GenericThread& saver = *Core().AudioSaver()->Thread();
+    Hold(saver);
     // The card's blocks carry all eight channels, one 32-bit word a sample:
     // one block is 4096 sample frames, 85 ms at 48 kHz. The counter starts
     // at 0 with the recording's capture; two blocks make more than 0.1 s.
     trv::AudioGrabThread* audio = Core().AudioGrab();
     const int64_t block = static_cast<int64_t>(sim::AudioBlockBytes(0xFF));
-    ASSERT_TRUE(consoletest::PollUntil([&] { return audio->Capturing() && audio->BytesCaptured() >= 2 * block; }));
+    const int64_t atHold = audio->BytesCaptured();
+    ASSERT_TRUE(
+        consoletest::PollUntil([&] { return audio->Capturing() && audio->BytesCaptured() >= atHold + 2 * block; }));
     ASSERT_TRUE(Button("BTN_RecStop")->isEnabled());
-    Click(Button("BTN_RecStop"));
+    const bool stopWaited = StopWithHeldWorker(saver, Button("BTN_RecStop"));
+    // Over, and the folder holds the finished file at once.
+    const bool over = !Core().IsRecording() && !Main().Record().IsRecording();
+    const std::vector<std::string> files = Files(out_);
+    const std::string wav = out_ + "/Tone.wav";
+    const std::vector<char> header = [&] {
+        std::vector<char> head(68);
+        std::ifstream in(wav, std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        return head;
+    }();
+    EXPECT_TRUE(stopWaited) << "the recording was over before the audio saver had its blocks";
+    EXPECT_TRUE(over);
+    EXPECT_EQ(files, std::vector<std::string>{"Tone.wav"});
     ASSERT_TRUE(WaitRecordEnd());
     EXPECT_EQ(Take().folders, std::vector<std::string>{out_ + "/"});
-    EXPECT_EQ(Files(out_), std::vector<std::string>{"Tone.wav"});
-    // The audio saver closes the file after the end mark; the data chunk's
-    // size is the last field it writes.
-    const std::string wav = out_ + "/Tone.wav";
-    ASSERT_TRUE(consoletest::PollUntil([&] {
-        std::ifstream in(wav, std::ios::binary);
-        char head[68] = {};
-        in.read(head, sizeof head);
-        return in && (head[64] | head[65] | head[66] | head[67]) != 0;
-    })) << "the WAV file was never closed";
+    // The data chunk's size is the file's: the header is final.
+    ASSERT_EQ(header.size(), 68u) << "no header";
+    const auto le32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(header[at + static_cast<std::size_t>(i)]);
+        return static_cast<uintmax_t>(v);
+    };
+    EXPECT_EQ(le32(64), fs::file_size(wav) - 68);
+    EXPECT_EQ(le32(4), fs::file_size(wav) - 8);
     EXPECT_EQ(Shell("soxi -r '" + wav + "'"), "48000");
     EXPECT_EQ(Shell("soxi -t '" + wav + "'"), "wav");
     EXPECT_EQ(Shell("soxi -c '" + wav + "'"), "8");

@@ -113,6 +113,7 @@ TEST_F(StuckWorkerTest, AStuckGrabWorkerIsReportedOnceAndTheConsoleGoesOnOnceItR
     UseBench("");
     StartToList();
     Open(DeviceOfType(DEVICE_TYPE_HDMI_DVI), 0);
+    const trv::GenericThreadTimeouts usual = Core().Grab()->Thread()->Timeouts();
     SetLimits(*Core().Grab()->Thread(), 200ms, 5000ms);
     auto hold = StepHold::Install("Grab");
     hold->Hold();
@@ -130,6 +131,9 @@ TEST_F(StuckWorkerTest, AStuckGrabWorkerIsReportedOnceAndTheConsoleGoesOnOnceItR
 
     hold->Release();
     ASSERT_TRUE(consoletest::WaitUntil([&] { return grab.Iteration() > stuckIn; }));
+    // The worker steps again: the short limit that found it stuck would now
+    // bet on how fast a step ends on a loaded machine.
+    grab.SetTimeouts(usual);
     CloseDevice();
     EXPECT_EQ(Core().SelectedDevice(), nullptr);
     EXPECT_TRUE(ui_.takeMessages().empty());

@@ -4,7 +4,9 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -27,6 +29,49 @@ std::string HdmiBench(const std::string& source)
 {
     return R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source + " } } ] }";
 }
+
+// Model time moves with the grab worker's waits alone (the library's inside
+// its calls included): the other threads' waits pass in real time. Otherwise
+// they would run the model's clock past a short outage while the grab worker
+// is busy with a frame. A test may stop the model's time: the grab worker
+// then waits at its next sleep until the time goes on.
+class GrabPacedSleeper final : public trv::Sleeper {
+public:
+    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
+    void sleepFor(std::chrono::milliseconds ms) override
+    {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        if (std::string(name) != "Grab") {
+            std::this_thread::sleep_for(ms);
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            goOn_.wait(hold, [this] { return !stopped_; });
+        }
+        time_.sleepFor(ms);
+    }
+    void StopTime()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+    }
+    void GoOn()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopped_ = false;
+        }
+        goOn_.notify_all();
+    }
+
+private:
+    enginetest::PacedTime& time_;
+    std::mutex lock_;
+    std::condition_variable goOn_;
+    bool stopped_ = false;
+};
 
 class VideoTest : public ShellFixture {
 protected:
@@ -63,6 +108,11 @@ protected:
         std::filesystem::create_directories(dir);
         return dir;
     }
+
+    // A test that installs it leaves it to the workers until the console is
+    // stopped: one may have fetched it just before the test restores the
+    // clock, and still be inside it.
+    GrabPacedSleeper grabPaced_{time_};
 };
 
 // Y'CbCr (Cr, Y, Cb order) to R'G'B' as the formula of the window, for the expected colours.
@@ -239,38 +289,23 @@ TEST_F(VideoTest, ALostSignalOfTheModelShowsNoSignal)
     consoletest::SaveScreenshot(Video(), "video_model_no_signal");
 }
 
-// Model time moves with the grab worker's waits alone (the library's inside
-// its calls included): the other threads' waits pass in real time. Otherwise
-// they would run the model's clock past a short outage while the grab worker
-// is busy with a frame.
-class GrabPacedSleeper final : public trv::Sleeper {
-public:
-    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
-    void sleepFor(std::chrono::milliseconds ms) override
-    {
-        char name[16] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        if (std::string(name) == "Grab")
-            time_.sleepFor(ms);
-        else
-            std::this_thread::sleep_for(ms);
-    }
-
-private:
-    enginetest::PacedTime& time_;
-};
-
 // A hot-plug pulse long enough to take the source's link down (the source
 // drops it 100 ms into the pulse and brings it back 200 ms after) shows "No
 // Signal" while the link is down: the grab worker sees the loss within two
 // frames, and the window shows it at once. When the link is back, the
 // capture starts again by itself and the live picture returns. A short pulse
 // (the link down for about a quarter of a second) and a long one.
+//
+// The model's time stands still from the grab worker's report of the loss
+// until the window has shown it, as the grab worker alone would otherwise run
+// it past the link's return while the frame that tells of the loss is still
+// on its way round the ring. The live picture counts from the grab worker's
+// report that frames arrive again: pictures of frames read before the loss
+// may still be on their way after the pulse.
 TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture)
 {
     ASSERT_NO_FATAL_FAILURE(OpenLive(R"({ "mode": "1920x1080p60" })"));
-    GrabPacedSleeper sleeper(time_);
-    trv::ScopedTime paced(&sleeper, &time_);
+    trv::ScopedTime paced(&grabPaced_, &time_);
     sim::VideoSource& source = sim::CaptureOf(bench_->card(0))->activeSource();
     const int64_t framePeriod = sim::VideoSource::framePeriodNs(source.settings().video.mode);
     const auto now = [&] { return bench_->clock().nowNs(); };
@@ -282,20 +317,34 @@ TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture
     void* handle = nullptr;
     ASSERT_GE(TRVAPI_Device_GetSourceHandle(0, hdmi, 0, &handle), 0);
 
+    RenderControl* render = Video().Render();
     struct Seen {
         std::function<bool()> noSignalShown;
         std::function<bool()> linkUp;
         std::function<int64_t()> now;
+        std::function<int()> pictures;
+        GrabPacedSleeper& time;
         int64_t signalLostNs = -1;  // model time the grab worker's signal bit fell
+        bool signalBack = false;    // and rose again after
+        int picturesAtBack = 0;     // the pictures announced until then
         int noSignalPulses = 0;
         int shownAtPulse = 0;  // the no-signal pulse that brought the message up
         bool noSignalWhileDown = false;
     } seen{[this] { return MessageShown() && Message() == "No Signal"; }, [&] { return source.stateAt(now()).signal; },
-           now};
+           now, [render] { return render->NewPictures(); }, grabPaced_};
+    // The grab worker waits for this call, so the model's time stands still.
     const trv::StateCallback onGrab = [](void* data, const std::string&, uint64_t changed, uint64_t state) {
         auto* s = static_cast<Seen*>(data);
-        if ((changed & trv::GRAB_STATE_SIGNAL) && !(state & trv::GRAB_STATE_SIGNAL) && s->signalLostNs < 0)
+        if (!(changed & trv::GRAB_STATE_SIGNAL))
+            return;
+        if (!(state & trv::GRAB_STATE_SIGNAL) && s->signalLostNs < 0) {
             s->signalLostNs = s->now();
+            if (s->shownAtPulse == 0)
+                s->time.StopTime();
+        } else if ((state & trv::GRAB_STATE_SIGNAL) && s->signalLostNs >= 0 && !s->signalBack) {
+            s->signalBack = true;
+            s->picturesAtBack = s->pictures();
+        }
     };
     // Runs after the window's own listener, so it sees what the pulse showed.
     const trv::StateCallback onDisplay = [](void* data, const std::string&, uint64_t, uint64_t state) {
@@ -308,6 +357,7 @@ TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture
             s->shownAtPulse = s->noSignalPulses;
         if (!s->linkUp())
             s->noSignalWhileDown = true;
+        s->time.GoOn();
     };
     trv::GenericThread* grab = Core().Grab()->Thread();
     trv::GenericThread* display = Core().Display()->Thread();
@@ -319,24 +369,25 @@ TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture
     } listening{[&] {
         grab->RemoveStateListener(onGrab, &seen);
         display->RemoveStateListener(onDisplay, &seen);
+        grabPaced_.GoOn();
         TRVAPI_Device_ReleaseSourceHandle(&handle);
     }};
-    RenderControl* render = Video().Render();
     for (int ms : {150, 3000}) {
         SCOPED_TRACE(ms);
         seen.signalLostNs = -1;
+        seen.signalBack = false;
         seen.noSignalWhileDown = false;
         seen.noSignalPulses = seen.shownAtPulse = 0;
         const int64_t low = now();
         ASSERT_EQ(TRVAPI_HPD_Low(handle), 0);
-        ASSERT_TRUE(consoletest::WaitUntil([&] { return now() >= low + ms * 1'000'000LL; }));
+        ASSERT_TRUE(consoletest::PollUntil([&] { return now() >= low + ms * 1'000'000LL; }));
         if (ms == 3000)
             consoletest::SaveScreenshot(Video(), "video_hot_plug_no_signal");
         ASSERT_EQ(TRVAPI_HPD_High(handle), 0);
         // The link back, the capture starts again and new pictures come.
-        const int shown = render->PresentedPicture();
         ASSERT_TRUE(consoletest::WaitUntil([&] {
-            return !MessageShown() && render->isVisible() && render->PresentedPicture() >= shown + 3;
+            return seen.signalBack && !MessageShown() && render->isVisible() &&
+                   render->PresentedPicture() >= seen.picturesAtBack + 3;
         })) << "no live picture after the link came back";
         EXPECT_TRUE(seen.noSignalWhileDown) << "the window showed no lost link while it was down";
         EXPECT_EQ(seen.shownAtPulse, 1) << "the lost link shows with the first no-signal frame";

@@ -262,6 +262,57 @@ TEST_F(AudioRecording, WavFileIsWhatSoxReadsAndHoldsTheModelsTones)
     EXPECT_NE(sim::ToneSample(tones, 0, sim::kAudioBlockSamples), 0) << "the check sees real tones";
 }
 
+// The saver held while blocks are read: the stop returns only once it has
+// written every one of them and closed the file, so whoever looks then finds
+// the whole file.
+TEST_F(AudioRecording, StopReturnsOnceTheFileIsComplete)
+{
+    trv::GenericThread& saver = *core->AudioSaver()->Thread();
+    trv::GenericThreadTimeouts limits = saver.Timeouts();
+    limits.stepWait = testsupport::kSafetyNet;  // held longer than a halt would allow
+    saver.SetTimeouts(limits);
+    const int64_t block = static_cast<int64_t>(sim::AudioBlockBytes(0xFF));
+    struct Case {
+        const char* name;
+        int64_t header;
+        int64_t bytesPerBlock;  // of the file, for a card block
+    };
+    for (const Case& c :
+         {Case{"held.wav", 68, 16 * static_cast<int64_t>(sim::kAudioBlockSamples)}, Case{"held.pcm", 0, block}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder + "/" + c.name;
+        core->StartRecording(false, 0, 0, -1, "", "", true, file);
+        // The count starts again with the recording's capture.
+        ASSERT_TRUE(ServeUntil([&] { return (AudioState() & trv::GRAB_STATE_RECORDING) != 0; }));
+        // Held only now: before the recording the end marks would pile up
+        // at it and leave the grab worker no block to read into.
+        saver.Pause();
+        const int64_t atHold = core->AudioGrab()->BytesCaptured();
+        ASSERT_TRUE(ServeUntil([&] { return core->AudioGrab()->BytesCaptured() >= atHold + 2 * block; }));
+        // Runs at the first GUI call the stop serves, which only a stop that
+        // waits for the saver does; else right after it.
+        bool stopWaited = false;
+        gui_.post([&] {
+            stopWaited = core->Stopping();
+            saver.Resume();
+        });
+        core->StopRecording();
+        const bool exists = std::filesystem::exists(file);
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        gui_.processPending();  // a stop that did not wait leaves the closure queued
+        EXPECT_TRUE(stopWaited);
+        ASSERT_TRUE(exists);
+        const int64_t captured = core->AudioGrab()->BytesCaptured();
+        ASSERT_EQ(captured % block, 0);
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()), c.header + captured / block * c.bytesPerBlock);
+        if (c.header > 0) {
+            ASSERT_GE(bytes.size(), 68u);
+            EXPECT_EQ(bytes[64] | bytes[65] << 8 | bytes[66] << 16 | bytes[67] << 24,
+                      static_cast<int>(bytes.size()) - 68);
+        }
+    }
+}
+
 TEST_F(AudioRecording, OtherExtensionKeepsTheCardsBlocks)
 {
     const std::string file = folder + "/take.pcm";

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -250,9 +251,12 @@ TEST_F(GrabTest, ALiveStoreThatFillsUpRestartsSkippingOneFrameMore)
 TEST_F(GrabTest, FramesGrowWithinTheBudgetAndShrinkWhenTheyComeBack)
 {
     const int64_t frameBytes = 640 * 480 * 3 + 32 + 16;
-    std::atomic<int64_t> budget{frameBytes * 7 / 2};
+    // The callback owns the budget: the worker asks it until the fixture
+    // stops it, after the test.
+    const auto budgetOwned = std::make_shared<std::atomic<int64_t>>(frameBytes * 7 / 2);
+    std::atomic<int64_t>& budget = *budgetOwned;
     StartOnHdmi(R"({ "mode": "640x480p60" })");
-    grab->SetBudgetCallback([&] { return budget.load(); });
+    grab->SetBudgetCallback([budgetOwned] { return budgetOwned->load(); });
     // Held frames: the grab makes new ones until the budget is used up, then
     // waits for one to come back.
     std::vector<FrameDescriptor*> held;
