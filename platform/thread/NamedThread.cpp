@@ -1,5 +1,8 @@
 #include "platform/thread/NamedThread.h"
 
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
 #include <pthread.h>
 
 namespace trv {
@@ -7,6 +10,41 @@ namespace trv {
 void SetCurrentThreadName(const std::string& name)
 {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+namespace {
+
+bool HasThreadNamed(const std::string& name)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string taskName;
+        if (std::getline(comm, taskName) && taskName == name.substr(0, 15)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(tasks);
+    return found;
+}
+
+}  // namespace
+
+bool WaitForThreadsNamed(const std::string& name, int limitMs)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (HasThreadNamed(name)) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 NamedThread::NamedThread(std::string name) : name_(std::move(name)) {}

@@ -37,4 +37,11 @@ private:
 // Names the calling thread (at most 15 characters are kept).
 void SetCurrentThreadName(const std::string& name);
 
+// Waits at most limitMs until no thread of this process carries the name.
+// A library's worker threads that its owner has waited for may still be
+// undoing their per-thread data: a process that ends meanwhile cuts them off
+// halfway, which leak checkers report as memory lost. False when some are
+// still there at the limit.
+bool WaitForThreadsNamed(const std::string& name, int limitMs);
+
 }  // namespace trv

@@ -4,11 +4,19 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/thread/NamedThread.h"
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setQuitOnLastWindowClosed(false);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // As the console does: the pooled workers of painting finish leaving.
+    trv::WaitForThreadsNamed("Thread (pooled)", 2000);
+    return result;
 }

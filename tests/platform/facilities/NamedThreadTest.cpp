@@ -5,6 +5,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 TEST(NamedThread, RunsOnlyAfterStartUnderItsNameCutTo15Characters)
 {
@@ -40,4 +42,26 @@ TEST(NamedThread, DestructorAsksTheBodyToStopAndWaits)
             std::this_thread::yield();
     }
     EXPECT_TRUE(ended);
+}
+
+// A thread that stays past its owner's wait is waited for by its name, cut
+// as the kernel cuts it; the wait ends at its limit while the thread stays.
+TEST(NamedThread, AProcessWaitsForThreadsOfANameToLeaveWithinALimit)
+{
+    // The thread is let go, so what it reads outlives the test.
+    static std::atomic<bool> leave{false};
+    static std::atomic<bool> named{false};
+    std::thread lingering([] {
+        trv::SetCurrentThreadName("Lingering pooled worker");
+        named = true;
+        while (!leave)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!named)
+        std::this_thread::yield();
+    EXPECT_FALSE(trv::WaitForThreadsNamed("Lingering pooled worker", 50));
+    leave = true;
+    lingering.detach();
+    EXPECT_TRUE(trv::WaitForThreadsNamed("Lingering pooled worker", 10000));
+    EXPECT_TRUE(trv::WaitForThreadsNamed("No such thread", 0));
 }
