@@ -5,6 +5,17 @@
 
 namespace testsupport {
 
+// Called first in a child that the test stops (SIGSTOP): it goes into a
+// process group of its own. When the test run's group loses its last link
+// to its session (the shell that started the run ends), the kernel hangs up
+// every stopped process of that group (SIGHUP, then SIGCONT), which would end
+// the child in the middle of its test. Its own group keeps its link through
+// the test process, and is hung up once that is gone.
+inline void OwnProcessGroup()
+{
+    setpgid(0, 0);
+}
+
 // Runs fn in a forked child and returns its exit status, or 128 + the signal
 // that ended it. The child never returns into the test framework.
 template <typename Fn>

@@ -121,6 +121,7 @@ TEST_F(StoppedHolder, ACardWhoseLockIsHeldStaysListedAndOpensBusy)
     // The holder takes the master card's lock and stops inside it.
     pid_t holder = fork();
     if (holder == 0) {
+        testsupport::OwnProcessGroup();
         SharedObject shared(heldName, SystemDevice_PlxSeries::kRecordSize);
         uint8_t* record = nullptr;
         shared.LockRecord(&record);
@@ -188,6 +189,7 @@ TEST_F(StoppedHolder, AProberStoppedInsideTheSetUpOfACardsObjectMakesAStartFailN
     // set it up.
     pid_t prober = fork();
     if (prober == 0) {
+        testsupport::OwnProcessGroup();
         trv::ipc::SharedRegion object;
         const size_t size = 4 + SharedObject::kHeaderSize + SystemDevice_PlxSeries::kRecordSize;
         if (object.open(trv::ipc::ObjectPath(heldName + "/SharedObject"), size) != trv::ipc::SharedRegion::Result::Ok ||
@@ -257,6 +259,7 @@ TEST_F(StoppedHolder, AStartNeverTakesAHalfTornTableForAShortList)
         ASSERT_EQ(pipe(tell), 0);
         pid_t leaver = fork();
         if (leaver == 0) {
+            testsupport::OwnProcessGroup();
             close(tell[0]);
             if (TRVAPI_Initialize() != 0 || ListedTypes() != hdmiOnly)
                 _exit(1);
@@ -338,8 +341,10 @@ struct Peer {
         if (pipe(toPeer) != 0 || pipe(fromPeer) != 0)
             std::abort();
         pid = fork();
-        if (pid == 0)
+        if (pid == 0) {
+            testsupport::OwnProcessGroup();
             _exit(fn(*this));
+        }
     }
     char Await() const { return ReadByte(fromPeer[0]); }
     void Tell(char c) const { WriteByte(toPeer[1], c); }

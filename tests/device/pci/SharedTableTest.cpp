@@ -171,8 +171,10 @@ TEST(SharedObject, AClaimStandsExactlyAsLongAsItsProcess)
             return 0;
         };
         pid_t holder = fork();
-        if (holder == 0)
+        if (holder == 0) {
+            testsupport::OwnProcessGroup();
             _exit(c.inOwnNamespace ? testsupport::InNewPidNamespace(hold) : hold());
+        }
         close(said[1]);
         close(go[0]);
         char got = 0;

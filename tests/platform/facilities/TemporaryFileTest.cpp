@@ -158,6 +158,7 @@ public:
             return;
         pid_ = fork();
         if (pid_ == 0) {
+            testsupport::OwnProcessGroup();
             close(named[0]);
             close(hold[1]);
             std::string temporary;

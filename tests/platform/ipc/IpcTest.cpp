@@ -233,6 +233,7 @@ TEST(SharedRegion, AWaitForACreatorStoppedInItsSetUpEndsAtTheLimitAndNamesIt)
     const std::string name = UniqueName("stopped");
     pid_t creator = fork();
     if (creator == 0) {
+        testsupport::OwnProcessGroup();
         SharedRegion r;
         if (r.open(name, 8) != SharedRegion::Result::Ok || !r.creator())
             _exit(1);
