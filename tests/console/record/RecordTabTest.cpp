@@ -39,6 +39,7 @@
 #include "sim/source/AudioTones.h"
 #include "console/mainform/RecordTab.h"
 #include "tests/console/shell/ShellFixture.h"
+#include "tests/engine/support/GrabPacedSleeper.h"
 
 namespace {
 
@@ -143,6 +144,10 @@ protected:
     // never lets it go: it is resumed after, and the result is false.
     bool StopWithHeldWorker(trv::GenericThread& held, QWidget* button)
     {
+        return StopWithHeldWorker(held, [&] { Click(button); });
+    }
+    bool StopWithHeldWorker(trv::GenericThread& held, const std::function<void()>& stop)
+    {
         bool released = false;
         QTimer timer;
         timer.setInterval(1);
@@ -153,7 +158,7 @@ protected:
             released = true;
         });
         timer.start();
-        Click(button);
+        stop();
         timer.stop();
         if (!released)
             held.Resume();
@@ -245,6 +250,8 @@ protected:
     QTemporaryDir home_;
     std::string oldHome_;
     std::string out_;
+    // A member, as the workers outlive the test that installs it.
+    enginetest::GrabPacedSleeper grabPaced_{time_};
 };
 
 TEST_F(RecordTabTest, ValidationShowsTextsHintsAndColours)
@@ -825,11 +832,20 @@ TEST_F(RecordTabTest, AnAudioReportWithoutCaptureStopsAVideoOnlyRecording)
     StartBench();
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     Type("ED_BatchSaveFolder", out_);
+    // The card's store must not fill and end the recording for its own
+    // reason first: the model's time moves with the grab worker's waits
+    // alone, and the worker is held from the start of the recording until
+    // the stop needs it.
+    trv::ScopedTime paced(&grabPaced_, &time_);
+    trv::GenericThread& grab = *Core().Grab()->Thread();
     Click(Button("BTN_RecStart"));
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
+    Hold(grab);
     // What the audio worker reports when its source fails to open.
-    RecordTab::OnAudioStatusChanged(&Main().Record(), "AudioGrab", trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN,
-                                    0);
+    StopWithHeldWorker(grab, [&] {
+        RecordTab::OnAudioStatusChanged(&Main().Record(), "AudioGrab",
+                                        trv::GRAB_STATE_LIVE | trv::GRAB_STATE_SOURCE_OPEN, 0);
+    });
     ASSERT_TRUE(WaitRecordEnd());
     ASSERT_TRUE(consoletest::WaitUntil([&] {
         for (const auto& p : ui_.boxes.Prompts())

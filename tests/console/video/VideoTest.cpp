@@ -19,6 +19,7 @@
 #include "engine/records/DisplayState.h"
 #include "engine/save/SaverThread.h"
 #include "tests/console/shell/ShellFixture.h"
+#include "tests/engine/support/GrabPacedSleeper.h"
 
 namespace {
 
@@ -29,49 +30,6 @@ std::string HdmiBench(const std::string& source)
 {
     return R"({ "cards": [ { "model": "hdmi-dvi", "serial": "K001F0101", "inputs": { "hdmi": )" + source + " } } ] }";
 }
-
-// Model time moves with the grab worker's waits alone (the library's inside
-// its calls included): the other threads' waits pass in real time. Otherwise
-// they would run the model's clock past a short outage while the grab worker
-// is busy with a frame. A test may stop the model's time: the grab worker
-// then waits at its next sleep until the time goes on.
-class GrabPacedSleeper final : public trv::Sleeper {
-public:
-    explicit GrabPacedSleeper(enginetest::PacedTime& time) : time_(time) {}
-    void sleepFor(std::chrono::milliseconds ms) override
-    {
-        char name[16] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        if (std::string(name) != "Grab") {
-            std::this_thread::sleep_for(ms);
-            return;
-        }
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            goOn_.wait(hold, [this] { return !stopped_; });
-        }
-        time_.sleepFor(ms);
-    }
-    void StopTime()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopped_ = true;
-    }
-    void GoOn()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopped_ = false;
-        }
-        goOn_.notify_all();
-    }
-
-private:
-    enginetest::PacedTime& time_;
-    std::mutex lock_;
-    std::condition_variable goOn_;
-    bool stopped_ = false;
-};
 
 class VideoTest : public ShellFixture {
 protected:
@@ -112,7 +70,7 @@ protected:
     // A test that installs it leaves it to the workers until the console is
     // stopped: one may have fetched it just before the test restores the
     // clock, and still be inside it.
-    GrabPacedSleeper grabPaced_{time_};
+    enginetest::GrabPacedSleeper grabPaced_{time_};
 };
 
 // Y'CbCr (Cr, Y, Cb order) to R'G'B' as the formula of the window, for the expected colours.
@@ -323,7 +281,7 @@ TEST_F(VideoTest, AHotPlugPulseShowsNoSignalWhileTheLinkIsDownThenTheLivePicture
         std::function<bool()> linkUp;
         std::function<int64_t()> now;
         std::function<int()> pictures;
-        GrabPacedSleeper& time;
+        enginetest::GrabPacedSleeper& time;
         int64_t signalLostNs = -1;  // model time the grab worker's signal bit fell
         bool signalBack = false;    // and rose again after
         int picturesAtBack = 0;     // the pictures announced until then
