@@ -755,6 +755,11 @@ TEST_F(RecordTabTest, AnAudioFileFailureEndsTheWholeRecordingWithItsReason)
     trv::console::Autoconfig::WriteProgramInteger("HideOverwriteRec", 1);
     Type("ED_BatchSaveFolder", out_);
     Click(W<QCheckBox>("CB_EnableAudio"));
+    // The card's store must not fill and end the recording for its own
+    // reason first: the model's time moves with the grab worker's waits
+    // alone, and the worker is held from the first file on until the stop
+    // needs it.
+    trv::ScopedTime paced(&grabPaced_, &time_);
     Click(Button("BTN_RecStart"));
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Main().Record().IsRecording(); }));
     EXPECT_FALSE(Button("BTN_Single")->isEnabled());
@@ -766,9 +771,15 @@ TEST_F(RecordTabTest, AnAudioFileFailureEndsTheWholeRecordingWithItsReason)
     // bits, and the whole recording ends as a failed frame write ends it,
     // with the worker's reason.
     ASSERT_TRUE(consoletest::PollUntil([&] { return !Files(out_).empty(); })) << "no video recorded";
+    trv::GenericThread& grab = *Core().Grab()->Thread();
+    Hold(grab);
     const std::string reason = "Record stopped because the audio file '" + out_ + "/Audio.wav' could not be written";
-    Core().AudioGrab()->RecordingFailed(reason);
-    ASSERT_TRUE(WaitRecordEnd());
+    bool ended = false;
+    StopWithHeldWorker(grab, [&] {
+        Core().AudioGrab()->RecordingFailed(reason);
+        ended = WaitRecordEnd();
+    });
+    ASSERT_TRUE(ended);
     ASSERT_TRUE(consoletest::WaitUntil([&] { return Count(reason) == 1; }));
     Taken t = Take();
     EXPECT_EQ(t.messages, std::vector<std::string>{reason});
