@@ -7,25 +7,27 @@
 
 namespace trv {
 
-void SetCurrentThreadName(const std::string& name)
-{
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
-
 namespace {
+
+// The name as the kernel keeps it: at most 15 characters.
+std::string KernelThreadName(const std::string& name)
+{
+    return name.substr(0, 15);
+}
 
 bool HasThreadNamed(const std::string& name)
 {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
         return false;
+    const std::string kept = KernelThreadName(name);
     bool found = false;
     while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.')
             continue;
         std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string taskName;
-        if (std::getline(comm, taskName) && taskName == name.substr(0, 15)) {
+        if (std::getline(comm, taskName) && taskName == kept) {
             found = true;
             break;
         }
@@ -35,6 +37,11 @@ bool HasThreadNamed(const std::string& name)
 }
 
 }  // namespace
+
+void SetCurrentThreadName(const std::string& name)
+{
+    pthread_setname_np(pthread_self(), KernelThreadName(name).c_str());
+}
 
 bool WaitForThreadsNamed(const std::string& name, int limitMs)
 {

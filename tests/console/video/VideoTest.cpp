@@ -1,14 +1,8 @@
 // Before Qt, whose `slots` keyword would take the model's member of that name.
 #include "sim/source/CardCapture.h"
 
-#include <pthread.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <regex>
-#include <thread>
 
 #include <QCheckBox>
 #include <QImage>
